@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up what a fresh Debian 12 machine lacks, builds everything and runs
+# every test: the GoogleTest suites and end-to-end tests through CTest, then
+# the unit tests again under AddressSanitizer+UndefinedBehaviorSanitizer and
+# the threaded tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc)
+
+./setup.sh
+
+export LC_ALL=C
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 600)
+
+if [ "${TARQ_SKIP_SANITIZERS:-}" != 1 ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARQ_SANITIZE=address
+  cmake --build build-asan -j "$jobs" --target unit_tests
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     ctest -j "$jobs" -L unit -LE noasan --output-on-failure --timeout 900)
+
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARQ_SANITIZE=thread
+  cmake --build build-tsan -j "$jobs" --target tsan_tests
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+     ctest -j "$jobs" -L tsan --output-on-failure --timeout 900 --no-tests=ignore)
+fi
