@@ -65,6 +65,8 @@ protected:
   fcOutStream& operator=(const fcOutStream&) = default;
 
 private:
+  // Clears the flag and tells whether it was set.
+  bool takeFlag(uint8_t flag);
   fcOutStream& writeInteger(const char* fmt, long long sv, unsigned long long uv, bool isSigned);
 
   uint8_t flags_ = 0;
