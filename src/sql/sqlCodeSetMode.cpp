@@ -1,0 +1,3 @@
+#include "sql/sqlCodeSetMode.h"
+
+int32_t sqlCodeSetMode = 0;
