@@ -67,7 +67,7 @@ void fcString::reallocate(int64_t capacity, bool discard) {
   adopt(rep);
 }
 
-fcString::fcString(const char* text, int mode) : mode_(mode) {
+fcString::fcString(const char* text) {
   if (text != nullptr) assign(text, static_cast<int>(strnlen(text, INT_MAX)));
 }
 

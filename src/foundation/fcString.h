@@ -29,8 +29,14 @@ class fcString {
 public:
   fcString() = default;
   explicit fcString(int mode) : mode_(mode) {}
-  fcString(const char* text, int mode = 0);
+  // The text up to its NUL; null gives the empty string.
+  fcString(const char* text);
+  // length bytes, assigned as they are.
   fcString(const void* bytes, int length, int mode = 0);
+  // fcString(chars, n) would read as "text in mode n" and silently drop the
+  // length; write fcString(bytes, length, mode) for bytes, and
+  // fcString(fcString(text), mode) (or assign) for a text in another mode.
+  fcString(const char* text, int modeOrLength) = delete;
   // Shares the other's block when both modes are 0, else copies its text.
   fcString(const fcString& other, int mode = 0);
   ~fcString();
