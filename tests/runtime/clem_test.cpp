@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/clem.h"
+#include "runtime/nls.h"
 
 namespace {
 
@@ -510,6 +511,42 @@ TEST(ClemPrint, StreamsAndCatalogueFallback) {
     CaptureStderr();
     EXPECT_EQ(clemPrintErr(nullptr, 1, 9999, "err %s\n", "x"), 0);
     EXPECT_EQ(stopCapture(), "err x\n");
+}
+
+// The catalogue the build makes from these sources gives back every text
+// unchanged (trailing blanks, embedded newlines, quotes included).
+TEST(ClemCatalogue, BuiltCatalogueHoldsTheBuiltInTexts) {
+    const char* old = getenv("NLSPATH");
+    std::string saved = old != nullptr ? old : "";
+    std::string path = std::string(TARQ_BIN_DIR) + "/%N";
+    setenv("NLSPATH", path.c_str(), 1);
+    nlsInit();
+    ASSERT_NE(nlsCatalog, reinterpret_cast<nl_catd>(-1)) << "no trov.cat in " << TARQ_BIN_DIR;
+    const char* texts[][3] = {
+        {"263", "Value for option '%s' is not valid.  Valid values are ", ""},
+        {"278", "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n", ""},
+        {"295", "Some file system data are inaccessible at this time.\nCheck error log for additional information.\n"
+                "After correcting the problem, the file system must be unmounted and then\n"
+                "mounted again to restore normal data access.\n", ""},
+        {"353", "Unable to perform i/o to the disk.  This node is either fenced\nfrom accessing the disk or this "
+                "node's disk lease has expired.\n", ""},
+        {"298", "Error code %d", ""},
+    };
+    for (const auto& t : texts) {
+        const char* def = t[1];
+        const char* got = nlsGetMsg(1, atoi(t[0]), def);
+        EXPECT_NE(got, def) << t[0] << " not in the catalogue";
+        EXPECT_STREQ(got, def) << t[0];
+    }
+    CaptureStderr();
+    int index = 0;
+    clemParseChoice(nullptr, "-I", "later", &index, "yes", "defer", "test", NULL);
+    EXPECT_EQ(stopCapture(), "Value for option '-I' is not valid.  Valid values are yes, defer, test.\n");
+    nlsTerm();
+    if (old != nullptr)
+        setenv("NLSPATH", saved.c_str(), 1);
+    else
+        unsetenv("NLSPATH");
 }
 
 }  // namespace
