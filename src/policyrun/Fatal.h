@@ -1,0 +1,27 @@
+// Fatal endings of policyrun.
+//
+// Every path that ends the process because of a failure (a recorded fatal
+// status, a work file that cannot be opened or written, a lock that cannot
+// be initialised, a thread that cannot be created or joined, an interrupt)
+// goes through fatalExit: the first caller flushes standard output and
+// standard error, runs the clean-up registry once and ends the process with
+// _exit; any later caller, on any thread, waits for that ending. Nothing is
+// run by exit() from a worker thread, so static destructors never race
+// with running threads.
+#pragma once
+
+// Ends the process with code (EIO when code is 0). Never returns.
+[[noreturn]] void fatalExit(int code);
+
+// Records code as the fatal status (EIO for 0) unless one is recorded;
+// returns code.
+int set_fatal(int code);
+
+// The recorded fatal status, 0 when none.
+int fatalStatus();
+
+// 116 (a stale file-system handle) is recorded as the fatal status. When a
+// fatal status is recorded (now or earlier, by any thread) the process
+// ends with it (after "Exiting via chk_fatal(%d)\n" with -d 0x1); else
+// returns code unchanged.
+int chk_fatal(int code);

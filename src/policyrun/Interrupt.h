@@ -1,0 +1,12 @@
+// Interrupts. SIGINT is blocked in the first thread before any other thread
+// exists (so every thread inherits the block), and one thread of its own
+// waits for it with sigwait; an interrupt then ends the process through
+// fatalExit with status 2 (the clean-up registry runs once, work files
+// are removed unless -d 0x20). SIGPIPE is ignored.
+#pragma once
+
+// Call first in main, before any thread is created.
+void startInterruptHandling();
+
+// What an interrupt does: ends the process with the signal number.
+[[noreturn]] void onInterrupt(int signalNumber);

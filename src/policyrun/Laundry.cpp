@@ -1,0 +1,63 @@
+#include "policyrun/Laundry.h"
+
+#include <ctime>
+
+#include <atomic>
+#include <cerrno>
+
+Laundry theLaundry;
+
+namespace {
+std::atomic<bool> washed{false};
+}
+
+Cleanable::~Cleanable() {
+  // A registered object may be destroyed by main while another thread
+  // washes at an interrupt: take it off under the lock.
+  if (isLinked()) theLaundry.remove(this);
+}
+
+void Laundry::add(Cleanable* c) {
+  lock();
+  append(c);
+  unlock();
+}
+
+void Laundry::remove(Cleanable* c) {
+  lock();
+  c->unlink();
+  unlock();
+}
+
+bool Laundry::contains(const Cleanable* c) {
+  bool found = false;
+  lock();
+  for (Cleanable* e = first(); e != nullptr; e = next(e)) {
+    if (e == c) {
+      found = true;
+      break;
+    }
+  }
+  unlock();
+  return found;
+}
+
+void Laundry::wash() {
+  timespec deadline;
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += 3;
+  int rc = pthread_mutex_timedlock(&mutex_, &deadline);
+  if (rc != 0 && rc != ETIMEDOUT) reportLockError(rc);
+  for (Cleanable* c = first(); c != nullptr;) {
+    Cleanable* following = next(c);
+    c->cleanup();
+    c = following;
+  }
+  if (rc == 0) unlock();
+}
+
+void washLaundry() {
+  bool expected = false;
+  if (!washed.compare_exchange_strong(expected, true)) return;
+  theLaundry.wash();
+}

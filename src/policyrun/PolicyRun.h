@@ -1,0 +1,60 @@
+// The phase driver of policyrun: with the settings of the command line it
+// reads the pool statistics, starts the helpers of a master run, creates
+// the work objects, runs the phases in order (walk, sort of the name list,
+// inode scan or one combined walk, sort of the weighted list, decision
+// scan, execution) with their pauses and timing lines, prints the reports
+// in their order and gives the run's result. A helper run goes to the
+// helper side of the protocol instead.
+#pragma once
+
+#include "foundation/fcString.h"
+#include "policyrun/CommandLine.h"
+#include "policyrun/PoolStats.h"
+
+class XService;
+
+class PolicyRun {
+public:
+  explicit PolicyRun(const RunSettings& settings);
+  PolicyRun(const PolicyRun&) = delete;
+  PolicyRun& operator=(const PolicyRun&) = delete;
+
+  // Single and master runs. The result is the exit status.
+  int run();
+  // Helper runs.
+  int runHelper();
+
+private:
+  // Each phase step; a non-zero result of a step that ends the run is
+  // returned by run() at once.
+  int readCurrentPools();
+  int startService();
+  void reportCurrentPools();
+  int createMainVisitor();
+  void onePassWalk();
+  int twoPassWalk();
+  int inodeSort();
+  void inodeScan();
+  int weightedListSort();
+  void decisionScan();
+  void execute();
+  void finish();
+
+  // The pause (-d 0x800) and the timing line (-d 0x2) before a phase.
+  void phaseBegins(const char* pauseLabel, const char* timingLabel);
+  void timingLine(const char* label);
+  // A phase whose result the run keeps: a non-zero code replaces an
+  // earlier one, a 0 never does.
+  void keepResult(int code);
+
+  bool onePass() const;
+  bool listing() const;
+  bool inMemory() const;
+
+  const RunSettings& s_;
+  fcString fsPath_;
+  PoolMap currentPools_;
+  PoolMap predictedPools_;
+  XService* service_ = nullptr;
+  int result_ = 0;
+};

@@ -1,0 +1,23 @@
+// policyrun: applies a policy to a file system or a directory subtree of it.
+#include <cstdlib>
+
+#include "policyrun/CommandLine.h"
+#include "policyrun/Interrupt.h"
+#include "policyrun/Laundry.h"
+#include "policyrun/PolicyRun.h"
+#include "policyrun/Timing.h"
+#include "runtime/nls.h"
+
+int main(int argc, char** argv) {
+  timeTrace(nullptr, startSample);
+  atexit(washLaundry);
+  startInterruptHandling();
+  nlsInit();
+
+  RunSettings settings;
+  int rc = settleRun(argc, argv, settings);
+  if (rc != 0) return rc;
+  PolicyRun run(settings);
+  if (settings.role == RunRole::Helper) return run.runHelper();
+  return run.run();
+}
