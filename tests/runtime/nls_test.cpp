@@ -216,12 +216,20 @@ TEST_F(NlsTest, ErrnoHelpers) {
 }
 
 TEST_F(NlsTest, YesNoWordsFallBackWhenEmpty) {
-    initWith("/nonexistent-dir/%N");  // LC_ALL=C: the C locale has empty yes/no words
+    // The C locale has empty yes/no words.
+    const char* oldAll = getenv("LC_ALL");
+    std::string savedAll = oldAll != nullptr ? oldAll : "";
+    setenv("LC_ALL", "C", 1);
+    initWith("/nonexistent-dir/%N");
     EXPECT_STREQ(nlsLangInfo(LINUX_YESSTR), "yes");
     EXPECT_STREQ(nlsLangInfo(LINUX_NOSTR), "no");
     // Other items are answered as the platform answers them, empty or not.
     EXPECT_STREQ(nlsLangInfo(CODESET), nl_langinfo(CODESET));
     EXPECT_STREQ(nlsLangInfo(YESEXPR), nl_langinfo(YESEXPR));
+    if (oldAll != nullptr)
+        setenv("LC_ALL", savedAll.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST_F(NlsTest, ConcurrentLookups) {
