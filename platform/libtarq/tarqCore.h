@@ -1,0 +1,164 @@
+// Inner parts of libtarq: the configuration (file systems, pools, filesets,
+// fault injection), the per-file state kept in the extended attribute
+// user.tarq, inode generations, and the failure boundary of every call.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarq.h"
+#include "tarqIndex.h"
+
+namespace tarq {
+
+struct PoolInfo {
+    uint32_t id = 0;
+    std::string name;
+    bool data = true;
+    bool fromStatvfs = false;   // size and use from the file system itself
+    uint64_t totalKB = 0;
+    int64_t usedKB = 0;         // used= figure
+    bool hasBase = false;       // base= given: use = base + KB of the pool's files
+    int64_t baseKB = 0;
+    int32_t bsize = 1024;
+    int32_t maxRepl = 2;
+    std::atomic<int64_t> filesKB{0};   // counted files (base= pools), kept current
+    std::atomic<uint64_t> files{0};
+};
+
+struct FilesetInfo {
+    uint32_t id = 0;
+    std::string name;
+    std::string relDir;  // junction, relative to the root ("" = the root)
+};
+
+struct FsInfo {
+    std::string device;  // empty for a file system found without configuration
+    std::string root;    // absolute real path
+    int rootFd = -1;
+    dev_t dev = 0;
+    uint64_t rootIno = 0;
+    std::vector<std::unique_ptr<PoolInfo>> pools;
+    std::vector<FilesetInfo> filesets;
+    bool anyBase = false;
+    InodeIndex index;
+
+    // Walk of the whole tree: completes the index and counts the files of
+    // base= pools. Done at most once per process.
+    std::mutex walkLock;
+    std::atomic<bool> walked{false};
+    // Serialises state changes of tarq_fcntl with the pool counts (taken
+    // before walkLock; the walk takes it too when it counts).
+    std::recursive_mutex stateLock;
+
+    const PoolInfo *defaultPool() const;
+    const PoolInfo *poolById(uint32_t id) const;
+    const PoolInfo *poolByName(std::string_view name) const;
+    const FilesetInfo *filesetById(uint32_t id) const;
+};
+
+// Operations that faults can be injected into.
+enum class Op : unsigned {
+    Handle, Stat, OpenScan, Seek, Next, IOpen, IReaddir, StatfsPool, PoolName, IGetPool,
+    IGetFileset, Fcntl, Count
+};
+
+struct FaultRule {
+    Op op = Op::Stat;
+    std::string target;        // "*", an absolute path, a name or an id
+    enum Kind { Error, Generation, Reason } kind = Error;
+    int err = 0;               // Error
+    int reason = 0, value1 = 0, value2 = 0;
+    int hint = 0;              // Reason: TARQ_HINT_* the reason goes to (0: first present)
+    uint64_t after = 0;        // let this many matching calls pass first
+    uint64_t count = UINT64_MAX;
+    std::atomic<uint64_t> seen{0};
+};
+
+struct Config {
+    int err = 0;               // non-zero: the configuration is unusable
+    bool declared = false;     // at least one fs declaration
+    std::vector<std::unique_ptr<FsInfo>> fss;
+    std::vector<std::unique_ptr<FaultRule>> faults;
+    unsigned faultOps = 0;     // bit per Op with a rule
+    bool trace = false;
+    std::string journal;
+    int journalFd = -1;
+    int journalErr = 0;
+};
+
+// The process's configuration, loaded on first use (never freed).
+Config &config();
+// 0, or sets errno and returns -1 when the configuration is unusable.
+int checkConfig();
+
+// File system that holds an absolute or relative path; nullptr with *err.
+FsInfo *fsForPath(const char *path, int *err);
+// File system that holds an open descriptor.
+FsInfo *fsForFd(int fd, const struct stat &st, int *err);
+// Configured file system by device name.
+FsInfo *fsByName(const char *name);
+
+// Counts the files of base= pools and completes the index (once).
+int walkWholeTree(FsInfo &fs);
+// The statistics entry of one pool (counts the files first when needed).
+int poolEntry(FsInfo &fs, const PoolInfo &pool, tarq_statfspool_t *out);
+// Enters the directories from the root down to `path` into the index.
+void registerChain(FsInfo &fs, const char *path);
+
+// Fault injection: the rule that fires for this call, or nullptr. Cheap
+// when no rule names the operation.
+inline bool faultsFor(Op op) {
+    return (config().faultOps >> static_cast<unsigned>(op)) & 1u;
+}
+FaultRule *fireFault(Op op, std::string_view target);
+
+// Per-file state kept in user.tarq.
+struct FileState {
+    bool hasPool = false;
+    uint32_t pool = 0;
+    uint32_t dataRepl = 1;
+    uint32_t metaRepl = 1;
+    uint16_t ill = 0;  // TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED
+};
+constexpr const char *STATE_XATTR = "user.tarq";
+bool parseState(const char *text, size_t len, FileState *st);
+size_t formatState(const FileState &st, char *buf, size_t size);
+uint16_t flagWord(const FileState &st);
+
+// Inode generation from the file system's handle, 0 when it gives none.
+uint32_t generationAt(int dirfd, const char *name, uint64_t ino);
+
+// Failure boundary: errno is set from the internal code of a Linux error
+// through the (possibly program-supplied) mapping functions.
+int fail(int linuxErr);
+template <class T>
+T *failNull(int linuxErr) {
+    fail(linuxErr);
+    return nullptr;
+}
+
+// Kernel trace text through the program's ktrace, when tracing is on.
+void trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens the directory at `rel` below the root (no symbolic link followed)
+// and checks that it is inode `ino` of this file system: ENOENT when it
+// vanished or was replaced, ENOTDIR when it is no directory any more.
+int openDirAt(FsInfo &fs, const char *rel, uint64_t ino, int *err);
+
+// Joins root and a relative path into buf ("" = the root); false if too long.
+bool joinPath(const std::string &root, const char *rel, char *buf, size_t size);
+
+}  // namespace tarq
+
+struct tarq_fssnap_handle {
+    tarq::FsInfo *fs;
+};

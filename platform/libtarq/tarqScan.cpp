@@ -1,0 +1,183 @@
+// Inode scans: attribute records by inode number, in inode order.
+//
+// An inode is looked up in the file system's inode index and checked on
+// the spot: when its path no longer leads to it (deleted, renamed away,
+// replaced), the scan goes on with the next inode. The index holds every
+// inode met by directory reads; a scan of a file system of which no
+// directory has been read yet first reads the whole tree once.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "tarqCore.h"
+
+using namespace tarq;
+
+struct tarq_iscan {
+    FsInfo *fs = nullptr;
+    uint64_t pos = 0;
+    tarq_iattr_t rec;
+    char rel[PATH_MAX];
+    char path[PATH_MAX + 1];
+};
+
+namespace {
+
+constexpr int VANISHED = -2;
+
+// Fills the scan's record for inode `ino` at index entry `idx`: 0, VANISHED,
+// or an error number.
+int fill(tarq_iscan *s, uint32_t idx, uint64_t ino) {
+    FsInfo &fs = *s->fs;
+    uint32_t fileset = 0;
+    int err = 0;
+    if (fs.index.relPath(idx, s->rel, sizeof s->rel, &fileset, nullptr, &err) < 0)
+        return err == ENOENT ? VANISHED : err;
+    if (!joinPath(fs.root, s->rel, s->path, sizeof s->path)) return ENAMETOOLONG;
+    bool bumpGeneration = false;
+    if (faultsFor(Op::Next)) {
+        if (FaultRule *f = fireFault(Op::Next, s->path)) {
+            if (f->kind != FaultRule::Generation) return f->err;
+            bumpGeneration = true;
+        }
+    }
+    struct stat st;
+    if (::lstat(s->path, &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? VANISHED : errno;
+    if (static_cast<uint64_t>(st.st_ino) != ino || st.st_dev != fs.dev) return VANISHED;
+    FileState state;
+    if (!S_ISLNK(st.st_mode)) {
+        char text[128];
+        ssize_t n = ::lgetxattr(s->path, STATE_XATTR, text, sizeof text - 1);
+        if (n > 0) parseState(text, static_cast<size_t>(n), &state);
+    }
+    tarq_iattr_t &r = s->rec;
+    std::memset(&r, 0, sizeof r);
+    r.ia_version = 1;
+    r.ia_reclen = sizeof r;
+    r.ia_mode = st.st_mode;
+    r.ia_nlink = static_cast<uint32_t>(st.st_nlink);
+    r.ia_blocksize = static_cast<uint32_t>(st.st_blksize);
+    r.ia_uid = st.st_uid;
+    r.ia_gid = st.st_gid;
+    r.ia_inode = static_cast<tarq_ino_t>(ino);
+    r.ia_gen = generationAt(AT_FDCWD, s->path, ino) + (bumpGeneration ? 1 : 0);
+    r.ia_datareplicas = static_cast<uint8_t>(state.dataRepl);
+    r.ia_metareplicas = static_cast<uint8_t>(state.metaRepl);
+    r.ia_flags = flagWord(state);
+    r.ia_rdev = static_cast<uint32_t>(st.st_rdev);
+    r.ia_size = static_cast<uint64_t>(st.st_size);
+    r.ia_blocks = static_cast<uint64_t>(st.st_blocks);
+    r.ia_atime = st.st_atim.tv_sec;
+    r.ia_mtime = st.st_mtim.tv_sec;
+    r.ia_ctime = st.st_ctim.tv_sec;
+    r.ia_atime_nsec = static_cast<uint32_t>(st.st_atim.tv_nsec);
+    r.ia_mtime_nsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+    r.ia_ctime_nsec = static_cast<uint32_t>(st.st_ctim.tv_nsec);
+    r.ia_filesetid = fileset;
+    r.ia_poolid = state.hasPool ? state.pool : fs.defaultPool()->id;
+    return 0;
+}
+
+int copyName(const std::string &name, char *buffer, int bufferSize) {
+    if (bufferSize < 0 || name.size() + 1 > static_cast<size_t>(bufferSize)) return fail(ERANGE);
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" tarq_iscan_t *tarq_open_inodescan(tarq_fssnap_handle_t *fsHandle, const tarq_fssnap_id_t *prevSnapId,
+                                             tarq_ino_t *maxIno) {
+    if (checkConfig()) return nullptr;
+    if (!fsHandle || prevSnapId) return failNull<tarq_iscan_t>(EINVAL);
+    if (faultsFor(Op::OpenScan))
+        if (FaultRule *f = fireFault(Op::OpenScan, fsHandle->fs->root))
+            return failNull<tarq_iscan_t>(f->err);
+    auto *s = new (std::nothrow) tarq_iscan;
+    if (!s) return failNull<tarq_iscan_t>(ENOMEM);
+    s->fs = fsHandle->fs;
+    if (maxIno) *maxIno = UINT32_MAX;
+    return s;
+}
+
+extern "C" void tarq_close_inodescan(tarq_iscan_t *iscan) {
+    delete iscan;
+}
+
+extern "C" int tarq_seek_inode(tarq_iscan_t *iscan, tarq_ino_t ino) {
+    if (!iscan) return fail(EINVAL);
+    if (faultsFor(Op::Seek)) {
+        char target[16];
+        std::snprintf(target, sizeof target, "%u", ino);
+        if (FaultRule *f = fireFault(Op::Seek, target)) return fail(f->err);
+    }
+    iscan->pos = ino;
+    return 0;
+}
+
+extern "C" int tarq_next_inode(tarq_iscan_t *iscan, tarq_ino_t termIno, const tarq_iattr_t **iattr) {
+    if (!iscan || !iattr) return fail(EINVAL);
+    *iattr = nullptr;
+    FsInfo &fs = *iscan->fs;
+    uint64_t from = iscan->pos;
+    auto beyond = [&](uint64_t ino) { return ino > UINT32_MAX || (termIno != 0 && ino >= termIno); };
+    if (beyond(from)) return 0;
+    // The sought inode itself, the usual case.
+    uint32_t idx = fs.index.find(from);
+    if (idx != InodeIndex::NONE) {
+        int r = fill(iscan, idx, from);
+        if (r == 0) {
+            iscan->pos = from + 1;
+            *iattr = &iscan->rec;
+            return 0;
+        }
+        if (r != VANISHED) return fail(r);
+        ++from;
+    }
+    // Otherwise the next one in inode order.
+    if (fs.index.dirsRead.load() == 0)
+        if (int e = walkWholeTree(fs)) return fail(e);
+    uint64_t ino = 0;
+    while (fs.index.firstAtOrAfter(from, &ino, &idx)) {
+        if (beyond(ino)) break;
+        int r = fill(iscan, idx, ino);
+        if (r == 0) {
+            iscan->pos = ino + 1;
+            *iattr = &iscan->rec;
+            return 0;
+        }
+        if (r != VANISHED) return fail(r);
+        from = ino + 1;
+    }
+    iscan->pos = from;
+    return 0;
+}
+
+extern "C" int tarq_igetstoragepool(tarq_iscan_t *iscan, unsigned int poolId, char *buffer, int bufferSize) {
+    if (!iscan || !buffer) return fail(EINVAL);
+    if (faultsFor(Op::IGetPool)) {
+        char target[16];
+        std::snprintf(target, sizeof target, "%u", poolId);
+        if (FaultRule *f = fireFault(Op::IGetPool, target)) return fail(f->err);
+    }
+    const PoolInfo *p = iscan->fs->poolById(poolId);
+    if (!p) return fail(ENOENT);
+    return copyName(p->name, buffer, bufferSize);
+}
+
+extern "C" int tarq_igetfilesetname(tarq_iscan_t *iscan, unsigned int filesetId, char *buffer, int bufferSize) {
+    if (!iscan || !buffer) return fail(EINVAL);
+    if (faultsFor(Op::IGetFileset)) {
+        char target[16];
+        std::snprintf(target, sizeof target, "%u", filesetId);
+        if (FaultRule *f = fireFault(Op::IGetFileset, target)) return fail(f->err);
+    }
+    const FilesetInfo *fs = iscan->fs->filesetById(filesetId);
+    if (!fs) return fail(ENOENT);
+    return copyName(fs->name, buffer, bufferSize);
+}

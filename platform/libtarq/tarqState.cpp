@@ -1,0 +1,180 @@
+// Per-file state text, inode generations, directory opening below a root,
+// the failure boundary and kernel traces.
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/errnomap.h"
+#include "tarqCore.h"
+
+// The kernel-extension trace entry point, defined by the programs that carry
+// the kernel-extension calls; absent elsewhere.
+int ktrace(const char *format, ...) __attribute__((weak));
+
+namespace tarq {
+
+namespace {
+
+bool readNumber(const char *&p, const char *end, int base, uint32_t *out) {
+    uint64_t v = 0;
+    const char *start = p;
+    while (p < end) {
+        int d;
+        if (*p >= '0' && *p <= '9')
+            d = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            d = *p - 'a' + 10;
+        else
+            break;
+        v = v * base + d;
+        if (v > UINT32_MAX) return false;
+        ++p;
+    }
+    *out = static_cast<uint32_t>(v);
+    return p > start;
+}
+
+}  // namespace
+
+bool parseState(const char *text, size_t len, FileState *st) {
+    const char *p = text;
+    const char *end = text + len;
+    FileState s;
+    bool ok = true;
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\0')) ++p;
+        if (p >= end) break;
+        const char *eq = static_cast<const char *>(std::memchr(p, '=', end - p));
+        if (!eq) {
+            ok = false;
+            break;
+        }
+        std::string_view key(p, eq - p);
+        p = eq + 1;
+        uint32_t v = 0;
+        if (key == "pool" && readNumber(p, end, 10, &v)) {
+            s.hasPool = true;
+            s.pool = v;
+        } else if (key == "data" && readNumber(p, end, 10, &v) && v >= 1 && v <= 2) {
+            s.dataRepl = v;
+        } else if (key == "meta" && readNumber(p, end, 10, &v) && v >= 1 && v <= 2) {
+            s.metaRepl = v;
+        } else if (key == "flags" && readNumber(p, end, 16, &v)) {
+            s.ill = static_cast<uint16_t>(v & (TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED));
+        } else {
+            ok = false;
+        }
+        while (p < end && *p != ' ' && *p != '\0') ++p;
+    }
+    *st = s;
+    return ok;
+}
+
+size_t formatState(const FileState &st, char *buf, size_t size) {
+    int n = std::snprintf(buf, size, "pool=%u", st.pool);
+    if (st.dataRepl != 1) n += std::snprintf(buf + n, size - n, " data=%u", st.dataRepl);
+    if (st.metaRepl != 1) n += std::snprintf(buf + n, size - n, " meta=%u", st.metaRepl);
+    if (st.ill) n += std::snprintf(buf + n, size - n, " flags=%x", st.ill);
+    return static_cast<size_t>(n);
+}
+
+uint16_t flagWord(const FileState &st) {
+    uint16_t f = st.ill;
+    if (st.dataRepl >= 2) f |= TARQ_IAFLAG_DATAREPLICATED;
+    if (st.metaRepl >= 2) f |= TARQ_IAFLAG_METAREPLICATED;
+    return f;
+}
+
+uint32_t generationAt(int dirfd, const char *name, uint64_t ino) {
+    struct {
+        struct file_handle h;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } fh;
+    fh.h.handle_bytes = MAX_HANDLE_SZ;
+    int mountId;
+    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, 0) != 0) return 0;
+    uint32_t w[4] = {0, 0, 0, 0};
+    std::memcpy(w, fh.h.f_handle, fh.h.handle_bytes < sizeof w ? fh.h.handle_bytes : sizeof w);
+    uint32_t ino32 = static_cast<uint32_t>(ino);
+    switch (fh.h.handle_type) {
+    case 1:  // 32-bit inode and generation
+    case 2:  // the same with the parent's
+        if (fh.h.handle_bytes >= 8 && w[0] == ino32) return w[1];
+        if (fh.h.handle_bytes >= 12 && w[1] == ino32) return w[0];  // generation first
+        return 0;
+    case 0x81:  // 64-bit inode and generation
+    case 0x82:
+        return fh.h.handle_bytes >= 12 ? w[2] : 0;
+    case 0x4d:  // object id, root id, generation
+    case 0x4e:
+    case 0x4f:
+        if (fh.h.handle_bytes >= 20) {
+            uint32_t g;
+            std::memcpy(&g, fh.h.f_handle + 16, 4);
+            return g;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int openDirAt(FsInfo &fs, const char *rel, uint64_t ino, int *err) {
+    const char *path = *rel ? rel : ".";
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(::syscall(SYS_openat2, fs.rootFd, path, &how, sizeof how));
+    if (fd < 0 && errno == ENOSYS) fd = ::openat(fs.rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        // A symbolic link where the directory was, or a path that left the
+        // tree: the directory is not there any more.
+        *err = (e == ELOOP) ? ENOTDIR : (e == EXDEV || e == EAGAIN) ? ENOENT : e;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_ino) != ino || st.st_dev != fs.dev) {
+        ::close(fd);
+        *err = ENOENT;
+        return -1;
+    }
+    return fd;
+}
+
+int fail(int linuxErr) {
+    errno = TARQToSystemErrno(static_cast<Errno>(TARQErrno(linuxErr)));
+    return -1;
+}
+
+void trace(const char *fmt, ...) {
+    if (!config().trace || !ktrace) return;
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    int saved = errno;
+    ktrace("%s", text);
+    errno = saved;
+}
+
+bool joinPath(const std::string &root, const char *rel, char *buf, size_t size) {
+    int n;
+    if (!*rel)
+        n = std::snprintf(buf, size, "%s", root.c_str());
+    else
+        n = std::snprintf(buf, size, "%s/%s", root == "/" ? "" : root.c_str(), rel);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+}  // namespace tarq
