@@ -32,7 +32,7 @@ class CountingCache : public fcDayOfEpochCache {
 public:
   bool lookup(const fcDate& firstOfMonth, int* dayNumber) override {
     ++lookups;
-    EXPECT_EQ(firstOfMonth.day(), 1);
+    if (firstOfMonth.day() != 1) ++badKeys;
     return inner.lookup(firstOfMonth, dayNumber);
   }
   void insert(const fcDate& firstOfMonth, int dayNumber) override {
@@ -42,6 +42,7 @@ public:
   fcDayOfEpochCache1 inner;
   int lookups = 0;
   int inserts = 0;
+  int badKeys = 0;
 };
 
 class CacheGuard {
@@ -51,6 +52,7 @@ public:
 };
 
 // Every day of years 1 to 9999, walked with chrono, against the utilities.
+// Plain comparisons in the loop (3.6 million days); the first mismatch fails.
 void checkEveryDay() {
   const sys_days first = year_month_day{year{1}, January, day{1}};
   const sys_days last = year_month_day{year{9999}, December, day{31}};
@@ -65,17 +67,22 @@ void checkEveryDay() {
     dayOfYear = y == prevYear ? dayOfYear + 1 : 1;
     prevYear = y;
     const fcDate date(y, m, d, 0);
-    ASSERT_FALSE(date.isClamped()) << y << "-" << m << "-" << d;
-    ASSERT_EQ(ucDayOfEpoch(date), expectedNumber) << y << "-" << m << "-" << d;
     // chrono weekday: 0 = Sunday; ours: 0 = Monday.
-    const unsigned wd = weekday{sd}.c_encoding();
-    ASSERT_EQ(ucDayOfWeek(date), static_cast<int>((wd + 6) % 7)) << y << "-" << m << "-" << d;
-    ASSERT_EQ(ucDayOfYear(date), dayOfYear);
-    ASSERT_EQ(ucWeekOfYear(date), (dayOfYear + 6) / 7);
-    ASSERT_EQ(ucQuarter(date), (m + 2) / 3);
-    ASSERT_EQ(ucDaysInYear(date), year{y}.is_leap() ? 366 : 365);
-    ASSERT_EQ(date.daysInMonth(),
-              static_cast<int>(static_cast<unsigned>(year_month_day_last{year{y}, month_day_last{month{static_cast<unsigned>(m)}}}.day())));
+    const int wd = static_cast<int>((weekday{sd}.c_encoding() + 6) % 7);
+    const int dim = static_cast<int>(static_cast<unsigned>(
+        year_month_day_last{year{y}, month_day_last{month{static_cast<unsigned>(m)}}}.day()));
+    if (date.isClamped() || ucDayOfEpoch(date) != expectedNumber || ucDayOfWeek(date) != wd ||
+        ucDayOfYear(date) != dayOfYear || ucWeekOfYear(date) != (dayOfYear + 6) / 7 ||
+        ucQuarter(date) != (m + 2) / 3 || ucDaysInYear(date) != (year{y}.is_leap() ? 366 : 365) ||
+        date.daysInMonth() != dim) {
+      ADD_FAILURE() << y << "-" << m << "-" << d << ": clamped " << date.isClamped() << ", day number "
+                    << ucDayOfEpoch(date) << " (" << expectedNumber << "), weekday " << ucDayOfWeek(date)
+                    << " (" << wd << "), day of year " << ucDayOfYear(date) << " (" << dayOfYear
+                    << "), week " << ucWeekOfYear(date) << ", quarter " << ucQuarter(date)
+                    << ", days in year " << ucDaysInYear(date) << ", days in month " << date.daysInMonth()
+                    << " (" << dim << ")";
+      return;
+    }
   }
   EXPECT_EQ(expectedNumber - 1, fcDate::kMaxDayNumber);
 }
@@ -94,6 +101,7 @@ TEST(fcDate, EveryDayAgainstChronoWithCache) {
   EXPECT_EQ(cache.inserts, 9999 * 12);
   EXPECT_EQ(cache.inner.size(), 9999u * 12u);
   EXPECT_GT(cache.lookups, cache.inserts);
+  EXPECT_EQ(cache.badKeys, 0);
 }
 
 TEST(fcDate, CacheStoresDaysBeforeTheMonth) {
