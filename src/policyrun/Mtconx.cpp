@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "policyrun/PrintText.h"
 #include "policyrun/Threads.h"
 #include "runtime/nls.h"
 
@@ -126,7 +127,7 @@ void* connectionThreadEntry(void* arg) {
   }
   service->queueLock.unlock();
   if (empty) {
-    fprintf(stderr, "%s", nlsGetMsg(27, 203, "Error in Mtconx - p_accepts should not be empty\n"));
+    printText(stderr, nlsGetMsg(27, 203, "Error in Mtconx - p_accepts should not be empty\n"));
     return nullptr;
   }
   service->serve(conn.socket, conn.peer);

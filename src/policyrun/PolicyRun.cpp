@@ -4,6 +4,7 @@
 
 #include "policyrun/HelperLaunch.h"
 #include "policyrun/Laundry.h"
+#include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/Timing.h"
 #include "policyrun/XService.h"
@@ -65,8 +66,7 @@ int PolicyRun::run() {
 int PolicyRun::readCurrentPools() {
   int rc = getPoolStats(currentPools_, fsPath_.text());
   if (rc != 0) {
-    fprintf(stderr, "%s",
-            nlsGetMsg(27, 147, "Storage pools have not been enabled for this file system.\n"));
+    printText(stderr, nlsGetMsg(27, 147, "Storage pools have not been enabled for this file system.\n"));
     return rc;
   }
   return 0;
@@ -84,7 +84,7 @@ int PolicyRun::startService() {
 
 void PolicyRun::reportCurrentPools() {
   if (!prReport(REPORT_SUMMARY)) return;
-  fprintf(stdout, "%s", nlsGetMsg(27, 119, "TARQ Current Data Pool Utilization in KB and %%\n"));
+  printText(stdout, nlsGetMsg(27, 119, "TARQ Current Data Pool Utilization in KB and %%\n"));
   printPoolUtilization(currentPools_, stdout);
 }
 

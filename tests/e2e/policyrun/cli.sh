@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Command line, targets and evaluation time.
+. "$(dirname "$0")/lib.sh"
+
+usage_head="Usage: $PR
+    { Device | Directory } 
+    [ -P { - | PolicyFile }] "
+
+T=$W/tree
+make_tree "$T"
+
+# Command lines refused with the usage and 22.
+while IFS= read -r line; do
+  eval "set -- $line"
+  run_pr "$@"
+  expect_eq "exit status of: $line" "$rc" 22
+  expect_has "usage of: $line" "$err" "$usage_head"
+  [ -z "$out" ] || fail "standard output of: $line"
+done <<LIST
+$(printf '%s\n' \
+  "" \
+  "'$T' -z" \
+  "'$T' -m 0" \
+  "'$T' -m abc" \
+  "'$T' -I later" \
+  "'$T' -L -1" \
+  "'$T' -L 3k" \
+  "'$T' -P" \
+  "'$T' -x 70000" \
+  "'$T' -N 'n1;reboot'" \
+  "'$T' -N '\$(id)'" \
+  "'$T' -X 'm\`id\`' -x 7")
+LIST
+run_pr "$T" -z
+expect_has "platform complaint" "$err" "invalid option -- 'z'"
+run_pr "$T" -I later
+expect_has "choice message before the usage" "$err" "-I"
+
+# Accepted forms: each -I choice in any case, -L, -m, -d in any base.
+for args in "-I yes" "-I defer" "-I test" "-I TEST" "-I Defer" "-L 0" "-L 6" "-m 3" "-d 0x10" \
+  "-d 16" "-d 020"; do
+  run_pr "$T" $args
+  expect_eq "exit status with $args" "$rc" 0
+done
+run_pr "$T" -d 0 -d 0x2
+expect_eq "one revision line per -d" "$(grep -c revision "$W/err")" 2
+
+# -L 0: no reports at all; -L 1: the current pool table.
+run_pr "$T" -L 0
+expect_eq "-L 0 prints nothing" "$out" ""
+run_pr "$T"
+expect_has "-L 1 pool table" "$out" "TARQ Current Data Pool Utilization in KB and %"
+
+# Evaluation date forms; a bad one gives its message and 22.
+for d in 2024-03-05 2024-03-05@13:45 2024-03-05@13:45:07 "2024-03-05 13:45"; do
+  run_pr "$T" -D "$d"
+  expect_eq "-D '$d'" "$rc" 0
+done
+for d in 05-03-2024 2024-13-40 "@12:00" 2024-03-05@xx; do
+  run_pr "$T" -D "$d"
+  expect_eq "-D '$d' status" "$rc" 22
+  expect_eq "-D '$d' message" "$err" \
+    "Error: incorrect Date@Time (YYYY-MM-DD@HH:MM:SS) specification: $d"
+done
+
+# Directory targets: relative ones are made absolute against the working
+# directory (nothing normalised), trailing slashes are cut.
+(cd "$W" && "$PR" tree/./sub/ </dev/null >/dev/null 2>&1)
+expect_eq "relative directory" "$?" 0
+(cd "$W" && "$PR" nowhere/../x// </dev/null >/dev/null 2>"$W/err")
+expect_eq "missing relative directory status" "$?" 22
+expect_eq "missing relative directory message" "$(cat "$W/err")" \
+  "Error on tarq_stat($W/nowhere/../x): No such file or directory. Is $W/nowhere/../x a path into a TARQ filesystem?"
+run_pr "$T/sub///"
+expect_eq "trailing slashes" "$rc" 0
+run_pr /
+expect_eq "the root directory" "$rc" 0
+
+# Device targets and paths outside every file system, with a configuration.
+mkdir -p "$W/fsroot/dir" "$W/elsewhere"
+cat >"$W/tarq.conf" <<CONF
+fs tarqfs1 $W/fsroot
+pool tarqfs1 0 system data total=1000 used=250
+CONF
+export TARQ_CONFIG=$W/tarq.conf
+run_pr tarqfs1
+expect_eq "device target" "$rc" 0
+expect_has "device's pools" "$out" "system	250	1000	25.000000%"
+run_pr "$W/fsroot/dir/"
+expect_eq "directory inside the file system" "$rc" 0
+run_pr "$W/elsewhere"
+expect_eq "path outside every file system: status" "$rc" 22
+expect_eq "path outside every file system: message" "$err" \
+  "Error on tarq_stat($W/elsewhere): Invalid argument. Is $W/elsewhere a path into a TARQ filesystem?"
+run_pr nosuchdevice
+expect_eq "unknown device" "$rc" 22
+unset TARQ_CONFIG
+
+finish
