@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "foundation/fcUnicodeStr.h"
 #include "sql/sqlCharClass.h"
 #include "sql/sqlCodeSetMode.h"
 #include "sql/sqlDatabase.h"
@@ -299,7 +300,21 @@ void sqlLex::scanString(int32_t start, int32_t specialIndex, bool hex) {
     setError(sqlLexBadString, start, badEnd >= 0 ? badEnd : pos);
     return;
   }
-  addToken(special_[specialIndex], sqlClassLiteral, start, pos, copyText(buf, out));
+  const char* content = nullptr;
+  if (sqlCodeSetMode != 0 && !hex && std::memchr(buf, '&', static_cast<size_t>(out)) != nullptr) {
+    bool high = false;
+    for (int32_t i = 0; i < out && !high; ++i) high = static_cast<unsigned char>(buf[i]) > 128;
+    if (!high) {
+      // Character entities of XML text become UTF-8.
+      fcUnicodeStr units;
+      units.assignXml(buf, out);
+      fcString utf8;
+      units.toUtf8(utf8);
+      content = copyText(utf8.text(), utf8.length());
+    }
+  }
+  if (content == nullptr) content = copyText(buf, out);
+  addToken(special_[specialIndex], sqlClassLiteral, start, pos, content);
 }
 
 int32_t sqlLex::lookupKeyword(const char* word, int32_t length) const {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lexRender.h"
+#include "sql/sqlCodeSetMode.h"
 #include "sql/sqlLexStd.h"
 #include "sql/sqlTokenCodes.h"
 #include "testdb.h"
@@ -174,6 +175,17 @@ TEST_F(SqlLexTest, Strings) {
       {"\"abc", "!9006@0+4'\"abc'"},
   };
   RUN_CASES(cases);
+}
+
+TEST_F(SqlLexTest, CodeSetModeDecodesEntitiesAndAcceptsAnyByte) {
+  sqlCodeSetMode = 1;
+  std::string a = lexText("'a&amp;b' '&#233;' 'x\x01y' X'4\x01' '&lt;\xc9'");
+  sqlCodeSetMode = 0;
+  EXPECT_EQ(a, "str/3@0+9'a&b' str/3@10+8'\xc3\xa9' str/3@19+5'x\x01y' !9003@26+2''4'");
+  sqlCodeSetMode = 1;
+  std::string b = lexText("'&lt;\xc9'");
+  sqlCodeSetMode = 0;
+  EXPECT_EQ(b, "str/3@0+7'&lt;\xc9'");  // a byte above 128: kept as written
 }
 
 TEST_F(SqlLexTest, OperatorsAndPunctuation) {
