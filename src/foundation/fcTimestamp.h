@@ -15,7 +15,8 @@ public:
   // other: 0001-01-01 00:00:00.000000.
   fcTimestamp() {}
   explicit fcTimestamp(int mode) { set(mode); }
-  // Seconds since 1970-01-01 00:00:00 UTC, broken down in UTC.
+  // Seconds since 1970-01-01 00:00:00 UTC, broken down in UTC. Pass a
+  // time_t: a plain int selects the mode constructor above.
   explicit fcTimestamp(std::time_t t) { set(t); }
   explicit fcTimestamp(const struct tm* tmv) { set(tmv); }
   fcTimestamp(int y, int mo, int d, int h, int mi, int s, int us, int weekday = 0) {
