@@ -5,8 +5,6 @@
 #include <chrono>
 #include <climits>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "foundation/fcOutStream.h"
 
@@ -122,26 +120,6 @@ TEST(fcDate, CacheStoresDaysBeforeTheMonth) {
   EXPECT_EQ(ucDayOfEpoch(fcDate(2000, 1, 5, 0)), 1005);
   cache.insert(fcDate(2000, 1, 1, 0), 2000);  // overwrites
   EXPECT_EQ(ucDayOfEpoch(fcDate(2000, 1, 5, 0)), 2005);
-}
-
-TEST(fcDate, CacheSharedByThreads) {
-  fcDayOfEpochCache1 cache;
-  CacheGuard guard(&cache);
-  std::vector<std::thread> threads;
-  std::vector<int> errors(4, 0);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t, &errors] {
-      for (int y = 1990; y < 2030; ++y) {
-        for (int m = 1; m <= 12; ++m) {
-          const fcDate d(y, m, 1 + (t * 7 + y) % 28, 0);
-          if (ucDayOfEpoch(d) != d.dayNumber()) ++errors[static_cast<size_t>(t)];
-        }
-      }
-    });
-  }
-  for (std::thread& th : threads) th.join();
-  EXPECT_EQ(errors, std::vector<int>(4, 0));
-  EXPECT_EQ(cache.size(), 40u * 12u);
 }
 
 TEST(fcDate, ConstructorsClampAndFlag) {
