@@ -38,11 +38,25 @@ function(tarq_add_gtest name)
     TARQ_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     TARQ_LIB_DIR="${CMAKE_BINARY_DIR}/lib")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # gtest_discover_tests splits list-valued PROPERTIES into words, so the
+  # labels and environment are set by a file that CTest includes after the
+  # discovered cases are known.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "LC_ALL=C;NLSPATH=${CMAKE_BINARY_DIR}/bin/%N;${T_ENVIRONMENT}")
+    TEST_LIST ${name}_TESTS)
+  set(env "LC_ALL=C;NLSPATH=${CMAKE_BINARY_DIR}/bin/%N;TARQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARQ_BINARY_DIR=${CMAKE_BINARY_DIR};TARQ_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARQ_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+  if(T_ENVIRONMENT)
+    string(APPEND env ";${T_ENVIRONMENT}")
+  endif()
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_props.cmake)
+  file(WRITE ${props_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    LABELS [==[${T_LABELS}]==]\n"
+    "    ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
   foreach(l IN LISTS T_LABELS)
     set_property(GLOBAL APPEND PROPERTY TARQ_TESTS_${l} ${name})
   endforeach()
