@@ -57,14 +57,17 @@ int32_t sqlLex::specialCode(int32_t index) const {
 }
 
 int32_t sqlLex::tokenize(const char* text, int32_t length) {
+  if (length < 0 || text == nullptr) length = 0;
+  // Copied before anything is freed: the text may be this lexer's own
+  // source text or a token text.
+  fcString copy(static_cast<const void*>(text), length);
+  text_ = copy;
   tokens_.clear();
   heap_.reset(0);
   error_ = 0;
   errorText_ = "";
   errorOffset_ = 0;
   errorLength_ = 0;
-  if (length < 0 || text == nullptr) length = 0;
-  text_.assign(text, length);
   length = text_.length();
   // One byte more than the text: the content of a literal or a name never
   // exceeds the text, and the terminating NUL still fits.

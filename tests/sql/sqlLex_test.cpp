@@ -299,6 +299,12 @@ TEST_F(SqlLexTest, EachTokenizeStartsAfresh) {
   EXPECT_EQ(lex.tokenCount(), 2);
   EXPECT_EQ(lex.currentIndex(), -1);
   EXPECT_STREQ(lex.tokenText(0), "B");
+  // The lexer's own texts may be tokenized again.
+  EXPECT_EQ(lex.tokenize(lex.sourceText(), lex.sourceLength()), 0);
+  EXPECT_STREQ(lex.tokenText(1), "C");
+  EXPECT_EQ(lex.tokenize(lex.tokenText(1), 1), 0);
+  EXPECT_STREQ(lex.sourceText(), "C");
+  EXPECT_EQ(lex.tokenCount(), 1);
   // A negative length counts as 0.
   EXPECT_EQ(lex.tokenize("abc", -4), 0);
   EXPECT_EQ(lex.tokenCount(), 0);
