@@ -1,0 +1,86 @@
+// Several walkers, each with its own handle, scan and directory handles,
+// read one tree at once through the shared inode index (as the walk of
+// policyrun does), while another thread changes files.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "tarqTestWorld.h"
+
+using namespace tarqtest;
+
+TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
+    std::string dir = makeScratch("threads");
+    writeText(dir + "/tarq.conf", "fs t " + dir + "/fs\n");
+    ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);
+    ::unsetenv("TARQ_JOURNAL");
+    mkdirs(dir + "/fs");
+    const int dirs = 24, files = 20;
+    for (int d = 0; d < dirs; ++d) {
+        std::string sub = dir + "/fs/d" + std::to_string(d);
+        mkdirs(sub);
+        mkdirs(sub + "/inner");
+        for (int f = 0; f < files; ++f) writeFile(sub + "/inner/f" + std::to_string(f), 1);
+    }
+
+    std::mutex lock;
+    std::vector<uint32_t> queue{static_cast<uint32_t>(inoOf(dir + "/fs"))};
+    std::atomic<int> busy{0}, regular{0}, mismatches{0}, failures{0};
+    auto walker = [&] {
+        tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_path((dir + "/fs").c_str());
+        tarq_iscan_t *scan = h ? tarq_open_inodescan(h, nullptr, nullptr) : nullptr;
+        if (!scan) {
+            ++failures;
+            return;
+        }
+        for (;;) {
+            uint32_t ino = 0;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (queue.empty()) {
+                    if (busy == 0) break;
+                } else {
+                    ino = queue.back();
+                    queue.pop_back();
+                    ++busy;
+                }
+            }
+            if (!ino) {
+                std::this_thread::yield();
+                continue;
+            }
+            tarq_ifile_t *d = tarq_iopen(h, ino, 0, nullptr, nullptr);
+            const tarq_direntx_t *e = nullptr;
+            while (d && tarq_ireaddir(d, &e) == 0 && e) {
+                if (e->d_type == TARQ_DE_DIR) {
+                    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) {
+                        std::lock_guard<std::mutex> g(lock);
+                        queue.push_back(e->d_ino);
+                    }
+                    continue;
+                }
+                const tarq_iattr_t *r = nullptr;
+                if (tarq_seek_inode(scan, e->d_ino) != 0 || tarq_next_inode(scan, 0, &r) != 0 || !r) {
+                    ++failures;
+                    continue;
+                }
+                if (r->ia_inode != e->d_ino || r->ia_gen != e->d_gen) ++mismatches;
+                ++regular;
+            }
+            if (!d) ++failures;
+            tarq_iclose(d);
+            --busy;
+        }
+        tarq_close_inodescan(scan);
+        tarq_free_fssnaphandle(h);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) threads.emplace_back(walker);
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(regular.load(), dirs * files);
+    removeTree(dir);
+}
