@@ -63,7 +63,10 @@ typedef struct tarq_direntx {
 #define TARQ_IAFLAG_DATAREPLICATED 0x0400  /* data kept in two replicas */
 #define TARQ_IAFLAG_ILLREPLICATED 0x1000   /* replicas not as the file's settings ask */
 
-/* Attribute record, 112 bytes, 4-byte aligned. */
+/*
+ * Attribute record, 112 bytes, 4-byte aligned: read its 64-bit fields by
+ * value (a reference or pointer to one is misaligned).
+ */
 #pragma pack(push, 4)
 typedef struct tarq_iattr {
     uint16_t ia_version;        /*   0: record version (1) */

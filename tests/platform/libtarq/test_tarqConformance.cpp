@@ -205,10 +205,10 @@ TEST(TarqDir, EntryTypesInodesAndGenerationsAgreeWithTheScan) {
         struct stat st;
         ::lstat((W.fs1 + "/d/" + w.name).c_str(), &st);
         EXPECT_EQ(r->ia_mode, st.st_mode);
-        EXPECT_EQ(r->ia_size, static_cast<uint64_t>(st.st_size));
-        EXPECT_EQ(r->ia_blocks, static_cast<uint64_t>(st.st_blocks));
-        EXPECT_EQ(r->ia_mtime, st.st_mtim.tv_sec);
-        EXPECT_EQ(r->ia_atime, st.st_atim.tv_sec);
+        EXPECT_EQ(+r->ia_size, static_cast<uint64_t>(st.st_size));
+        EXPECT_EQ(+r->ia_blocks, static_cast<uint64_t>(st.st_blocks));
+        EXPECT_EQ(+r->ia_mtime, st.st_mtim.tv_sec);
+        EXPECT_EQ(+r->ia_atime, st.st_atim.tv_sec);
         EXPECT_EQ(r->ia_uid, st.st_uid);
         EXPECT_EQ(r->ia_poolid, 0u);
         EXPECT_EQ(r->ia_filesetid, 0u);

@@ -83,7 +83,7 @@ TEST(TarqZeroConfig, WalkScanAndMigrateWithoutSetUp) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->ia_inode, sub["file"].ino);
     EXPECT_EQ(r->ia_gen, sub["file"].gen);
-    EXPECT_EQ(r->ia_size, 3000u);
+    EXPECT_EQ(+r->ia_size, 3000u);  // a copy: the field is only 4-byte aligned
     EXPECT_EQ(r->ia_poolid, 0u);
     char name[256];
     ASSERT_EQ(tarq_igetfilesetname(scan, r->ia_filesetid, name, sizeof name), 0);
