@@ -125,25 +125,33 @@ TEST(Interrupt, EndsWithTwoAndRemovesWorkFiles) {
       _exit(99);
     });
     EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(fileExists(path), keep);
   }
 }
 
-TEST(Interrupt, WhileRegistryLockIsHeldStillEndsWithTwoWithoutHanging) {
+// An interrupt that arrives while main registers an object: the ending
+// waits for the registration and then washes once.
+TEST(Interrupt, DuringARegistrationEndsWithTwoAfterIt) {
   TempDir dir;
-  std::string path = dir.file("chosnlist");
+  std::string first = dir.file("inodelist");
+  std::string second = dir.file("wghtdlist");
   ChildResult r = runInChild([&] {
     startInterruptHandling();
-    registeredWriter(path);
-    theLaundry.lock();  // as if interrupted in the middle of a registration
+    registeredWriter(first);
+    auto* w = new WorkFile(fcString(second.c_str()), "w", true, true);
+    theLaundry.lock();
     kill(getpid(), SIGINT);
+    usleep(300 * 1000);
+    theLaundry.append(w);
+    theLaundry.unlock();
     sleep(30);
     _exit(99);
   });
   EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_FALSE(fileExists(path));
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_FALSE(fileExists(first));
+  EXPECT_FALSE(fileExists(second));
 }
 
 TEST(Interrupt, ThreadsStartedWithCreateThreadBlockEverySignal) {

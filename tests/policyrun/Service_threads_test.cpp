@@ -58,20 +58,25 @@ TEST(Listener, BindsAnyPortAndClosesConnectionsOfTheBaseService) {
 }
 
 TEST(Listener, PortInUseFailsWithItsMessage) {
-  auto* first = new XService(0, true, fcString("/fs"), "");
-  ASSERT_EQ(startListener(first), 0);
-  first->lock();
-  int port = first->port;
-  first->unlock();
+  int busy = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(busy, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  int port = ntohs(a.sin_port);
   ChildResult r = runInChild([&] {
-    XService second(port, true, fcString("/fs"), "");
-    int rc = startListener(&second);
-    second.lock();
-    bool failed = second.failed && !second.ready;
-    second.unlock();
+    XService service(port, true, fcString("/fs"), "");
+    int rc = startListener(&service);
+    service.lock();
+    bool failed = service.failed && !service.ready;
+    service.unlock();
     _exit(rc != 0 && failed ? 0 : 1);
   });
-  EXPECT_EQ(r.status, 0);
+  close(busy);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, std::string("Error on socket bind(): ") + strerror(EADDRINUSE) + "\n");
 }
 
