@@ -102,13 +102,6 @@ fcOutStream& fcDate::print(fcOutStream& os) const {
   return os;
 }
 
-int fcDate::compare(const fcDate& o) const {
-  if (year() != o.year()) return year() < o.year() ? -1 : 1;
-  if (month_ != o.month_) return month_ < o.month_ ? -1 : 1;
-  if (day_ != o.day_) return day_ < o.day_ ? -1 : 1;
-  return 0;
-}
-
 int fcDate::dayNumber() const {
   return static_cast<int>(daysFromCivil(year(), month_, day_) + kEpochOffset);
 }

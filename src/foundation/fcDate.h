@@ -70,7 +70,12 @@ public:
   static bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
   static int daysInMonth(int y, int m);
 
-  int compare(const fcDate& o) const;
+  int compare(const fcDate& o) const {
+    if (year() != o.year()) return year() < o.year() ? -1 : 1;
+    if (month_ != o.month_) return month_ < o.month_ ? -1 : 1;
+    if (day_ != o.day_) return day_ < o.day_ ? -1 : 1;
+    return 0;
+  }
   bool operator==(const fcDate& o) const { return compare(o) == 0; }
   bool operator!=(const fcDate& o) const { return compare(o) != 0; }
   bool operator<(const fcDate& o) const { return compare(o) < 0; }
