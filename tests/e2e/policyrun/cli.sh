@@ -71,6 +71,12 @@ expect_eq "relative directory" "$?" 0
 expect_eq "missing relative directory status" "$?" 22
 expect_eq "missing relative directory message" "$(cat "$W/err")" \
   "Error on tarq_stat($W/nowhere/../x): No such file or directory. Is $W/nowhere/../x a path into a TARQ filesystem?"
+# A relative target that makes the joined path longer than 4096 bytes.
+long=$(printf 'd%.0s' $(seq 4100))
+(cd "$W" && "$PR" "$long" </dev/null >/dev/null 2>"$W/err")
+expect_eq "overlong joined path status" "$?" 22
+expect_eq "overlong joined path message" "$(cat "$W/err")" \
+  "Error on getcwd(): File name too long. Try an absolute path instead of just $long"
 run_pr "$T/sub///"
 expect_eq "trailing slashes" "$rc" 0
 run_pr /
