@@ -53,8 +53,13 @@ expect_has "failed helper: raw status" "$err" "): rc=256"
 export QV_POLICYRUN_CMD=$rec
 
 # The listener's port is the one asked for with -x.
-free=$(( (RANDOM % 20000) + 30000 ))
-run_pr "$T" -N localhost -x "$free" -d 1
+# (A port that happens to be taken is retried with another.)
+for _ in 1 2 3 4 5; do
+  free=$(( (RANDOM % 20000) + 30000 ))
+  run_pr "$T" -N localhost -x "$free" -d 1
+  [ "$rc" -eq 0 ] && break
+done
+expect_eq "fixed port status" "$rc" 0
 expect_has "fixed port" "$err" " -x $free -m 24"
 
 finish
