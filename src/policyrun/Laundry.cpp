@@ -2,13 +2,13 @@
 
 #include <ctime>
 
-#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 Laundry theLaundry;
 
 namespace {
-std::atomic<bool> washed{false};
+std::once_flag washed;
 }
 
 Cleanable::~Cleanable() {
@@ -57,7 +57,7 @@ void Laundry::wash() {
 }
 
 void washLaundry() {
-  bool expected = false;
-  if (!washed.compare_exchange_strong(expected, true)) return;
-  theLaundry.wash();
+  // A second caller (an interrupt during the exit of main, say) waits until
+  // the first has finished washing, so no ending cuts a wash short.
+  std::call_once(washed, [] { theLaundry.wash(); });
 }

@@ -45,5 +45,6 @@ extern Laundry theLaundry;
 inline void registerCleanable(Cleanable* c) { theLaundry.add(c); }
 
 // The exit handler: washes the Laundry once per process (later calls do
-// nothing). main registers it with atexit before it registers any object.
+// nothing but wait for that wash to finish). main registers it with atexit
+// before it registers any object.
 void washLaundry();
