@@ -62,9 +62,11 @@ constexpr uint32_t kRecoveryId = 0x9206143D;
 constexpr const char* kRecoveryText = "File system recovery.";
 constexpr const char* kUnknownText = "Error: Unknown error ID";
 
-// One line at priority LOG_ERR: to the system log, or (tests) as a datagram
-// "<priority>ident: line" to the test socket. Formats are this file's own;
-// every outside text is an argument.
+// One line at priority LOG_ERR: to the system log, or (tests) as a line
+// "<priority>ident: text\n" on a stream connection to the test socket.
+// Formats are this file's own; every outside text is an argument.
+int testSocketFd = -1;
+
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* format, ...) {
     va_list ap;
@@ -74,15 +76,20 @@ void logLine(const char* format, ...) {
     } else {
         char line[1200];
         int n = snprintf(line, sizeof line, "<%d>%s: ", LOG_USER | LOG_ERR, kResourceName);
-        vsnprintf(line + n, sizeof line - n, format, ap);
-        int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0) {
+        vsnprintf(line + n, sizeof line - n - 1, format, ap);
+        strcat(line, "\n");
+        if (testSocketFd < 0) {
+            testSocketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un sa{};
             sa.sun_family = AF_UNIX;
             memcpy(sa.sun_path, testSocketPath, sizeof sa.sun_path);
-            sendto(fd, line, strlen(line), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-            close(fd);
+            if (testSocketFd >= 0 &&
+                connect(testSocketFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+                close(testSocketFd);
+                testSocketFd = -1;
+            }
         }
+        if (testSocketFd >= 0) send(testSocketFd, line, strlen(line), MSG_NOSIGNAL);
     }
     va_end(ap);
 }
@@ -98,6 +105,8 @@ void append(char* out, int cap, int& len, const char* src, int n) {
 } // namespace
 
 void errlogSetSocketPath(const char* path) {
+    if (testSocketFd >= 0) close(testSocketFd);
+    testSocketFd = -1;
     testSocketPath[0] = '\0';
     if (path != nullptr) snprintf(testSocketPath, sizeof testSocketPath, "%s", path);
 }
