@@ -16,7 +16,9 @@ pcRules::pcRules(sqlDatabase* db, sqlStatusArea* status, pcStatementCompiler& co
 
 pcRules::~pcRules() {
   // Each deletion unlinks the object; an object may delete others it
-  // refers to (a clause set its clauses), which unlink themselves too.
+  // refers to (a clause set its clauses), which unlink themselves too. A
+  // clause set is linked before its clauses (it exists before the first
+  // clause is read), so it is always deleted before them.
   while (DoublyLinked* object = owned_.first()) delete object;
 }
 
