@@ -15,17 +15,19 @@
  * The parser has no error recovery: the first syntax error ends the parse,
  * and the rule set reports it at the lexer's current token.
  *
- * Parse stack: 200 entries at first, doubled when full. Stack limit: the
- * stack may hold 10,000 entries; an input that needs a 10,001st stops with
- * result 2 (SQL code -300). Both grammars (policy and SQL) draw the line
- * there. The skeleton gives up as soon as the entry it has just pushed fills
- * the last slot of a stack that may not grow, so its maximum is set one
- * above the limit.
+ * Parse stack: 200 entries at first, doubled when full. Stack limit, the
+ * same for the policy and the SQL grammar: the stack may hold 10,000
+ * entries, so the 10,000th entry is allowed; an input that needs a 10,001st
+ * stops with result 2 (SQL code -300). The skeleton gives up as soon as the
+ * entry it has just pushed fills the last slot of a stack that may not
+ * grow, so its maximum is set one above the limit.
  */
 
 %code top {
+#include "policy/pcPolicyGrammar.h"
+
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 10001
+#define YYMAXDEPTH (pcGrammarStackLimit + 1)
 }
 
 %code requires {
