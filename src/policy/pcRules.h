@@ -41,6 +41,7 @@ public:
   pcRules& operator=(const pcRules&) = delete;
 
   // Tokenizes text (length bytes; it ends at its first NUL) and parses it.
+  // Once per rule set: the rules keep pointers to the lexer's token texts.
   // 0, or -1 with the error in the status area: a lexer error (-308 to
   // -314), a syntax error (-300 to -307), a policy error (-800 to -805) or
   // the error of a condition that failed to compile. Rules finished before
