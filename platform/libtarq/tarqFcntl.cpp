@@ -311,7 +311,8 @@ extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
     if (fs->anyBase) stateGuard.lock();
     FileState state;
     char text[128];
-    ssize_t n = ::fgetxattr(fd, STATE_XATTR, text, sizeof text - 1);
+    // A symbolic link (a descriptor opened with O_PATH) carries no state.
+    ssize_t n = S_ISLNK(st.st_mode) ? 0 : ::fgetxattr(fd, STATE_XATTR, text, sizeof text - 1);
     if (n > 0)
         parseState(text, static_cast<size_t>(n), &state);
     else if (n < 0 && errno != ENODATA && errno != ENOTSUP)

@@ -53,7 +53,6 @@ inline void writeFile(const std::string &p, size_t bytes) {
     if (fd < 0) std::abort();
     std::string data(bytes, 'x');
     if (bytes && ::write(fd, data.data(), bytes) != static_cast<ssize_t>(bytes)) std::abort();
-    ::fsync(fd);
     ::close(fd);
 }
 
@@ -141,8 +140,8 @@ struct Request {
 
 // Runs tarq_fcntl on the file at path (opened read-only, non-blocking, as
 // the migration does); errno of a failure in *err.
-inline int fcntlOn(const std::string &path, Request &r, int *err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+inline int fcntlOn(const std::string &path, Request &r, int *err, int flags = O_RDONLY | O_NONBLOCK) {
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         *err = errno;
         return -2;

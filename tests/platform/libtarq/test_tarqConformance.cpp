@@ -41,6 +41,7 @@ struct World {
         writeFile(fs2 + "/x/big", 64 * 1024);
         writeFile(fs2 + "/x/small", 1024);
         setState(fs2 + "/x/small", "pool=5");
+        if (::link((fs2 + "/x/small").c_str(), (fs2 + "/x/small-link").c_str()) != 0) std::abort();
         writeFile(outside + "/o", 10);
 
         std::string c;
@@ -451,6 +452,7 @@ int64_t kbOf(const std::string &path) {
 }  // namespace
 
 TEST(TarqPools, BaseFiguresFollowTheFilesAndOwnMigrations) {
+    // The hard-linked file counts once.
     int64_t big = kbOf(W.fs2 + "/x/big"), small = kbOf(W.fs2 + "/x/small");
     ASSERT_GT(big, 0);
     EXPECT_EQ(usedKB(W.fs2, 0), 100 + big);
@@ -604,6 +606,7 @@ TEST(TarqFcntl, EveryReasonFillsItsHintAndChangesNothing) {
         {"unknown pool", W.fs1 + "/d2file", [](Request &r) { r.pool("nosuch"); }, 2006, 7, 0, 0, EINVAL},
         {"pool without data", W.fs1 + "/d2file", [](Request &r) { r.pool("meta"); }, 2006, 8, 0, 0, EINVAL},
         {"directory", W.fs1 + "/adir", [](Request &r) { r.pool("gold"); }, 2006, 9, 0, 0, EINVAL},
+        {"symbolic link", W.fs1 + "/d/l", [](Request &r) { r.pool("gold"); }, 2006, 10, 0, 0, EINVAL},
         {"fifo", W.fs1 + "/d/p", [](Request &r) { r.pool("gold"); }, 2006, 11, 0, 0, EINVAL},
         {"pools not enabled (injected)", fd + "r12", [](Request &r) { r.pool("gold"); }, 2006, 12, 0, 0, EINVAL},
         {"change not permitted (injected)", fd + "r13", [](Request &r) { r.pool("gold").restripe(4); }, 2006, 13,
@@ -622,7 +625,8 @@ TEST(TarqFcntl, EveryReasonFillsItsHintAndChangesNothing) {
         Request r;
         c.build(r);
         int err = 0;
-        ASSERT_EQ(fcntlOn(c.file, r, &err), -1) << c.what;
+        int flags = std::string(c.what) == "symbolic link" ? O_PATH | O_NOFOLLOW : O_RDONLY | O_NONBLOCK;
+        ASSERT_EQ(fcntlOn(c.file, r, &err, flags), -1) << c.what;
         EXPECT_EQ(err, c.err) << c.what;
         int32_t off = c.hint == 2005 ? r.replOff : c.hint == 2006 ? r.poolOff : r.restripeOff;
         int32_t reasonAt = off + (c.hint == 2005 ? 24 : c.hint == 2006 ? 8 : 12);
@@ -635,7 +639,7 @@ TEST(TarqFcntl, EveryReasonFillsItsHintAndChangesNothing) {
     auto lines = journalLines();
     ASSERT_EQ(lines.size(), cases.size());
     EXPECT_TRUE(has(lines[0], "reason.replication=1,3,2")) << lines[0];
-    EXPECT_TRUE(has(lines[15], "reason.restripe=17,3,4")) << lines[15];
+    EXPECT_TRUE(has(lines[16], "reason.restripe=17,3,4")) << lines[16];
 }
 
 TEST(TarqFcntl, InjectedErrorsAndTheirCounts) {
