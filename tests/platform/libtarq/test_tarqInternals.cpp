@@ -1,0 +1,128 @@
+// The library's inner parts on their own: the inode index and the per-file
+// state text.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tarqCore.h"
+#include "tarqIndex.h"
+
+using tarq::InodeIndex;
+
+namespace {
+
+uint32_t add(InodeIndex &ix, uint32_t parent, uint64_t ino, const char *name, uint8_t type = 8) {
+    InodeIndex::NewEntry e{ino, name, static_cast<uint16_t>(std::strlen(name)), type};
+    uint32_t idx = InodeIndex::NONE;
+    ix.insert(parent, &e, 1, &idx);
+    return idx;
+}
+
+std::string pathOf(const InodeIndex &ix, uint64_t ino, uint32_t *fileset = nullptr) {
+    char buf[4096];
+    int err = 0;
+    uint32_t idx = ix.find(ino);
+    if (idx == InodeIndex::NONE) return "<none>";
+    int n = ix.relPath(idx, buf, sizeof buf, fileset, nullptr, &err);
+    return n < 0 ? "<err " + std::to_string(err) + ">" : std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+TEST(TarqIndex, PathsFilesetsAndMoves) {
+    InodeIndex ix;
+    ix.init(2, 0, {{30, 7}});
+    uint32_t a = add(ix, 0, 10, "a", 4);
+    uint32_t b = add(ix, a, 11, "b", 4);
+    add(ix, b, 12, "file");
+    uint32_t j = add(ix, 0, 30, "proj", 4);  // a junction
+    add(ix, j, 31, "pf");
+    EXPECT_EQ(pathOf(ix, 2), "");
+    EXPECT_EQ(pathOf(ix, 12), "a/b/file");
+    uint32_t fs = 99;
+    EXPECT_EQ(pathOf(ix, 31, &fs), "proj/pf");
+    EXPECT_EQ(fs, 7u);
+    EXPECT_EQ(pathOf(ix, 12, &fs), "a/b/file");
+    EXPECT_EQ(fs, 0u);
+    // b renamed into proj: its children follow, and take proj's fileset.
+    EXPECT_EQ(add(ix, j, 11, "moved", 4), b);
+    EXPECT_EQ(pathOf(ix, 12), "proj/moved/file");
+    // The same place again changes nothing.
+    EXPECT_EQ(add(ix, j, 11, "moved", 4), b);
+    EXPECT_EQ(ix.size(), 6u);
+    EXPECT_EQ(pathOf(ix, 99), "<none>");
+    // A path that does not fit the buffer.
+    char small[6];
+    int err = 0;
+    EXPECT_EQ(ix.relPath(ix.find(12), small, sizeof small, nullptr, nullptr, &err), -1);
+    EXPECT_EQ(err, ENAMETOOLONG);
+}
+
+TEST(TarqIndex, ManyEntriesAndInodeOrder) {
+    InodeIndex ix;
+    ix.init(1, 0, {});
+    const uint64_t n = 200000;
+    std::vector<InodeIndex::NewEntry> batch;
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (uint64_t i = 0; i < n; ++i) names.push_back("f" + std::to_string(i));
+    for (uint64_t i = 0; i < n; ++i)  // spread out, inserted out of order
+        batch.push_back({(i * 7919) % n * 3 + 5, names[i].c_str(), static_cast<uint16_t>(names[i].size()), 8});
+    ix.insert(0, batch.data(), batch.size());
+    EXPECT_EQ(ix.size(), n + 1);
+    for (uint64_t i = 0; i < n; i += 997)
+        EXPECT_EQ(pathOf(ix, (i * 7919) % n * 3 + 5), names[i]) << i;
+    uint64_t ino = 0;
+    uint32_t idx = 0;
+    ASSERT_TRUE(ix.firstAtOrAfter(6, &ino, &idx));
+    EXPECT_EQ(ino, 8u);
+    ASSERT_TRUE(ix.firstAtOrAfter(8, &ino, &idx));
+    EXPECT_EQ(ino, 8u);
+    ASSERT_TRUE(ix.firstAtOrAfter(0, &ino, &idx));
+    EXPECT_EQ(ino, 1u);  // the root
+    EXPECT_FALSE(ix.firstAtOrAfter((n - 1) * 3 + 6, &ino, &idx));
+    // Entries added later are found in order too.
+    add(ix, 0, (n - 1) * 3 + 100, "late");
+    ASSERT_TRUE(ix.firstAtOrAfter((n - 1) * 3 + 6, &ino, &idx));
+    EXPECT_EQ(ino, (n - 1) * 3 + 100);
+}
+
+TEST(TarqFileState, ParseAndFormat) {
+    struct Case {
+        const char *text;
+        bool ok, hasPool;
+        uint32_t pool, data, meta;
+        uint16_t ill;
+        const char *formatted;  // with the pool made explicit
+    } cases[] = {
+        {"pool=3", true, true, 3, 1, 1, 0, "pool=3"},
+        {"pool=1 data=2 meta=2 flags=1100", true, true, 1, 2, 2, 0x1100, "pool=1 data=2 meta=2 flags=1100"},
+        {"pool=0 flags=ffff", true, true, 0, 1, 1, 0x1100, "pool=0 flags=1100"},  // only the ill bits
+        {"data=2", true, false, 0, 2, 1, 0, "pool=0 data=2"},
+        {"pool=x", false, false, 0, 1, 1, 0, "pool=0"},
+        {"pool=2 data=3", false, true, 2, 1, 1, 0, "pool=2"},
+        {"pool=99999999999", false, false, 0, 1, 1, 0, "pool=0"},
+        {"junk", false, false, 0, 1, 1, 0, "pool=0"},
+        {"pool=4 colour=blue", false, true, 4, 1, 1, 0, "pool=4"},
+        {"", true, false, 0, 1, 1, 0, "pool=0"},
+    };
+    for (const Case &c : cases) {
+        tarq::FileState st;
+        EXPECT_EQ(tarq::parseState(c.text, std::strlen(c.text), &st), c.ok) << c.text;
+        EXPECT_EQ(st.hasPool, c.hasPool) << c.text;
+        EXPECT_EQ(st.pool, c.pool) << c.text;
+        EXPECT_EQ(st.dataRepl, c.data) << c.text;
+        EXPECT_EQ(st.metaRepl, c.meta) << c.text;
+        EXPECT_EQ(st.ill, c.ill) << c.text;
+        char buf[128];
+        tarq::formatState(st, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.formatted) << c.text;
+    }
+    tarq::FileState st;
+    st.dataRepl = 2;
+    st.ill = TARQ_IAFLAG_ILLPLACED;
+    EXPECT_EQ(tarq::flagWord(st), TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_DATAREPLICATED);
+}
