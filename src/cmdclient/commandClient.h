@@ -61,13 +61,13 @@ struct CommandRequestBody {
     int32_t minusOne;     // 4-7
     uint8_t address[16];  // 8-23: the listening socket's address
     int32_t processId;    // 24-27
-    char device[REQUEST_DEVICE_MAX + 4]; // 28-: name, NUL, zero bytes
+    char device[REQUEST_DEVICE_MAX + 5]; // 28-: name, NUL, zero bytes
 };
 static_assert(offsetof(CommandRequestBody, minusOne) == 4);
 static_assert(offsetof(CommandRequestBody, address) == 8);
 static_assert(offsetof(CommandRequestBody, processId) == 24);
 static_assert(offsetof(CommandRequestBody, device) == 28);
-static_assert(sizeof(CommandRequestBody) == 28 + 259);
+static_assert(sizeof(CommandRequestBody) == 28 + 260);
 
 struct CommandRequest {
     // The queue's type word: byte 0 = 3 (request), byte 1 = command number,

@@ -1,0 +1,129 @@
+// Message types 1 to 7: printing a message, asking a yes/no question or for
+// a line, and answering look-ups of locale words, catalogue texts and
+// system error texts.
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cmdclient/commandClient.h"
+#include "cmdclient/commandClientIO.h"
+#include "cmdclient/daemonMessageFormat.h"
+#include "runtime/errnomap.h"
+#include "runtime/nls.h"
+
+namespace {
+
+constexpr int kReplyTextMax = 127;  // look-up answers, with their NUL
+constexpr int kAnswerLineMax = 128; // line buffer of the yes/no question
+
+// Reads a line into buf (at most size - 1 characters). False at end of
+// input or on an error, with *status the reply status for it.
+bool readLine(char* buf, int size, int* status) {
+    errno = 0;
+    if (fgets(buf, size, stdin) != nullptr) return true;
+    int code = getErrno();
+    *status = code != 0 ? code : -1;
+    return false;
+}
+
+bool isPrefixOf(const std::string& token, const char* word) {
+    return token.size() <= strlen(word) && strncmp(token.c_str(), word, token.size()) == 0;
+}
+
+void show(const std::string& text, FILE* stream) {
+    fwrite(text.data(), 1, text.size(), stream);
+}
+
+} // namespace
+
+int CommandClient::displayMessage(int type) {
+    DaemonMessageText msg;
+    int code = readDaemonMessageText(dataSocket, msg, true);
+    if (code != 0) return code;
+
+    // The text: a locale word, a system error text, or a catalogue message
+    // (its default text when the catalogue lacks it).
+    std::string chosen;
+    if (type == CMDMSG_GET_LANGINFO) {
+        const char* word = nlsLangInfo(QuenToLinuxNlsVal(msg.block.number));
+        chosen = word != nullptr ? word : "";
+    } else if (type == CMDMSG_GET_STRERROR) {
+        chosen = strerror(msg.block.number);
+    } else {
+        chosen = nlsGetMsg(msg.block.set, msg.block.number, msg.text.data());
+    }
+
+    if (type == CMDMSG_GET_LANGINFO || type == CMDMSG_GET_CATMSG || type == CMDMSG_GET_STRERROR) {
+        if (static_cast<int>(chosen.size()) + 1 <= kReplyTextMax) {
+            return sendClientReply(dataSocket, type, 0, chosen.c_str(),
+                                   static_cast<int>(chosen.size()) + 1);
+        }
+        return sendClientReply(dataSocket, type, CC_NO_MEMORY, nullptr, 0);
+    }
+
+    std::string shown = formatDaemonMessage(chosen.c_str(), msg.text.data(), msg.args);
+    FILE* stream = (type == CMDMSG_PRINT || type == CMDMSG_ASK_STRING) ? stdout : stderr;
+    show(shown, stream);
+
+    if (type == CMDMSG_ASK_STRING) {
+        fflush(stdout);
+        int limit = msg.block.maxReply < kAnswerLineMax ? msg.block.maxReply : kAnswerLineMax;
+        if (limit < 1) limit = 1;
+        std::string line(static_cast<size_t>(limit), '\0');
+        int status = 0;
+        if (!readLine(line.data(), limit, &status)) {
+            return sendClientReply(dataSocket, type, status, nullptr, 0);
+        }
+        size_t n = strlen(line.c_str());
+        return sendClientReply(dataSocket, type, 0, line.c_str(), static_cast<int>(n) + 1);
+    }
+
+    if (type == CMDMSG_ASK_YESNO) {
+        const std::string yesWord = nlsLangInfo(LINUX_YESSTR);
+        const std::string noWord = nlsLangInfo(LINUX_NOSTR);
+        const char* noallWord = nlsGetMsg(1, 176, "noall");
+        for (;;) {
+            fflush(stderr);
+            char line[kAnswerLineMax];
+            int status = 0;
+            if (!readLine(line, sizeof line, &status)) {
+                return sendClientReply(dataSocket, type, status, nullptr, 0);
+            }
+            char* save = nullptr;
+            const char* first = strtok_r(line, " \t\n\r\v", &save);
+            if (first == nullptr) {
+                show(shown, stderr);
+                continue;
+            }
+            std::string token = first;
+            bool yes = isPrefixOf(token, yesWord.c_str());
+            bool no = isPrefixOf(token, noWord.c_str());
+            if (!yes && !no) {
+                yes = isPrefixOf(token, "yes");
+                no = token == "n" || token == "no";
+            }
+            int answer = -1;
+            if (yes && !no) {
+                answer = 1;
+            } else if (no && !yes) {
+                answer = 0;
+            } else if (isPrefixOf(token, noallWord)) {
+                answer = 2;
+            }
+            if (answer >= 0) {
+                // The answer travels in the length word; no text follows.
+                return sendClientReply(dataSocket, type, 0, nullptr, answer, false);
+            }
+            fprintf(stderr,
+                    nlsGetMsg(1, 302,
+                              "Incorrect response.  Valid responses are \"%s\", \"%s\", or \"%s\"\n"),
+                    noWord.c_str(), yesWord.c_str(), noallWord);
+            show(shown, stderr);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,140 @@
+// Message type 10: the user edits a text of the daemon in an editor.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cmdclient/commandClient.h"
+#include "cmdclient/commandClientIO.h"
+#include "runtime/errnomap.h"
+#include "runtime/nls.h"
+
+namespace {
+
+constexpr const char* kDefaultEditor = "/bin/vi";
+constexpr int kEditLineMax = 160; // lines read back, with the NUL
+
+int failureCode() {
+    int code = getErrno();
+    return code != 0 ? code : TARQErrno(EIO);
+}
+
+// Runs the editor on path as the real user and group, with the hang-up,
+// interrupt and quit signals blocked while it runs.
+void runEditor(const char* editor, const char* path) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGHUP);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    pid_t child = fork();
+    if (child == 0) {
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (setgid(getgid()) != 0) {
+            perror("setgid");
+            _exit(1);
+        }
+        if (setuid(getuid()) != 0) {
+            perror("setuid");
+            _exit(1);
+        }
+        execl(editor, editor, path, static_cast<char*>(nullptr));
+        perror(editor);
+        _exit(1);
+    }
+    if (child > 0) {
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Reads the edited file back (at most maxText bytes). 0 or an internal code.
+int readBack(const char* path, int maxText, std::string& text) {
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failureCode();
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int code = failureCode();
+        close(fd);
+        return code;
+    }
+    // The editor may have replaced the file: it must still be a plain file
+    // of the user's.
+    if (!S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        close(fd);
+        return TARQErrno(EPERM);
+    }
+    FILE* in = fdopen(fd, "r");
+    if (in == nullptr) {
+        int code = failureCode();
+        close(fd);
+        return code;
+    }
+    char line[kEditLineMax];
+    while (fgets(line, sizeof line, in) != nullptr) {
+        size_t room = maxText > static_cast<int>(text.size())
+                          ? static_cast<size_t>(maxText) - text.size()
+                          : 0;
+        size_t n = strlen(line);
+        text.append(line, n < room ? n : room);
+    }
+    fclose(in);
+    return 0;
+}
+
+} // namespace
+
+int CommandClient::editString() {
+    DaemonMessageText msg;
+    int code = readDaemonMessageText(dataSocket, msg, false);
+    if (code != 0) return code;
+
+    const char* editor = getenv("EDITOR");
+    if (editor == nullptr) editor = kDefaultEditor;
+    if (editor[0] != '/') return CC_EDITOR_NOT_FULL;
+
+    char path[] = "/tmp/EdPXXXXXX";
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return failureCode();
+    // Handing the file to the real user fails only where it is the owner
+    // already.
+    if (fchown(fd, getuid(), getgid()) != 0) {
+    }
+    FILE* out = fdopen(fd, "w");
+    if (out == nullptr) {
+        code = failureCode();
+        close(fd);
+        unlink(path);
+        return code;
+    }
+    const char* text = msg.text.data();
+    size_t length = strlen(text);
+    errno = 0;
+    bool written = fwrite(text, 1, length, out) == length;
+    if (fclose(out) != 0) written = false;
+    if (!written) {
+        code = failureCode();
+        unlink(path);
+        return code;
+    }
+
+    runEditor(editor, path);
+
+    std::string edited;
+    int maxText = msg.block.maxReply - 1;
+    code = readBack(path, maxText, edited);
+    unlink(path);
+    if (code != 0) return code;
+    return sendClientReply(dataSocket, CMDMSG_EDIT, 0, edited.c_str(),
+                           static_cast<int>(edited.size()) + 1);
+}

@@ -1,0 +1,224 @@
+// Message types 8, 12 and 14: sending the argument vector, the joined
+// contents of the -F list file, and the caller's data block.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cmdclient/commandClient.h"
+#include "cmdclient/commandClientIO.h"
+#include "runtime/errnomap.h"
+#include "runtime/nls.h"
+
+namespace {
+
+void putWord(char* p, int value) {
+    uint32_t w = htonl(static_cast<uint32_t>(value));
+    memcpy(p, &w, 4);
+}
+
+void printSendFailure(int code) {
+    fprintf(stderr, "%s: %s\n",
+            nlsGetMsg(1, 261, "Could not send message to file system daemon"),
+            internalCodeText(code));
+}
+
+// Opens path for reading with the rights of the real user and group.
+int openAsRealUser(const char* path) {
+    uid_t euid = geteuid();
+    gid_t egid = getegid();
+    bool drop = euid != getuid() || egid != getgid();
+    if (drop) {
+        if (setegid(getgid()) != 0) return -1;
+        if (seteuid(getuid()) != 0) {
+            int err = errno;
+            if (setegid(egid) != 0) {
+            }
+            errno = err;
+            return -1;
+        }
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (drop) {
+        int err = errno;
+        if (seteuid(euid) != 0 || setegid(egid) != 0) {
+            // Without its rights back the program must not go on.
+            perror("seteuid");
+            _exit(1);
+        }
+        errno = err;
+    }
+    return fd;
+}
+
+bool blankPiece(const std::string& piece) {
+    for (char ch : piece) {
+        if (!isspace(static_cast<unsigned char>(ch))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void* CommandClient::buildArgvMessage(int cmd, int ac, char** av, int* size, int* code) {
+    *size = 0;
+    if (ac < 1 || av == nullptr) {
+        *code = 22;
+        return nullptr;
+    }
+    long total = 0;
+    for (int i = 0; i < ac; i++) total += static_cast<long>(strlen(av[i] != nullptr ? av[i] : "")) + 1;
+    if (total > 0x7FFFFFF0L - 16) {
+        *code = 22;
+        return nullptr;
+    }
+    char* msg = static_cast<char*>(malloc(16 + static_cast<size_t>(total)));
+    if (msg == nullptr) {
+        *code = CC_NO_MEMORY;
+        return nullptr;
+    }
+    putWord(msg, cmd);
+    putWord(msg + 4, ac);
+    putWord(msg + 8, static_cast<int>(total));
+    putWord(msg + 12, processId);
+    char* p = msg + 16;
+    for (int i = 0; i < ac; i++) {
+        const char* s = av[i] != nullptr ? av[i] : "";
+        size_t n = strlen(s) + 1;
+        memcpy(p, s, n);
+        p += n;
+    }
+    *size = 16 + static_cast<int>(total);
+    *code = 0;
+    return msg;
+}
+
+int CommandClient::sendArgv(int sock, int cmd, int ac, char** av) {
+    int size = 0;
+    int code = 0;
+    void* msg = buildArgvMessage(cmd, ac, av, &size, &code);
+    if (msg != nullptr) {
+        code = sendWhole(sock, msg, size);
+        free(msg);
+    }
+    if (code != 0) printSendFailure(code);
+    return code;
+}
+
+void* CommandClient::buildFileMessage(int cmd, int ac, char** av, int* size, int* code) {
+    *size = 0;
+    const char* listFile = nullptr;
+    for (int i = 2; i < ac; i++) {
+        if (strcmp(av[i], "-F") == 0) {
+            if (i + 1 < ac) listFile = av[i + 1];
+            break;
+        }
+    }
+    if (listFile == nullptr) {
+        *code = 2;
+        return nullptr;
+    }
+
+    errno = 0;
+    int fd = openAsRealUser(listFile);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        int err = getErrno();
+        if (fd >= 0) close(fd);
+        *code = err != 0 ? err : 2;
+        return nullptr;
+    }
+    FILE* in = fdopen(fd, "r");
+    if (in == nullptr) {
+        int err = getErrno();
+        close(fd);
+        *code = err != 0 ? err : 2;
+        return nullptr;
+    }
+
+    char separator = (ac > 0 && av[0] != nullptr &&
+                      (strstr(av[0], "snapshot") != nullptr || strstr(av[0], "fileset") != nullptr))
+                         ? ','
+                         : ';';
+    // Room for the joined text: the file's size plus a tenth for doubled
+    // separators, and a little more.
+    size_t capacity = static_cast<size_t>(static_cast<double>(st.st_size) * 1.1) + 32;
+    std::string joined;
+    bool first = true;
+    bool full = false;
+    char* line = nullptr;
+    size_t lineCap = 0;
+    ssize_t got;
+    while (!full && (got = getline(&line, &lineCap, in)) >= 0) {
+        std::string piece(line, strnlen(line, static_cast<size_t>(got)));
+        if (piece.empty() || piece[0] == '\n' || piece[0] == '#' || piece[0] == '*') continue;
+        // A blank piece would leave a doubled separator, which reads as a
+        // separator character inside one item.
+        if (blankPiece(piece)) continue;
+        if (!first) joined += separator;
+        first = false;
+        for (char ch : piece) {
+            joined += ch;
+            if (ch == separator) joined += ch;
+        }
+        while (!joined.empty() && isspace(static_cast<unsigned char>(joined.back()))) {
+            joined.pop_back();
+        }
+        if (joined.size() + 1 > capacity) full = true;
+    }
+    free(line);
+    fclose(in);
+    if (full) {
+        *code = 22;
+        return nullptr;
+    }
+
+    int textLength = static_cast<int>(joined.size());
+    char* msg = static_cast<char*>(malloc(16 + joined.size() + 1));
+    if (msg == nullptr) {
+        *code = CC_NO_MEMORY;
+        return nullptr;
+    }
+    putWord(msg, cmd);
+    putWord(msg + 4, 0);
+    putWord(msg + 8, textLength + 1);
+    putWord(msg + 12, processId);
+    memcpy(msg + 16, joined.c_str(), joined.size() + 1);
+    *size = 16 + textLength + 1;
+    *code = 0;
+    return msg;
+}
+
+int CommandClient::sendFileContents(int sock, int cmd, int ac, char** av) {
+    int size = 0;
+    int code = 0;
+    void* msg = buildFileMessage(cmd, ac, av, &size, &code);
+    if (msg != nullptr) {
+        code = sendWhole(sock, msg, size);
+        free(msg);
+    }
+    if (code != 0) printSendFailure(code);
+    return code;
+}
+
+int CommandClient::sendCallerBlock(const void* dataBlock) {
+    if (dataBlock == nullptr) return CC_MALFORMED;
+    SocketByteSource src(dataSocket);
+    uint32_t word;
+    int rc = src.read(&word, 4);
+    if (rc != 0) return rc;
+    int32_t n = static_cast<int32_t>(ntohl(word));
+    // The daemon may ask for no more than the caller's block holds.
+    if (n < 0 || static_cast<size_t>(n) > dataBlockLength) return CC_MALFORMED;
+    uint32_t head[2] = {htonl(CMDMSG_SEND_DATA), 0};
+    rc = sendWhole(dataSocket, head, sizeof head);
+    if (rc != 0) return rc;
+    return sendWhole(dataSocket, dataBlock, n);
+}
