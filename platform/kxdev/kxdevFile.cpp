@@ -156,8 +156,17 @@ int kxdevRequest(int fd, int request, void* arg, int words) {
         len += snprintf(line + len, sizeof line - len, " ptr");
     }
     if (request == 22 && words >= 2 && block != nullptr && block[1] != 0) {
-        len += snprintf(line + len, sizeof line - len, " text=%.400s",
-                        reinterpret_cast<const char*>(block[1]));
+        // The trace text, one line: newlines and backslashes escaped.
+        len += snprintf(line + len, sizeof line - len, " text=");
+        for (const char* t = reinterpret_cast<const char*>(block[1]);
+             *t != '\0' && len < static_cast<int>(sizeof line) - 4; t++) {
+            if (*t == '\n' || *t == '\\') {
+                line[len++] = '\\';
+                line[len++] = *t == '\n' ? 'n' : '\\';
+            } else {
+                line[len++] = *t;
+            }
+        }
     }
     if (len > static_cast<int>(sizeof line) - 2) len = static_cast<int>(sizeof line) - 2;
     line[len++] = '\n';
