@@ -142,21 +142,34 @@ int InodeIndex::relPath(uint32_t idx, char *buf, size_t size, uint32_t *fileset,
 
 bool InodeIndex::firstAtOrAfter(uint64_t from, uint64_t *ino, uint32_t *idx) const {
     std::lock_guard<std::mutex> sg(sortedLock_);
-    {
-        std::shared_lock<std::shared_mutex> g(lock_);
-        if (sortedFor_ != entries_.size()) {
-            sorted_.clear();
-            sorted_.reserve(entries_.size());
-            for (uint32_t i = 0; i < entries_.size(); ++i) sorted_.emplace_back(entries_[i].ino, i);
-            sortedFor_ = entries_.size();
-            std::sort(sorted_.begin(), sorted_.end());
+    std::shared_lock<std::shared_mutex> g(lock_);
+    size_t n = entries_.size();
+    // Entries added since the last merge are searched one by one while they
+    // are few; then they are sorted and merged in, so that a scan that
+    // misses now and then while directories are still being read stays cheap.
+    if (n - sortedFor_ > sortedFor_ / 8 + 256) {
+        size_t mid = sorted_.size();
+        for (size_t i = sortedFor_; i < n; ++i) sorted_.emplace_back(entries_[i].ino, static_cast<uint32_t>(i));
+        std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(mid), sorted_.end());
+        std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(mid), sorted_.end());
+        sortedFor_ = n;
+    }
+    bool found = false;
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(from, uint32_t(0)));
+    if (it != sorted_.end()) {
+        *ino = it->first;
+        *idx = it->second;
+        found = true;
+    }
+    for (size_t i = sortedFor_; i < n; ++i) {
+        uint64_t v = entries_[i].ino;
+        if (v >= from && (!found || v < *ino)) {
+            *ino = v;
+            *idx = static_cast<uint32_t>(i);
+            found = true;
         }
     }
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(from, uint32_t(0)));
-    if (it == sorted_.end()) return false;
-    *ino = it->first;
-    *idx = it->second;
-    return true;
+    return found;
 }
 
 }  // namespace tarq

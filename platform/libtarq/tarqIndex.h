@@ -80,7 +80,7 @@ private:
     size_t mask_ = 0;
     std::vector<Junction> junctions_;
 
-    // Inode numbers in order, rebuilt when entries were added since.
+    // Inode numbers in order of the first sortedFor_ entries.
     mutable std::mutex sortedLock_;
     mutable std::vector<std::pair<uint64_t, uint32_t>> sorted_;
     mutable size_t sortedFor_ = 0;

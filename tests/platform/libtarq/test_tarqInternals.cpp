@@ -88,6 +88,17 @@ TEST(TarqIndex, ManyEntriesAndInodeOrder) {
     add(ix, 0, (n - 1) * 3 + 100, "late");
     ASSERT_TRUE(ix.firstAtOrAfter((n - 1) * 3 + 6, &ino, &idx));
     EXPECT_EQ(ino, (n - 1) * 3 + 100);
+    // Many more: merged into the order at the next search.
+    std::vector<InodeIndex::NewEntry> more;
+    for (uint64_t i = 0; i < 30000; ++i) more.push_back({i * 3 + 4, "m", 1, 8});
+    ix.insert(0, more.data(), more.size());
+    ASSERT_TRUE(ix.firstAtOrAfter(6, &ino, &idx));
+    EXPECT_EQ(ino, 7u);
+    ASSERT_TRUE(ix.firstAtOrAfter((n - 1) * 3 + 6, &ino, &idx));
+    EXPECT_EQ(ino, (n - 1) * 3 + 100);
+    ASSERT_TRUE(ix.firstAtOrAfter(29999 * 3 + 4, &ino, &idx));
+    EXPECT_EQ(ino, 29999u * 3 + 4);
+    EXPECT_EQ(pathOf(ix, 29999 * 3 + 4), "m");
 }
 
 TEST(TarqFileState, ParseAndFormat) {
