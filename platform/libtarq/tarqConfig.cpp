@@ -104,7 +104,9 @@ bool openRoot(FsInfo &fs, std::string *problem, int *err) {
     struct stat st;
     if (fs.rootFd < 0 || ::fstat(fs.rootFd, &st) != 0) {
         *err = errno;
-        *problem = "cannot open root directory " + fs.root + ": " + std::strerror(errno);
+        *problem = "cannot open root directory " + fs.root + ": " + std::strerror(*err);
+        if (fs.rootFd >= 0) ::close(fs.rootFd);
+        fs.rootFd = -1;
         return false;
     }
     fs.dev = st.st_dev;
@@ -121,6 +123,8 @@ bool openRoot(FsInfo &fs, std::string *problem, int *err) {
             !S_ISDIR(js.st_mode) || js.st_dev != fs.dev) {
             *err = ENOENT;
             *problem = "junction of fileset " + f.name + " is not a directory of " + fs.root;
+            ::close(fs.rootFd);
+            fs.rootFd = -1;
             return false;
         }
         junctions.push_back({static_cast<uint64_t>(js.st_ino), f.id});
@@ -486,6 +490,7 @@ FsInfo *fsByName(const char *name) {
     Config &c = config();
     if (!name || !*name) return nullptr;
     const char *bare = std::strncmp(name, "/dev/", 5) == 0 ? name + 5 : name;
+    std::lock_guard<std::mutex> g(g_fsLock);
     for (auto &fs : c.fss) {
         if (fs->device.empty()) continue;
         const char *dev = fs->device.c_str();
