@@ -1,0 +1,471 @@
+// The command client's rules against the test daemon: the call-back
+// connection and its greeting, the end of a command and the exit status,
+// reconnecting, a lost or silent daemon, a restarted daemon, a missing
+// queue; and every message handler: printing with the formatter, questions,
+// line input, look-ups, the argument vector, the editor and the -F list
+// file.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "daemonRun.h"
+#include "runtime/errnomap.h"
+
+namespace {
+
+using e2e::program;
+using e2e::DaemonRun;
+using e2e::RunOptions;
+using e2e::runWithDaemon;
+
+// A makefs run with the steps; stdin text optional.
+DaemonRun makefs(const std::vector<std::string>& steps, const std::string& stdinText = "",
+           std::vector<std::string> extraArgs = {}) {
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = steps;
+    o.programArgs = {program("makefs"), "fs1"};
+    o.programArgs.insert(o.programArgs.end(), extraArgs.begin(), extraArgs.end());
+    o.stdinText = stdinText;
+    return runWithDaemon(o);
+}
+
+std::string connectFailure(int sysErrno) {
+    return std::string("Failed to connect to file system daemon: ") + strerror(sysErrno) + "\n";
+}
+
+// ---- connection, end of command, exit status -------------------------------
+
+TEST(ClientRules, ResultsBecomeExitStatuses) {
+    struct Case {
+        int result;
+        int exitStatus;
+    };
+    // 1050 is a Linux value carried as value plus 1000; a result whose low
+    // byte is 0 must not exit with 0.
+    std::vector<Case> cases = {{0, 0}, {22, 22}, {1050, 50}, {256, 255}, {512, 255}, {768, 255},
+                               {1000 + 256, 255}};
+    for (const Case& c : cases) {
+        DaemonRun r = makefs({"done " + std::to_string(c.result)});
+        SCOPED_TRACE(c.result);
+        EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.describe();
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ClientRules, GreetingMustCarryTheProcessId) {
+    DaemonRun r = makefs({"greet pid=1", "sleep 0.2"});
+    EXPECT_EQ(r.exitStatus, 103) << r.describe();
+    EXPECT_EQ(r.err, connectFailure(103));
+
+    DaemonRun shortOne = makefs({"greet bytes=10", "close"});
+    EXPECT_EQ(shortOne.exitStatus, 22) << shortOne.describe();
+    EXPECT_EQ(shortOne.err, connectFailure(22));
+}
+
+TEST(ClientRules, UnexpectedMessagesEndTheCommand) {
+    std::vector<std::vector<std::string>> scripts = {
+        {"header 0"},
+        {"header 15"},
+        {"header 255"},
+        {"bytes \"\\x00\\x0B\\x00\""},       // a partial header
+        {"senddata 4"},                    // no data block given
+        {"print 1 999 \"50%\" argspace=4"}, // ends inside a conversion
+        {"print 1 999 \"%d\" 1 textlen=0"},
+        {"print 1 999 \"%d\" 1 argspace=-1"},
+        {"print 1 999 \"%d\" 1 textlen=70000"},
+        {"print 1 999 \"%s\" abc strspace=2"},
+    };
+    for (const auto& steps : scripts) {
+        DaemonRun r = makefs(steps);
+        SCOPED_TRACE(steps[0]);
+        EXPECT_EQ(r.exitStatus, 74) << r.describe();
+        EXPECT_EQ(r.err, "Unexpected message from file system daemon.\n");
+    }
+}
+
+TEST(ClientRules, LostConnection) {
+    std::vector<std::vector<std::string>> scripts = {
+        {"greet", "close"},
+        {"print 1 999 \"%d\" 1", "close"},
+        {"args", "close"},
+    };
+    for (const auto& steps : scripts) {
+        DaemonRun r = makefs(steps);
+        SCOPED_TRACE(steps[0]);
+        EXPECT_EQ(r.exitStatus, 104) << r.describe();
+        EXPECT_EQ(r.err, "Lost connection to file system daemon.\n");
+    }
+}
+
+TEST(ClientRules, ReconnectAcceptsANewConnection) {
+    DaemonRun r = makefs({"print 1 999 \"one\\n\"", "reconnect", "print 1 999 \"two\\n\"", "done 0"});
+    EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "one\ntwo\n");
+
+    // The new connection is checked like the first.
+    DaemonRun bad = makefs({"reconnect", "greet pid=7", "sleep 0.2"});
+    EXPECT_EQ(bad.exitStatus, 103) << bad.describe();
+    EXPECT_EQ(bad.err, connectFailure(103));
+}
+
+TEST(ClientRules, CallbackWithoutCallerIsIgnored) {
+    DaemonRun r = makefs({"callback 5", "print 1 999 \"after\\n\"", "done 0"});
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_EQ(r.out, "after\n");
+}
+
+TEST(ClientRules, NoQueue) {
+    RunOptions o;
+    o.daemonOptions = {"--no-queue"};
+    o.steps = {"norequest"};
+    o.programArgs = {program("makefs"), "fs1"};
+    o.waitSeconds = 5;
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+    EXPECT_EQ(r.exitStatus, 50);
+    EXPECT_EQ(r.err, std::string("Could not send message to file system daemon: ") +
+                         strerror(ENOENT) + "\n");
+}
+
+TEST(ClientRules, NoDaemonDevice) {
+    std::string err;
+    EXPECT_EQ(e2e::runAlone({program("makefs"), "fs1"}, nullptr, &err), 50);
+    EXPECT_EQ(err, connectFailure(ENOENT));
+}
+
+// The waiting program of this build polls in short periods (see
+// CMakeLists.txt), so these take about a second.
+TEST(ClientRules, DaemonNeverConnects) {
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"wait"};
+    o.programArgs = {TARQ_TEST_FASTPOLL_PROGRAM, "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.exitStatus, 110) << r.describe();
+    EXPECT_EQ(r.err, connectFailure(110));
+}
+
+TEST(ClientRules, RestartedDaemonWhileWaiting) {
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"generation 2", "wait"};
+    o.programArgs = {TARQ_TEST_FASTPOLL_PROGRAM, "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.exitStatus, 103) << r.describe();
+    EXPECT_EQ(r.err, connectFailure(103));
+}
+
+TEST(ClientRules, LateConnectionWithinThePolls) {
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"sleep 0.5", "print 1 999 \"late\\n\"", "done 0"};
+    o.programArgs = {TARQ_TEST_FASTPOLL_PROGRAM, "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_EQ(r.out, "late\n");
+}
+
+// ---- printing ----------------------------------------------------------------------
+
+TEST(ClientHandlers, PrintFormatsWithTheDecodedArguments) {
+    struct Case {
+        std::string step;
+        std::string out;
+        std::string err;
+    };
+    std::vector<Case> cases = {
+        {"print 1 999 \"%s has %d\\n\" disk 3", "disk has 3\n", ""},
+        {"printerr 1 999 \"%s has %d\\n\" disk 3", "", "disk has 3\n"},
+        {"print 1 999 \"[%c]\" 65", "[A]", ""},
+        {"print 1 999 \"%ld\" 0x500000007", "7", ""},
+        {"print 1 999 \"%lld\" 0x500000007", "21474836487", ""},
+        {"print 1 999 \"<%8.3f>\" 3.14159", "<   3.142>", ""},
+        // Arguments travel in the order of the conversions in the text.
+        {"print 1 999 \"%2$d in %1$s\" 4 fs1", "4 in fs1", ""},
+        {"print 1 999 \"[%nd]\" 7", "[7]", ""},
+        {"print 1 999 \"%% %s\" x", "% x", ""},
+        // The catalogue's text of 1/258 takes one string: used with one.
+        {"print 1 258 \"other %s\\n\" boom", "Failed to connect to file system daemon: boom\n", ""},
+        // Its conversions differ from an int default: the default text.
+        {"print 1 258 \"%d items\\n\" 5", "5 items\n", ""},
+    };
+    for (const Case& c : cases) {
+        DaemonRun r = makefs({c.step, "done 0"});
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(r.exitStatus, 0) << r.describe();
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// ---- questions and line input ----------------------------------------------------
+
+TEST(ClientHandlers, YesNoQuestions) {
+    const std::string q = "yesno 1 999 \"Go on? \"";
+    struct Case {
+        std::string input;
+        std::string reply;
+        int asked; // times the question was shown
+        int incorrect;
+    };
+    std::vector<Case> cases = {
+        {"y\n", "reply type=3 status=0 answer=1", 1, 0},
+        {"  yes  \n", "reply type=3 status=0 answer=1", 1, 0},
+        {"n\n", "reply type=3 status=0 answer=0", 1, 0},
+        {"no\n", "reply type=3 status=0 answer=0", 1, 0},
+        {"noa\n", "reply type=3 status=0 answer=2", 1, 0},
+        {"noall\n", "reply type=3 status=0 answer=2", 1, 0},
+        {"\n\t\ny\n", "reply type=3 status=0 answer=1", 3, 0},
+        {"maybe\nn\n", "reply type=3 status=0 answer=0", 2, 1},
+        {"yess\nnop\ny\n", "reply type=3 status=0 answer=1", 3, 2},
+        {"", "reply type=3 status=-1 answer=0", 1, 0},
+    };
+    for (const Case& c : cases) {
+        DaemonRun r = makefs({q, "done 0"}, c.input);
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+        EXPECT_TRUE(r.has(c.reply)) << r.describe();
+        std::string expected;
+        for (int i = 0; i < c.asked; i++) {
+            if (i > 0 && i <= c.incorrect) {
+                expected +=
+                    "Incorrect response.  Valid responses are \"no\", \"yes\", or \"noall\"\n";
+            }
+            expected += "Go on? ";
+        }
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ClientHandlers, LineInput) {
+    std::string longLine(300, 'x');
+    DaemonRun r = makefs({"ask 1 999 \"Name: \" max=5", "ask 1 999 \"Next: \"",
+                    "ask 1 999 \"Long: \" max=1000", "ask 1 999 \"More: \"",
+                    "ask 1 999 \"Rest: \"", "done 0"},
+                   "abcdefg\n" + longLine + "\n");
+    EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+    EXPECT_EQ(r.out, "Name: Next: Long: More: Rest: ");
+    // max 5: four characters; then the rest of the line with its newline.
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=5 text=\"abcd\"")) << r.describe();
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=5 text=\"efg\\n\"")) << r.describe();
+    // At most 127 characters, whatever the daemon allows.
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=128 text=\"" + std::string(127, 'x') + "\""))
+        << r.describe();
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=48 text=\"" + std::string(46, 'x') + "\\n\""))
+        << r.describe();
+}
+
+TEST(ClientHandlers, LineInputAtEndOfInput) {
+    DaemonRun r = makefs({"ask 1 999 \"Name: \"", "done 0"}, "");
+    EXPECT_TRUE(r.has("reply type=4 status=-1 length=0 text=\"\"")) << r.describe();
+    EXPECT_EQ(r.exitStatus, 0);
+}
+
+// ---- look-ups --------------------------------------------------------------------------
+
+TEST(ClientHandlers, LookUpsForTheDaemon) {
+    std::string t126(126, 't');
+    std::string t127(127, 't');
+    DaemonRun r = makefs({"langinfo 46", "langinfo 47", "catmsg 1 258 \"default %s\\n\" z", "catmsg 1 258 \"x\"", "catmsg 1 9999 \"own %d\" 4",
+                    "catmsg 1 9999 \"" + t126 + "\"", "catmsg 1 9999 \"" + t127 + "\"",
+                    "strerror 2", "done 0"});
+    EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+    // The C locale has no yes/no words: the fallback words.
+    EXPECT_TRUE(r.has("reply type=5 status=0 length=4 text=\"yes\"")) << r.describe();
+    EXPECT_TRUE(r.has("reply type=5 status=0 length=3 text=\"no\"")) << r.describe();
+    // The catalogue's text when it takes the default text's arguments.
+    EXPECT_TRUE(r.has("reply type=6 status=0 length=45 "
+                      "text=\"Failed to connect to file system daemon: %s\\n\""))
+        << r.describe();
+    EXPECT_TRUE(r.has("reply type=6 status=0 length=2 text=\"x\"")) << r.describe();
+    // The text itself, unformatted.
+    EXPECT_TRUE(r.has("reply type=6 status=0 length=7 text=\"own %d\"")) << r.describe();
+    EXPECT_TRUE(r.has("reply type=6 status=0 length=127 text=\"" + t126 + "\"")) << r.describe();
+    EXPECT_TRUE(r.has("reply type=6 status=12 length=0 text=\"\"")) << r.describe();
+    EXPECT_TRUE(r.has(std::string("reply type=7 status=0 length=") +
+                      std::to_string(strlen(strerror(2)) + 1) + " text=\"" + strerror(2) + "\""))
+        << r.describe();
+}
+
+// ---- argument vector -----------------------------------------------------------------
+
+TEST(ClientHandlers, ArgumentVectorIsSentWhole) {
+    DaemonRun r = makefs({"args", "args", "done 0"}, "", {"", "with space", "é"});
+    EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+    std::string line = r.line("argv ");
+    std::string tail = " \"fs1\" \"\" \"with space\" \"\\xC3\\xA9\"";
+    EXPECT_EQ(line.substr(0, 23), "argv cmd=1 argc=5 bytes") << r.describe();
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.describe();
+    EXPECT_EQ(r.exitStatus, 0);
+}
+
+// ---- editor ----------------------------------------------------------------------------
+
+class Editor : public ::testing::Test {
+protected:
+    // A shell script as the editor.
+    std::string editor(const std::string& body) {
+        std::string path = tmp / ("ed" + std::to_string(count++));
+        e2e::spit(path, "#!/bin/sh\n" + body, 0755);
+        return path;
+    }
+    DaemonRun edit(const std::string& editorValue, bool set, const std::string& step,
+             double replyTimeout = 10) {
+        RunOptions o;
+        o.replyTimeout = replyTimeout;
+        o.daemonOptions = {"--command", "1"};
+        o.steps = {step, "done 0"};
+        o.programArgs = {program("makefs"), "fs1"};
+        if (set) {
+            o.env = {{"EDITOR", editorValue}};
+        } else {
+            o.unsetEnv = {"EDITOR"};
+            o.stdinNull = true;
+        }
+        return runWithDaemon(o);
+    }
+    e2e::TempDir tmp;
+    int count = 0;
+};
+
+TEST_F(Editor, EditedTextComesBack) {
+    std::string ed = editor("printf 'line two\\n' >> \"$1\"\n");
+    DaemonRun r = edit(ed, true, "edit \"line one\\n\"");
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_TRUE(r.has("reply type=10 status=0 length=19 text=\"line one\\nline two\\n\""))
+        << r.describe();
+}
+
+TEST_F(Editor, EditedTextIsCutToTheReplyLimit) {
+    std::string ed = editor("printf '0123456789\\n' > \"$1\"\n");
+    DaemonRun r = edit(ed, true, "edit \"x\" max=5");
+    EXPECT_TRUE(r.has("reply type=10 status=0 length=5 text=\"0123\"")) << r.describe();
+}
+
+TEST_F(Editor, EditorThatCannotRunLeavesTheText) {
+    DaemonRun r = edit(tmp / "no-such-editor", true, "edit \"same\\n\"");
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_TRUE(r.has("reply type=10 status=0 length=6 text=\"same\\n\"")) << r.describe();
+    EXPECT_NE(r.err.find(tmp / "no-such-editor"), std::string::npos) << r.err;
+}
+
+TEST_F(Editor, RelativeEditorIsRefused) {
+    DaemonRun r = edit("vi", true, "edit \"text\"");
+    EXPECT_EQ(r.exitStatus, 22) << r.describe();
+    EXPECT_EQ(r.err, "EDITOR environment variable must be full pathname.\n");
+    EXPECT_EQ(r.line("reply type=10"), "");
+}
+
+TEST_F(Editor, FallbackEditorIsTheSystemVi) {
+    // Standard input is empty, so the editor ends at once.
+    DaemonRun r = edit("", false, "edit \"kept\\n\"");
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_TRUE(r.has("reply type=10 status=0 length=6 text=\"kept\\n\"")) << r.describe();
+    // Either the editor complained about its terminal, or it is missing.
+    bool ran = r.err.find("Vim") != std::string::npos || r.err.find("vi") != std::string::npos;
+    EXPECT_TRUE(ran) << r.err;
+}
+
+TEST_F(Editor, ReplacedBySymbolicLinkIsRefused) {
+    std::string target = tmp / "secret";
+    e2e::spit(target, "secret contents\n");
+    std::string ed = editor("rm -f \"$1\" && ln -s " + target + " \"$1\"\n");
+    // Nothing is sent back: the daemon gives up waiting after a second.
+    DaemonRun r = edit(ed, true, "edit \"x\"", 1);
+    EXPECT_EQ(r.line("reply").find("secret"), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find("Error editing string from trovd\n: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+}
+
+// ---- list file ---------------------------------------------------------------------
+
+class ListFile : public ::testing::Test {
+protected:
+    DaemonRun send(const std::string& invokedAs, const std::string& real, int command,
+             const std::string& contents, bool withF = true) {
+        std::string list = tmp / "list";
+        e2e::spit(list, contents);
+        std::string argv0 = program(real.c_str());
+        if (invokedAs != real) {
+            argv0 = tmp / invokedAs;
+            symlink(program(real.c_str()).c_str(), argv0.c_str());
+        }
+        RunOptions o;
+        o.daemonOptions = {"--command", std::to_string(command)};
+        o.steps = {"sendfile", "done 0"};
+        o.programArgs = {argv0, "fs1"};
+        if (withF) {
+            o.programArgs.push_back("-F");
+            o.programArgs.push_back(list);
+        }
+        return runWithDaemon(o);
+    }
+    static std::string fileLine(int command, const std::string& text) {
+        return "file cmd=" + std::to_string(command) + " zero=0 length=" +
+               std::to_string(text.size() + 1);
+    }
+    e2e::TempDir tmp;
+};
+
+TEST_F(ListFile, JoinedWithTheProgramsSeparator) {
+    const std::string file = "a\n# comment\nb;c\n\n";
+    DaemonRun semi = send("makefs", "makefs", 1, file);
+    EXPECT_EQ(semi.exitStatus, 0) << semi.describe();
+    EXPECT_NE(semi.line("file ").find("text=\"a;b;;c\""), std::string::npos) << semi.describe();
+
+    DaemonRun comma = send("makefileset", "makefileset", 52, file);
+    EXPECT_NE(comma.line("file ").find("text=\"a,b;c\""), std::string::npos) << comma.describe();
+
+    // The separator follows the invocation name, not the program.
+    DaemonRun renamed = send("qvcrfileset", "makefs", 1, "x,y\nz\n");
+    EXPECT_NE(renamed.line("file ").find("text=\"x,,y,z\""), std::string::npos)
+        << renamed.describe();
+    DaemonRun plain = send("qvsnap", "dropsnapshot", 34, "x,y\nz\n");
+    EXPECT_NE(plain.line("file ").find("text=\"x,y;z\""), std::string::npos) << plain.describe();
+}
+
+TEST_F(ListFile, PiecesAndBlankLines) {
+    struct Case {
+        std::string contents;
+        std::string text;
+    };
+    std::string longItem(600, 'L');
+    std::vector<Case> cases = {
+        {"a\n   \nb\n", "a;b"},            // a blank line joins nothing
+        {"a\n*star\n#hash\nb  \n", "a;b"}, // skipped pieces, trailing blanks
+        {"  lead\n", "  lead"},
+        {longItem + "\nz\n", longItem + ";z"}, // a long line stays one item
+        {"", ""},
+        {"last", "last"},
+    };
+    for (const Case& c : cases) {
+        DaemonRun r = send("makefs", "makefs", 1, c.contents);
+        SCOPED_TRACE(c.contents);
+        EXPECT_EQ(r.exitStatus, 0) << r.describe();
+        std::string line = r.line("file ");
+        EXPECT_EQ(line.substr(0, fileLine(1, c.text).size()), fileLine(1, c.text)) << line;
+        EXPECT_NE(line.find("text=\"" + c.text + "\""), std::string::npos) << line;
+    }
+}
+
+TEST_F(ListFile, MissingListFileEndsTheCommand) {
+    DaemonRun noOption = send("makefs", "makefs", 1, "a\n", false);
+    EXPECT_EQ(noOption.exitStatus, 2) << noOption.describe();
+    EXPECT_EQ(noOption.err, std::string("Could not send message to file system daemon: ") +
+                                strerror(ENOENT) + "\n");
+
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"sendfile", "done 0"};
+    o.programArgs = {program("makefs"), "fs1", "-F", tmp / "absent"};
+    DaemonRun absent = runWithDaemon(o);
+    EXPECT_EQ(absent.exitStatus, 2) << absent.describe();
+}
+
+} // namespace
