@@ -84,3 +84,67 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
     EXPECT_EQ(regular.load(), dirs * files);
     removeTree(dir);
 }
+
+namespace {
+
+int64_t usedKB(const std::string &path, int32_t poolId) {
+    uint32_t first = 0;
+    int count = 0;
+    if (tarq_statfspool(path.c_str(), &first, 0, &count, nullptr, 0) != 0) return -1;
+    std::vector<tarq_statfspool_t> buf(static_cast<size_t>(count));
+    if (tarq_statfspool(path.c_str(), &first, 0, &count, buf.data(), count * 88) != 0) return -1;
+    for (const auto &e : buf)
+        if (e.f_poolid == poolId) return static_cast<int64_t>((e.f_blocks - e.f_bfree) * e.f_bsize / 1024);
+    return -1;
+}
+
+}  // namespace
+
+TEST(TarqThreads, ConcurrentMigrationsKeepPoolUseExact) {
+    std::string dir = makeScratch("migrate");
+    std::string fs = dir + "/fs";
+    mkdirs(fs);
+    writeText(dir + "/tarq.conf", "fs t " + fs + "\npool t 0 system data total=1000000 base=0\n" +
+                                      "pool t 1 cold data total=1000000 base=0\n");
+    ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);
+    ::unsetenv("TARQ_JOURNAL");
+    const int perThread = 10, threads = 4;
+    int64_t total = 0;
+    for (int i = 0; i < perThread * threads; ++i) {
+        writeFile(fs + "/f" + std::to_string(i), 4096);
+        struct stat st;
+        ::stat((fs + "/f" + std::to_string(i)).c_str(), &st);
+        total += (st.st_blocks + 1) / 2;
+    }
+    ASSERT_EQ(usedKB(fs, 0), total);
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            int64_t a = usedKB(fs, 0), b = usedKB(fs, 1);
+            if (a < 0 || b < 0) ++failures;
+        }
+    });
+    std::vector<std::thread> movers;
+    for (int t = 0; t < threads; ++t) {
+        movers.emplace_back([&, t] {
+            const char *order[] = {"cold", "system", "cold"};
+            for (const char *pool : order) {
+                for (int i = t * perThread; i < (t + 1) * perThread; ++i) {
+                    Request r;
+                    r.pool(pool).restripe(4);
+                    int err = 0;
+                    if (fcntlOn(fs + "/f" + std::to_string(i), r, &err) != 0) ++failures;
+                }
+            }
+        });
+    }
+    for (auto &m : movers) m.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(usedKB(fs, 0), 0);
+    EXPECT_EQ(usedKB(fs, 1), total);
+    EXPECT_EQ(stateOf(fs + "/f0"), "pool=1");
+    removeTree(dir);
+}
