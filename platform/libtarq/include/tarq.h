@@ -12,6 +12,11 @@
  * configuration file (TARQ_CONFIG), the zero-configuration default, the
  * request journal (TARQ_JOURNAL) and fault injection.
  *
+ * The library maps its error numbers through TARQErrno and
+ * TARQToSystemErrno and sends its trace texts (configuration "trace on") to
+ * ktrace; a program that exports its own functions of these names is
+ * bound to them.
+ *
  * Records are laid out for x86_64 exactly as for 32-bit x86: the 64-bit
  * fields of the attribute record are only 4-byte aligned. Times are 64-bit
  * seconds since the epoch (tarq_time_t).
@@ -225,8 +230,9 @@ void tarq_iclose(tarq_ifile_t *ifile);
  * Storage pools of the file system that holds pathName. tarq_statfspool
  * reports the pools whose id is *poolIdP or above (0: all): with no buffer
  * it only sets *nPoolsP; with a buffer of bufferBytes (room for *nPoolsP
- * entries) it fills it and sets *nPoolsP to the number filled. options must
- * be 0.
+ * entries) it fills it and sets *nPoolsP to the number filled; a buffer
+ * too small fails with ENOSPC and *nPoolsP set to the number needed.
+ * options must be 0.
  */
 int tarq_statfspool(const char *pathName, uint32_t *poolIdP, unsigned int options, int *nPoolsP,
                     tarq_statfspool_t *statfsbufP, int bufferBytes);
