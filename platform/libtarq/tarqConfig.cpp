@@ -623,7 +623,6 @@ int walkWholeTree(FsInfo &fs) {
         names.clear();
         while (struct dirent *de = ::readdir(dir)) {
             if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-            if (de->d_ino > UINT32_MAX) continue;  // cannot be carried by the records
             uint8_t type = de->d_type;
             if (type == DT_UNKNOWN) {
                 struct stat st;

@@ -89,7 +89,7 @@ int tarq_ifile::refill() {
         it.type = type;
         it.gen = generationAt(fd, name, d->d_ino);
         bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (!dot && d->d_ino <= UINT32_MAX) batch[nBatch++] = {d->d_ino, name, it.nameLen, type};
+        if (!dot) batch[nBatch++] = {d->d_ino, name, it.nameLen, type};
     }
     fs->index.insert(dirIdx, batch, nBatch);
     return 0;

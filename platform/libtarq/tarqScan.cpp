@@ -21,6 +21,7 @@ using namespace tarq;
 struct tarq_iscan {
     FsInfo *fs = nullptr;
     uint64_t pos = 0;
+    bool overflowReported = false;
     tarq_iattr_t rec;
     char rel[PATH_MAX];
     char path[PATH_MAX + 1];
@@ -144,6 +145,12 @@ extern "C" int tarq_next_inode(tarq_iscan_t *iscan, tarq_ino_t termIno, const ta
         if (int e = walkWholeTree(fs)) return fail(e);
     uint64_t ino = 0;
     while (fs.index.firstAtOrAfter(from, &ino, &idx)) {
+        if (ino > UINT32_MAX && termIno == 0 && !iscan->overflowReported) {
+            // Inodes whose numbers the records cannot carry: said once, not cut.
+            iscan->overflowReported = true;
+            iscan->pos = uint64_t(UINT32_MAX) + 1;
+            return fail(EOVERFLOW);
+        }
         if (beyond(ino)) break;
         int r = fill(iscan, idx, ino);
         if (r == 0) {
