@@ -12,6 +12,9 @@
 #include "cmdclient/errorLog.h"
 #include "runtime/nls.h"
 
+CommandClient* frontEndClient = nullptr;
+char** frontEndArgv = nullptr;
+
 namespace {
 
 // Daemon results that the device-level commands report as "no such file
@@ -66,12 +69,14 @@ int runFrontEnd(const CommandRow& row, int argc, char** argv, FrontEndCheck chec
         checkRootAuthority(row, argc, argv);
     }
 
-    CommandClient* client = new CommandClient();
+    frontEndClient = new CommandClient();
+    CommandClient* client = frontEndClient;
     attachOrExit(client);
 
     if (row.kind == FrontEndKind::DetachFs && argc != 4) return 22;
     if (check != nullptr) {
         int rc = check(&argc, &argv);
+        frontEndArgv = argv;
         if (rc >= 0) return rc;
     }
 

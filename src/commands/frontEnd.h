@@ -12,6 +12,11 @@ class CommandClient;
 // possibly replaced; otherwise the result that ends the program.
 using FrontEndCheck = int (*)(int* argc, char*** argv);
 
+// The client and the argument vector it was given (after a program's own
+// rewriting); both live as long as the process.
+extern CommandClient* frontEndClient;
+extern char** frontEndArgv;
+
 // Runs the front end of row; the result is a system error number.
 int runFrontEnd(const CommandRow& row, int argc, char** argv, FrontEndCheck check);
 
