@@ -2,12 +2,18 @@
 
 #include <cstdio>
 
+#include "policyrun/DirWalk.h"
 #include "policyrun/HelperLaunch.h"
 #include "policyrun/Laundry.h"
+#include "policyrun/MTDR.h"
 #include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
+#include "policyrun/SimpFileListMTDR.h"
+#include "policyrun/SimpFileListReader.h"
+#include "policyrun/SortFile.h"
 #include "policyrun/Timing.h"
 #include "policyrun/XService.h"
+#include "policyrun/pcStashMap.h"
 #include "runtime/nls.h"
 
 PolicyRun::PolicyRun(const RunSettings& settings)
@@ -52,6 +58,7 @@ int PolicyRun::run() {
     if (rc != 0) return rc;
     inodeScan();
   }
+  if (mainVisitor_ != nullptr) mainVisitor_->finish();
   // The listing modes end after the scan: they write no weighted list.
   if (!listing()) {
     rc = weightedListSort();
@@ -89,26 +96,53 @@ void PolicyRun::reportCurrentPools() {
 }
 
 int PolicyRun::createMainVisitor() {
-  // The main visitor of the walk or scan is made here and registered on the
-  // Laundry: the attribute or name listing visitor with -d 0x80 or 0x40,
-  // else the weighted-list writer and the policy-evaluating visitor over it.
-  // A non-zero result of its init ends the run.
-  return 0;
+  // The attribute or name listing visitor with -d 0x80 or 0x40; the
+  // evaluating modes get the weighted-list writer and the
+  // policy-evaluating visitor over it. A non-zero result of its init ends
+  // the run.
+  if (prDebug(DEBUG_ATTR_LISTING))
+    mainVisitor_ = new FindlsMTDR(fsPath_);
+  else if (prDebug(DEBUG_WALK_LISTING))
+    mainVisitor_ = new SimpleMTDR(fsPath_);
+  if (mainVisitor_ == nullptr) return 0;
+  registerCleanable(mainVisitor_);
+  return mainVisitor_->init();
 }
 
 void PolicyRun::onePassWalk() {
   phaseBegins(nullptr, "dirInodeWalk(onepass) begins");
-  // The walk over the main visitor evaluates every file as it meets it;
-  // its result is kept.
+  // The walk over the main visitor evaluates (or lists) every entry as it
+  // meets it; its result is kept.
+  if (mainVisitor_ != nullptr) keepResult(dirInodeWalk(mainVisitor_));
   timingLine("dirInodeWalk(onepass) done");
+  if (mainVisitor_ != nullptr && prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Directories", false);
 }
 
 int PolicyRun::twoPassWalk() {
-  // The name collector (the inode-list writer, or the name stash in memory)
-  // is made and registered here; the walk feeds it.
+  if (mainVisitor_ == nullptr) {
+    phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
+    timingLine("dirInodeWalk done");
+    return 0;
+  }
+  // The name collector: the name stash in memory, else the inode-list
+  // writer; several walkers share it when the thread count is above 1.
+  bool shared = prShared.threadCount > 1;
+  if (inMemory()) {
+    stash_ = new pcStashWriterMap(shared);
+    registerCleanable(stash_);
+    collector_ = new StowNamesMTDR(fsPath_, stash_);
+  } else {
+    collector_ = new SimpFileListMTDR(fsPath_, fcString(s_.inodeListPath.c_str()), s_.recordTerminator, shared);
+  }
+  registerCleanable(collector_);
+  int rc = collector_->init();
+  if (rc != 0) return rc;
   phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
-  int rc = 0;
+  rc = dirInodeWalk(collector_);
+  int finished = collector_->finish();
   timingLine("dirInodeWalk done");
+  if (prReport(REPORT_SUMMARY)) collector_->report(stdout, "Directories", false);
+  if (rc == 0) rc = finished;
   if (rc != 0) {
     fprintf(stderr, nlsGetMsg(27, 165, "Error during directory scan (%d)\n"), rc);
     return rc;
@@ -118,16 +152,38 @@ int PolicyRun::twoPassWalk() {
 
 int PolicyRun::inodeSort() {
   phaseBegins("inode sort", "inode sort begins");
+  if (collector_ == nullptr) return 0;
   // The inode list is sorted in place (the name stash in memory).
+  if (stash_ != nullptr) return stash_->sort();
+  int rc = sort_file(s_.inodeListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
+  if (rc != 0) {
+    fprintf(stderr, nlsGetMsg(27, 188, "Error code %d from sort_file(%s,%s,%s,%s)\n"), rc,
+            s_.inodeListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
+    return rc;
+  }
   return 0;
 }
 
 void PolicyRun::inodeScan() {
-  // The run's name reader over the sorted list is made here.
+  // The run's name reader over the sorted list; it stays for the
+  // executors and the display writer, which build full paths through it.
+  if (collector_ != nullptr) {
+    if (stash_ != nullptr)
+      nameReader_ = new pcStashReaderMap(stash_);
+    else
+      nameReader_ = new SimpFileListReader(fcString(s_.inodeListPath.c_str()), s_.recordTerminator);
+    registerCleanable(nameReader_);
+  }
   phaseBegins("inodeScan", "inodeScan begins");
-  // The scan hands every name record to the main visitor; its result is
-  // kept; then the collector is deleted with its work file.
+  if (collector_ != nullptr) keepResult(::inodeScan(fsPath_.text(), nameReader_, mainVisitor_));
   timingLine("inodeScan done");
+  if (collector_ == nullptr) return;
+  if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Inodes", true);
+  // The file entries go; the directories stay for the path lookups.
+  if (stash_ != nullptr) stash_->clearEntries();
+  // The collector goes with its work file (kept with -d 0x20).
+  delete collector_;
+  collector_ = nullptr;
 }
 
 int PolicyRun::weightedListSort() {

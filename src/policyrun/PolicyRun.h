@@ -12,6 +12,9 @@
 #include "policyrun/PoolStats.h"
 
 class XService;
+class MTDR;
+class Inode2NameDBReader;
+class pcStashWriterMap;
 
 class PolicyRun {
 public:
@@ -56,5 +59,13 @@ private:
   PoolMap currentPools_;
   PoolMap predictedPools_;
   XService* service_ = nullptr;
+  // The visitor of the walk or scan; none until the evaluating visitor
+  // exists for the evaluating modes.
+  MTDR* mainVisitor_ = nullptr;
+  // Two-pass: the name collector of the walk (with the stash in memory)
+  // and the run's name reader over the sorted names.
+  MTDR* collector_ = nullptr;
+  pcStashWriterMap* stash_ = nullptr;
+  Inode2NameDBReader* nameReader_ = nullptr;
   int result_ = 0;
 };
