@@ -16,7 +16,7 @@ void fcAllocExhausted(const char* file, int line, size_t size) {
   const char* msg = nlsGetMsg(
       52, 67, "Available memory exceeded on request to allocate %1$lu bytes. Trace point %2$s-%3$d.\n");
   std::fprintf(stderr, msg, static_cast<unsigned long>(size), file != nullptr ? file : "", line);
-  fcAssertFailed("foundation/fcAlloc.cpp", __LINE__);
+  fcAssertFailed("pc/fc/fcalloc", __LINE__);
 }
 
 void* fcAlloc(const char* file, int line, size_t size, int mayFail) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kModule[] = "foundation/fcString.cpp";
+const char kModule[] = "pc/fc/fcstring";
 
 // Copies n bytes as text: the bytes up to the first NUL among them, then
 // NUL bytes for the rest. Source and destination may overlap.

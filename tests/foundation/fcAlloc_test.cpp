@@ -50,7 +50,7 @@ TEST_F(FcAllocTest, ExhaustionStopsWithMessageForEveryOtherFlag) {
   const char* pattern =
       "Available memory exceeded on request to allocate 123457 bytes\\. "
       "Trace point mod/c-77\\.\n"
-      "Assertion failed in file foundation/fcAlloc\\.cpp line [0-9]+\n";
+      "Assertion failed in file pc/fc/fcalloc line [0-9]+\n";
   for (int flag : {0, 2, -1}) {
     EXPECT_DEATH(
         {

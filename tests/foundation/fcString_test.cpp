@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation/fcAlloc.h"
 #include "foundation/fcOutStream.h"
 
 namespace {
@@ -359,6 +360,24 @@ TEST(FcStringTest, PrintWritesText) {
   fcString().print(out);
   fcString("cd").print(out).terminate();
   EXPECT_STREQ(buf, "abcd");
+}
+
+// Assigning n bytes asks for capacity n + 1: a block of the three header
+// words and capacity + 1 bytes of text.
+constexpr int kHugeText = 100000;
+bool refuseHugeBlock(size_t size) { return size == 12 + kHugeText + 2; }
+
+TEST(FcStringTest, ExhaustionNamesTheStringModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        fcAllocSetFailHook(refuseHugeBlock);
+        static char bytes[kHugeText];
+        fcString s(bytes, kHugeText, 0);
+      },
+      "Available memory exceeded on request to allocate 100014 bytes\\. "
+      "Trace point pc/fc/fcstring-[0-9]+\\.\n"
+      "Assertion failed in file pc/fc/fcalloc line [0-9]+\n");
 }
 
 }  // namespace
