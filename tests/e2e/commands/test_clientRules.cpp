@@ -101,6 +101,25 @@ TEST(ClientRules, LostConnection) {
     }
 }
 
+TEST(ClientRules, DaemonGoneWhileSendingIsAnErrorNotASignal) {
+    // Many requests for the argument vector, then the daemon goes away: the
+    // client's sends fail, and the program must still end by itself. Its
+    // SIGPIPE is set back to the default, as a user's shell would leave it.
+    std::string raw;
+    for (int i = 0; i < 64; i++) {
+        raw += "\\x00\\x08";
+        for (int k = 0; k < 14; k++) raw += "\\x00";
+    }
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"bytes \"" + raw + "\"", "close"};
+    o.programArgs = {"/usr/bin/env", "--default-signal=PIPE", program("makefs"), "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.line("signal"), "") << r.describe();
+    EXPECT_EQ(r.exitStatus, 104) << r.describe();
+    EXPECT_NE(r.err.find("Lost connection to file system daemon.\n"), std::string::npos) << r.err;
+}
+
 TEST(ClientRules, ReconnectAcceptsANewConnection) {
     DaemonRun r = makefs({"print 1 999 \"one\\n\"", "reconnect", "print 1 999 \"two\\n\"", "done 0"});
     EXPECT_EQ(r.daemonStatus, 0) << r.describe();
