@@ -1,0 +1,126 @@
+// The file-backed device stand-in: which names it serves, where from, and
+// how it refuses what a device would refuse.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "kxdev/kxdev.h"
+
+namespace {
+
+class StandIn : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/kxdevtest.XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("TARQ_KXDEV_DIR", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("TARQ_KXDEV_DIR");
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+    void make(const char* name, off_t size) {
+        int fd = open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+    }
+};
+
+TEST_F(StandIn, ServesOnlyItsTwoDevicesFromItsDirectory) {
+    make("ss0", 4096);
+    make("trace0", 0);
+    make("passwd", 0);
+    EXPECT_EQ(std::string(kxdevDirectory()), dir);
+    for (const char* bad : {"/dev/passwd", "/dev/../passwd", "/tmp/ss0", "ss0", "/dev/ss0x"}) {
+        SCOPED_TRACE(bad);
+        errno = 0;
+        EXPECT_EQ(kxdevOpen(bad, O_RDONLY), -1);
+        EXPECT_EQ(errno, ENOENT);
+    }
+    int ss0 = kxdevOpen("/dev/ss0", O_RDWR);
+    int trace = kxdevOpen("/dev/trace0", O_WRONLY);
+    ASSERT_GE(ss0, 0);
+    ASSERT_GE(trace, 0);
+    // Requests go only to the extension device.
+    errno = 0;
+    EXPECT_EQ(kxdevRequest(trace, 7, nullptr, KXDEV_ARG_NONE), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_EQ(kxdevRequest(ss0, 7, nullptr, KXDEV_ARG_NONE), 0);
+    // Trace records are appended.
+    ASSERT_EQ(write(trace, "ab", 2), 2);
+    ASSERT_EQ(write(trace, "cd", 2), 2);
+    EXPECT_EQ(kxdevClose(trace), 0);
+    EXPECT_EQ(kxdevClose(ss0), 0);
+    std::ifstream in(dir + "/trace0");
+    std::string t;
+    in >> t;
+    EXPECT_EQ(t, "abcd");
+    unsetenv("TARQ_KXDEV_DIR");
+    EXPECT_STRNE(kxdevDirectory(), dir.c_str()); // the build's own directory
+}
+
+TEST_F(StandIn, WindowMappingsMustFitTheWindowFile) {
+    make("ss0", 0x4000);
+    int fd = kxdevOpen("/dev/ss0", O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* at = reinterpret_cast<void*>(0x3F000000ul);
+    errno = 0;
+    EXPECT_EQ(kxdevMapWindow(fd, at, 0x2000, 0x3000), -1); // past the end
+    EXPECT_EQ(errno, ENXIO);
+    ASSERT_EQ(kxdevMapWindow(fd, at, 0x2000, 0x2000), 0);
+    static_cast<volatile char*>(at)[0] = 'w';
+    // The same range again is refused, not replaced.
+    errno = 0;
+    EXPECT_EQ(kxdevMapWindow(fd, at, 0x1000, 0), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(static_cast<volatile char*>(at)[0], 'w');
+    EXPECT_EQ(kxdevUnmapWindow(at, 0x2000), 0);
+    kxdevClose(fd);
+    // What was written landed at window offset 0x2000.
+    int raw = open((dir + "/ss0").c_str(), O_RDONLY);
+    char c = 0;
+    EXPECT_EQ(pread(raw, &c, 1, 0x2000), 1);
+    EXPECT_EQ(c, 'w');
+    close(raw);
+}
+
+TEST_F(StandIn, ControlFileAnswersAndFailures) {
+    make("ss0", 4096);
+    {
+        std::ofstream ctl(dir + "/ss0.ctl");
+        ctl << "window_start 0xC8000000\nwindow_end 0xC9000000\nsegment_kvaddr 0xC8001000\n"
+               "segment_kbytes 8\nfail 59 13\n";
+    }
+    int fd = kxdevOpen("/dev/ss0", O_RDWR);
+    ASSERT_GE(fd, 0);
+    unsigned start = 0, end = 0;
+    KxWord bounds[3] = {0, reinterpret_cast<KxWord>(&start), reinterpret_cast<KxWord>(&end)};
+    EXPECT_EQ(kxdevRequest(fd, 81, bounds, 3), 0);
+    EXPECT_EQ(start, 0xC8000000u);
+    EXPECT_EQ(end, 0xC9000000u);
+    KxdevSegmentMapping m{};
+    KxWord map[2] = {reinterpret_cast<KxWord>(&m), 1};
+    EXPECT_EQ(kxdevRequest(fd, 106, map, 2), 0);
+    EXPECT_EQ(m.kvaddr, 0xC8001000u);
+    EXPECT_EQ(m.kBytes, 8u);
+    errno = 0;
+    EXPECT_EQ(kxdevRequest(fd, 59, nullptr, KXDEV_ARG_NONE), -1);
+    EXPECT_EQ(errno, 13);
+    kxdevClose(fd);
+    std::ifstream log(dir + "/ss0.log");
+    std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("open rw\nreq 81 0 "), std::string::npos) << all;
+    EXPECT_NE(all.find("req 59\nclose\n"), std::string::npos) << all;
+}
+
+} // namespace
