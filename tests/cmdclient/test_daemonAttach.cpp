@@ -335,4 +335,27 @@ TEST_F(Attach, OccupiedWindowFailsWithoutReplacingTheMapping) {
     EXPECT_EQ(attachDaemon(), 0);
 }
 
+TEST_F(Attach, MapSegmentAtMapsOnlyWhenAsked) {
+    dev.writeSegment(seg);
+    ASSERT_GE(kxOpenTARQ(), 0);
+    ASSERT_EQ(initKernelWindow(), 0);
+    dev.clearLog();
+    SharedSegmentMapping m{};
+    EXPECT_EQ(kxMapSegmentAt(&m, 1, 0), 0);
+    EXPECT_EQ(m.userAddr, segUser());
+    Lines log = dev.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("req 83 ", 0), 0u);
+    EXPECT_EQ(log[0].substr(log[0].size() - 4), " 1 0");
+    EXPECT_FALSE(mapped(TARQ_KX_USER_BASE));
+
+    EXPECT_EQ(kxMapSegmentAt(&m, 1, 1), 0);
+    EXPECT_TRUE(mapped(segUser()));
+    // A piece that cannot be placed is an assertion here.
+    EXPECT_DEATH(kxMapSegmentAt(&m, 1, 1), "gotAddr == curAddr");
+    EXPECT_EQ(kxUnmapSharedSegment(&m, 1), 0);
+    EXPECT_FALSE(mapped(segUser()));
+    EXPECT_EQ(dev.log().back(), "unmap " + hex(TARQ_KX_USER_BASE) + " 0x1000000");
+}
+
 } // namespace
