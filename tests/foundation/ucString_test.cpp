@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,7 +128,9 @@ TEST(ucLikeMatch, AgreesWithReferenceOnRandomInput) {
       {"%", "_", "\\", "\xc3\xa9"},
       {"%", "_", "\\", "\xe2\x82\xac", "\x82"},
   };
-  const char* escapes[] = {nullptr, "\\", "\xc3\xa9", "a", "_"};
+  // "%" and "_" as escapes: the escape is recognised before the wildcards,
+  // also at the start of a run of anySequence.
+  const char* escapes[] = {nullptr, "\\", "\xc3\xa9", "a", "_", "%"};
   long matches = 0;
   long total = 0;
   for (int round = 0; round < 60000; ++round) {
@@ -140,7 +143,7 @@ TEST(ucLikeMatch, AgreesWithReferenceOnRandomInput) {
     const int pl = static_cast<int>(rng() % 8);
     for (int i = 0; i < sl; ++i) s += sa[rng() % sa.size()];
     for (int i = 0; i < pl; ++i) p += pa[rng() % pa.size()];
-    const char* esc = escapes[rng() % 5];
+    const char* esc = escapes[rng() % std::size(escapes)];
     RefLike ref{'%', '_', esc ? esc : ""};
     const int expected = ref.match(s, 0, p, 0) ? 1 : 0;
     ASSERT_EQ(like(s, p, esc), expected) << "subject '" << s << "' pattern '" << p << "' escape "
