@@ -132,7 +132,7 @@ TEST(DaemonMessageFormat, MalformedTextsAndArguments) {
         {"argument space exceeded", "%d %d", 4, 0, Wire().word(1).word(2), CC_MALFORMED},
         {"double counted as 8", "%f", 4, 0, Wire().dbl(1), CC_MALFORMED},
         {"string longer than the string space", "%s", 4, 4, Wire().str("abcd"), CC_MALFORMED},
-        {"strings share the space", "%s%s", 8, 6, Wire().str("ab").str("cd"), CC_MALFORMED},
+        {"strings share the space", "%s%s", 8, 5, Wire().str("ab").str("cd"), CC_MALFORMED},
         {"string without string space", "%s", 4, 0, Wire().str("a"), CC_MALFORMED},
         {"negative string length", "%s", 4, 8, Wire().word(-1), CC_MALFORMED},
         {"zero string length", "%s", 4, 8, Wire().word(0), CC_MALFORMED},
