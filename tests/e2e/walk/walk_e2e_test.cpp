@@ -530,3 +530,44 @@ TEST_F(WalkE2E, InterruptAtEachPause) {
     }
   }
 }
+
+// With a newline as the record terminator, files whose names hold it are
+// reported and skipped instead of splitting into forged records; the rest
+// is listed as usual.
+TEST_F(WalkE2E, RecordTerminatorInANameIsSkipped) {
+  std::map<std::string, std::string> pools;
+  std::string start = w_ + "/fs/t";
+  makeRandomTree(start, 60, 17, &pools);
+  writeFile(start + "/forged\n00000001:1:4!evil:0!");
+  std::vector<FindEntry> entries = findEntries(start);
+  std::vector<FindEntry> kept;
+  size_t holding = 0;
+  for (const FindEntry& e : entries) {
+    if (e.type == 8 && e.path.find('\n') != std::string::npos)
+      holding++;
+    else
+      kept.push_back(e);
+  }
+  ASSERT_GT(holding, 1u);
+  std::map<std::string, std::string> e = env();
+  e["QV_SORT_EOR"] = "\n";
+  e["QV_SORT_CMD"] = "LC_ALL=C sort";
+  for (const char* m : {"1", "3"}) {
+    Proc p = spawnPolicyrun({start, "-d", "0x40", "-m", m}, e, w_, false);
+    EXPECT_EQ(waitFor(p), 0);
+    std::string out = readFile(p.out);
+    std::string err = readFile(p.err);
+    size_t reports = 0;
+    for (size_t pos = 0; (pos = err.find("holds the work-file record terminator", pos)) != std::string::npos; pos++)
+      reports++;
+    EXPECT_EQ(reports, holding) << err;
+    EXPECT_NE(out.find("other objects, " + std::to_string(holding) + " 'skipped' files and/or errors.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("evil"), std::string::npos);
+    size_t from = out.find("errors.\n") + 8;  // after the walk's count line
+    size_t to = out.find("Inodes scan:");
+    ASSERT_LT(from, to);
+    EXPECT_EQ(parseNames(out.substr(from, to - from), ""), expectNames(kept, Listed::Files));
+  }
+}
