@@ -467,6 +467,17 @@ TEST_F(WalkE2E, StaleHandleEndsTheRun) {
         << r.err;
     EXPECT_TRUE(workFiles().empty());
   }
+  // Also in the inode scan, reading a file's attributes.
+  writeFile(start + "/stalefile");
+  writeConfig("fault next " + start + "/stalefile ESTALE\n");
+  for (const char* debug : {"0x80", "0x90", "0x88"}) {
+    Result r = run({start, "-d", debug, "-m", "2"});
+    EXPECT_EQ(r.status, 116) << debug << "\n" << r.err;
+    EXPECT_NE(r.err.find("Error on tarq_next_inode(["), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/stalefile],"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(strerror(ESTALE)), std::string::npos) << r.err;
+    EXPECT_TRUE(workFiles().empty());
+  }
 }
 
 // A file deleted, and one replaced, while the run waits before the inode
