@@ -4,7 +4,8 @@
 // (30 s); after each of the first TARQ_CMD_POLL_COUNT (10) silent periods it
 // attaches to the daemon again to see whether the daemon restarted. A test
 // build may shorten both (they are compile-time constants of this file
-// only).
+// only). A test program links its own copy of this file in place of the
+// library's, so keep nothing else here.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
