@@ -1,20 +1,30 @@
 # Shared build helpers.
 
-# Adds every listed directory that carries a CMakeLists.txt, then every
+# tarq_add_child_dirs([DIR]): adds every immediate subdirectory of DIR
+# (default: the current source directory) that carries a CMakeLists.txt,
+# in name order.
+function(tarq_add_child_dirs)
+  set(prefix "")
+  if(ARGC GREATER 0)
+    set(prefix "${ARGV0}/")
+  endif()
+  file(GLOB kids RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${prefix} ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}*)
+  list(SORT kids)
+  foreach(kid IN LISTS kids)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}${kid}/CMakeLists.txt)
+      add_subdirectory(${prefix}${kid})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every listed directory that carries a CMakeLists.txt, else every
 # immediate subdirectory of it that does (so each subsystem owns its folder).
 function(tarq_add_subdirs)
   foreach(top IN LISTS ARGN)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${top}/CMakeLists.txt)
       add_subdirectory(${top})
     elseif(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${top})
-      file(GLOB kids RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${top}
-           ${CMAKE_CURRENT_SOURCE_DIR}/${top}/*)
-      list(SORT kids)
-      foreach(kid IN LISTS kids)
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${top}/${kid}/CMakeLists.txt)
-          add_subdirectory(${top}/${kid})
-        endif()
-      endforeach()
+      tarq_add_child_dirs(${top})
     endif()
   endforeach()
 endfunction()
