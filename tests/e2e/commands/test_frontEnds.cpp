@@ -333,6 +333,36 @@ TEST_F(JunctionTree, AlterFilesetRefusesBadArguments) {
     }
 }
 
+TEST_F(JunctionTree, AlterFilesetJunctionThatCannotBeMadeAbsolute) {
+    struct Case {
+        const char* name;
+        std::string shell;       // run before the program, in the temporary directory
+        std::string junction;
+        std::string errHead;
+        std::string errTail;
+    };
+    std::string longName(1100, 'a');
+    std::vector<Case> cases = {
+        {"working directory gone", "mkdir gone && cd gone && rmdir ../gone", "rel",
+         "getcwd: ", "\n"},
+        {"joined path too long", "true", longName,
+         "Incorrect path to fileset junction '" + tmp.path + "/", longName + "'.\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.steps = {"norequest"};
+        o.waitSeconds = 3;
+        o.programArgs = {"/bin/sh", "-c", "cd \"$0\" && " + c.shell + " && exec \"$@\"", tmp.path,
+                         program("alterfileset"), "fs1", "-J", c.junction};
+        DaemonRun r = runWithDaemon(o);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.exitStatus, 22) << r.describe();
+        EXPECT_EQ(r.err.substr(0, c.errHead.size()), c.errHead) << r.err;
+        ASSERT_GE(r.err.size(), c.errTail.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - c.errTail.size()), c.errTail) << r.err;
+    }
+}
+
 TEST_F(JunctionTree, AlterFilesetRewritesTheJunctionPath) {
     struct Case {
         std::vector<std::string> args;
