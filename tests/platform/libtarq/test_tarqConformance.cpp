@@ -15,18 +15,20 @@ using namespace tarqtest;
 namespace {
 
 struct World {
-    std::string top, fs1, fs2, outside, journal, config;
+    std::string top, fs1, fs2, fs3, outside, journal, config;
 
     World() {
         top = makeScratch("conf");
         fs1 = top + "/fs1";
         fs2 = top + "/fs2";
+        fs3 = top + "/fs3";  // no injected faults: whole scans
         outside = top + "/outside";
         journal = top + "/journal";
         config = top + "/tarq.conf";
         for (const char *d : {"/fs1", "/fs1/d", "/fs1/d/s", "/fs1/proj", "/fs1/proj/sub", "/fs1/faults",
                               "/fs1/faults/gone", "/fs1/faults/notdir", "/fs1/faults/stale", "/fs1/faults/eio",
-                              "/fs1/faults/gen", "/fs2", "/fs2/x", "/outside"})
+                              "/fs1/faults/gen", "/fs2", "/fs2/x", "/fs3", "/fs3/d", "/fs3/d/s",
+                              "/outside"})
             mkdirs(top + d);
         writeFile(fs1 + "/d/f", 5000);
         writeFile(fs1 + "/d/s/inner", 10);
@@ -42,6 +44,12 @@ struct World {
         writeFile(fs2 + "/x/small", 1024);
         setState(fs2 + "/x/small", "pool=5");
         if (::link((fs2 + "/x/small").c_str(), (fs2 + "/x/small-link").c_str()) != 0) std::abort();
+        writeFile(fs3 + "/d/f", 5000);
+        writeFile(fs3 + "/d/s/inner", 10);
+        if (::symlink("f", (fs3 + "/d/l").c_str()) != 0) std::abort();
+        if (::mkfifo((fs3 + "/d/p").c_str(), 0644) != 0) std::abort();
+        if (::link((fs3 + "/d/f").c_str(), (fs3 + "/d/s/f-link").c_str()) != 0) std::abort();
+        writeFile(fs3 + "/plain", 100);
         writeFile(outside + "/o", 10);
 
         std::string c;
@@ -59,6 +67,7 @@ struct World {
         c += "fs /dev/fs2 " + fs2 + "\n";
         c += "pool /dev/fs2 0 system data total=100000 base=100\n";
         c += "pool /dev/fs2 5 cold data total=100000 base=0\n";
+        c += "fs fs3 " + fs3 + "\n";
         std::string f = fs1 + "/faults";
         c += "fault iopen " + f + "/gone ENOENT\n";
         c += "fault iopen " + f + "/notdir ENOTDIR\n";
@@ -306,28 +315,37 @@ TEST(TarqScan, SeekNextAfterDeleteAndReplace) {
 }
 
 TEST(TarqScan, WholeScanInInodeOrderWithBound) {
-    // No directory read yet: the scan covers the whole file system.
-    tarq_fssnap_handle_t *h = fs1Handle();
+    // No directory read yet: the scan covers the whole file system. It is
+    // fs3, which has no injected faults: where a faulty file of fs1 falls in
+    // inode order is the allocator's choice (a later file may take a number
+    // that another process has just freed, a directory may go to another
+    // block group), so a scan of fs1 would fail at a place of its choosing.
+    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_name("fs3", nullptr);
+    ASSERT_NE(h, nullptr) << std::strerror(errno);
     tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
     ASSERT_NE(scan, nullptr);
     std::vector<uint32_t> seen;
     const tarq_iattr_t *r = nullptr;
-    while (tarq_next_inode(scan, 0, &r) == 0 && r) seen.push_back(r->ia_inode);
+    int rc;
+    while ((rc = tarq_next_inode(scan, 0, &r)) == 0 && r) seen.push_back(r->ia_inode);
+    EXPECT_EQ(rc, 0) << std::strerror(errno);
     std::set<uint32_t> want;
-    std::vector<std::string> all = {"", "/d", "/d/f", "/d/s", "/d/s/inner", "/d/l", "/d/p", "/proj",
-                                    "/proj/sub", "/proj/sub/pf", "/plain"};
-    for (const std::string &p : all) want.insert(static_cast<uint32_t>(inoOf(W.fs1 + p)));
+    // d/s/f-link is d/f under a second name: one inode, met once.
+    std::vector<std::string> all = {"", "/d", "/d/f", "/d/s", "/d/s/inner", "/d/l", "/d/p", "/plain"};
+    for (const std::string &p : all) want.insert(static_cast<uint32_t>(inoOf(W.fs3 + p)));
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.size(), want.size());
     for (uint32_t ino : want) EXPECT_TRUE(std::count(seen.begin(), seen.end(), ino) == 1) << ino;
     ASSERT_GE(seen.size(), 3u);
     // A bound stops before it.
     uint32_t bound = seen[seen.size() / 2];
     ASSERT_EQ(tarq_seek_inode(scan, 0), 0);
     size_t below = 0;
-    while (tarq_next_inode(scan, bound, &r) == 0 && r) {
+    while ((rc = tarq_next_inode(scan, bound, &r)) == 0 && r) {
         EXPECT_LT(r->ia_inode, bound);
         ++below;
     }
+    EXPECT_EQ(rc, 0) << std::strerror(errno);
     EXPECT_EQ(below, seen.size() / 2);
     tarq_close_inodescan(scan);
     tarq_free_fssnaphandle(h);
