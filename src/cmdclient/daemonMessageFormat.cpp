@@ -19,7 +19,7 @@ struct Conversion {
     int width = -1;
     int precision = -1;
     int longs = 0;         // number of 'l'
-    bool half = false;     // an 'h'
+    int halves = 0;        // number of 'h'
     char letter = 0;
 };
 
@@ -71,7 +71,7 @@ int parseConversion(const char* p, Conversion& c, const char** next) {
         } else if (ch == 'l') {
             c.longs++;
         } else if (ch == 'h') {
-            c.half = true;
+            c.halves++;
         } else if (strchr("-+ #'", ch) != nullptr && !digitsSeen && !inPrecision) {
             if (c.flags.find(ch) == std::string::npos) c.flags += ch;
         }
@@ -137,6 +137,7 @@ void appendFormatted(std::string& out, const std::string& fmt, T value) {
 
 void render(std::string& out, const Conversion& c, const DaemonArg& a) {
     bool isSigned = c.letter == 'd' || c.letter == 'i';
+    const char* halfLength = c.halves >= 2 ? "hh" : c.halves == 1 ? "h" : "";
     switch (a.type) {
     case DaemonArgType::Double:
         appendFormatted(out, spec(c, "", c.letter), a.d);
@@ -150,9 +151,9 @@ void render(std::string& out, const Conversion& c, const DaemonArg& a) {
         if (c.letter == 'c') {
             appendFormatted(out, spec(c, "", 'c'), static_cast<int>(a.i));
         } else if (isSigned) {
-            appendFormatted(out, spec(c, c.half ? "h" : "", c.letter), static_cast<int32_t>(a.i));
+            appendFormatted(out, spec(c, halfLength, c.letter), static_cast<int32_t>(a.i));
         } else {
-            appendFormatted(out, spec(c, c.half ? "h" : "", c.letter), static_cast<uint32_t>(a.i));
+            appendFormatted(out, spec(c, halfLength, c.letter), static_cast<uint32_t>(a.i));
         }
         break;
     case DaemonArgType::LongLong:

@@ -102,6 +102,8 @@ TEST(DaemonMessageFormat, EachConversionTakesItsWireForm) {
         {"exponent forms", "%e %G", 16, 0, Wire().dbl(1500.0).dbl(0.5), "1.500000e+03 0.5"},
         {"h takes a word", "%hd %x %o %u %i", 20, 0,
          Wire().word(-2).word(255).word(8).word(-1).word(42), "-2 ff 10 4294967295 42"},
+        {"h and hh narrow the word as printf does", "%hd %hu %hhd %hhu %hhx", 20, 0,
+         Wire().word(70000).word(-1).word(300).word(-1).word(0x1ab), "4464 65535 44 255 ab"},
         {"flags kept", "%-4d|%04d|%+d|%#x", 16, 0, Wire().word(7).word(7).word(7).word(255),
          "7   |0007|+7|0xff"},
         {"string precision", "%.2s", 4, 6, Wire().str("abcde"), "ab"},
