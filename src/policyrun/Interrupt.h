@@ -10,3 +10,11 @@ void startInterruptHandling();
 
 // What an interrupt does: ends the process with the signal number.
 [[noreturn]] void onInterrupt(int signalNumber);
+
+// Ends the process as an interrupt does when SIGINT was sent before this
+// call, whether it is still pending or its waiter has taken it and not yet
+// ended the process: the call asks the waiter and returns only when no
+// interrupt has come. main calls it where it would otherwise go on or end
+// normally: after a phase pause (whose read may return at end of input
+// just as the interrupt comes) and before it returns its result.
+void endIfInterrupted();

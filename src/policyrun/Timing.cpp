@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "policyrun/Interrupt.h"
 #include "policyrun/SharedSettings.h"
 
 TimingSample startSample;
@@ -42,5 +43,8 @@ void timeTrace(const char* label, TimingSample& sample) {
 void phasePause(const char* label) {
   fprintf(stderr, "?? %s ??\n", label);
   char line[10];
-  if (fgets(line, sizeof line, stdin) == nullptr) return;
+  char* got = fgets(line, sizeof line, stdin);
+  // An interrupt during the pause ends the run here, before the phase.
+  endIfInterrupted();
+  if (got == nullptr) return;
 }

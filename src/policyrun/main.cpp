@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   int rc = settleRun(argc, argv, settings);
   if (rc != 0) return rc;
   PolicyRun run(settings);
-  if (settings.role == RunRole::Helper) return run.runHelper();
-  return run.run();
+  rc = settings.role == RunRole::Helper ? run.runHelper() : run.run();
+  endIfInterrupted();
+  return rc;
 }

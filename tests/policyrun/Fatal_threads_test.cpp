@@ -11,6 +11,7 @@
 #include "policyrun/Laundry.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/Threads.h"
+#include "policyrun/Timing.h"
 #include "policyrun/WorkFile.h"
 #include "ChildRun.h"
 
@@ -127,6 +128,35 @@ TEST(Interrupt, EndsWithTwoAndRemovesWorkFiles) {
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(fileExists(path), keep);
+  }
+}
+
+// An interrupt sent while main waits at a pause whose read then ends (end
+// of input), or just before main returns its result, ends the run with 2
+// however late its waiter thread gets to run: main must not go on to the
+// next phase or end normally.
+TEST(Interrupt, ArrivedBeforeMainGoesOnStillEndsWithTwo) {
+  for (bool atPause : {true, false}) {
+    SCOPED_TRACE(atPause ? "pause at end of input" : "end of main");
+    for (int round = 0; round < 20; round++) {
+      TempDir dir;
+      std::string path = dir.file("inodelist");
+      ChildResult r = runInChild([&] {
+        startInterruptHandling();
+        registeredWriter(path);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        kill(getpid(), SIGINT);
+        if (atPause)
+          phasePause("inodeScan");
+        else
+          endIfInterrupted();
+        _exit(0);
+      });
+      ASSERT_TRUE(r.exited);
+      ASSERT_EQ(r.status, 2) << "round " << round << "\n" << r.err;
+      EXPECT_FALSE(fileExists(path));
+    }
   }
 }
 
