@@ -279,12 +279,21 @@ TEST(TarqScan, SeekNextAfterDeleteAndReplace) {
     tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
     const tarq_iattr_t *r = nullptr;
 
-    // Deleted: the scan goes on with a later inode (or ends), never f.
+    // Deleted: the scan goes on with the next inode that the directory
+    // reads have met (or ends when there is none), never f.
+    std::set<uint32_t> met{static_cast<uint32_t>(inoOf(W.fs1))};
+    for (const auto *dir : {&root, &d})
+        for (const auto &kv : *dir)
+            if (kv.first != "." && kv.first != ".." && kv.first != "f") met.insert(kv.second.ino);
+    auto later = met.upper_bound(f.ino);
     ASSERT_EQ(::unlink((W.fs1 + "/d/f").c_str()), 0);
     ASSERT_EQ(tarq_seek_inode(scan, f.ino), 0);
     ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0);
-    if (r) {
-        EXPECT_GT(r->ia_inode, f.ino);
+    if (later == met.end()) {
+        EXPECT_EQ(r, nullptr);
+    } else {
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->ia_inode, *later);
     }
 
     // Replaced under the same name: never f's inode with f's generation.
