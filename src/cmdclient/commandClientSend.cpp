@@ -58,6 +58,24 @@ int openAsRealUser(const char* path) {
     return fd;
 }
 
+// Reads one line of the list file, its newline included, into piece (up to
+// a NUL byte in it). 1 for a line, 0 at the end of the file, -1 when the
+// line runs past limit bytes: a file that holds more than its size says (a
+// device, a pipe) must not outgrow the message's room unseen.
+int readListLine(FILE* in, size_t limit, std::string& piece) {
+    piece.clear();
+    size_t bytes = 0;
+    bool cut = false;
+    int ch;
+    while ((ch = getc(in)) != EOF) {
+        if (++bytes > limit) return -1;
+        if (ch == '\0') cut = true;
+        if (!cut) piece += static_cast<char>(ch);
+        if (ch == '\n') return 1;
+    }
+    return bytes > 0 ? 1 : 0;
+}
+
 bool blankPiece(const std::string& piece) {
     for (char ch : piece) {
         if (!isspace(static_cast<unsigned char>(ch))) return false;
@@ -153,11 +171,13 @@ void* CommandClient::buildFileMessage(int cmd, int ac, char** av, int* size, int
     std::string joined;
     bool first = true;
     bool full = false;
-    char* line = nullptr;
-    size_t lineCap = 0;
-    ssize_t got;
-    while (!full && (got = getline(&line, &lineCap, in)) >= 0) {
-        std::string piece(line, strnlen(line, static_cast<size_t>(got)));
+    std::string piece;
+    int got;
+    while (!full && (got = readListLine(in, capacity, piece)) != 0) {
+        if (got < 0) {
+            full = true;
+            break;
+        }
         if (piece.empty() || piece[0] == '\n' || piece[0] == '#' || piece[0] == '*') continue;
         // A blank piece would leave a doubled separator, which reads as a
         // separator character inside one item.
@@ -173,7 +193,6 @@ void* CommandClient::buildFileMessage(int cmd, int ac, char** av, int* size, int
         }
         if (joined.size() + 1 > capacity) full = true;
     }
-    free(line);
     fclose(in);
     if (full) {
         *code = 22;

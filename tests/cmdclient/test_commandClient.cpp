@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -225,6 +226,28 @@ TEST(CommandMessages, ListFileThatOutgrowsItsRoomIsRefused) {
     EXPECT_EQ(c.buildFileMessage(1, 3, lv.data(), &size, &code), nullptr);
     EXPECT_EQ(code, 2);
     unlink(path);
+}
+
+TEST(CommandMessages, ListFileLongerThanItsSizeIsNotReadPastTheRoom) {
+    // A pipe reports size 0, so its room is 32 bytes; a line that never
+    // ends there (like a device's endless bytes) is refused without being
+    // read to its end.
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::string line(60000, 'x');
+    ASSERT_EQ(write(p[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    close(p[1]);
+    std::vector<std::string> args = {"makefs", "fs1", "-F", "/proc/self/fd/" + std::to_string(p[0])};
+    std::vector<char*> av;
+    for (std::string& a : args) av.push_back(a.data());
+    CommandClient c;
+    int size = 0, code = -1;
+    EXPECT_EQ(c.buildFileMessage(1, 4, av.data(), &size, &code), nullptr);
+    EXPECT_EQ(code, 22);
+    int left = 0;
+    ASSERT_EQ(ioctl(p[0], FIONREAD, &left), 0);
+    EXPECT_GT(left, 0) << "the list file was read to its end";
+    close(p[0]);
 }
 
 TEST(CommandMessages, CallerBlockNeverReadsBeyondItsEnd) {
