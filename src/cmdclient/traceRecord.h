@@ -1,6 +1,7 @@
 // Binary trace records on the trace device "/dev/trace0".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int TRACE_DATA_MAX = 512;
@@ -19,6 +20,10 @@ struct TraceRecord {
     uint8_t data[TRACE_DATA_MAX];
 };
 static_assert(sizeof(TraceRecord) == 8 + TRACE_DATA_MAX);
+static_assert(offsetof(TraceRecord, intCount) == 4);
+static_assert(offsetof(TraceRecord, kind) == 5);
+static_assert(offsetof(TraceRecord, textLength) == 6);
+static_assert(offsetof(TraceRecord, data) == 8);
 
 // Descriptor of the trace device, -1 until an attach opens it.
 extern int traceDescriptor;
