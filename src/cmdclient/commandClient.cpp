@@ -258,11 +258,15 @@ int readFully(int fd, void* buffer, int count) {
     return done;
 }
 
-int recvFully(int sock, void* buffer, int count) {
-    char* p = static_cast<char*>(buffer);
+namespace {
+
+// Repeats one socket transfer step until count bytes moved or the peer is
+// done (a step of 0): the bytes moved, or -1 on an error other than EINTR.
+template <class Step>
+int transferFully(int count, Step step) {
     int done = 0;
     while (done < count) {
-        ssize_t n = recv(sock, p + done, static_cast<size_t>(count - done), 0);
+        ssize_t n = step(done);
         if (n > 0) {
             done += static_cast<int>(n);
         } else if (n == 0) {
@@ -274,20 +278,20 @@ int recvFully(int sock, void* buffer, int count) {
     return done;
 }
 
+}  // namespace
+
+int recvFully(int sock, void* buffer, int count) {
+    char* p = static_cast<char*>(buffer);
+    return transferFully(count, [&](int done) {
+        return recv(sock, p + done, static_cast<size_t>(count - done), 0);
+    });
+}
+
 int sendFully(int sock, const void* data, int count) {
     const char* p = static_cast<const char*>(data);
-    int done = 0;
-    while (done < count) {
-        ssize_t n = send(sock, p + done, static_cast<size_t>(count - done), MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<int>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return done;
+    return transferFully(count, [&](int done) {
+        return send(sock, p + done, static_cast<size_t>(count - done), MSG_NOSIGNAL);
+    });
 }
 
 int sendLengthPrefixed(int sock, const void* data, int length) {
