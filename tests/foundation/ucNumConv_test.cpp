@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -110,12 +111,17 @@ std::vector<std::string> integerTexts()
     return t;
 }
 
+// Checks fn against the C library's reference for its type on every text.
 template <typename T>
-void checkSigned(int (*fn)(const char*, int, T*), const char* name)
+void checkConversion(int (*fn)(const char*, int, T*), const char* name)
 {
     for (const std::string& s : integerTexts()) {
         T expect{}, got = static_cast<T>(0x55);
-        int rcRef = refSigned<T>(s, &expect);
+        int rcRef;
+        if constexpr (std::is_signed_v<T>)
+            rcRef = refSigned<T>(s, &expect);
+        else
+            rcRef = refUnsigned<T>(s, &expect);
         // A copy without a terminator and with garbage behind the text.
         std::string padded = s + "77";
         int rc = fn(padded.data(), static_cast<int>(s.size()), &got);
@@ -127,36 +133,20 @@ void checkSigned(int (*fn)(const char*, int, T*), const char* name)
     }
 }
 
-template <typename T>
-void checkUnsigned(int (*fn)(const char*, int, T*), const char* name)
-{
-    for (const std::string& s : integerTexts()) {
-        T expect{}, got = static_cast<T>(0x55);
-        int rcRef = refUnsigned<T>(s, &expect);
-        std::string padded = s + "77";
-        int rc = fn(padded.data(), static_cast<int>(s.size()), &got);
-        ASSERT_EQ(rc, rcRef) << name << " '" << s << "'";
-        if (rc == 0)
-            ASSERT_EQ(got, expect) << name << " '" << s << "'";
-        else
-            ASSERT_EQ(got, static_cast<T>(0x55));
-    }
-}
-
 TEST(ucNumConv, SignedAgainstCLibrary)
 {
-    checkSigned<int8_t>(ucStrToInt8, "Int8");
-    checkSigned<int16_t>(ucStrToInt16, "Int16");
-    checkSigned<int32_t>(ucStrToInt32, "Int32");
-    checkSigned<int64_t>(ucStrToInt64, "Int64");
+    checkConversion<int8_t>(ucStrToInt8, "Int8");
+    checkConversion<int16_t>(ucStrToInt16, "Int16");
+    checkConversion<int32_t>(ucStrToInt32, "Int32");
+    checkConversion<int64_t>(ucStrToInt64, "Int64");
 }
 
 TEST(ucNumConv, UnsignedAgainstCLibrary)
 {
-    checkUnsigned<uint8_t>(ucStrToUInt8, "UInt8");
-    checkUnsigned<uint16_t>(ucStrToUInt16, "UInt16");
-    checkUnsigned<uint32_t>(ucStrToUInt32, "UInt32");
-    checkUnsigned<uint64_t>(ucStrToUInt64, "UInt64");
+    checkConversion<uint8_t>(ucStrToUInt8, "UInt8");
+    checkConversion<uint16_t>(ucStrToUInt16, "UInt16");
+    checkConversion<uint32_t>(ucStrToUInt32, "UInt32");
+    checkConversion<uint64_t>(ucStrToUInt64, "UInt64");
 }
 
 TEST(ucNumConv, KnownIntegerCases)
