@@ -185,4 +185,17 @@ inline std::map<std::string, Entry> readDir(tarq_fssnap_handle_t *h, uint32_t in
     return out;
 }
 
+// A scratch directory whose configuration turns tracing on, named by
+// TARQ_CONFIG for the whole test program (journal off); removed at the end.
+struct TraceConfigScratch {
+    std::string dir;
+    explicit TraceConfigScratch(const char *tag) {
+        dir = makeScratch(tag);
+        writeText(dir + "/tarq.conf", "trace on\n");
+        ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);
+        ::unsetenv("TARQ_JOURNAL");
+    }
+    ~TraceConfigScratch() { removeTree(dir); }
+};
+
 }  // namespace tarqtest

@@ -8,17 +8,7 @@
 
 namespace {
 
-struct Setup {
-    std::string dir;
-    Setup() {
-        dir = tarqtest::makeScratch("plain");
-        tarqtest::writeText(dir + "/tarq.conf", "trace on\n");
-        ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);
-        ::unsetenv("TARQ_JOURNAL");
-    }
-    ~Setup() { tarqtest::removeTree(dir); }
-};
-const Setup g_setup;
+const tarqtest::TraceConfigScratch g_setup("plain");
 
 }  // namespace
 
