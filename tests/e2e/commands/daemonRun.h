@@ -156,6 +156,15 @@ inline int runAlone(const std::vector<std::string>& programArgs, std::string* ou
     TempDir tmp;
     std::string outPath = tmp / "out";
     std::string errPath = tmp / "err";
+    std::vector<std::string> a = programArgs;
+    if (asUser >= 0 && !a.empty()) {
+        // The build tree may lie in a folder the other user cannot enter:
+        // that user runs a copy of the program, under the same name.
+        std::string copy = tmp / a[0].substr(a[0].rfind('/') + 1);
+        std::string cmd = "cp '" + a[0] + "' '" + copy + "' && chmod 0755 '" + copy + "'";
+        if (system(cmd.c_str()) != 0) return 126;
+        a[0] = copy;
+    }
     pid_t pid = fork();
     if (pid == 0) {
         int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -171,7 +180,6 @@ inline int runAlone(const std::vector<std::string>& programArgs, std::string* ou
                 _exit(125);
             }
         }
-        std::vector<std::string> a = programArgs;
         std::vector<char*> av;
         for (std::string& s : a) av.push_back(s.data());
         av.push_back(nullptr);
