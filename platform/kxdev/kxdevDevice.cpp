@@ -8,17 +8,11 @@
 
 #include "kxdev/kxdev.h"
 
-const char* kxdevDirectory() {
-    return "/dev";
-}
+const char* kxdevDirectory() { return "/dev"; }
 
-int kxdevOpen(const char* devicePath, int flags) {
-    return open(devicePath, flags);
-}
+int kxdevOpen(const char* devicePath, int flags) { return open(devicePath, flags); }
 
-int kxdevClose(int fd) {
-    return close(fd);
-}
+int kxdevClose(int fd) { return close(fd); }
 
 int kxdevRequest(int fd, int request, void* arg, int) {
     return ioctl(fd, static_cast<unsigned long>(request), arg);
@@ -36,6 +30,4 @@ int kxdevMapWindow(int fd, void* addr, size_t length, size_t) {
     return 0;
 }
 
-int kxdevUnmapWindow(void* addr, size_t length) {
-    return munmap(addr, length);
-}
+int kxdevUnmapWindow(void* addr, size_t length) { return munmap(addr, length); }

@@ -63,7 +63,7 @@ struct Control {
     unsigned long segmentKvaddr = 0, segmentKbytes = 0;
     unsigned long logTagSeed = 0;
     bool haveWindow = false, haveSegment = false;
-    int failErrno = 0; // for the request being served
+    int failErrno = 0;  // for the request being served
 };
 
 // Reads ss0.ctl; `request` selects the "fail" line that applies.
@@ -109,7 +109,7 @@ int failWith(int e) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 const char* kxdevDirectory() {
     const char* dir = secure_getenv("TARQ_KXDEV_DIR");
@@ -124,7 +124,7 @@ int kxdevOpen(const char* devicePath, int flags) {
     char path[4096];
     if (!standInPath(path, sizeof path, name)) return failWith(ENAMETOOLONG);
     int openFlags = flags & (O_ACCMODE | O_CLOEXEC);
-    if (!ss0) openFlags |= O_APPEND; // one record after another
+    if (!ss0) openFlags |= O_APPEND;  // one record after another
     int fd = open(path, openFlags);
     if (fd < 0) return -1;
     if (ss0) {
@@ -176,26 +176,26 @@ int kxdevRequest(int fd, int request, void* arg, int words) {
     Control c = readControl(request);
     if (c.failErrno != 0) return failWith(c.failErrno);
     switch (request) {
-    case 81: { // kernel window bounds: {0, start*, end*}
-        if (words < 3 || block == nullptr || !c.haveWindow) return failWith(ENXIO);
-        *reinterpret_cast<uint32_t*>(block[1]) = static_cast<uint32_t>(c.windowStart);
-        *reinterpret_cast<uint32_t*>(block[2]) = static_cast<uint32_t>(c.windowEnd);
-        return 0;
-    }
-    case 83:
-    case 106: { // make the segment mappable: {mapping*, flag, ...}
-        if (words < 2 || block == nullptr || !c.haveSegment) return failWith(ENXIO);
-        auto* m = reinterpret_cast<KxdevSegmentMapping*>(block[0]);
-        m->kvaddr = static_cast<uint32_t>(c.segmentKvaddr);
-        m->kBytes = static_cast<uint32_t>(c.segmentKbytes);
-        return 0;
-    }
-    case 120: // log tag seed: the caller's word
-        if (arg == nullptr) return failWith(EFAULT);
-        *static_cast<uint32_t*>(arg) = static_cast<uint32_t>(c.logTagSeed);
-        return 0;
-    default:
-        return 0;
+        case 81: {  // kernel window bounds: {0, start*, end*}
+            if (words < 3 || block == nullptr || !c.haveWindow) return failWith(ENXIO);
+            *reinterpret_cast<uint32_t*>(block[1]) = static_cast<uint32_t>(c.windowStart);
+            *reinterpret_cast<uint32_t*>(block[2]) = static_cast<uint32_t>(c.windowEnd);
+            return 0;
+        }
+        case 83:
+        case 106: {  // make the segment mappable: {mapping*, flag, ...}
+            if (words < 2 || block == nullptr || !c.haveSegment) return failWith(ENXIO);
+            auto* m = reinterpret_cast<KxdevSegmentMapping*>(block[0]);
+            m->kvaddr = static_cast<uint32_t>(c.segmentKvaddr);
+            m->kBytes = static_cast<uint32_t>(c.segmentKbytes);
+            return 0;
+        }
+        case 120:  // log tag seed: the caller's word
+            if (arg == nullptr) return failWith(EFAULT);
+            *static_cast<uint32_t*>(arg) = static_cast<uint32_t>(c.logTagSeed);
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -215,7 +215,7 @@ int kxdevMapWindow(int fd, void* addr, size_t length, size_t windowOffset) {
     void* got = mmap(addr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED_NOREPLACE, fd,
                      static_cast<off_t>(windowOffset));
     if (got == MAP_FAILED) return -1;
-    if (got != addr) { // a kernel that does not know the flag places it elsewhere
+    if (got != addr) {  // a kernel that does not know the flag places it elsewhere
         munmap(got, length);
         return failWith(EEXIST);
     }

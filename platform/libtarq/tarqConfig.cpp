@@ -28,41 +28,53 @@ namespace {
 
 std::mutex g_fsLock;  // guards additions to Config::fss (zero configuration)
 
-bool isPrefix(const std::string &root, const char *path) {
+bool isPrefix(const std::string& root, const char* path) {
     if (root == "/") return path[0] == '/';
     size_t n = root.size();
     return std::strncmp(root.c_str(), path, n) == 0 && (path[n] == '\0' || path[n] == '/');
 }
 
 struct ErrnoName {
-    const char *name;
+    const char* name;
     int value;
 };
 const ErrnoName kErrnoNames[] = {
-    {"EPERM", EPERM},   {"ENOENT", ENOENT},       {"EIO", EIO},         {"EBADF", EBADF},
-    {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM},       {"EACCES", EACCES},   {"EBUSY", EBUSY},
-    {"EEXIST", EEXIST}, {"ENODEV", ENODEV},       {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
-    {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC},       {"EROFS", EROFS},     {"ENAMETOOLONG", ENAMETOOLONG},
-    {"ENOSYS", ENOSYS}, {"EOVERFLOW", EOVERFLOW}, {"ESTALE", ESTALE},   {"ENOTSUP", ENOTSUP},
-    {"EDQUOT", EDQUOT}, {"ELOOP", ELOOP},         {"EFAULT", EFAULT},   {"ERANGE", ERANGE},
+    {"EPERM", EPERM},     {"ENOENT", ENOENT},
+    {"EIO", EIO},         {"EBADF", EBADF},
+    {"EAGAIN", EAGAIN},   {"ENOMEM", ENOMEM},
+    {"EACCES", EACCES},   {"EBUSY", EBUSY},
+    {"EEXIST", EEXIST},   {"ENODEV", ENODEV},
+    {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
+    {"EINVAL", EINVAL},   {"ENOSPC", ENOSPC},
+    {"EROFS", EROFS},     {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ENOSYS", ENOSYS},   {"EOVERFLOW", EOVERFLOW},
+    {"ESTALE", ESTALE},   {"ENOTSUP", ENOTSUP},
+    {"EDQUOT", EDQUOT},   {"ELOOP", ELOOP},
+    {"EFAULT", EFAULT},   {"ERANGE", ERANGE},
 };
 
 struct OpName {
-    const char *name;
+    const char* name;
     Op op;
 };
 const OpName kOpNames[] = {
-    {"handle", Op::Handle},         {"stat", Op::Stat},
-    {"openscan", Op::OpenScan},     {"seek", Op::Seek},
-    {"next", Op::Next},             {"iopen", Op::IOpen},
-    {"ireaddir", Op::IReaddir},     {"statfspool", Op::StatfsPool},
-    {"poolname", Op::PoolName},     {"igetstoragepool", Op::IGetPool},
-    {"igetfilesetname", Op::IGetFileset}, {"fcntl", Op::Fcntl},
+    {"handle", Op::Handle},
+    {"stat", Op::Stat},
+    {"openscan", Op::OpenScan},
+    {"seek", Op::Seek},
+    {"next", Op::Next},
+    {"iopen", Op::IOpen},
+    {"ireaddir", Op::IReaddir},
+    {"statfspool", Op::StatfsPool},
+    {"poolname", Op::PoolName},
+    {"igetstoragepool", Op::IGetPool},
+    {"igetfilesetname", Op::IGetFileset},
+    {"fcntl", Op::Fcntl},
 };
 
-bool parseU64(const std::string &s, uint64_t *out) {
+bool parseU64(const std::string& s, uint64_t* out) {
     if (s.empty() || s[0] == '-' || s[0] == '+') return false;
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     unsigned long long v = std::strtoull(s.c_str(), &end, 10);
     if (errno || *end) return false;
@@ -70,9 +82,9 @@ bool parseU64(const std::string &s, uint64_t *out) {
     return true;
 }
 
-bool parseInt(const std::string &s, int *out) {
+bool parseInt(const std::string& s, int* out) {
     if (s.empty()) return false;
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     long v = std::strtol(s.c_str(), &end, 10);
     if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
@@ -81,7 +93,7 @@ bool parseInt(const std::string &s, int *out) {
 }
 
 // "key=value" -> value when the word starts with key=.
-bool keyValue(const std::string &word, const char *key, std::string *value) {
+bool keyValue(const std::string& word, const char* key, std::string* value) {
     size_t n = std::strlen(key);
     if (word.size() <= n || word.compare(0, n, key) != 0 || word[n] != '=') return false;
     *value = word.substr(n + 1);
@@ -99,7 +111,7 @@ std::unique_ptr<PoolInfo> statvfsPool() {
 }
 
 // Opens the root and fills the index root; false with *err.
-bool openRoot(FsInfo &fs, std::string *problem, int *err) {
+bool openRoot(FsInfo& fs, std::string* problem, int* err) {
     fs.rootFd = ::open(fs.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (fs.rootFd < 0 || ::fstat(fs.rootFd, &st) != 0) {
@@ -113,7 +125,7 @@ bool openRoot(FsInfo &fs, std::string *problem, int *err) {
     fs.rootIno = st.st_ino;
     uint32_t rootFileset = 0;
     std::vector<InodeIndex::Junction> junctions;
-    for (const FilesetInfo &f : fs.filesets) {
+    for (const FilesetInfo& f : fs.filesets) {
         if (f.relDir.empty()) {
             rootFileset = f.id;
             continue;
@@ -133,17 +145,17 @@ bool openRoot(FsInfo &fs, std::string *problem, int *err) {
     return true;
 }
 
-void addDefaults(FsInfo &fs) {
+void addDefaults(FsInfo& fs) {
     if (fs.pools.empty()) fs.pools.push_back(statvfsPool());
     bool haveRoot = false;
-    for (const FilesetInfo &f : fs.filesets) haveRoot |= f.relDir.empty();
+    for (const FilesetInfo& f : fs.filesets) haveRoot |= f.relDir.empty();
     if (!haveRoot) fs.filesets.insert(fs.filesets.begin(), FilesetInfo{0, "root", ""});
-    for (const auto &p : fs.pools) fs.anyBase |= p->hasBase;
+    for (const auto& p : fs.pools) fs.anyBase |= p->hasBase;
 }
 
 class Loader {
-public:
-    Loader(Config &c, std::string file) : c_(c), file_(std::move(file)) {}
+  public:
+    Loader(Config& c, std::string file) : c_(c), file_(std::move(file)) {}
 
     void load() {
         std::ifstream in(file_);
@@ -171,7 +183,7 @@ public:
                 return;
             }
         }
-        for (auto &fs : c_.fss) {
+        for (auto& fs : c_.fss) {
             addDefaults(*fs);
             std::string problem;
             int err = 0;
@@ -183,23 +195,23 @@ public:
         }
     }
 
-private:
-    void report(int line, const std::string &what) {
+  private:
+    void report(int line, const std::string& what) {
         if (line)
             std::fprintf(stderr, "libtarq: %s:%d: %s\n", file_.c_str(), line, what.c_str());
         else
             std::fprintf(stderr, "libtarq: %s: %s\n", file_.c_str(), what.c_str());
     }
 
-    FsInfo *device(const std::string &name) {
-        for (auto &fs : c_.fss)
+    FsInfo* device(const std::string& name) {
+        for (auto& fs : c_.fss)
             if (fs->device == name) return fs.get();
         return nullptr;
     }
 
-    static bool filesetCheck(FsInfo &fs, std::string *problem) {
+    static bool filesetCheck(FsInfo& fs, std::string* problem) {
         int roots = 0;
-        for (const FilesetInfo &f : fs.filesets) roots += f.relDir.empty();
+        for (const FilesetInfo& f : fs.filesets) roots += f.relDir.empty();
         if (roots != 1) {
             *problem = "file system " + fs.device + " needs exactly one fileset at its root";
             return false;
@@ -207,8 +219,8 @@ private:
         return true;
     }
 
-    std::string declaration(const std::vector<std::string> &w) {
-        const std::string &kw = w[0];
+    std::string declaration(const std::vector<std::string>& w) {
+        const std::string& kw = w[0];
         if (kw == "fs") return fsLine(w);
         if (kw == "pool") return poolLine(w);
         if (kw == "fileset") return filesetLine(w);
@@ -221,14 +233,16 @@ private:
         return "unknown declaration '" + kw + "'";
     }
 
-    std::string fsLine(const std::vector<std::string> &w) {
+    std::string fsLine(const std::vector<std::string>& w) {
         if (w.size() != 3) return "usage: fs DEVICE ROOTDIR";
         if (device(w[1])) return "file system " + w[1] + " declared twice";
         if (w[2][0] != '/') return "root directory must be an absolute path: " + w[2];
         char real[PATH_MAX];
-        if (!::realpath(w[2].c_str(), real)) return "root directory " + w[2] + ": " + std::strerror(errno);
+        if (!::realpath(w[2].c_str(), real))
+            return "root directory " + w[2] + ": " + std::strerror(errno);
         struct stat st;
-        if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) return "root " + w[2] + " is not a directory";
+        if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
+            return "root " + w[2] + " is not a directory";
         auto fs = std::make_unique<FsInfo>();
         fs->device = w[1];
         fs->root = real;
@@ -237,12 +251,12 @@ private:
         return "";
     }
 
-    std::string poolLine(const std::vector<std::string> &w) {
-        const char *usage =
+    std::string poolLine(const std::vector<std::string>& w) {
+        const char* usage =
             "usage: pool DEVICE ID NAME data|nodata total=KB [used=KB | base=KB] [bsize=BYTES] "
             "[maxrepl=N]";
         if (w.size() < 6) return usage;
-        FsInfo *fs = device(w[1]);
+        FsInfo* fs = device(w[1]);
         if (!fs) return "pool of undeclared file system " + w[1];
         auto p = std::make_unique<PoolInfo>();
         uint64_t id;
@@ -268,7 +282,8 @@ private:
                 p->baseKB = static_cast<int64_t>(n);
                 p->hasBase = true;
                 haveUsed = true;
-            } else if (keyValue(w[i], "bsize", &v) && parseU64(v, &n) && n >= 1 && n <= (1u << 30)) {
+            } else if (keyValue(w[i], "bsize", &v) && parseU64(v, &n) && n >= 1 &&
+                       n <= (1u << 30)) {
                 p->bsize = static_cast<int32_t>(n);
             } else if (keyValue(w[i], "maxrepl", &v) && parseU64(v, &n) && n >= 1 && n <= 2) {
                 p->maxRepl = static_cast<int32_t>(n);
@@ -277,7 +292,7 @@ private:
             }
         }
         if (!haveTotal) return "pool " + p->name + " needs total=KB";
-        for (const auto &q : fs->pools) {
+        for (const auto& q : fs->pools) {
             if (q->id == p->id) return "pool id " + w[2] + " used twice";
             if (q->name == p->name) return "pool name " + p->name + " used twice";
         }
@@ -285,9 +300,9 @@ private:
         return "";
     }
 
-    std::string filesetLine(const std::vector<std::string> &w) {
+    std::string filesetLine(const std::vector<std::string>& w) {
         if (w.size() != 5) return "usage: fileset DEVICE ID NAME RELDIR";
-        FsInfo *fs = device(w[1]);
+        FsInfo* fs = device(w[1]);
         if (!fs) return "fileset of undeclared file system " + w[1];
         uint64_t id;
         if (!parseU64(w[2], &id) || id > INT32_MAX) return "bad fileset id " + w[2];
@@ -300,7 +315,7 @@ private:
         while (!rel.empty() && rel.back() == '/') rel.pop_back();
         if (rel == ".") rel.clear();
         f.relDir = rel;
-        for (const FilesetInfo &g : fs->filesets) {
+        for (const FilesetInfo& g : fs->filesets) {
             if (g.id == f.id) return "fileset id " + w[2] + " used twice";
             if (g.name == f.name) return "fileset name " + f.name + " used twice";
             if (g.relDir == f.relDir) return "two filesets at junction " + w[4];
@@ -309,14 +324,15 @@ private:
         return "";
     }
 
-    std::string faultLine(const std::vector<std::string> &w) {
-        const char *usage =
-            "usage: fault OPERATION TARGET ERROR|generation|reason=N[,V1,V2] [hint=replication|pool|"
+    std::string faultLine(const std::vector<std::string>& w) {
+        const char* usage =
+            "usage: fault OPERATION TARGET ERROR|generation|reason=N[,V1,V2] "
+            "[hint=replication|pool|"
             "restripe] [after=N] [count=N]";
         if (w.size() < 4) return usage;
         auto f = std::make_unique<FaultRule>();
         bool known = false;
-        for (const OpName &o : kOpNames) {
+        for (const OpName& o : kOpNames) {
             if (w[1] == o.name) {
                 f->op = o.op;
                 known = true;
@@ -336,8 +352,8 @@ private:
             size_t k = 0, start = 0;
             for (;;) {
                 size_t comma = v.find(',', start);
-                std::string part = v.substr(start, comma == std::string::npos ? std::string::npos
-                                                                              : comma - start);
+                std::string part =
+                    v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 if (k >= 3 || !parseInt(part, &vals[k])) return "bad reason '" + v + "'";
                 ++k;
                 if (comma == std::string::npos) break;
@@ -350,13 +366,14 @@ private:
         } else {
             f->kind = FaultRule::Error;
             bool found = false;
-            for (const ErrnoName &e : kErrnoNames) {
+            for (const ErrnoName& e : kErrnoNames) {
                 if (w[3] == e.name) {
                     f->err = e.value;
                     found = true;
                 }
             }
-            if (!found && !(parseInt(w[3], &f->err) && f->err > 0)) return "unknown error '" + w[3] + "'";
+            if (!found && !(parseInt(w[3], &f->err) && f->err > 0))
+                return "unknown error '" + w[3] + "'";
         }
         for (size_t i = 4; i < w.size(); ++i) {
             uint64_t n;
@@ -378,18 +395,19 @@ private:
         return "";
     }
 
-    Config &c_;
+    Config& c_;
     std::string file_;
 };
 
-Config *loadConfig() {
-    auto *c = new Config;  // lives as long as the process
-    const char *file = ::secure_getenv("TARQ_CONFIG");
+Config* loadConfig() {
+    auto* c = new Config;  // lives as long as the process
+    const char* file = ::secure_getenv("TARQ_CONFIG");
     if (file && *file) Loader(*c, file).load();
-    const char *journal = ::secure_getenv("TARQ_JOURNAL");
+    const char* journal = ::secure_getenv("TARQ_JOURNAL");
     if (journal && *journal) {
         c->journal = journal;
-        c->journalFd = ::open(journal, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        c->journalFd =
+            ::open(journal, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (c->journalFd < 0) {
             c->journalErr = errno;
             std::fprintf(stderr, "libtarq: cannot open journal %s: %s\n", journal,
@@ -400,20 +418,20 @@ Config *loadConfig() {
 }
 
 // Mount point that holds `real` (an absolute real path) on device `dev`.
-std::string mountPointOf(const char *real, dev_t dev) {
+std::string mountPointOf(const char* real, dev_t dev) {
     std::string best = "/";
     size_t bestLen = 0;
     bool bestDev = false;
-    FILE *f = std::fopen("/proc/self/mountinfo", "re");
+    FILE* f = std::fopen("/proc/self/mountinfo", "re");
     if (!f) return best;
-    char *line = nullptr;
+    char* line = nullptr;
     size_t cap = 0;
     while (::getline(&line, &cap, f) > 0) {
         unsigned maj, min;
         char mp[PATH_MAX + 1];
         if (std::sscanf(line, "%*d %*d %u:%u %*s %4096s", &maj, &min, mp) != 3) continue;
         std::string decoded;
-        for (const char *p = mp; *p; ++p) {
+        for (const char* p = mp; *p; ++p) {
             if (p[0] == '\\' && p[1] >= '0' && p[1] <= '7' && p[2] && p[3]) {
                 decoded += static_cast<char>((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
                 p += 3;
@@ -434,11 +452,12 @@ std::string mountPointOf(const char *real, dev_t dev) {
     return best;
 }
 
-FsInfo *zeroConfigFs(const char *real, dev_t dev, int *err) {
-    Config &c = config();
-    FsInfo *best = nullptr;
-    for (auto &fs : c.fss)
-        if (fs->dev == dev && isPrefix(fs->root, real) && (!best || fs->root.size() > best->root.size()))
+FsInfo* zeroConfigFs(const char* real, dev_t dev, int* err) {
+    Config& c = config();
+    FsInfo* best = nullptr;
+    for (auto& fs : c.fss)
+        if (fs->dev == dev && isPrefix(fs->root, real) &&
+            (!best || fs->root.size() > best->root.size()))
             best = fs.get();
     if (best) return best;
     auto fs = std::make_unique<FsInfo>();
@@ -452,55 +471,55 @@ FsInfo *zeroConfigFs(const char *real, dev_t dev, int *err) {
 
 }  // namespace
 
-Config &config() {
-    static Config *c = loadConfig();
+Config& config() {
+    static Config* c = loadConfig();
     return *c;
 }
 
 int checkConfig() {
-    Config &c = config();
+    Config& c = config();
     return c.err ? fail(c.err) : 0;
 }
 
-const PoolInfo *FsInfo::defaultPool() const {
-    for (const auto &p : pools)
+const PoolInfo* FsInfo::defaultPool() const {
+    for (const auto& p : pools)
         if (p->data) return p.get();
     return pools.empty() ? nullptr : pools.front().get();
 }
 
-const PoolInfo *FsInfo::poolById(uint32_t id) const {
-    for (const auto &p : pools)
+const PoolInfo* FsInfo::poolById(uint32_t id) const {
+    for (const auto& p : pools)
         if (p->id == id) return p.get();
     return nullptr;
 }
 
-const PoolInfo *FsInfo::poolByName(std::string_view name) const {
-    for (const auto &p : pools)
+const PoolInfo* FsInfo::poolByName(std::string_view name) const {
+    for (const auto& p : pools)
         if (p->name == name) return p.get();
     return nullptr;
 }
 
-const FilesetInfo *FsInfo::filesetById(uint32_t id) const {
-    for (const FilesetInfo &f : filesets)
+const FilesetInfo* FsInfo::filesetById(uint32_t id) const {
+    for (const FilesetInfo& f : filesets)
         if (f.id == id) return &f;
     return nullptr;
 }
 
-FsInfo *fsByName(const char *name) {
-    Config &c = config();
+FsInfo* fsByName(const char* name) {
+    Config& c = config();
     if (!name || !*name) return nullptr;
-    const char *bare = std::strncmp(name, "/dev/", 5) == 0 ? name + 5 : name;
+    const char* bare = std::strncmp(name, "/dev/", 5) == 0 ? name + 5 : name;
     std::lock_guard<std::mutex> g(g_fsLock);
-    for (auto &fs : c.fss) {
+    for (auto& fs : c.fss) {
         if (fs->device.empty()) continue;
-        const char *dev = fs->device.c_str();
-        const char *devBare = std::strncmp(dev, "/dev/", 5) == 0 ? dev + 5 : dev;
+        const char* dev = fs->device.c_str();
+        const char* devBare = std::strncmp(dev, "/dev/", 5) == 0 ? dev + 5 : dev;
         if (std::strcmp(dev, name) == 0 || std::strcmp(devBare, bare) == 0) return fs.get();
     }
     return nullptr;
 }
 
-FsInfo *fsForPath(const char *path, int *err) {
+FsInfo* fsForPath(const char* path, int* err) {
     char real[PATH_MAX];
     if (!path || !*path) {
         *err = ENOENT;
@@ -510,12 +529,13 @@ FsInfo *fsForPath(const char *path, int *err) {
         *err = errno;
         return nullptr;
     }
-    Config &c = config();
+    Config& c = config();
     std::lock_guard<std::mutex> g(g_fsLock);
     if (c.declared) {
-        FsInfo *best = nullptr;
-        for (auto &fs : c.fss)
-            if (isPrefix(fs->root, real) && (!best || fs->root.size() > best->root.size())) best = fs.get();
+        FsInfo* best = nullptr;
+        for (auto& fs : c.fss)
+            if (isPrefix(fs->root, real) && (!best || fs->root.size() > best->root.size()))
+                best = fs.get();
         if (!best) *err = EINVAL;  // not inside a TARQ file system
         return best;
     }
@@ -527,8 +547,8 @@ FsInfo *fsForPath(const char *path, int *err) {
     return zeroConfigFs(real, st.st_dev, err);
 }
 
-FsInfo *fsForFd(int fd, const struct stat &st, int *err) {
-    Config &c = config();
+FsInfo* fsForFd(int fd, const struct stat& st, int* err) {
+    Config& c = config();
     char link[64];
     char path[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -536,8 +556,8 @@ FsInfo *fsForFd(int fd, const struct stat &st, int *err) {
     bool havePath = n > 0 && path[0] == '/';
     if (havePath) path[n] = '\0';
     std::lock_guard<std::mutex> g(g_fsLock);
-    FsInfo *best = nullptr;
-    for (auto &fs : c.fss) {
+    FsInfo* best = nullptr;
+    for (auto& fs : c.fss) {
         if (fs->dev != st.st_dev) continue;
         if (havePath && !isPrefix(fs->root, path)) continue;
         if (!best || fs->root.size() > best->root.size()) best = fs.get();
@@ -550,23 +570,25 @@ FsInfo *fsForFd(int fd, const struct stat &st, int *err) {
     return zeroConfigFs(path, st.st_dev, err);
 }
 
-void registerChain(FsInfo &fs, const char *path) {
+void registerChain(FsInfo& fs, const char* path) {
     char real[PATH_MAX];
     if (!::realpath(path, real) || !isPrefix(fs.root, real)) return;
-    const char *rel = real + (fs.root == "/" ? 1 : fs.root.size());
+    const char* rel = real + (fs.root == "/" ? 1 : fs.root.size());
     while (*rel == '/') ++rel;
     uint32_t parent = 0;
     std::string sofar;
     while (*rel) {
-        const char *slash = std::strchr(rel, '/');
+        const char* slash = std::strchr(rel, '/');
         size_t len = slash ? static_cast<size_t>(slash - rel) : std::strlen(rel);
         if (!sofar.empty()) sofar += '/';
         sofar.append(rel, len);
         struct stat st;
-        if (::fstatat(fs.rootFd, sofar.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != fs.dev)
+        if (::fstatat(fs.rootFd, sofar.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_dev != fs.dev)
             return;
         uint8_t type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        InodeIndex::NewEntry e{static_cast<uint64_t>(st.st_ino), rel, static_cast<uint16_t>(len), type};
+        InodeIndex::NewEntry e{static_cast<uint64_t>(st.st_ino), rel, static_cast<uint16_t>(len),
+                               type};
         uint32_t idx = InodeIndex::NONE;
         fs.index.insert(parent, &e, 1, &idx);
         if (idx == InodeIndex::NONE) return;
@@ -576,8 +598,8 @@ void registerChain(FsInfo &fs, const char *path) {
     }
 }
 
-FaultRule *fireFault(Op op, std::string_view target) {
-    for (auto &f : config().faults) {
+FaultRule* fireFault(Op op, std::string_view target) {
+    for (auto& f : config().faults) {
         if (f->op != op) continue;
         if (f->target != "*" && f->target != target) continue;
         uint64_t n = f->seen.fetch_add(1);
@@ -588,7 +610,7 @@ FaultRule *fireFault(Op op, std::string_view target) {
     return nullptr;
 }
 
-int walkWholeTree(FsInfo &fs) {
+int walkWholeTree(FsInfo& fs) {
     if (fs.walked.load()) return 0;
     std::unique_lock<std::recursive_mutex> counting(fs.stateLock, std::defer_lock);
     if (fs.anyBase) counting.lock();
@@ -614,14 +636,14 @@ int walkWholeTree(FsInfo &fs) {
         if (fs.index.relPath(lv.idx, rel, sizeof rel, nullptr, nullptr, &err) < 0) continue;
         int dfd = openDirAt(fs, rel, lv.ino, &err);
         if (dfd < 0) continue;  // vanished or replaced meanwhile
-        DIR *dir = ::fdopendir(dfd);
+        DIR* dir = ::fdopendir(dfd);
         if (!dir) {
             ::close(dfd);
             continue;
         }
         batch.clear();
         names.clear();
-        while (struct dirent *de = ::readdir(dir)) {
+        while (struct dirent* de = ::readdir(dir)) {
             if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
             uint8_t type = de->d_type;
             if (type == DT_UNKNOWN) {
@@ -637,15 +659,16 @@ int walkWholeTree(FsInfo &fs) {
         fs.index.insert(lv.idx, batch.data(), batch.size(), results.data());
         fs.index.dirsRead.fetch_add(1);
         for (size_t i = 0; i < batch.size(); ++i) {
-            const char *name = names[i].c_str();
+            const char* name = names[i].c_str();
             if (batch[i].type == DT_DIR && results[i] != InodeIndex::NONE) {
                 stack.push_back({results[i], batch[i].ino});
             } else if (batch[i].type == DT_REG && fs.anyBase) {
                 struct stat st;
-                if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+                if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                    continue;
                 if (st.st_nlink > 1 && !linked.insert(st.st_ino).second) continue;
-                std::snprintf(full, sizeof full, "%s/%s%s%s", fs.root == "/" ? "" : fs.root.c_str(), rel,
-                              *rel ? "/" : "", name);
+                std::snprintf(full, sizeof full, "%s/%s%s%s", fs.root == "/" ? "" : fs.root.c_str(),
+                              rel, *rel ? "/" : "", name);
                 char text[128];
                 ssize_t n = ::lgetxattr(full, STATE_XATTR, text, sizeof text - 1);
                 FileState state;

@@ -23,14 +23,14 @@ struct PoolInfo {
     uint32_t id = 0;
     std::string name;
     bool data = true;
-    bool fromStatvfs = false;   // size and use from the file system itself
+    bool fromStatvfs = false;  // size and use from the file system itself
     uint64_t totalKB = 0;
-    int64_t usedKB = 0;         // used= figure
-    bool hasBase = false;       // base= given: use = base + KB of the pool's files
+    int64_t usedKB = 0;    // used= figure
+    bool hasBase = false;  // base= given: use = base + KB of the pool's files
     int64_t baseKB = 0;
     int32_t bsize = 1024;
     int32_t maxRepl = 2;
-    std::atomic<int64_t> filesKB{0};   // counted files (base= pools), kept current
+    std::atomic<int64_t> filesKB{0};  // counted files (base= pools), kept current
     std::atomic<uint64_t> files{0};
 };
 
@@ -59,36 +59,47 @@ struct FsInfo {
     // before walkLock; the walk takes it too when it counts).
     std::recursive_mutex stateLock;
 
-    const PoolInfo *defaultPool() const;
-    const PoolInfo *poolById(uint32_t id) const;
-    const PoolInfo *poolByName(std::string_view name) const;
-    const FilesetInfo *filesetById(uint32_t id) const;
+    const PoolInfo* defaultPool() const;
+    const PoolInfo* poolById(uint32_t id) const;
+    const PoolInfo* poolByName(std::string_view name) const;
+    const FilesetInfo* filesetById(uint32_t id) const;
 };
 
 // Operations that faults can be injected into.
 enum class Op : unsigned {
-    Handle, Stat, OpenScan, Seek, Next, IOpen, IReaddir, StatfsPool, PoolName, IGetPool,
-    IGetFileset, Fcntl, Count
+    Handle,
+    Stat,
+    OpenScan,
+    Seek,
+    Next,
+    IOpen,
+    IReaddir,
+    StatfsPool,
+    PoolName,
+    IGetPool,
+    IGetFileset,
+    Fcntl,
+    Count
 };
 
 struct FaultRule {
     Op op = Op::Stat;
-    std::string target;        // "*", an absolute path, a name or an id
+    std::string target;  // "*", an absolute path, a name or an id
     enum Kind { Error, Generation, Reason } kind = Error;
-    int err = 0;               // Error
+    int err = 0;  // Error
     int reason = 0, value1 = 0, value2 = 0;
-    int hint = 0;              // Reason: TARQ_HINT_* the reason goes to (0: first present)
-    uint64_t after = 0;        // let this many matching calls pass first
+    int hint = 0;        // Reason: TARQ_HINT_* the reason goes to (0: first present)
+    uint64_t after = 0;  // let this many matching calls pass first
     uint64_t count = UINT64_MAX;
     std::atomic<uint64_t> seen{0};
 };
 
 struct Config {
-    int err = 0;               // non-zero: the configuration is unusable
-    bool declared = false;     // at least one fs declaration
+    int err = 0;            // non-zero: the configuration is unusable
+    bool declared = false;  // at least one fs declaration
     std::vector<std::unique_ptr<FsInfo>> fss;
     std::vector<std::unique_ptr<FaultRule>> faults;
-    unsigned faultOps = 0;     // bit per Op with a rule
+    unsigned faultOps = 0;  // bit per Op with a rule
     bool trace = false;
     std::string journal;
     int journalFd = -1;
@@ -96,30 +107,28 @@ struct Config {
 };
 
 // The process's configuration, loaded on first use (never freed).
-Config &config();
+Config& config();
 // 0, or sets errno and returns -1 when the configuration is unusable.
 int checkConfig();
 
 // File system that holds an absolute or relative path; nullptr with *err.
-FsInfo *fsForPath(const char *path, int *err);
+FsInfo* fsForPath(const char* path, int* err);
 // File system that holds an open descriptor.
-FsInfo *fsForFd(int fd, const struct stat &st, int *err);
+FsInfo* fsForFd(int fd, const struct stat& st, int* err);
 // Configured file system by device name.
-FsInfo *fsByName(const char *name);
+FsInfo* fsByName(const char* name);
 
 // Counts the files of base= pools and completes the index (once).
-int walkWholeTree(FsInfo &fs);
+int walkWholeTree(FsInfo& fs);
 // The statistics entry of one pool (counts the files first when needed).
-int poolEntry(FsInfo &fs, const PoolInfo &pool, tarq_statfspool_t *out);
+int poolEntry(FsInfo& fs, const PoolInfo& pool, tarq_statfspool_t* out);
 // Enters the directories from the root down to `path` into the index.
-void registerChain(FsInfo &fs, const char *path);
+void registerChain(FsInfo& fs, const char* path);
 
 // Fault injection: the rule that fires for this call, or nullptr. Cheap
 // when no rule names the operation.
-inline bool faultsFor(Op op) {
-    return (config().faultOps >> static_cast<unsigned>(op)) & 1u;
-}
-FaultRule *fireFault(Op op, std::string_view target);
+inline bool faultsFor(Op op) { return (config().faultOps >> static_cast<unsigned>(op)) & 1u; }
+FaultRule* fireFault(Op op, std::string_view target);
 
 // Per-file state kept in user.tarq.
 struct FileState {
@@ -129,36 +138,36 @@ struct FileState {
     uint32_t metaRepl = 1;
     uint16_t ill = 0;  // TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED
 };
-constexpr const char *STATE_XATTR = "user.tarq";
-bool parseState(const char *text, size_t len, FileState *st);
-size_t formatState(const FileState &st, char *buf, size_t size);
-uint16_t flagWord(const FileState &st);
+constexpr const char* STATE_XATTR = "user.tarq";
+bool parseState(const char* text, size_t len, FileState* st);
+size_t formatState(const FileState& st, char* buf, size_t size);
+uint16_t flagWord(const FileState& st);
 
 // Inode generation from the file system's handle, 0 when it gives none.
-uint32_t generationAt(int dirfd, const char *name, uint64_t ino);
+uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
 
 // Failure boundary: errno is set from the internal code of a Linux error
 // through the (possibly program-supplied) mapping functions.
 int fail(int linuxErr);
 template <class T>
-T *failNull(int linuxErr) {
+T* failNull(int linuxErr) {
     fail(linuxErr);
     return nullptr;
 }
 
 // Kernel trace text through the program's ktrace, when tracing is on.
-void trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Opens the directory at `rel` below the root (no symbolic link followed)
 // and checks that it is inode `ino` of this file system: ENOENT when it
 // vanished or was replaced, ENOTDIR when it is no directory any more.
-int openDirAt(FsInfo &fs, const char *rel, uint64_t ino, int *err);
+int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err);
 
 // Joins root and a relative path into buf ("" = the root); false if too long.
-bool joinPath(const std::string &root, const char *rel, char *buf, size_t size);
+bool joinPath(const std::string& root, const char* rel, char* buf, size_t size);
 
 }  // namespace tarq
 
 struct tarq_fssnap_handle {
-    tarq::FsInfo *fs;
+    tarq::FsInfo* fs;
 };

@@ -32,7 +32,7 @@ struct RawDirent {  // the kernel's 64-bit directory record
 }  // namespace
 
 struct tarq_ifile {
-    FsInfo *fs = nullptr;
+    FsInfo* fs = nullptr;
     int fd = -1;
     uint32_t dirIdx = 0;
     bool eof = false;
@@ -72,9 +72,9 @@ int tarq_ifile::refill() {
     }
     size_t nBatch = 0;
     for (long off = 0; off < n;) {
-        const RawDirent *d = reinterpret_cast<const RawDirent *>(raw + off);
+        const RawDirent* d = reinterpret_cast<const RawDirent*>(raw + off);
         off += d->d_reclen;
-        const char *name = d->d_name;
+        const char* name = d->d_name;
         size_t len = std::strlen(name);
         uint8_t type = d->d_type;
         if (type == DT_UNKNOWN) {
@@ -82,7 +82,7 @@ int tarq_ifile::refill() {
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone already
             type = static_cast<uint8_t>(IFTODT(st.st_mode));
         }
-        Item &it = items[nItems++];
+        Item& it = items[nItems++];
         it.ino = d->d_ino;
         it.nameOff = static_cast<uint16_t>(name - raw);
         it.nameLen = static_cast<uint16_t>(len);
@@ -95,11 +95,11 @@ int tarq_ifile::refill() {
     return 0;
 }
 
-extern "C" tarq_ifile_t *tarq_iopen(tarq_fssnap_handle_t *fsHandle, tarq_ino_t ino, int openFlags,
-                                    const tarq_iattr_t *, const char *) {
+extern "C" tarq_ifile_t* tarq_iopen(tarq_fssnap_handle_t* fsHandle, tarq_ino_t ino, int openFlags,
+                                    const tarq_iattr_t*, const char*) {
     if (checkConfig()) return nullptr;
     if (!fsHandle || openFlags != 0) return failNull<tarq_ifile_t>(EINVAL);
-    FsInfo *fs = fsHandle->fs;
+    FsInfo* fs = fsHandle->fs;
     uint32_t idx = fs->index.find(ino);
     if (idx == InodeIndex::NONE) return failNull<tarq_ifile_t>(ENOENT);
     std::unique_ptr<tarq_ifile> d = std::move(t_spare);
@@ -115,7 +115,7 @@ extern "C" tarq_ifile_t *tarq_iopen(tarq_fssnap_handle_t *fsHandle, tarq_ino_t i
         return failNull<tarq_ifile_t>(err ? err : ENAMETOOLONG);
     }
     if (faultsFor(Op::IOpen)) {
-        if (FaultRule *f = fireFault(Op::IOpen, d->path)) {
+        if (FaultRule* f = fireFault(Op::IOpen, d->path)) {
             t_spare = std::move(d);
             return failNull<tarq_ifile_t>(f->err);
         }
@@ -134,12 +134,12 @@ extern "C" tarq_ifile_t *tarq_iopen(tarq_fssnap_handle_t *fsHandle, tarq_ino_t i
     return d.release();
 }
 
-extern "C" int tarq_ireaddir(tarq_ifile_t *idir, const tarq_direntx_t **dirent) {
+extern "C" int tarq_ireaddir(tarq_ifile_t* idir, const tarq_direntx_t** dirent) {
     if (!idir || !dirent) return fail(EINVAL);
     *dirent = nullptr;
     bool bumpGeneration = false;
     if (faultsFor(Op::IReaddir)) {
-        if (FaultRule *f = fireFault(Op::IReaddir, idir->path)) {
+        if (FaultRule* f = fireFault(Op::IReaddir, idir->path)) {
             if (f->kind != FaultRule::Generation) return fail(f->err);
             bumpGeneration = true;
         }
@@ -148,9 +148,9 @@ extern "C" int tarq_ireaddir(tarq_ifile_t *idir, const tarq_direntx_t **dirent) 
         if (idir->eof) return 0;
         if (int e = idir->refill()) return fail(e);
     }
-    const tarq_ifile::Item &it = idir->items[idir->itemPos++];
+    const tarq_ifile::Item& it = idir->items[idir->itemPos++];
     if (it.ino > UINT32_MAX) return fail(EOVERFLOW);  // never cut to 32 bits
-    tarq_direntx_t &e = idir->entry;
+    tarq_direntx_t& e = idir->entry;
     e.d_version = 1;
     e.d_reclen = sizeof(tarq_direntx_t);
     e.d_namelen = it.nameLen;
@@ -163,7 +163,7 @@ extern "C" int tarq_ireaddir(tarq_ifile_t *idir, const tarq_direntx_t **dirent) 
     return 0;
 }
 
-extern "C" void tarq_iclose(tarq_ifile_t *ifile) {
+extern "C" void tarq_iclose(tarq_ifile_t* ifile) {
     if (!ifile) return;
     if (ifile->fd >= 0) ::close(ifile->fd);
     ifile->fd = -1;

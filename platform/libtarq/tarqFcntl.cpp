@@ -35,18 +35,16 @@ struct Request {
     int32_t errOffset = 0;
 };
 
-int32_t rd(const char *b, int32_t off) {
+int32_t rd(const char* b, int32_t off) {
     int32_t v;
     std::memcpy(&v, b + off, 4);
     return v;
 }
 
-void wr(char *b, int32_t off, int32_t v) {
-    std::memcpy(b + off, &v, 4);
-}
+void wr(char* b, int32_t off, int32_t v) { std::memcpy(b + off, &v, 4); }
 
 // 0, or EINVAL with q.errOffset at the part that is wrong.
-int decode(const char *b, Request &q) {
+int decode(const char* b, Request& q) {
     auto bad = [&](int32_t off) {
         q.errOffset = off;
         return EINVAL;
@@ -62,37 +60,40 @@ int decode(const char *b, Request &q) {
         int32_t code = rd(b, off + 4);
         if (len < 8 || len % 4 || len > q.total - off) return bad(off);
         switch (code) {
-        case TARQ_HINT_SET_REPLICATION:
-            if (q.repl.present || len != static_cast<int32_t>(sizeof(tarq_set_replication_t))) return bad(off);
-            q.repl.present = true;
-            q.repl.off = off;
-            q.metaRepl = rd(b, off + 8);
-            q.metaMax = rd(b, off + 12);
-            q.dataRepl = rd(b, off + 16);
-            q.dataMax = rd(b, off + 20);
-            break;
-        case TARQ_HINT_SET_STORAGE_POOL: {
-            if (q.pool.present || len < 32) return bad(off);
-            const char *name = b + off + 24;
-            const void *nul = std::memchr(name, '\0', static_cast<size_t>(len - 24));
-            if (!nul) return bad(off + 24);
-            size_t n = static_cast<const char *>(nul) - name;
-            if (n > 255) return bad(off + 24);
-            if (len != static_cast<int32_t>(24 + ((n + 8) & ~size_t(7)))) return bad(off);
-            std::memcpy(q.poolName, name, n + 1);
-            q.pool.present = true;
-            q.pool.off = off;
-            break;
-        }
-        case TARQ_HINT_RESTRIPE:
-            if (q.restripe.present || len != static_cast<int32_t>(sizeof(tarq_restripe_t))) return bad(off);
-            q.options = rd(b, off + 8);
-            if (q.options & ~(TARQ_RESTRIPE_REPLICATION | TARQ_RESTRIPE_POOL)) return bad(off + 8);
-            q.restripe.present = true;
-            q.restripe.off = off;
-            break;
-        default:
-            return bad(off + 4);
+            case TARQ_HINT_SET_REPLICATION:
+                if (q.repl.present || len != static_cast<int32_t>(sizeof(tarq_set_replication_t)))
+                    return bad(off);
+                q.repl.present = true;
+                q.repl.off = off;
+                q.metaRepl = rd(b, off + 8);
+                q.metaMax = rd(b, off + 12);
+                q.dataRepl = rd(b, off + 16);
+                q.dataMax = rd(b, off + 20);
+                break;
+            case TARQ_HINT_SET_STORAGE_POOL: {
+                if (q.pool.present || len < 32) return bad(off);
+                const char* name = b + off + 24;
+                const void* nul = std::memchr(name, '\0', static_cast<size_t>(len - 24));
+                if (!nul) return bad(off + 24);
+                size_t n = static_cast<const char*>(nul) - name;
+                if (n > 255) return bad(off + 24);
+                if (len != static_cast<int32_t>(24 + ((n + 8) & ~size_t(7)))) return bad(off);
+                std::memcpy(q.poolName, name, n + 1);
+                q.pool.present = true;
+                q.pool.off = off;
+                break;
+            }
+            case TARQ_HINT_RESTRIPE:
+                if (q.restripe.present || len != static_cast<int32_t>(sizeof(tarq_restripe_t)))
+                    return bad(off);
+                q.options = rd(b, off + 8);
+                if (q.options & ~(TARQ_RESTRIPE_REPLICATION | TARQ_RESTRIPE_POOL))
+                    return bad(off + 8);
+                q.restripe.present = true;
+                q.restripe.off = off;
+                break;
+            default:
+                return bad(off + 4);
         }
         off += len;
     }
@@ -100,7 +101,7 @@ int decode(const char *b, Request &q) {
     return 0;
 }
 
-void appendEscaped(std::string &out, const char *s) {
+void appendEscaped(std::string& out, const char* s) {
     for (; *s; ++s) {
         unsigned char c = static_cast<unsigned char>(*s);
         if (c <= ' ' || c == '\\' || c >= 0x7f) {
@@ -113,8 +114,8 @@ void appendEscaped(std::string &out, const char *s) {
     }
 }
 
-void journal(const Request &q, const char *b, uint64_t ino, const char *path, int result, int err) {
-    Config &c = config();
+void journal(const Request& q, const char* b, uint64_t ino, const char* path, int result, int err) {
+    Config& c = config();
     if (c.journalFd < 0) return;
     std::string line;
     char num[160];
@@ -126,8 +127,8 @@ void journal(const Request &q, const char *b, uint64_t ino, const char *path, in
     line += num;
     if (q.decoded) {
         if (q.repl.present) {
-            std::snprintf(num, sizeof num, " replication=%d/%d,%d/%d", q.metaRepl, q.metaMax, q.dataRepl,
-                          q.dataMax);
+            std::snprintf(num, sizeof num, " replication=%d/%d,%d/%d", q.metaRepl, q.metaMax,
+                          q.dataRepl, q.dataMax);
             line += num;
         }
         if (q.pool.present) {
@@ -142,12 +143,13 @@ void journal(const Request &q, const char *b, uint64_t ino, const char *path, in
     std::snprintf(num, sizeof num, " result=%d errno=%d offset=%d", result, err, q.errOffset);
     line += num;
     const struct {
-        const char *name;
-        const Hint &h;
+        const char* name;
+        const Hint& h;
     } hints[] = {{"replication", q.repl}, {"pool", q.pool}, {"restripe", q.restripe}};
-    for (const auto &h : hints) {
+    for (const auto& h : hints) {
         if (h.h.present && h.h.reason) {
-            std::snprintf(num, sizeof num, " reason.%s=%d,%d,%d", h.name, h.h.reason, h.h.value1, h.h.value2);
+            std::snprintf(num, sizeof num, " reason.%s=%d,%d,%d", h.name, h.h.reason, h.h.value1,
+                          h.h.value2);
             line += num;
         }
     }
@@ -161,41 +163,43 @@ void journal(const Request &q, const char *b, uint64_t ino, const char *path, in
     }
     line += '\n';
     if (::write(c.journalFd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        std::fprintf(stderr, "libtarq: cannot write journal %s: %s\n", c.journal.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "libtarq: cannot write journal %s: %s\n", c.journal.c_str(),
+                     std::strerror(errno));
 }
 
 int reasonErrno(int reason) {
     switch (reason) {
-    case TARQ_REASON_REPLICA_SPACE:
-    case TARQ_REASON_BALANCE_SPACE:
-        return ENOSPC;
-    case TARQ_REASON_POOL_CHANGE_DENIED:
-        return EPERM;
-    case TARQ_REASON_DISKS_DOWN:
-    case TARQ_REASON_REPLICAS_DELETED:
-        return EIO;
-    default:
-        return EINVAL;
+        case TARQ_REASON_REPLICA_SPACE:
+        case TARQ_REASON_BALANCE_SPACE:
+            return ENOSPC;
+        case TARQ_REASON_POOL_CHANGE_DENIED:
+            return EPERM;
+        case TARQ_REASON_DISKS_DOWN:
+        case TARQ_REASON_REPLICAS_DELETED:
+            return EIO;
+        default:
+            return EINVAL;
     }
 }
 
-void setReason(Hint &h, int reason, int v1 = 0, int v2 = 0) {
+void setReason(Hint& h, int reason, int v1 = 0, int v2 = 0) {
     if (h.reason) return;
     h.reason = reason;
     h.value1 = v1;
     h.value2 = v2;
 }
 
-uint64_t freeKB(FsInfo &fs, const PoolInfo &p) {
+uint64_t freeKB(FsInfo& fs, const PoolInfo& p) {
     tarq_statfspool_t e;
     if (poolEntry(fs, p, &e) != 0 || e.f_bsize <= 0) return 0;
     return e.f_bfree * static_cast<uint64_t>(e.f_bsize) / 1024;
 }
 
 // Checks the request against the file; the hints' reasons tell what fails.
-void validate(Request &q, FsInfo &fs, const struct stat &st, const FileState &state, uint32_t curPool) {
-    const PoolInfo *cur = fs.poolById(curPool);
-    const PoolInfo *dest = nullptr;
+void validate(Request& q, FsInfo& fs, const struct stat& st, const FileState& state,
+              uint32_t curPool) {
+    const PoolInfo* cur = fs.poolById(curPool);
+    const PoolInfo* dest = nullptr;
     if (q.pool.present) {
         dest = fs.poolByName(q.poolName);
         if (!dest)
@@ -210,7 +214,7 @@ void validate(Request &q, FsInfo &fs, const struct stat &st, const FileState &st
             setReason(q.pool, TARQ_REASON_FILE_NOT_IN_POOL);
         if (q.pool.reason) dest = nullptr;
     }
-    const PoolInfo *target = dest ? dest : cur;
+    const PoolInfo* target = dest ? dest : cur;
     uint32_t newData = state.dataRepl;
     if (q.repl.present) {
         if (q.metaRepl < 0 || q.metaRepl > 2)
@@ -225,38 +229,43 @@ void validate(Request &q, FsInfo &fs, const struct stat &st, const FileState &st
             setReason(q.repl, TARQ_REASON_FAILURE_GROUPS, q.dataRepl, target->maxRepl);
         if (q.dataRepl > 0 && !q.repl.reason) newData = static_cast<uint32_t>(q.dataRepl);
     }
-    if (dest && !(q.repl.present && q.dataRepl > 0) && state.dataRepl > static_cast<uint32_t>(dest->maxRepl))
-        setReason(q.pool, TARQ_REASON_POOL_FAILURE_GROUPS, static_cast<int>(state.dataRepl), dest->maxRepl);
+    if (dest && !(q.repl.present && q.dataRepl > 0) &&
+        state.dataRepl > static_cast<uint32_t>(dest->maxRepl))
+        setReason(q.pool, TARQ_REASON_POOL_FAILURE_GROUPS, static_cast<int>(state.dataRepl),
+                  dest->maxRepl);
     if (q.restripe.present && !q.repl.reason && !q.pool.reason && S_ISREG(st.st_mode)) {
         uint64_t kb = (static_cast<uint64_t>(st.st_blocks) + 1) / 2;
         if ((q.options & TARQ_RESTRIPE_POOL) && dest && dest->id != curPool) {
             uint64_t have = freeKB(fs, *dest);
             if (kb * newData > have)
-                setReason(q.restripe, TARQ_REASON_BALANCE_SPACE, static_cast<int>(kb * newData > INT32_MAX ? INT32_MAX : kb * newData),
+                setReason(q.restripe, TARQ_REASON_BALANCE_SPACE,
+                          static_cast<int>(kb * newData > INT32_MAX ? INT32_MAX : kb * newData),
                           static_cast<int>(have > INT32_MAX ? INT32_MAX : have));
         } else if ((q.options & TARQ_RESTRIPE_REPLICATION) && target && newData > state.dataRepl) {
             uint64_t need = kb * (newData - state.dataRepl);
             uint64_t have = freeKB(fs, *target);
             if (need > have)
-                setReason(q.restripe, TARQ_REASON_REPLICA_SPACE, static_cast<int>(need > INT32_MAX ? INT32_MAX : need),
+                setReason(q.restripe, TARQ_REASON_REPLICA_SPACE,
+                          static_cast<int>(need > INT32_MAX ? INT32_MAX : need),
                           static_cast<int>(have > INT32_MAX ? INT32_MAX : have));
         }
     }
 }
 
-FileState applied(const Request &q, FsInfo &fs, const FileState &state, uint32_t curPool) {
+FileState applied(const Request& q, FsInfo& fs, const FileState& state, uint32_t curPool) {
     FileState ns = state;
     ns.hasPool = true;
     ns.pool = curPool;
     if (q.pool.present) {
-        const PoolInfo *dest = fs.poolByName(q.poolName);
+        const PoolInfo* dest = fs.poolByName(q.poolName);
         if (dest->id != curPool) ns.ill |= TARQ_IAFLAG_ILLPLACED;
         ns.pool = dest->id;
     }
     if (q.repl.present) {
         if (q.metaRepl > 0) ns.metaRepl = static_cast<uint32_t>(q.metaRepl);
         if (q.dataRepl > 0) ns.dataRepl = static_cast<uint32_t>(q.dataRepl);
-        if (ns.metaRepl != state.metaRepl || ns.dataRepl != state.dataRepl) ns.ill |= TARQ_IAFLAG_ILLREPLICATED;
+        if (ns.metaRepl != state.metaRepl || ns.dataRepl != state.dataRepl)
+            ns.ill |= TARQ_IAFLAG_ILLREPLICATED;
     }
     if (q.restripe.present) {
         if (q.options == 0) ns.ill = 0;
@@ -268,12 +277,12 @@ FileState applied(const Request &q, FsInfo &fs, const FileState &state, uint32_t
 
 }  // namespace
 
-extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
+extern "C" int tarq_fcntl(int fd, void* fcntlArg) {
     if (!fcntlArg) return fail(EFAULT);
     if (checkConfig()) return -1;
-    Config &c = config();
+    Config& c = config();
     if (!c.journal.empty() && c.journalFd < 0) return fail(c.journalErr);  // never unrecorded
-    char *b = static_cast<char *>(fcntlArg);
+    char* b = static_cast<char*>(fcntlArg);
     Request q;
     uint64_t ino = 0;
     char path[PATH_MAX] = "";
@@ -293,7 +302,7 @@ extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
         return finish(e);
     }
     wr(b, 8, 0);
-    for (Hint *h : {&q.repl, &q.pool, &q.restripe}) {
+    for (Hint* h : {&q.repl, &q.pool, &q.restripe}) {
         if (!h->present) continue;
         int32_t at = h->off + (h == &q.repl ? 24 : h == &q.pool ? 8 : 12);
         wr(b, at, 0);
@@ -304,7 +313,7 @@ extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
     if (::fstat(fd, &st) != 0) return finish(errno);
     ino = static_cast<uint64_t>(st.st_ino);
     int err = 0;
-    FsInfo *fs = fsForFd(fd, st, &err);
+    FsInfo* fs = fsForFd(fd, st, &err);
     if (!fs) return finish(err);
 
     std::unique_lock<std::recursive_mutex> stateGuard(fs->stateLock, std::defer_lock);
@@ -320,9 +329,9 @@ extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
     uint32_t curPool = state.hasPool ? state.pool : fs->defaultPool()->id;
 
     if (faultsFor(Op::Fcntl)) {
-        if (FaultRule *f = fireFault(Op::Fcntl, path)) {
+        if (FaultRule* f = fireFault(Op::Fcntl, path)) {
             if (f->kind == FaultRule::Error) return finish(f->err);
-            Hint *h = f->hint == TARQ_HINT_SET_REPLICATION    ? &q.repl
+            Hint* h = f->hint == TARQ_HINT_SET_REPLICATION    ? &q.repl
                       : f->hint == TARQ_HINT_SET_STORAGE_POOL ? &q.pool
                       : f->hint == TARQ_HINT_RESTRIPE         ? &q.restripe
                       : q.repl.present                        ? &q.repl
@@ -332,8 +341,8 @@ extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
         }
     }
     validate(q, *fs, st, state, curPool);
-    const Hint *failed = nullptr;
-    for (const Hint *h : {&q.repl, &q.pool, &q.restripe}) {
+    const Hint* failed = nullptr;
+    for (const Hint* h : {&q.repl, &q.pool, &q.restripe}) {
         if (!h->present || !h->reason) continue;
         int32_t at = h->off + (h == &q.repl ? 24 : h == &q.pool ? 8 : 12);
         wr(b, at, h->reason);
@@ -358,7 +367,7 @@ extern "C" int tarq_fcntl(int fd, void *fcntlArg) {
         if (::fsetxattr(fd, STATE_XATTR, newText, len, 0) != 0) return finish(errno);
         if (fs->anyBase && fs->walked.load() && S_ISREG(st.st_mode) && ns.pool != curPool) {
             int64_t kb = (static_cast<int64_t>(st.st_blocks) + 1) / 2;
-            for (auto &p : fs->pools) {
+            for (auto& p : fs->pools) {
                 if (p->id == curPool) {
                     p->filesKB.fetch_sub(kb);
                     p->files.fetch_sub(1);

@@ -10,9 +10,9 @@ namespace tarq {
 
 namespace {
 
-bool readNumber(const char *&p, const char *end, int base, uint32_t *out) {
+bool readNumber(const char*& p, const char* end, int base, uint32_t* out) {
     uint64_t v = 0;
-    const char *start = p;
+    const char* start = p;
     while (p < end) {
         int d;
         if (*p >= '0' && *p <= '9')
@@ -31,15 +31,15 @@ bool readNumber(const char *&p, const char *end, int base, uint32_t *out) {
 
 }  // namespace
 
-bool parseState(const char *text, size_t len, FileState *st) {
-    const char *p = text;
-    const char *end = text + len;
+bool parseState(const char* text, size_t len, FileState* st) {
+    const char* p = text;
+    const char* end = text + len;
     FileState s;
     bool ok = true;
     while (p < end) {
         while (p < end && (*p == ' ' || *p == '\0')) ++p;
         if (p >= end) break;
-        const char *eq = static_cast<const char *>(std::memchr(p, '=', end - p));
+        const char* eq = static_cast<const char*>(std::memchr(p, '=', end - p));
         if (!eq) {
             ok = false;
             break;
@@ -65,7 +65,7 @@ bool parseState(const char *text, size_t len, FileState *st) {
     return ok;
 }
 
-size_t formatState(const FileState &st, char *buf, size_t size) {
+size_t formatState(const FileState& st, char* buf, size_t size) {
     int n = std::snprintf(buf, size, "pool=%u", st.pool);
     if (st.dataRepl != 1) n += std::snprintf(buf + n, size - n, " data=%u", st.dataRepl);
     if (st.metaRepl != 1) n += std::snprintf(buf + n, size - n, " meta=%u", st.metaRepl);
@@ -73,7 +73,7 @@ size_t formatState(const FileState &st, char *buf, size_t size) {
     return static_cast<size_t>(n);
 }
 
-uint16_t flagWord(const FileState &st) {
+uint16_t flagWord(const FileState& st) {
     uint16_t f = st.ill;
     if (st.dataRepl >= 2) f |= TARQ_IAFLAG_DATAREPLICATED;
     if (st.metaRepl >= 2) f |= TARQ_IAFLAG_METAREPLICATED;

@@ -62,23 +62,23 @@ void InodeIndex::growHash() {
     mask_ = mask;
 }
 
-uint32_t InodeIndex::filesetOf(uint32_t parent, const NewEntry &e) const {
+uint32_t InodeIndex::filesetOf(uint32_t parent, const NewEntry& e) const {
     if (e.type == DT_DIR) {
-        for (const Junction &j : junctions_)
+        for (const Junction& j : junctions_)
             if (j.ino == e.ino) return j.fileset;
     }
     return entries_[parent].fileset;
 }
 
-void InodeIndex::insert(uint32_t parent, const NewEntry *in, size_t count, uint32_t *results) {
+void InodeIndex::insert(uint32_t parent, const NewEntry* in, size_t count, uint32_t* results) {
     std::unique_lock<std::shared_mutex> g(lock_);
     if (parent >= entries_.size()) return;
     for (size_t i = 0; i < count; ++i) {
-        const NewEntry &e = in[i];
+        const NewEntry& e = in[i];
         uint32_t fileset = filesetOf(parent, e);
         uint32_t at = findLocked(e.ino);
         if (at != NONE) {
-            Entry &old = entries_[at];
+            Entry& old = entries_[at];
             bool same = old.parent == parent && old.nameLen == e.nameLen &&
                         std::memcmp(names_.data() + old.nameOff, e.name, e.nameLen) == 0;
             if (!same && at != 0) {
@@ -105,14 +105,14 @@ void InodeIndex::insert(uint32_t parent, const NewEntry *in, size_t count, uint3
     }
 }
 
-int InodeIndex::relPath(uint32_t idx, char *buf, size_t size, uint32_t *fileset, uint8_t *type,
-                        int *err) const {
+int InodeIndex::relPath(uint32_t idx, char* buf, size_t size, uint32_t* fileset, uint8_t* type,
+                        int* err) const {
     std::shared_lock<std::shared_mutex> g(lock_);
     if (idx >= entries_.size()) {
         *err = ENOENT;
         return -1;
     }
-    const Entry &leaf = entries_[idx];
+    const Entry& leaf = entries_[idx];
     if (fileset) *fileset = leaf.fileset;
     if (type) *type = leaf.type;
     // Length first, then the names written from the end backwards.
@@ -132,7 +132,7 @@ int InodeIndex::relPath(uint32_t idx, char *buf, size_t size, uint32_t *fileset,
     buf[len] = '\0';
     size_t end = len;
     for (uint32_t i = idx; i != 0; i = entries_[i].parent) {
-        const Entry &e = entries_[i];
+        const Entry& e = entries_[i];
         end -= e.nameLen;
         std::memcpy(buf + end, names_.data() + e.nameOff, e.nameLen);
         if (end) buf[--end] = '/';
@@ -140,7 +140,7 @@ int InodeIndex::relPath(uint32_t idx, char *buf, size_t size, uint32_t *fileset,
     return static_cast<int>(len);
 }
 
-bool InodeIndex::firstAtOrAfter(uint64_t from, uint64_t *ino, uint32_t *idx) const {
+bool InodeIndex::firstAtOrAfter(uint64_t from, uint64_t* ino, uint32_t* idx) const {
     std::lock_guard<std::mutex> sg(sortedLock_);
     std::shared_lock<std::shared_mutex> g(lock_);
     size_t n = entries_.size();
@@ -149,9 +149,11 @@ bool InodeIndex::firstAtOrAfter(uint64_t from, uint64_t *ino, uint32_t *idx) con
     // misses now and then while directories are still being read stays cheap.
     if (n - sortedFor_ > sortedFor_ / 8 + 256) {
         size_t mid = sorted_.size();
-        for (size_t i = sortedFor_; i < n; ++i) sorted_.emplace_back(entries_[i].ino, static_cast<uint32_t>(i));
+        for (size_t i = sortedFor_; i < n; ++i)
+            sorted_.emplace_back(entries_[i].ino, static_cast<uint32_t>(i));
         std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(mid), sorted_.end());
-        std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(mid), sorted_.end());
+        std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(mid),
+                           sorted_.end());
         sortedFor_ = n;
     }
     bool found = false;

@@ -19,7 +19,7 @@
 using namespace tarq;
 
 struct tarq_iscan {
-    FsInfo *fs = nullptr;
+    FsInfo* fs = nullptr;
     uint64_t pos = 0;
     bool overflowReported = false;
     tarq_iattr_t rec;
@@ -33,8 +33,8 @@ constexpr int VANISHED = -2;
 
 // Fills the scan's record for inode `ino` at index entry `idx`: 0, VANISHED,
 // or an error number.
-int fill(tarq_iscan *s, uint32_t idx, uint64_t ino) {
-    FsInfo &fs = *s->fs;
+int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
+    FsInfo& fs = *s->fs;
     uint32_t fileset = 0;
     int err = 0;
     if (fs.index.relPath(idx, s->rel, sizeof s->rel, &fileset, nullptr, &err) < 0)
@@ -42,7 +42,7 @@ int fill(tarq_iscan *s, uint32_t idx, uint64_t ino) {
     if (!joinPath(fs.root, s->rel, s->path, sizeof s->path)) return ENAMETOOLONG;
     bool bumpGeneration = false;
     if (faultsFor(Op::Next)) {
-        if (FaultRule *f = fireFault(Op::Next, s->path)) {
+        if (FaultRule* f = fireFault(Op::Next, s->path)) {
             if (f->kind != FaultRule::Generation) return f->err;
             bumpGeneration = true;
         }
@@ -56,7 +56,7 @@ int fill(tarq_iscan *s, uint32_t idx, uint64_t ino) {
         ssize_t n = ::lgetxattr(s->path, STATE_XATTR, text, sizeof text - 1);
         if (n > 0) parseState(text, static_cast<size_t>(n), &state);
     }
-    tarq_iattr_t &r = s->rec;
+    tarq_iattr_t& r = s->rec;
     std::memset(&r, 0, sizeof r);
     r.ia_version = 1;
     r.ia_reclen = sizeof r;
@@ -84,7 +84,7 @@ int fill(tarq_iscan *s, uint32_t idx, uint64_t ino) {
     return 0;
 }
 
-int copyName(const std::string &name, char *buffer, int bufferSize) {
+int copyName(const std::string& name, char* buffer, int bufferSize) {
     if (bufferSize < 0 || name.size() + 1 > static_cast<size_t>(bufferSize)) return fail(ERANGE);
     std::memcpy(buffer, name.c_str(), name.size() + 1);
     return 0;
@@ -92,41 +92,43 @@ int copyName(const std::string &name, char *buffer, int bufferSize) {
 
 }  // namespace
 
-extern "C" tarq_iscan_t *tarq_open_inodescan(tarq_fssnap_handle_t *fsHandle, const tarq_fssnap_id_t *prevSnapId,
-                                             tarq_ino_t *maxIno) {
+extern "C" tarq_iscan_t* tarq_open_inodescan(tarq_fssnap_handle_t* fsHandle,
+                                             const tarq_fssnap_id_t* prevSnapId,
+                                             tarq_ino_t* maxIno) {
     if (checkConfig()) return nullptr;
     if (!fsHandle || prevSnapId) return failNull<tarq_iscan_t>(EINVAL);
     if (faultsFor(Op::OpenScan))
-        if (FaultRule *f = fireFault(Op::OpenScan, fsHandle->fs->root))
+        if (FaultRule* f = fireFault(Op::OpenScan, fsHandle->fs->root))
             return failNull<tarq_iscan_t>(f->err);
-    auto *s = new (std::nothrow) tarq_iscan;
+    auto* s = new (std::nothrow) tarq_iscan;
     if (!s) return failNull<tarq_iscan_t>(ENOMEM);
     s->fs = fsHandle->fs;
     if (maxIno) *maxIno = UINT32_MAX;
     return s;
 }
 
-extern "C" void tarq_close_inodescan(tarq_iscan_t *iscan) {
-    delete iscan;
-}
+extern "C" void tarq_close_inodescan(tarq_iscan_t* iscan) { delete iscan; }
 
-extern "C" int tarq_seek_inode(tarq_iscan_t *iscan, tarq_ino_t ino) {
+extern "C" int tarq_seek_inode(tarq_iscan_t* iscan, tarq_ino_t ino) {
     if (!iscan) return fail(EINVAL);
     if (faultsFor(Op::Seek)) {
         char target[16];
         std::snprintf(target, sizeof target, "%u", ino);
-        if (FaultRule *f = fireFault(Op::Seek, target)) return fail(f->err);
+        if (FaultRule* f = fireFault(Op::Seek, target)) return fail(f->err);
     }
     iscan->pos = ino;
     return 0;
 }
 
-extern "C" int tarq_next_inode(tarq_iscan_t *iscan, tarq_ino_t termIno, const tarq_iattr_t **iattr) {
+extern "C" int tarq_next_inode(tarq_iscan_t* iscan, tarq_ino_t termIno,
+                               const tarq_iattr_t** iattr) {
     if (!iscan || !iattr) return fail(EINVAL);
     *iattr = nullptr;
-    FsInfo &fs = *iscan->fs;
+    FsInfo& fs = *iscan->fs;
     uint64_t from = iscan->pos;
-    auto beyond = [&](uint64_t ino) { return ino > UINT32_MAX || (termIno != 0 && ino >= termIno); };
+    auto beyond = [&](uint64_t ino) {
+        return ino > UINT32_MAX || (termIno != 0 && ino >= termIno);
+    };
     if (beyond(from)) return 0;
     // The sought inode itself, the usual case.
     uint32_t idx = fs.index.find(from);
@@ -165,26 +167,28 @@ extern "C" int tarq_next_inode(tarq_iscan_t *iscan, tarq_ino_t termIno, const ta
     return 0;
 }
 
-extern "C" int tarq_igetstoragepool(tarq_iscan_t *iscan, unsigned int poolId, char *buffer, int bufferSize) {
+extern "C" int tarq_igetstoragepool(tarq_iscan_t* iscan, unsigned int poolId, char* buffer,
+                                    int bufferSize) {
     if (!iscan || !buffer) return fail(EINVAL);
     if (faultsFor(Op::IGetPool)) {
         char target[16];
         std::snprintf(target, sizeof target, "%u", poolId);
-        if (FaultRule *f = fireFault(Op::IGetPool, target)) return fail(f->err);
+        if (FaultRule* f = fireFault(Op::IGetPool, target)) return fail(f->err);
     }
-    const PoolInfo *p = iscan->fs->poolById(poolId);
+    const PoolInfo* p = iscan->fs->poolById(poolId);
     if (!p) return fail(ENOENT);
     return copyName(p->name, buffer, bufferSize);
 }
 
-extern "C" int tarq_igetfilesetname(tarq_iscan_t *iscan, unsigned int filesetId, char *buffer, int bufferSize) {
+extern "C" int tarq_igetfilesetname(tarq_iscan_t* iscan, unsigned int filesetId, char* buffer,
+                                    int bufferSize) {
     if (!iscan || !buffer) return fail(EINVAL);
     if (faultsFor(Op::IGetFileset)) {
         char target[16];
         std::snprintf(target, sizeof target, "%u", filesetId);
-        if (FaultRule *f = fireFault(Op::IGetFileset, target)) return fail(f->err);
+        if (FaultRule* f = fireFault(Op::IGetFileset, target)) return fail(f->err);
     }
-    const FilesetInfo *fs = iscan->fs->filesetById(filesetId);
+    const FilesetInfo* fs = iscan->fs->filesetById(filesetId);
     if (!fs) return fail(ENOENT);
     return copyName(fs->name, buffer, bufferSize);
 }

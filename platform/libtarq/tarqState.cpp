@@ -17,11 +17,11 @@
 
 // The kernel-extension trace entry point, defined by the programs that carry
 // the kernel-extension calls; absent elsewhere.
-int ktrace(const char *format, ...) __attribute__((weak));
+int ktrace(const char* format, ...) __attribute__((weak));
 
 namespace tarq {
 
-uint32_t generationAt(int dirfd, const char *name, uint64_t ino) {
+uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
     struct {
         struct file_handle h;
         unsigned char bytes[MAX_HANDLE_SZ];
@@ -33,36 +33,37 @@ uint32_t generationAt(int dirfd, const char *name, uint64_t ino) {
     std::memcpy(w, fh.h.f_handle, fh.h.handle_bytes < sizeof w ? fh.h.handle_bytes : sizeof w);
     uint32_t ino32 = static_cast<uint32_t>(ino);
     switch (fh.h.handle_type) {
-    case 1:  // 32-bit inode and generation
-    case 2:  // the same with the parent's
-        if (fh.h.handle_bytes >= 8 && w[0] == ino32) return w[1];
-        if (fh.h.handle_bytes >= 12 && w[1] == ino32) return w[0];  // generation first
-        return 0;
-    case 0x81:  // 64-bit inode and generation
-    case 0x82:
-        return fh.h.handle_bytes >= 12 ? w[2] : 0;
-    case 0x4d:  // object id, root id, generation
-    case 0x4e:
-    case 0x4f:
-        if (fh.h.handle_bytes >= 20) {
-            uint32_t g;
-            std::memcpy(&g, fh.h.f_handle + 16, 4);
-            return g;
-        }
-        return 0;
-    default:
-        return 0;
+        case 1:  // 32-bit inode and generation
+        case 2:  // the same with the parent's
+            if (fh.h.handle_bytes >= 8 && w[0] == ino32) return w[1];
+            if (fh.h.handle_bytes >= 12 && w[1] == ino32) return w[0];  // generation first
+            return 0;
+        case 0x81:  // 64-bit inode and generation
+        case 0x82:
+            return fh.h.handle_bytes >= 12 ? w[2] : 0;
+        case 0x4d:  // object id, root id, generation
+        case 0x4e:
+        case 0x4f:
+            if (fh.h.handle_bytes >= 20) {
+                uint32_t g;
+                std::memcpy(&g, fh.h.f_handle + 16, 4);
+                return g;
+            }
+            return 0;
+        default:
+            return 0;
     }
 }
 
-int openDirAt(FsInfo &fs, const char *rel, uint64_t ino, int *err) {
-    const char *path = *rel ? rel : ".";
+int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err) {
+    const char* path = *rel ? rel : ".";
     struct open_how how;
     std::memset(&how, 0, sizeof how);
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     int fd = static_cast<int>(::syscall(SYS_openat2, fs.rootFd, path, &how, sizeof how));
-    if (fd < 0 && errno == ENOSYS) fd = ::openat(fs.rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOSYS)
+        fd = ::openat(fs.rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
         // A symbolic link where the directory was, or a path that left the
@@ -84,7 +85,7 @@ int fail(int linuxErr) {
     return -1;
 }
 
-void trace(const char *fmt, ...) {
+void trace(const char* fmt, ...) {
     if (!config().trace || !ktrace) return;
     char text[512];
     va_list ap;
@@ -96,7 +97,7 @@ void trace(const char *fmt, ...) {
     errno = saved;
 }
 
-bool joinPath(const std::string &root, const char *rel, char *buf, size_t size) {
+bool joinPath(const std::string& root, const char* rel, char* buf, size_t size) {
     int n;
     if (!*rel)
         n = std::snprintf(buf, size, "%s", root.c_str());

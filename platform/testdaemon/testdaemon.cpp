@@ -29,8 +29,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +47,9 @@ namespace {
 
 struct Config {
     std::string dir;
-    int command = -1;          // expected command number, -1: any
+    int command = -1;  // expected command number, -1: any
     bool checkDevice = false;
-    std::string device;        // expected device name
+    std::string device;  // expected device name
     int32_t generation = 1;
     int8_t levels[54] = {};
     bool trace = true;
@@ -157,11 +157,9 @@ std::string quote(const std::string& s) {
 
 // ---- the segment ---------------------------------------------------------
 
-uint8_t* segmentBase = nullptr; // the daemon's own mapping of the segment
+uint8_t* segmentBase = nullptr;  // the daemon's own mapping of the segment
 
-void segPut32(uint32_t off, uint32_t v) {
-    memcpy(segmentBase + off, &v, 4);
-}
+void segPut32(uint32_t off, uint32_t v) { memcpy(segmentBase + off, &v, 4); }
 
 uint32_t windowLength(const Config& c) {
     uint32_t span = c.windowEnd > c.windowStart ? c.windowEnd - c.windowStart : 0;
@@ -195,7 +193,7 @@ bool setUpDirectory(const Config& c, int queueId) {
     if (fd < 0) return false;
     uint32_t len = windowLength(c);
     uint64_t segOff = static_cast<uint64_t>(c.segmentKvaddr) - c.windowStart;
-    uint64_t segLen = 0x8BC8; // the header with its row table and count
+    uint64_t segLen = 0x8BC8;  // the header with its row table and count
     if (c.segmentKvaddr < c.windowStart || segOff + segLen > len ||
         ftruncate(fd, static_cast<off_t>(len)) != 0) {
         fprintf(stderr, "testdaemon: the segment header does not fit in the window\n");
@@ -249,7 +247,7 @@ struct Step {
 
 bool parseStep(const std::string& line, Step& step, std::string& err) {
     size_t i = 0;
-    std::vector<std::pair<std::string, bool>> toks; // text, quoted
+    std::vector<std::pair<std::string, bool>> toks;  // text, quoted
     while (i < line.size()) {
         if (isspace(static_cast<unsigned char>(line[i]))) {
             i++;
@@ -267,21 +265,34 @@ bool parseStep(const std::string& line, Step& step, std::string& err) {
                 }
                 char e = line[i++];
                 switch (e) {
-                case 'n': t += '\n'; break;
-                case 't': t += '\t'; break;
-                case 'r': t += '\r'; break;
-                case '0': t += '\0'; break;
-                case 'x': {
-                    int v = 0, n = 0;
-                    while (n < 2 && i < line.size() && isxdigit(static_cast<unsigned char>(line[i]))) {
-                        char h = line[i++];
-                        v = v * 16 + (isdigit(static_cast<unsigned char>(h)) ? h - '0' : (tolower(h) - 'a' + 10));
-                        n++;
+                    case 'n':
+                        t += '\n';
+                        break;
+                    case 't':
+                        t += '\t';
+                        break;
+                    case 'r':
+                        t += '\r';
+                        break;
+                    case '0':
+                        t += '\0';
+                        break;
+                    case 'x': {
+                        int v = 0, n = 0;
+                        while (n < 2 && i < line.size() &&
+                               isxdigit(static_cast<unsigned char>(line[i]))) {
+                            char h = line[i++];
+                            v = v * 16 + (isdigit(static_cast<unsigned char>(h))
+                                              ? h - '0'
+                                              : (tolower(h) - 'a' + 10));
+                            n++;
+                        }
+                        t += static_cast<char>(v);
+                        break;
                     }
-                    t += static_cast<char>(v);
-                    break;
-                }
-                default: t += e; break;
+                    default:
+                        t += e;
+                        break;
                 }
             }
             if (i >= line.size()) {
@@ -494,7 +505,8 @@ bool receiveRequest(const Config& c, int qid, bool expectNone) {
     uint16_t portBE = 0;
     if (n >= 12) memcpy(&portBE, b + 10, 2);
     request.port = ntohs(portBE);
-    size_t nameLen = n > 28 ? strnlen(reinterpret_cast<const char*>(b + 28), static_cast<size_t>(n) - 28) : 0;
+    size_t nameLen =
+        n > 28 ? strnlen(reinterpret_cast<const char*>(b + 28), static_cast<size_t>(n) - 28) : 0;
     request.device.assign(reinterpret_cast<const char*>(b + 28), nameLen);
     note("request cmd=%d pid=%d gen=%d device=%s length=%zd", request.command, request.pid,
          n >= 4 ? word(0) : -1, quote(request.device).c_str(), n);
@@ -526,8 +538,10 @@ bool receiveRequest(const Config& c, int qid, bool expectNone) {
     static const unsigned char zeros[12] = {};
     if (memcmp(b + 12, zeros, 12) != 0) bad("address not 0.0.0.0 with zero padding");
     if (nameLen > 255) bad("device name longer than 255");
-    if (static_cast<size_t>(n) != 28 + nameLen + 4) bad("body length is not 28 + name + 4");
-    else if (memcmp(b + 28 + nameLen, zeros, 4) != 0) bad("name not followed by four zero bytes");
+    if (static_cast<size_t>(n) != 28 + nameLen + 4)
+        bad("body length is not 28 + name + 4");
+    else if (memcmp(b + 28 + nameLen, zeros, 4) != 0)
+        bad("name not followed by four zero bytes");
     if (c.checkDevice && request.device != c.device) bad("device name");
     request.received = ok;
     if (ok) note("request ok");
@@ -551,7 +565,7 @@ bool encodeArgs(const std::string& text, const std::vector<std::string>& args, s
             if (ch == 'l') longs++;
             if (strchr("eEfgGdiouxXcs", ch) != nullptr) break;
         }
-        if (i >= text.size()) break; // ends inside a conversion: sent as it is
+        if (i >= text.size()) break;  // ends inside a conversion: sent as it is
         char conv = text[i];
         if (a >= args.size()) {
             err = "too few arguments for the text";
@@ -645,8 +659,10 @@ void readFile() {
     }
     std::string text(len, '\0');
     if (len > 0 && !recvExact(text.data(), len, "file text")) return;
-    if (len == 0 || text.back() != '\0') fail("file text does not end with its NUL");
-    else text.pop_back();
+    if (len == 0 || text.back() != '\0')
+        fail("file text does not end with its NUL");
+    else
+        text.pop_back();
     note("file cmd=%u zero=%u length=%u pid=%u text=%s", cmd, zero, len, pid, quote(text).c_str());
     if (static_cast<int>(cmd) != request.command) fail("file command number");
     if (zero != 0) fail("file word 1 is not 0");
@@ -670,8 +686,10 @@ void waitChild(double seconds) {
     static bool reported = false;
     if (reported) return;
     reported = true;
-    if (WIFEXITED(childStatus)) note("exit %d", WEXITSTATUS(childStatus));
-    else if (WIFSIGNALED(childStatus)) note("signal %d", WTERMSIG(childStatus));
+    if (WIFEXITED(childStatus))
+        note("exit %d", WEXITSTATUS(childStatus));
+    else if (WIFSIGNALED(childStatus))
+        note("signal %d", WTERMSIG(childStatus));
 }
 
 bool runStep(const Config& c, const Step& s, int qid) {
@@ -700,7 +718,8 @@ bool runStep(const Config& c, const Step& s, int qid) {
         std::string m = header(d.type, 0, 0);
         putBE32(m, static_cast<uint32_t>(argNum(0, 0)));
         putBE32(m, static_cast<uint32_t>(argNum(1, 0)));
-        putBE32(m, static_cast<uint32_t>(s.opt("textlen", static_cast<long long>(text.size() + 1))));
+        putBE32(m,
+                static_cast<uint32_t>(s.opt("textlen", static_cast<long long>(text.size() + 1))));
         putBE32(m, static_cast<uint32_t>(s.opt("argspace", argSpace)));
         putBE32(m, static_cast<uint32_t>(s.opt("strspace", strSpace)));
         putBE32(m, static_cast<uint32_t>(s.opt("max", 128)));
@@ -730,7 +749,8 @@ bool runStep(const Config& c, const Step& s, int qid) {
         std::string m = header(10, 0, 0);
         putBE32(m, 0);
         putBE32(m, 0);
-        putBE32(m, static_cast<uint32_t>(s.opt("textlen", static_cast<long long>(text.size() + 1))));
+        putBE32(m,
+                static_cast<uint32_t>(s.opt("textlen", static_cast<long long>(text.size() + 1))));
         putBE32(m, 0);
         putBE32(m, 0);
         putBE32(m, static_cast<uint32_t>(s.opt("max", 1024)));
@@ -779,7 +799,8 @@ bool runStep(const Config& c, const Step& s, int qid) {
         connectBack(c);
     } else if (v == "greet") {
         if (conn < 0 && !connectBack(c)) return true;
-        greet(static_cast<int32_t>(s.opt("pid", request.pid)), static_cast<int>(s.opt("bytes", 16)));
+        greet(static_cast<int32_t>(s.opt("pid", request.pid)),
+              static_cast<int>(s.opt("bytes", 16)));
     } else if (v == "close") {
         closeConn();
         note("closed");
@@ -832,7 +853,7 @@ void onSignal(int sig) {
     raise(sig);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     Config c;
@@ -859,12 +880,15 @@ int main(int argc, char** argv) {
             for (int k = i + 1; k < argc; k++) c.program.push_back(argv[k]);
             break;
         }
-        if (a == "--dir") c.dir = need("--dir");
-        else if (a == "--command") c.command = static_cast<int>(u32("--command"));
+        if (a == "--dir")
+            c.dir = need("--dir");
+        else if (a == "--command")
+            c.command = static_cast<int>(u32("--command"));
         else if (a == "--device") {
             c.device = need("--device");
             c.checkDevice = true;
-        } else if (a == "--generation") c.generation = static_cast<int32_t>(u32("--generation"));
+        } else if (a == "--generation")
+            c.generation = static_cast<int32_t>(u32("--generation"));
         else if (a == "--level") {
             int idx, val;
             if (sscanf(need("--level"), "%d=%d", &idx, &val) != 2 || idx < 0 || idx >= 54) {
@@ -872,19 +896,29 @@ int main(int argc, char** argv) {
                 return 2;
             }
             c.levels[idx] = static_cast<int8_t>(val);
-        } else if (a == "--no-trace") c.trace = false;
-        else if (a == "--no-device") c.extDevice = false;
-        else if (a == "--no-queue") c.queue = false;
-        else if (a == "--tag") c.tag = u32("--tag");
-        else if (a == "--version") c.version = u32("--version");
+        } else if (a == "--no-trace")
+            c.trace = false;
+        else if (a == "--no-device")
+            c.extDevice = false;
+        else if (a == "--no-queue")
+            c.queue = false;
+        else if (a == "--tag")
+            c.tag = u32("--tag");
+        else if (a == "--version")
+            c.version = u32("--version");
         else if (a == "--own-address") {
             c.ownAddress = u32("--own-address");
             c.ownAddressSet = true;
-        } else if (a == "--window-start") c.windowStart = u32("--window-start");
-        else if (a == "--window-end") c.windowEnd = u32("--window-end");
-        else if (a == "--segment-kvaddr") c.segmentKvaddr = u32("--segment-kvaddr");
-        else if (a == "--segment-kbytes") c.segmentKbytes = u32("--segment-kbytes");
-        else if (a == "--user-base") c.userBase = u32("--user-base");
+        } else if (a == "--window-start")
+            c.windowStart = u32("--window-start");
+        else if (a == "--window-end")
+            c.windowEnd = u32("--window-end");
+        else if (a == "--segment-kvaddr")
+            c.segmentKvaddr = u32("--segment-kvaddr");
+        else if (a == "--segment-kbytes")
+            c.segmentKbytes = u32("--segment-kbytes");
+        else if (a == "--user-base")
+            c.userBase = u32("--user-base");
         else if (a == "--subsegment") {
             unsigned long addr, kb;
             if (sscanf(need("--subsegment"), "%li:%li", reinterpret_cast<long*>(&addr),
@@ -893,12 +927,18 @@ int main(int argc, char** argv) {
                 return 2;
             }
             c.subSegments.emplace_back(static_cast<uint32_t>(addr), static_cast<uint32_t>(kb));
-        } else if (a == "--wait") c.waitSeconds = strtod(need("--wait"), nullptr);
-        else if (a == "--reply-timeout") c.replySeconds = strtod(need("--reply-timeout"), nullptr);
-        else if (a == "--transcript") c.transcript = need("--transcript");
-        else if (a == "--stdin") c.childStdin = need("--stdin");
-        else if (a == "-e") c.steps.push_back(need("-e"));
-        else if (a == "--script") scriptFile = need("--script");
+        } else if (a == "--wait")
+            c.waitSeconds = strtod(need("--wait"), nullptr);
+        else if (a == "--reply-timeout")
+            c.replySeconds = strtod(need("--reply-timeout"), nullptr);
+        else if (a == "--transcript")
+            c.transcript = need("--transcript");
+        else if (a == "--stdin")
+            c.childStdin = need("--stdin");
+        else if (a == "-e")
+            c.steps.push_back(need("-e"));
+        else if (a == "--script")
+            scriptFile = need("--script");
         else if (a == "--help") {
             usage();
             return 0;

@@ -6,5 +6,6 @@
 unsigned long long _asm_swap64(unsigned long long value) {
     uint32_t low = static_cast<uint32_t>(value);
     uint32_t high = static_cast<uint32_t>(value >> 32);
-    return (static_cast<unsigned long long>(__builtin_bswap32(low)) << 32) | __builtin_bswap32(high);
+    return (static_cast<unsigned long long>(__builtin_bswap32(low)) << 32) |
+           __builtin_bswap32(high);
 }

@@ -129,11 +129,10 @@ void printHandlerFailure(const char* what, int code) {
     fprintf(stderr, "%s: %s\n", what, internalCodeText(code));
 }
 
-} // namespace
+}  // namespace
 
 int CommandClient::runCommand(int cmd, const char* device, int ac, char** av,
-                              CommandCallback callback, const void* dataBlock,
-                              size_t dataLength) {
+                              CommandCallback callback, const void* dataBlock, size_t dataLength) {
     command = cmd;
     argc = ac;
     argv = av;
@@ -164,69 +163,70 @@ int CommandClient::runCommand(int cmd, const char* device, int ac, char** av,
             int type = header.type;
             int arg1 = static_cast<int>(ntohl(header.arg1));
             switch (type) {
-            case CMDMSG_PRINT:
-            case CMDMSG_PRINT_ERR:
-            case CMDMSG_ASK_YESNO:
-            case CMDMSG_ASK_STRING:
-            case CMDMSG_GET_LANGINFO:
-            case CMDMSG_GET_CATMSG:
-            case CMDMSG_GET_STRERROR:
-                code = displayMessage(type);
-                if (code != 0 && code != CC_LOST_CONNECTION && code != CC_MALFORMED) {
-                    printHandlerFailure(nlsGetMsg(1, 253, "Error displaying message from trovd"),
-                                        code);
+                case CMDMSG_PRINT:
+                case CMDMSG_PRINT_ERR:
+                case CMDMSG_ASK_YESNO:
+                case CMDMSG_ASK_STRING:
+                case CMDMSG_GET_LANGINFO:
+                case CMDMSG_GET_CATMSG:
+                case CMDMSG_GET_STRERROR:
+                    code = displayMessage(type);
+                    if (code != 0 && code != CC_LOST_CONNECTION && code != CC_MALFORMED) {
+                        printHandlerFailure(
+                            nlsGetMsg(1, 253, "Error displaying message from trovd"), code);
+                        code = 0;
+                    }
+                    break;
+                case CMDMSG_SEND_ARGS:
+                    sendArgv(dataSocket, command, argc, argv);
                     code = 0;
-                }
-                break;
-            case CMDMSG_SEND_ARGS:
-                sendArgv(dataSocket, command, argc, argv);
-                code = 0;
-                break;
-            case CMDMSG_RECONNECT:
-                close(dataSocket);
-                dataSocket = -1;
-                code = acceptDaemonConnection(processId);
-                if (code != 0) {
-                    printConnectFailure(code);
-                    return finishCommand(code);
-                }
-                break;
-            case CMDMSG_EDIT:
-                code = editString();
-                if (code == CC_EDITOR_NOT_FULL) {
-                    fputs(nlsGetMsg(1, 251, "EDITOR environment variable must be full pathname.\n"),
-                          stderr);
-                    return finishCommand(code);
-                }
-                if (code != 0 && code != CC_LOST_CONNECTION && code != CC_MALFORMED) {
-                    printHandlerFailure(nlsGetMsg(1, 328, "Error editing string from trovd\n"),
-                                        code);
-                    code = 0;
-                }
-                break;
-            case CMDMSG_DONE:
-                return finishCommand(arg1);
-            case CMDMSG_SEND_FILE:
-                code = sendFileContents(dataSocket, command, argc, argv);
-                if (code != 0) return finishCommand(code);
-                break;
-            case CMDMSG_CALLBACK:
-                if (callback != nullptr) {
-                    int cbrc = callback(arg1);
-                    if (cbrc != 0) return finishCommand(cbrc);
-                }
-                break;
-            case CMDMSG_SEND_DATA:
-                code = sendCallerBlock(dataBlock);
-                if (code != 0 && code != CC_LOST_CONNECTION && code != CC_MALFORMED) {
-                    printHandlerFailure(nlsGetMsg(1, 347, "Error reading string for trovd\n"),
-                                        code);
-                    code = 0;
-                }
-                break;
-            default:
-                code = CC_MALFORMED;
-                break;
+                    break;
+                case CMDMSG_RECONNECT:
+                    close(dataSocket);
+                    dataSocket = -1;
+                    code = acceptDaemonConnection(processId);
+                    if (code != 0) {
+                        printConnectFailure(code);
+                        return finishCommand(code);
+                    }
+                    break;
+                case CMDMSG_EDIT:
+                    code = editString();
+                    if (code == CC_EDITOR_NOT_FULL) {
+                        fputs(nlsGetMsg(1, 251,
+                                        "EDITOR environment variable must be full pathname.\n"),
+                              stderr);
+                        return finishCommand(code);
+                    }
+                    if (code != 0 && code != CC_LOST_CONNECTION && code != CC_MALFORMED) {
+                        printHandlerFailure(nlsGetMsg(1, 328, "Error editing string from trovd\n"),
+                                            code);
+                        code = 0;
+                    }
+                    break;
+                case CMDMSG_DONE:
+                    return finishCommand(arg1);
+                case CMDMSG_SEND_FILE:
+                    code = sendFileContents(dataSocket, command, argc, argv);
+                    if (code != 0) return finishCommand(code);
+                    break;
+                case CMDMSG_CALLBACK:
+                    if (callback != nullptr) {
+                        int cbrc = callback(arg1);
+                        if (cbrc != 0) return finishCommand(cbrc);
+                    }
+                    break;
+                case CMDMSG_SEND_DATA:
+                    code = sendCallerBlock(dataBlock);
+                    if (code != 0 && code != CC_LOST_CONNECTION && code != CC_MALFORMED) {
+                        printHandlerFailure(nlsGetMsg(1, 347, "Error reading string for trovd\n"),
+                                            code);
+                        code = 0;
+                    }
+                    break;
+                default:
+                    code = CC_MALFORMED;
+                    break;
             }
         }
         if (code == CC_LOST_CONNECTION) {

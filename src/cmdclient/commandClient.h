@@ -37,15 +37,15 @@ constexpr int CC_TIMED_OUT = 78;         // system 110
 constexpr int CC_EDITOR_NOT_FULL = 710;  // system 22
 constexpr int CC_SHORT_GREETING = 22;
 constexpr int CC_NO_MEMORY = 12;
-constexpr int CC_NO_DAEMON = 50;         // the request could not be posted (unconverted)
+constexpr int CC_NO_DAEMON = 50;  // the request could not be posted (unconverted)
 
 // Header of every daemon message: 16 bytes, words in network order.
 struct DaemonMsgHeader {
     uint8_t unused0;
     uint8_t type;
     uint8_t unused1[6];
-    uint32_t arg1; // network order
-    uint32_t arg2; // network order
+    uint32_t arg1;  // network order
+    uint32_t arg2;  // network order
 };
 static_assert(sizeof(DaemonMsgHeader) == 16);
 static_assert(offsetof(DaemonMsgHeader, type) == 1);
@@ -57,11 +57,11 @@ static_assert(offsetof(DaemonMsgHeader, arg2) == 12);
 // socket address.
 constexpr int REQUEST_DEVICE_MAX = 255;
 struct CommandRequestBody {
-    int32_t generation;   // 0-3
-    int32_t minusOne;     // 4-7
-    uint8_t address[16];  // 8-23: the listening socket's address
-    int32_t processId;    // 24-27
-    char device[REQUEST_DEVICE_MAX + 5]; // 28-: name, NUL, zero bytes
+    int32_t generation;                   // 0-3
+    int32_t minusOne;                     // 4-7
+    uint8_t address[16];                  // 8-23: the listening socket's address
+    int32_t processId;                    // 24-27
+    char device[REQUEST_DEVICE_MAX + 5];  // 28-: name, NUL, zero bytes
 };
 static_assert(offsetof(CommandRequestBody, minusOne) == 4);
 static_assert(offsetof(CommandRequestBody, address) == 8);
@@ -107,7 +107,7 @@ constexpr int DAEMON_STRINGSPACE_MAX = 1024 * 1024;
 typedef int (*CommandCallback)(int);
 
 class CommandClient {
-public:
+  public:
     CommandClient();
 
     // Conducts one command; a system error number (0 on success), or 50

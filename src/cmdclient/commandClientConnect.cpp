@@ -38,7 +38,7 @@ int setBlocking(int fd, bool blocking) {
     return fcntl(fd, F_SETFL, flags);
 }
 
-} // namespace
+}  // namespace
 
 int CommandClient::acceptDaemonConnection(int pid) {
     dataSocket = -1;

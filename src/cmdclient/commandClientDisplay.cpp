@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kReplyTextMax = 127;  // look-up answers, with their NUL
-constexpr int kAnswerLineMax = 128; // line buffer of the yes/no question
+constexpr int kReplyTextMax = 127;   // look-up answers, with their NUL
+constexpr int kAnswerLineMax = 128;  // line buffer of the yes/no question
 
 // Reads a line into buf (at most size - 1 characters). False at end of
 // input or on an error, with *status the reply status for it.
@@ -34,11 +34,9 @@ bool isPrefixOf(const std::string& token, const char* word) {
     return token.size() <= strlen(word) && strncmp(token.c_str(), word, token.size()) == 0;
 }
 
-void show(const std::string& text, FILE* stream) {
-    fwrite(text.data(), 1, text.size(), stream);
-}
+void show(const std::string& text, FILE* stream) { fwrite(text.data(), 1, text.size(), stream); }
 
-} // namespace
+}  // namespace
 
 int CommandClient::displayMessage(int type) {
     DaemonMessageText msg;
@@ -118,10 +116,11 @@ int CommandClient::displayMessage(int type) {
                 // The answer travels in the length word; no text follows.
                 return sendClientReply(dataSocket, type, 0, nullptr, answer, false);
             }
-            fprintf(stderr,
-                    nlsGetMsg(1, 302,
-                              "Incorrect response.  Valid responses are \"%s\", \"%s\", or \"%s\"\n"),
-                    noWord.c_str(), yesWord.c_str(), noallWord);
+            fprintf(
+                stderr,
+                nlsGetMsg(1, 302,
+                          "Incorrect response.  Valid responses are \"%s\", \"%s\", or \"%s\"\n"),
+                noWord.c_str(), yesWord.c_str(), noallWord);
             show(shown, stderr);
         }
     }

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kDefaultEditor = "/bin/vi";
-constexpr int kEditLineMax = 160; // lines read back, with the NUL
+constexpr int kEditLineMax = 160;  // lines read back, with the NUL
 
 int failureCode() {
     int code = getErrno();
@@ -92,7 +92,7 @@ int readBack(const char* path, int maxText, std::string& text) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int CommandClient::editString() {
     DaemonMessageText msg;

@@ -56,8 +56,7 @@ int sendWhole(int sock, const void* data, int length) {
     return code != 0 ? code : CC_LOST_CONNECTION;
 }
 
-int sendClientReply(int sock, int type, int status, const char* text, int length,
-                    bool withText) {
+int sendClientReply(int sock, int type, int status, const char* text, int length, bool withText) {
     int textBytes = withText && text != nullptr ? length : 0;
     std::vector<char> reply(12 + static_cast<size_t>(textBytes));
     uint32_t words[3] = {htonl(static_cast<uint32_t>(type)), htonl(static_cast<uint32_t>(status)),

@@ -11,11 +11,11 @@
 // Reads exactly n bytes from a descriptor: 0, 73 when nothing came, 120 for
 // a short body.
 class SocketByteSource : public DaemonByteSource {
-public:
+  public:
     explicit SocketByteSource(int fd) : fd_(fd) {}
     int read(void* buffer, int n) override;
 
-private:
+  private:
     int fd_;
 };
 

@@ -25,8 +25,7 @@ void putWord(char* p, int value) {
 }
 
 void printSendFailure(int code) {
-    fprintf(stderr, "%s: %s\n",
-            nlsGetMsg(1, 261, "Could not send message to file system daemon"),
+    fprintf(stderr, "%s: %s\n", nlsGetMsg(1, 261, "Could not send message to file system daemon"),
             internalCodeText(code));
 }
 
@@ -83,7 +82,7 @@ bool blankPiece(const std::string& piece) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void* CommandClient::buildArgvMessage(int cmd, int ac, char** av, int* size, int* code) {
     *size = 0;
@@ -92,7 +91,8 @@ void* CommandClient::buildArgvMessage(int cmd, int ac, char** av, int* size, int
         return nullptr;
     }
     long total = 0;
-    for (int i = 0; i < ac; i++) total += static_cast<long>(strlen(av[i] != nullptr ? av[i] : "")) + 1;
+    for (int i = 0; i < ac; i++)
+        total += static_cast<long>(strlen(av[i] != nullptr ? av[i] : "")) + 1;
     if (total > 0x7FFFFFF0L - 16) {
         *code = 22;
         return nullptr;

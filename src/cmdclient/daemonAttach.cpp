@@ -25,24 +25,18 @@ int8_t privateTraceLevels[TRACE_LEVEL_COUNT];
 
 SharedSegmentHeader* segment = nullptr;
 int mappedFlag = 0;
-uint64_t segmentBytes = 0; // the extension's size of the mapped segment
+uint64_t segmentBytes = 0;  // the extension's size of the mapped segment
 
 uint32_t windowLength = 0;
-uint32_t userOffset = 0; // user base - kernel base, modulo 2^32
+uint32_t userOffset = 0;  // user base - kernel base, modulo 2^32
 bool windowMapped = false;
 
 SharedSegmentMapping currentMapping;
 
-uint64_t windowUserStart() {
-    return SHARED_SEGMENT_USER_BASE;
-}
-uint64_t windowUserEnd() {
-    return static_cast<uint64_t>(SHARED_SEGMENT_USER_BASE) + windowLength;
-}
+uint64_t windowUserStart() { return SHARED_SEGMENT_USER_BASE; }
+uint64_t windowUserEnd() { return static_cast<uint64_t>(SHARED_SEGMENT_USER_BASE) + windowLength; }
 
-void* userPtr(uint64_t addr) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
-}
+void* userPtr(uint64_t addr) { return reinterpret_cast<void*>(static_cast<uintptr_t>(addr)); }
 
 // Unmaps [addr, addr + bytes) when it lies inside the mapped window.
 void unmapInWindow(uint64_t addr, uint64_t bytes) {
@@ -57,7 +51,8 @@ void unmapInWindow(uint64_t addr, uint64_t bytes) {
 // bytes; on failure unmaps the pieces already mapped.
 int mapWindowPieces(bool assertPlacement) {
     for (uint64_t off = 0; off < windowLength; off += WINDOW_PIECE_MAX) {
-        uint64_t piece = windowLength - off < WINDOW_PIECE_MAX ? windowLength - off : WINDOW_PIECE_MAX;
+        uint64_t piece =
+            windowLength - off < WINDOW_PIECE_MAX ? windowLength - off : WINDOW_PIECE_MAX;
         if (kxdevMapWindow(kxDeviceFd, userPtr(windowUserStart() + off), static_cast<size_t>(piece),
                            static_cast<size_t>(off)) != 0) {
             if (assertPlacement) {
@@ -76,7 +71,8 @@ int mapWindowPieces(bool assertPlacement) {
 void unmapWindowPieces() {
     if (!windowMapped) return;
     for (uint64_t off = 0; off < windowLength; off += WINDOW_PIECE_MAX) {
-        uint64_t piece = windowLength - off < WINDOW_PIECE_MAX ? windowLength - off : WINDOW_PIECE_MAX;
+        uint64_t piece =
+            windowLength - off < WINDOW_PIECE_MAX ? windowLength - off : WINDOW_PIECE_MAX;
         kxdevUnmapWindow(userPtr(windowUserStart() + off), static_cast<size_t>(piece));
     }
     windowMapped = false;
@@ -94,27 +90,19 @@ void assertSegmentInWindow(const SharedSegmentMapping* mappingP, unsigned line) 
     }
 }
 
-} // namespace
+}  // namespace
 
 const int8_t* traceLevels = privateTraceLevels;
 uint32_t SharedSegmentKernelBase = 0;
 uint32_t SharedSegmentKernelMax = 0;
 
-const SharedSegmentHeader* sharedSegment() {
-    return segment;
-}
+const SharedSegmentHeader* sharedSegment() { return segment; }
 
-int sharedSegmentMapped() {
-    return mappedFlag;
-}
+int sharedSegmentMapped() { return mappedFlag; }
 
-int sharedSegmentGeneration() {
-    return segment != nullptr ? segment->generation : -1;
-}
+int sharedSegmentGeneration() { return segment != nullptr ? segment->generation : -1; }
 
-int sharedSegmentQueueId() {
-    return segment != nullptr ? segment->queueId : -1;
-}
+int sharedSegmentQueueId() { return segment != nullptr ? segment->queueId : -1; }
 
 int attachDaemon() {
     if (traceDescriptor == -1) {

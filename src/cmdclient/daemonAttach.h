@@ -15,27 +15,27 @@ constexpr int TRACE_LEVEL_COUNT = 54;
 constexpr int SUBSEGMENT_ROWS_MAX = (0x8BC4 - 0xBD4) / 16;
 
 struct SubSegmentRow {
-    uint32_t userAddr; // bytes 0-3
+    uint32_t userAddr;  // bytes 0-3
     uint32_t reserved1;
-    uint32_t kBytes;   // bytes 8-11
+    uint32_t kBytes;  // bytes 8-11
     uint32_t reserved2;
 };
 static_assert(sizeof(SubSegmentRow) == 16);
 
 struct SharedSegmentHeader {
-    uint32_t tag;          // 0x0
-    uint32_t version;      // 0x4
-    uint32_t ownAddress;   // 0x8
-    uint32_t reserved0;    // 0xC
-    uint32_t sizeKB;       // 0x10
+    uint32_t tag;         // 0x0
+    uint32_t version;     // 0x4
+    uint32_t ownAddress;  // 0x8
+    uint32_t reserved0;   // 0xC
+    uint32_t sizeKB;      // 0x10
     uint8_t reserved1[0x128 - 0x14];
-    int32_t generation;    // 0x128
-    int8_t traceLevels[TRACE_LEVEL_COUNT]; // 0x12C
+    int32_t generation;                     // 0x128
+    int8_t traceLevels[TRACE_LEVEL_COUNT];  // 0x12C
     uint8_t reserved2[0x190 - 0x12C - TRACE_LEVEL_COUNT];
-    int32_t queueId;       // 0x190
+    int32_t queueId;  // 0x190
     uint8_t reserved3[0xBD4 - 0x194];
-    SubSegmentRow subSegments[SUBSEGMENT_ROWS_MAX]; // 0xBD4
-    uint32_t subSegmentCount; // 0x8BC4
+    SubSegmentRow subSegments[SUBSEGMENT_ROWS_MAX];  // 0xBD4
+    uint32_t subSegmentCount;                        // 0x8BC4
 };
 static_assert(offsetof(SharedSegmentHeader, version) == 0x4);
 static_assert(offsetof(SharedSegmentHeader, ownAddress) == 0x8);

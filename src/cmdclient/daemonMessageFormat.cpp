@@ -14,18 +14,16 @@ constexpr int kWidthMax = 4096;
 constexpr size_t kArgsMax = 1024;
 
 struct Conversion {
-    int position = 0;      // N of "%N$", 0 when not numbered
+    int position = 0;  // N of "%N$", 0 when not numbered
     std::string flags;
     int width = -1;
     int precision = -1;
-    int longs = 0;         // number of 'l'
-    int halves = 0;        // number of 'h'
+    int longs = 0;   // number of 'l'
+    int halves = 0;  // number of 'h'
     char letter = 0;
 };
 
-bool isConversionLetter(char c) {
-    return c != 0 && strchr("eEfgGdiouxXcs", c) != nullptr;
-}
+bool isConversionLetter(char c) { return c != 0 && strchr("eEfgGdiouxXcs", c) != nullptr; }
 
 // Parses the conversion at p (just after the "%"). Returns 1 for a literal
 // "%%", 0 for a conversion (with *next after its letter), -1 when the text
@@ -81,16 +79,20 @@ int parseConversion(const char* p, Conversion& c, const char** next) {
 
 DaemonArgType typeOf(const Conversion& c) {
     switch (c.letter) {
-    case 'e': case 'E': case 'f': case 'g': case 'G':
-        return DaemonArgType::Double;
-    case 's':
-        return DaemonArgType::String;
-    case 'c':
-        return DaemonArgType::Int;
-    default:
-        if (c.longs == 1) return DaemonArgType::Long;
-        if (c.longs >= 2) return DaemonArgType::LongLong;
-        return DaemonArgType::Int;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G':
+            return DaemonArgType::Double;
+        case 's':
+            return DaemonArgType::String;
+        case 'c':
+            return DaemonArgType::Int;
+        default:
+            if (c.longs == 1) return DaemonArgType::Long;
+            if (c.longs >= 2) return DaemonArgType::LongLong;
+            return DaemonArgType::Int;
     }
 }
 
@@ -106,7 +108,7 @@ int argIndex(const Conversion& c, int sequence) {
 uint64_t wire64(const unsigned char* b) {
     uint64_t v;
     memcpy(&v, b, 8);
-    return _asm_swap64(v); // network order to the host's
+    return _asm_swap64(v);  // network order to the host's
 }
 
 std::string spec(const Conversion& c, const char* length, char letter) {
@@ -139,37 +141,36 @@ void render(std::string& out, const Conversion& c, const DaemonArg& a) {
     bool isSigned = c.letter == 'd' || c.letter == 'i';
     const char* halfLength = c.halves >= 2 ? "hh" : c.halves == 1 ? "h" : "";
     switch (a.type) {
-    case DaemonArgType::Double:
-        appendFormatted(out, spec(c, "", c.letter), a.d);
-        break;
-    case DaemonArgType::String:
-        appendFormatted(out, spec(c, "", 's'), a.s != nullptr ? a.s : "");
-        break;
-    case DaemonArgType::Int:
-    case DaemonArgType::Long:
-        // A long is 32 bits wide in the daemon's numbering.
-        if (c.letter == 'c') {
-            appendFormatted(out, spec(c, "", 'c'), static_cast<int>(a.i));
-        } else if (isSigned) {
-            appendFormatted(out, spec(c, halfLength, c.letter), static_cast<int32_t>(a.i));
-        } else {
-            appendFormatted(out, spec(c, halfLength, c.letter), static_cast<uint32_t>(a.i));
-        }
-        break;
-    case DaemonArgType::LongLong:
-        if (isSigned) {
-            appendFormatted(out, spec(c, "ll", c.letter), static_cast<long long>(a.i));
-        } else {
-            appendFormatted(out, spec(c, "ll", c.letter),
-                            static_cast<unsigned long long>(a.i));
-        }
-        break;
-    case DaemonArgType::None:
-        break;
+        case DaemonArgType::Double:
+            appendFormatted(out, spec(c, "", c.letter), a.d);
+            break;
+        case DaemonArgType::String:
+            appendFormatted(out, spec(c, "", 's'), a.s != nullptr ? a.s : "");
+            break;
+        case DaemonArgType::Int:
+        case DaemonArgType::Long:
+            // A long is 32 bits wide in the daemon's numbering.
+            if (c.letter == 'c') {
+                appendFormatted(out, spec(c, "", 'c'), static_cast<int>(a.i));
+            } else if (isSigned) {
+                appendFormatted(out, spec(c, halfLength, c.letter), static_cast<int32_t>(a.i));
+            } else {
+                appendFormatted(out, spec(c, halfLength, c.letter), static_cast<uint32_t>(a.i));
+            }
+            break;
+        case DaemonArgType::LongLong:
+            if (isSigned) {
+                appendFormatted(out, spec(c, "ll", c.letter), static_cast<long long>(a.i));
+            } else {
+                appendFormatted(out, spec(c, "ll", c.letter), static_cast<unsigned long long>(a.i));
+            }
+            break;
+        case DaemonArgType::None:
+            break;
     }
 }
 
-} // namespace
+}  // namespace
 
 int decodeDaemonArgs(const char* text, int argSpace, char* stringSpace, int stringSpaceLength,
                      DaemonByteSource& src, DaemonArgs& out) {
@@ -195,46 +196,46 @@ int decodeDaemonArgs(const char* text, int argSpace, char* stringSpace, int stri
         unsigned char b[8];
         int rc = 0;
         switch (t) {
-        case DaemonArgType::Double: {
-            rc = src.read(b, 8);
-            uint64_t bits = wire64(b);
-            memcpy(&a.d, &bits, 8);
-            break;
-        }
-        case DaemonArgType::Int: {
-            rc = src.read(b, 4);
-            uint32_t w;
-            memcpy(&w, b, 4);
-            a.i = static_cast<int32_t>(ntohl(w));
-            break;
-        }
-        case DaemonArgType::Long:
-            rc = src.read(b, 8);
-            a.i = static_cast<int32_t>(static_cast<uint32_t>(wire64(b)));
-            break;
-        case DaemonArgType::LongLong:
-            rc = src.read(b, 8);
-            a.i = static_cast<int64_t>(wire64(b));
-            break;
-        case DaemonArgType::String: {
-            rc = src.read(b, 4);
-            if (rc != 0) break;
-            uint32_t w;
-            memcpy(&w, b, 4);
-            int32_t n = static_cast<int32_t>(ntohl(w));
-            if (n < 1 || stringSpace == nullptr || n > stringSpaceLength - stringUsed) {
-                return CC_MALFORMED;
+            case DaemonArgType::Double: {
+                rc = src.read(b, 8);
+                uint64_t bits = wire64(b);
+                memcpy(&a.d, &bits, 8);
+                break;
             }
-            char* s = stringSpace + stringUsed;
-            rc = src.read(s, n);
-            if (rc != 0) break;
-            s[n - 1] = '\0';
-            stringUsed += n;
-            a.s = s;
-            break;
-        }
-        case DaemonArgType::None:
-            break;
+            case DaemonArgType::Int: {
+                rc = src.read(b, 4);
+                uint32_t w;
+                memcpy(&w, b, 4);
+                a.i = static_cast<int32_t>(ntohl(w));
+                break;
+            }
+            case DaemonArgType::Long:
+                rc = src.read(b, 8);
+                a.i = static_cast<int32_t>(static_cast<uint32_t>(wire64(b)));
+                break;
+            case DaemonArgType::LongLong:
+                rc = src.read(b, 8);
+                a.i = static_cast<int64_t>(wire64(b));
+                break;
+            case DaemonArgType::String: {
+                rc = src.read(b, 4);
+                if (rc != 0) break;
+                uint32_t w;
+                memcpy(&w, b, 4);
+                int32_t n = static_cast<int32_t>(ntohl(w));
+                if (n < 1 || stringSpace == nullptr || n > stringSpaceLength - stringUsed) {
+                    return CC_MALFORMED;
+                }
+                char* s = stringSpace + stringUsed;
+                rc = src.read(s, n);
+                if (rc != 0) break;
+                s[n - 1] = '\0';
+                stringUsed += n;
+                a.s = s;
+                break;
+            }
+            case DaemonArgType::None:
+                break;
         }
         if (rc != 0) return rc;
 

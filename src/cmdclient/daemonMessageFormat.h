@@ -32,7 +32,7 @@ struct DaemonArgs {
 // Reads exactly n bytes of the message body: 0, or the internal code of the
 // failure (73 nothing came, 120 a short body).
 class DaemonByteSource {
-public:
+  public:
     virtual ~DaemonByteSource() = default;
     virtual int read(void* buffer, int n) = 0;
 };

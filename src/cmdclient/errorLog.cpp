@@ -55,7 +55,8 @@ const ErrorLabel kLabels[] = {
      NLSMSG(48, 7,
             "Quota server initialization failed.  Error code %d.  Volume %64s.  Sense Data %s")},
     {0xE699CB8A, "TROV_ENVIRON", NLSMSG(48, 8, "Reason Code %d,  %s")},
-    {0x4DC797C6, "TROV_SYSTEM_WARNING", NLSMSG(48, 9, "File system warning. Volume %s. Reason: %s")},
+    {0x4DC797C6, "TROV_SYSTEM_WARNING",
+     NLSMSG(48, 9, "File system warning. Volume %s. Reason: %s")},
 };
 constexpr uint32_t kRecoveryId = 0x9206143D;
 // Recovery records carry no arguments of their own.
@@ -102,7 +103,7 @@ void append(char* out, int cap, int& len, const char* src, int n) {
     len += n;
 }
 
-} // namespace
+}  // namespace
 
 void errlogSetSocketPath(const char* path) {
     if (testSocketFd >= 0) close(testSocketFd);
@@ -150,12 +151,12 @@ void expandErrorText(char* out, int outSize, const char* text, va_list* args) {
         char conv = *p;
         if (conv == '\0') break;
         p++;
-        if (args == nullptr) continue; // a record without arguments
+        if (args == nullptr) continue;  // a record without arguments
         if (conv == 'd') {
             int v = va_arg(*args, int);
             char num[16];
             int n = snprintf(num, sizeof num, "%d", v);
-            if (n > cap - len) break; // does not fit: the expansion ends here
+            if (n > cap - len) break;  // does not fit: the expansion ends here
             append(out, cap, len, num, n);
         } else if (conv == 's') {
             const char* s = va_arg(*args, const char*);
@@ -222,12 +223,12 @@ int errlog(unsigned, ErrorRecord* rec) {
         syslogOpen = true;
     }
     switch (rec->kind) {
-    case ERRREC_KIND_ERROR_ID:
-        return logErrorRecord(rec);
-    case ERRREC_KIND_GENERIC:
-        return logGenericRecord(rec);
-    default:
-        return -1;
+        case ERRREC_KIND_ERROR_ID:
+            return logErrorRecord(rec);
+        case ERRREC_KIND_GENERIC:
+            return logGenericRecord(rec);
+        default:
+            return -1;
     }
 }
 
@@ -247,8 +248,8 @@ int logGenIF(unsigned flags, const char* file, unsigned line, int retCode, int r
     rec.releaseLevel = kReleaseLevel;
     int rc = errlog(flags, &rec);
     if (rc != 0) {
-        fprintf(stderr, "%s: errlog() failed, error %d\n", programName != nullptr ? programName : "",
-                rc);
+        fprintf(stderr, "%s: errlog() failed, error %d\n",
+                programName != nullptr ? programName : "", rc);
     }
     return rc;
 }

@@ -12,16 +12,16 @@ int traceDescriptor = -1;
 namespace {
 
 void putU32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, 4); // little-endian host
+    memcpy(p, &v, 4);  // little-endian host
 }
 
 void emit(const TraceRecord& rec, int dataLength) {
     if (traceDescriptor < 0) return;
     ssize_t w = write(traceDescriptor, &rec, 8 + static_cast<size_t>(dataLength));
-    (void)w; // a trace record that cannot be written is dropped
+    (void)w;  // a trace record that cannot be written is dropped
 }
 
-} // namespace
+}  // namespace
 
 void writeTraceRecord(uint32_t hookId, int intCount, int kind, ...) {
     if (intCount < 0 || intCount > TRACE_INTS_MAX) return;
@@ -50,7 +50,8 @@ void writeTraceRecord(uint32_t hookId, int intCount, int kind, ...) {
         memset(rec.data + len + n, 0, padded - n);
         len += static_cast<int>(padded);
         rec.textLength = static_cast<uint16_t>(padded);
-        for (int i = kind; i < intCount; i++, len += 4) putU32(rec.data + len, va_arg(ap, unsigned));
+        for (int i = kind; i < intCount; i++, len += 4)
+            putU32(rec.data + len, va_arg(ap, unsigned));
     }
     if (kind == TRACE_KIND_INTS_LONG) {
         unsigned long long v = va_arg(ap, unsigned long long);

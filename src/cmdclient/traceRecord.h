@@ -6,9 +6,9 @@
 
 constexpr int TRACE_DATA_MAX = 512;
 constexpr int TRACE_INTS_MAX = 20;
-constexpr int TRACE_KIND_INTS = 250;      // integers only
-constexpr int TRACE_KIND_INTS_LONG = 251; // integers, then one 64-bit value
-constexpr int TRACE_KIND_TEXT = 252;      // text only
+constexpr int TRACE_KIND_INTS = 250;       // integers only
+constexpr int TRACE_KIND_INTS_LONG = 251;  // integers, then one 64-bit value
+constexpr int TRACE_KIND_TEXT = 252;       // text only
 // Kinds 0 to 19: a text stands after that many integers.
 
 // One record: the header and up to 512 bytes of data, little-endian.
@@ -16,7 +16,7 @@ struct TraceRecord {
     uint32_t hookId;
     uint8_t intCount;
     uint8_t kind;
-    uint16_t textLength; // padded text length, 0 without text
+    uint16_t textLength;  // padded text length, 0 without text
     uint8_t data[TRACE_DATA_MAX];
 };
 static_assert(sizeof(TraceRecord) == 8 + TRACE_DATA_MAX);
@@ -36,5 +36,4 @@ extern int traceDescriptor;
 void writeTraceRecord(uint32_t hookId, int intCount, int kind, ...);
 
 // Writes a text-only record (kind 252) formatted printf-style.
-void writeTraceText(uint32_t hookId, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void writeTraceText(uint32_t hookId, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -28,8 +28,6 @@ static_assert(row.kind != FrontEndKind::ShowFilesets && row.kind != FrontEndKind
 constexpr FrontEndCheck kCheck = nullptr;
 #endif
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
-    return frontEndExitStatus(runFrontEnd(row, argc, argv, kCheck));
-}
+int main(int argc, char** argv) { return frontEndExitStatus(runFrontEnd(row, argc, argv, kCheck)); }

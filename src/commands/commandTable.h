@@ -7,16 +7,16 @@
 
 // Where a front end's device name comes from.
 enum class DeviceRule : unsigned char {
-    FirstArg,   // argv[1] (none without arguments)
-    None,       // the empty name
-    FromOptions // daemonstate: chosen from its options
+    FirstArg,    // argv[1] (none without arguments)
+    None,        // the empty name
+    FromOptions  // daemonstate: chosen from its options
 };
 
 // The few front ends with checks of their own.
 enum class FrontEndKind : unsigned char {
     Plain,
-    RootCheckQuiet,  // newestsnap, snapdirs: root unless no argument or "-q" after the device
-    RootCheckSingle, // showsnapshots: root unless at most one argument
+    RootCheckQuiet,   // newestsnap, snapdirs: root unless no argument or "-q" after the device
+    RootCheckSingle,  // showsnapshots: root unless at most one argument
     DaemonState,
     DetachFs,
     AlterFileset,
@@ -28,7 +28,7 @@ struct CommandRow {
     int command;
     DeviceRule device;
     FrontEndKind kind;
-    bool commaLists; // -F lists joined with "," under the program's own name
+    bool commaLists;  // -F lists joined with "," under the program's own name
 };
 
 // clang-format off

@@ -42,7 +42,7 @@ void checkRootAuthority(const CommandRow& row, int argc, char** argv) {
     exit(1);
 }
 
-} // namespace
+}  // namespace
 
 const char* programBaseName(const char* path) {
     if (path == nullptr) return "";
@@ -82,15 +82,15 @@ int runFrontEnd(const CommandRow& row, int argc, char** argv, FrontEndCheck chec
 
     const char* device = nullptr;
     switch (row.device) {
-    case DeviceRule::FirstArg:
-        device = argc > 1 ? argv[1] : nullptr;
-        break;
-    case DeviceRule::None:
-        device = nullptr;
-        break;
-    case DeviceRule::FromOptions:
-        device = daemonStateDevice(argc, argv);
-        break;
+        case DeviceRule::FirstArg:
+            device = argc > 1 ? argv[1] : nullptr;
+            break;
+        case DeviceRule::None:
+            device = nullptr;
+            break;
+        case DeviceRule::FromOptions:
+            device = daemonStateDevice(argc, argv);
+            break;
     }
 
     int result = client->runCommand(row.command, device, argc, argv);

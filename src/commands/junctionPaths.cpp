@@ -35,7 +35,7 @@ bool isInodeForm(const char* path) {
     return *p == '/';
 }
 
-} // namespace
+}  // namespace
 
 int junctionToInodePath(const char* path, char** out) {
     *out = nullptr;

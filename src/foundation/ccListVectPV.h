@@ -7,7 +7,7 @@
 #include "foundation/ccVectorPV.h"
 
 class ccListVectPV : private ccVectorPV {
-public:
+  public:
     explicit ccListVectPV(int capacity = 0, int growBy = 0) : ccVectorPV(capacity, growBy) {}
     ~ccListVectPV() = default;
 
@@ -52,6 +52,6 @@ public:
 
     int count() const { return m_count; }
 
-private:
+  private:
     int m_count = 0;
 };

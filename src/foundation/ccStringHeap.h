@@ -6,7 +6,7 @@
 #include "foundation/fcMemoryPool.h"
 
 class ccStringHeap {
-public:
+  public:
     ccStringHeap(int initial = 0, int blockSize = 0) : m_pool(initial, blockSize) {}
     ~ccStringHeap() = default;
 
@@ -25,6 +25,6 @@ public:
     int blockSize() const { return m_pool.blockSize(); }
     void stats(int* total, int* used) const { m_pool.stats(total, used); }
 
-private:
+  private:
     fcMemoryPool m_pool;
 };

@@ -6,7 +6,7 @@
 #pragma once
 
 class ccVectorPV {
-public:
+  public:
     // capacity slots (none when not above 0); growBy is clamped to 0 or more.
     explicit ccVectorPV(int capacity = 0, int growBy = 0);
     ~ccVectorPV();
@@ -47,7 +47,7 @@ public:
     void* operator[](int i) const { return m_data[i]; }
     void** slots() const { return m_data; }
 
-private:
+  private:
     void** m_data = nullptr;
     int m_capacity = 0;
     int m_growBy = 0;

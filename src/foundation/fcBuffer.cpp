@@ -6,27 +6,17 @@
 
 static const char kTraceFile[] = "pc/fc/fcbuffer";
 
-fcBuffer::fcBuffer(int size, int mayFail) : m_mayFail(mayFail)
-{
-    resize(size, 1);
-}
+fcBuffer::fcBuffer(int size, int mayFail) : m_mayFail(mayFail) { resize(size, 1); }
 
-fcBuffer::fcBuffer(void* external, int size, int mayFail) : m_mayFail(mayFail)
-{
+fcBuffer::fcBuffer(void* external, int size, int mayFail) : m_mayFail(mayFail) {
     attach(external, size);
 }
 
-fcBuffer::~fcBuffer()
-{
-    release();
-}
+fcBuffer::~fcBuffer() { release(); }
 
-int fcBuffer::resize(int size, int discard)
-{
-    if (size < 0)
-        size = 0;
-    if (size == m_size && !m_attached)
-        return 0;
+int fcBuffer::resize(int size, int discard) {
+    if (size < 0) size = 0;
+    if (size == m_size && !m_attached) return 0;
 
     void* fresh = nullptr;
     int rc = 0;
@@ -34,8 +24,7 @@ int fcBuffer::resize(int size, int discard)
         fresh = fcAlloc(kTraceFile, __LINE__, static_cast<size_t>(size), m_mayFail);
         if (fresh == nullptr) {
             rc = -1;
-            if (!discard)
-                return rc;
+            if (!discard) return rc;
             size = 0;
         }
     }
@@ -43,25 +32,20 @@ int fcBuffer::resize(int size, int discard)
         int keep = size < m_size ? size : m_size;
         std::memcpy(fresh, m_data, static_cast<size_t>(keep));
     }
-    if (!m_attached && m_size > 0)
-        fcFree(m_data);
+    if (!m_attached && m_size > 0) fcFree(m_data);
     m_data = fresh;
     m_size = size;
     m_attached = 0;
     return rc;
 }
 
-int fcBuffer::ensure(int size, int discard)
-{
-    if (size > m_size)
-        return resize(size, discard);
+int fcBuffer::ensure(int size, int discard) {
+    if (size > m_size) return resize(size, discard);
     return 0;
 }
 
-void* fcBuffer::copyIn(const void* bytes, int n)
-{
-    if (n < 1)
-        return m_data;
+void* fcBuffer::copyIn(const void* bytes, int n) {
+    if (n < 1) return m_data;
     const char* src = static_cast<const char*>(bytes);
     const char* base = static_cast<const char*>(m_data);
     bool inside = src != nullptr && base != nullptr && src >= base && src < base + m_size;
@@ -81,22 +65,18 @@ void* fcBuffer::copyIn(const void* bytes, int n)
         return m_data;
     }
     ensure(n, 1);
-    if (m_data != nullptr && src != nullptr)
-        std::memmove(m_data, src, static_cast<size_t>(n));
+    if (m_data != nullptr && src != nullptr) std::memmove(m_data, src, static_cast<size_t>(n));
     return m_data;
 }
 
-void fcBuffer::release()
-{
-    if (!m_attached && m_size > 0)
-        fcFree(m_data);
+void fcBuffer::release() {
+    if (!m_attached && m_size > 0) fcFree(m_data);
     m_data = nullptr;
     m_size = 0;
     m_attached = 0;
 }
 
-void fcBuffer::attach(void* memory, int n)
-{
+void fcBuffer::attach(void* memory, int n) {
     char* mem = static_cast<char*>(memory);
     char* base = static_cast<char*>(m_data);
     if (!m_attached && base != nullptr && mem != nullptr && n >= 1 && mem >= base &&
@@ -104,10 +84,8 @@ void fcBuffer::attach(void* memory, int n)
         // Our own block: keep owning it rather than free what we are told
         // to use.
         int avail = static_cast<int>(base + m_size - mem);
-        if (n > avail)
-            n = avail;
-        if (mem != base)
-            std::memmove(base, mem, static_cast<size_t>(n));
+        if (n > avail) n = avail;
+        if (mem != base) std::memmove(base, mem, static_cast<size_t>(n));
         m_size = n;
         return;
     }
@@ -119,10 +97,8 @@ void fcBuffer::attach(void* memory, int n)
     }
 }
 
-void fcBuffer::takeOver(fcBuffer& other)
-{
-    if (&other == this)
-        return;
+void fcBuffer::takeOver(fcBuffer& other) {
+    if (&other == this) return;
     release();
     m_data = other.m_data;
     m_size = other.m_size;

@@ -8,7 +8,7 @@
 #pragma once
 
 class fcBuffer {
-public:
+  public:
     // Empty, then resize(size, discard).
     explicit fcBuffer(int size = 0, int mayFail = 0);
     // Empty, then attach(external, size).
@@ -54,7 +54,7 @@ public:
     int isAttached() const { return m_attached; }
     int mayFail() const { return m_mayFail; }
 
-private:
+  private:
     void* m_data = nullptr;
     int m_size = 0;
     int m_attached = 0;

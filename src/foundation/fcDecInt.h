@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class fcDecInt {
-public:
+  public:
     static const int kMaxDigits = 36;
     static const int kPairs = 18;
     static const int kPackedSize = 19;
@@ -23,23 +23,19 @@ public:
     explicit fcDecInt(const uint8_t* packed) { setPacked(packed); }
     fcDecInt(const fcDecInt& other) { copyFrom(other); }
 
-    fcDecInt& operator=(const fcDecInt& other)
-    {
+    fcDecInt& operator=(const fcDecInt& other) {
         copyFrom(other);
         return *this;
     }
-    fcDecInt& operator=(int v)
-    {
+    fcDecInt& operator=(int v) {
         set(v);
         return *this;
     }
-    fcDecInt& operator=(long v)
-    {
+    fcDecInt& operator=(long v) {
         set(static_cast<long long>(v));
         return *this;
     }
-    fcDecInt& operator=(long long v)
-    {
+    fcDecInt& operator=(long long v) {
         set(v);
         return *this;
     }
@@ -116,7 +112,7 @@ public:
     // The raw pairs (0..99 each), pair 17 the units and tens.
     const uint8_t* pairs() const { return m_digits; }
 
-private:
+  private:
     using u128 = unsigned __int128;
 
     void copyFrom(const fcDecInt& other);

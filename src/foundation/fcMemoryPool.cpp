@@ -16,34 +16,27 @@ struct fcMemoryPoolBlock {
     char* data() { return reinterpret_cast<char*>(this + 1); }
 };
 
-fcMemoryPool::fcMemoryPool(int initial, int blockSize)
-{
+fcMemoryPool::fcMemoryPool(int initial, int blockSize) {
     setBlockSize(blockSize);
     reset(initial);
 }
 
-fcMemoryPool::~fcMemoryPool()
-{
-    reset(0);
-}
+fcMemoryPool::~fcMemoryPool() { reset(0); }
 
-fcMemoryPoolBlock* fcMemoryPool::addBlock(int size)
-{
-    auto* b = static_cast<fcMemoryPoolBlock*>(fcAlloc(
-        kTraceFile, __LINE__, sizeof(fcMemoryPoolBlock) + static_cast<size_t>(size), 0));
+fcMemoryPoolBlock* fcMemoryPool::addBlock(int size) {
+    auto* b = static_cast<fcMemoryPoolBlock*>(
+        fcAlloc(kTraceFile, __LINE__, sizeof(fcMemoryPoolBlock) + static_cast<size_t>(size), 0));
     b->size = size;
     b->used = 0;
     b->next = m_head;
     m_head = b;
     b->nextOpen = m_openHead;
     m_openHead = b;
-    if (size > m_maxFree)
-        m_maxFree = size;
+    if (size > m_maxFree) m_maxFree = size;
     return b;
 }
 
-void fcMemoryPool::reset(int initial)
-{
+void fcMemoryPool::reset(int initial) {
     fcMemoryPoolBlock* b = m_head;
     while (b != nullptr) {
         fcMemoryPoolBlock* next = b->next;
@@ -53,14 +46,11 @@ void fcMemoryPool::reset(int initial)
     m_head = nullptr;
     m_openHead = nullptr;
     m_maxFree = 0;
-    if (initial > 0)
-        addBlock(initial);
+    if (initial > 0) addBlock(initial);
 }
 
-void* fcMemoryPool::allocate(int n)
-{
-    if (n < 1)
-        return nullptr;
+void* fcMemoryPool::allocate(int n) {
+    if (n < 1) return nullptr;
 
     // First fit over the chain, newest block first. Blocks without room are
     // kept off the open chain, and m_maxFree bounds the room of every block,
@@ -76,11 +66,9 @@ void* fcMemoryPool::allocate(int n)
                 found = b;
                 break;
             }
-            if (room > maxSeen)
-                maxSeen = room;
+            if (room > maxSeen) maxSeen = room;
         }
-        if (found == nullptr)
-            m_maxFree = maxSeen;  // the walk saw every open block
+        if (found == nullptr) m_maxFree = maxSeen;  // the walk saw every open block
     }
     if (found == nullptr) {
         found = addBlock(n > m_blockSize ? n : m_blockSize);
@@ -99,16 +87,13 @@ void* fcMemoryPool::allocate(int n)
     return p;
 }
 
-void fcMemoryPool::stats(int* total, int* used) const
-{
+void fcMemoryPool::stats(int* total, int* used) const {
     long long t = 0;
     long long u = 0;
     for (fcMemoryPoolBlock* b = m_head; b != nullptr; b = b->next) {
         t += b->size;
         u += b->used;
     }
-    if (total != nullptr)
-        *total = t > INT_MAX ? INT_MAX : static_cast<int>(t);
-    if (used != nullptr)
-        *used = u > INT_MAX ? INT_MAX : static_cast<int>(u);
+    if (total != nullptr) *total = t > INT_MAX ? INT_MAX : static_cast<int>(t);
+    if (used != nullptr) *used = u > INT_MAX ? INT_MAX : static_cast<int>(u);
 }

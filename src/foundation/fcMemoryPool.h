@@ -8,7 +8,7 @@
 struct fcMemoryPoolBlock;
 
 class fcMemoryPool {
-public:
+  public:
     // No blocks; blockSize clamped to 0 or more; then reset(initial).
     fcMemoryPool(int initial = 0, int blockSize = 0);
     ~fcMemoryPool();
@@ -31,7 +31,7 @@ public:
     // Sums of the blocks' sizes and used counts (both 0 without blocks).
     void stats(int* total, int* used) const;
 
-private:
+  private:
     fcMemoryPoolBlock* addBlock(int size);
 
     fcMemoryPoolBlock* m_head = nullptr;      // every block, newest first

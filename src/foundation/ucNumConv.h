@@ -16,13 +16,12 @@ int ucStrToInt32(const char* text, int length, int32_t* out);
 int ucStrToInt64(const char* text, int length, int64_t* out);
 // The same for long long where that is not int64_t.
 template <typename T>
-    requires(std::is_same_v<T, long long> && !std::is_same_v<T, int64_t>)
-inline int ucStrToInt64(const char* text, int length, T* out)
-{
+requires(std::is_same_v<T, long long> &&
+         !std::is_same_v<T, int64_t>) inline int ucStrToInt64(const char* text, int length,
+                                                              T* out) {
     int64_t v;
     int rc = ucStrToInt64(text, length, &v);
-    if (rc == 0)
-        *out = v;
+    if (rc == 0) *out = v;
     return rc;
 }
 
@@ -33,13 +32,12 @@ int ucStrToUInt16(const char* text, int length, uint16_t* out);
 int ucStrToUInt32(const char* text, int length, uint32_t* out);
 int ucStrToUInt64(const char* text, int length, uint64_t* out);
 template <typename T>
-    requires(std::is_same_v<T, unsigned long long> && !std::is_same_v<T, uint64_t>)
-inline int ucStrToUInt64(const char* text, int length, T* out)
-{
+requires(std::is_same_v<T, unsigned long long> &&
+         !std::is_same_v<T, uint64_t>) inline int ucStrToUInt64(const char* text, int length,
+                                                                T* out) {
     uint64_t v;
     int rc = ucStrToUInt64(text, length, &v);
-    if (rc == 0)
-        *out = v;
+    if (rc == 0) *out = v;
     return rc;
 }
 

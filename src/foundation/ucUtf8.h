@@ -9,7 +9,9 @@
 // Length announced by the lead byte: 0x00-0xBF 1, 0xC0-0xDF 2, 0xE0-0xEF 3,
 // 0xF0-0xF7 4, 0xF8-0xFB 5, 0xFC-0xFF 6.
 int ucUtf8CharLen(const std::uint8_t* p);
-inline int ucUtf8CharLen(const char* p) { return ucUtf8CharLen(reinterpret_cast<const std::uint8_t*>(p)); }
+inline int ucUtf8CharLen(const char* p) {
+    return ucUtf8CharLen(reinterpret_cast<const std::uint8_t*>(p));
+}
 int ucUtf8CharLenOfByte(std::uint8_t lead);
 
 // Bytes taken by the first n characters of the length bytes at text (0 for n

@@ -136,13 +136,13 @@ const sqlKeywordEntry* pcLexCustom::keywordsBegin() const { return pcPolicyKeywo
 const sqlKeywordEntry* pcLexCustom::keywordsEnd() const { return pcPolicyKeywords + keywordRows; }
 
 const sqlKeywordEntry* pcLexCustom::nextKeyword(const sqlKeywordEntry* entry) const {
-  return entry + 1;
+    return entry + 1;
 }
 
 int32_t pcLexCustom::keywordCount() const { return keywordRows; }
 
 int32_t pcLexCustom::specialToken(int32_t index) const {
-  return sqlFindSpecialToken(pcPolicyTokenMap, tokenMapRows, index);
+    return sqlFindSpecialToken(pcPolicyTokenMap, tokenMapRows, index);
 }
 
 // The same routine as the SQL language's: a WHERE span that the policy
@@ -150,5 +150,5 @@ int32_t pcLexCustom::specialToken(int32_t index) const {
 // it.
 const char* pcLexCustom::skipBlanks(const char* text, int32_t* unterminatedComment,
                                     int32_t* lineCount) const {
-  return sqlSkipBlanksAndComments(text, unterminatedComment, lineCount);
+    return sqlSkipBlanksAndComments(text, unterminatedComment, lineCount);
 }

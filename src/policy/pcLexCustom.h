@@ -12,17 +12,17 @@
 #include "sql/sqlLexAdapter.h"
 
 class pcLexCustom : public sqlLexAdapter {
-public:
-  static constexpr int32_t keywordRows = 89;
-  static constexpr int32_t tokenMapRows = 30;
+  public:
+    static constexpr int32_t keywordRows = 89;
+    static constexpr int32_t tokenMapRows = 30;
 
-  const sqlKeywordEntry* keywordsBegin() const override;
-  const sqlKeywordEntry* keywordsEnd() const override;
-  const sqlKeywordEntry* nextKeyword(const sqlKeywordEntry* entry) const override;
-  int32_t keywordCount() const override;
-  int32_t specialToken(int32_t index) const override;
-  const char* skipBlanks(const char* text, int32_t* unterminatedComment,
-                         int32_t* lineCount) const override;
+    const sqlKeywordEntry* keywordsBegin() const override;
+    const sqlKeywordEntry* keywordsEnd() const override;
+    const sqlKeywordEntry* nextKeyword(const sqlKeywordEntry* entry) const override;
+    int32_t keywordCount() const override;
+    int32_t specialToken(int32_t index) const override;
+    const char* skipBlanks(const char* text, int32_t* unterminatedComment,
+                           int32_t* lineCount) const override;
 };
 
 // The policy keywords (89 rows) and the map of special tokens to policy

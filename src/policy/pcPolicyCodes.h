@@ -5,18 +5,18 @@
 #include <cstdint>
 
 enum pcPolicyCode : int32_t {
-  pcCodeBadVersion = -800,       // VERSION followed by a number other than 1
-  pcCodeDuplicateClause = -803,  // a second clause of one kind in one rule
-  pcCodeMissingToPool = -804,    // MIGRATE or RESTORE without TO POOL
-  pcCodeUnknownRule = -805,      // RULE whose verb is no policy word
+    pcCodeBadVersion = -800,       // VERSION followed by a number other than 1
+    pcCodeDuplicateClause = -803,  // a second clause of one kind in one rule
+    pcCodeMissingToPool = -804,    // MIGRATE or RESTORE without TO POOL
+    pcCodeUnknownRule = -805,      // RULE whose verb is no policy word
 };
 
 // Type codes of the rule classes (pcRuleB::ruleType).
 enum pcRuleTypeCode : int32_t {
-  pcRuleTypeStgPool = 2,
-  pcRuleTypeMigrate = 3,
-  pcRuleTypeDelete = 4,
-  pcRuleTypeExclude = 5,
-  pcRuleTypeRestore = 6,
-  pcRuleTypeExternalPool = 7,
+    pcRuleTypeStgPool = 2,
+    pcRuleTypeMigrate = 3,
+    pcRuleTypeDelete = 4,
+    pcRuleTypeExclude = 5,
+    pcRuleTypeRestore = 6,
+    pcRuleTypeExternalPool = 7,
 };

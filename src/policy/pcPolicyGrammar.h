@@ -5,13 +5,13 @@
 class pcRules;
 
 enum pcGrammarResult : int {
-  pcGrammarAccepted = 0,
-  // A syntax error at the lexer's current token, or an action that
-  // recorded its error and stopped the parse.
-  pcGrammarStopped = 1,
-  // The parse stack would have needed more than pcGrammarStackLimit
-  // entries.
-  pcGrammarStackExhausted = 2,
+    pcGrammarAccepted = 0,
+    // A syntax error at the lexer's current token, or an action that
+    // recorded its error and stopped the parse.
+    pcGrammarStopped = 1,
+    // The parse stack would have needed more than pcGrammarStackLimit
+    // entries.
+    pcGrammarStackExhausted = 2,
 };
 
 // The most entries the parse stack may hold at once (see the grammar file).

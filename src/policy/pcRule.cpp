@@ -25,15 +25,13 @@ pcRuleC::pcRuleC(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQ
 pcRuleC::~pcRuleC() = default;
 
 pcStgPoolRule::pcStgPoolRule(pcRuleName* name, const char* pool, pcObjIdList* filesets,
-                             sqlQuery* where, int32_t replicate1, int32_t replicate2,
-                             int32_t limit)
+                             sqlQuery* where, int32_t replicate1, int32_t replicate2, int32_t limit)
     : pcRuleC(name, pool, filesets, where, replicate1, replicate2, limit) {}
 
 pcStgPoolRule::~pcStgPoolRule() = default;
 
 pcRestoreRule::pcRestoreRule(pcRuleName* name, const char* pool, pcObjIdList* filesets,
-                             sqlQuery* where, int32_t replicate1, int32_t replicate2,
-                             int32_t limit)
+                             sqlQuery* where, int32_t replicate1, int32_t replicate2, int32_t limit)
     : pcRuleC(name, pool, filesets, where, replicate1, replicate2, limit) {}
 
 pcRestoreRule::~pcRestoreRule() = default;
@@ -51,9 +49,9 @@ pcMigrateRule::pcMigrateRule(pcRuleName* name, const char* toPool, int32_t limit
 
 pcMigrateRule::~pcMigrateRule() = default;
 
-pcDeleteRule::pcDeleteRule(pcRuleName* name, pcObjIdList* filesets, sqlQuery* where,
-                           sqlQuery* when, const char* fromPool, int32_t thresholdHigh,
-                           int32_t thresholdLow, sqlQuery* weight)
+pcDeleteRule::pcDeleteRule(pcRuleName* name, pcObjIdList* filesets, sqlQuery* where, sqlQuery* when,
+                           const char* fromPool, int32_t thresholdHigh, int32_t thresholdLow,
+                           sqlQuery* weight)
     : pcMigrateRule(name, nullptr, 0, filesets, where, 0, 0, when, fromPool, thresholdHigh,
                     thresholdLow, weight) {}
 

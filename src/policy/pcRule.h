@@ -28,116 +28,116 @@ class pcRuleName;
 class sqlQuery;
 
 class pcRuleB : public DoublyLinked {
-public:
-  pcRuleB(pcRuleName* name, const char* pool);
-  ~pcRuleB() override;
-  pcRuleB(const pcRuleB&) = delete;
-  pcRuleB& operator=(const pcRuleB&) = delete;
+  public:
+    pcRuleB(pcRuleName* name, const char* pool);
+    ~pcRuleB() override;
+    pcRuleB(const pcRuleB&) = delete;
+    pcRuleB& operator=(const pcRuleB&) = delete;
 
-  virtual int32_t ruleType() const = 0;
+    virtual int32_t ruleType() const = 0;
 
-  pcRuleName* ruleName() const { return name_; }
-  // The rule's name, "" when unnamed.
-  const char* name() const;
-  // TO POOL of MIGRATE and RESTORE, the pool of SET POOL and EXTERNAL POOL;
-  // "" for DELETE and EXCLUDE.
-  const char* poolName() const { return pool_.text(); }
+    pcRuleName* ruleName() const { return name_; }
+    // The rule's name, "" when unnamed.
+    const char* name() const;
+    // TO POOL of MIGRATE and RESTORE, the pool of SET POOL and EXTERNAL POOL;
+    // "" for DELETE and EXCLUDE.
+    const char* poolName() const { return pool_.text(); }
 
-private:
-  pcRuleName* name_;
-  fcString pool_;
+  private:
+    pcRuleName* name_;
+    fcString pool_;
 };
 
 class pcExternalPoolRule : public pcRuleB {
-public:
-  pcExternalPoolRule(pcRuleName* name, const char* pool, const char* lib);
-  ~pcExternalPoolRule() override;
+  public:
+    pcExternalPoolRule(pcRuleName* name, const char* pool, const char* lib);
+    ~pcExternalPoolRule() override;
 
-  int32_t ruleType() const override { return pcRuleTypeExternalPool; }
-  const char* libText() const { return lib_.text(); }
+    int32_t ruleType() const override { return pcRuleTypeExternalPool; }
+    const char* libText() const { return lib_.text(); }
 
-private:
-  fcString lib_;
+  private:
+    fcString lib_;
 };
 
 class pcRuleC : public pcRuleB {
-public:
-  pcRuleC(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQuery* where,
-          int32_t replicate1, int32_t replicate2, int32_t limit);
-  ~pcRuleC() override;
+  public:
+    pcRuleC(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQuery* where,
+            int32_t replicate1, int32_t replicate2, int32_t limit);
+    ~pcRuleC() override;
 
-  // Failed evaluations of the rule.
-  int32_t errorCount() const { return errorCount_; }
-  void countError() { ++errorCount_; }
-  int32_t replicate1() const { return replicate1_; }
-  int32_t replicate2() const { return replicate2_; }
-  pcObjIdList* filesets() const { return filesets_; }  // null: no FOR FILESET
-  sqlQuery* whereStatement() const { return where_; }   // null: no WHERE
-  int32_t limit() const { return limit_; }
+    // Failed evaluations of the rule.
+    int32_t errorCount() const { return errorCount_; }
+    void countError() { ++errorCount_; }
+    int32_t replicate1() const { return replicate1_; }
+    int32_t replicate2() const { return replicate2_; }
+    pcObjIdList* filesets() const { return filesets_; }  // null: no FOR FILESET
+    sqlQuery* whereStatement() const { return where_; }  // null: no WHERE
+    int32_t limit() const { return limit_; }
 
-private:
-  int32_t errorCount_ = 0;
-  int32_t replicate1_;
-  int32_t replicate2_;
-  pcObjIdList* filesets_;
-  sqlQuery* where_;
-  int32_t limit_;
+  private:
+    int32_t errorCount_ = 0;
+    int32_t replicate1_;
+    int32_t replicate2_;
+    pcObjIdList* filesets_;
+    sqlQuery* where_;
+    int32_t limit_;
 };
 
 class pcStgPoolRule : public pcRuleC {
-public:
-  pcStgPoolRule(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQuery* where,
-                int32_t replicate1, int32_t replicate2, int32_t limit);
-  ~pcStgPoolRule() override;
-  int32_t ruleType() const override { return pcRuleTypeStgPool; }
+  public:
+    pcStgPoolRule(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQuery* where,
+                  int32_t replicate1, int32_t replicate2, int32_t limit);
+    ~pcStgPoolRule() override;
+    int32_t ruleType() const override { return pcRuleTypeStgPool; }
 };
 
 class pcRestoreRule : public pcRuleC {
-public:
-  pcRestoreRule(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQuery* where,
-                int32_t replicate1, int32_t replicate2, int32_t limit);
-  ~pcRestoreRule() override;
-  int32_t ruleType() const override { return pcRuleTypeRestore; }
+  public:
+    pcRestoreRule(pcRuleName* name, const char* pool, pcObjIdList* filesets, sqlQuery* where,
+                  int32_t replicate1, int32_t replicate2, int32_t limit);
+    ~pcRestoreRule() override;
+    int32_t ruleType() const override { return pcRuleTypeRestore; }
 };
 
 class pcMigrateRule : public pcRuleC {
-public:
-  pcMigrateRule(pcRuleName* name, const char* toPool, int32_t limit, pcObjIdList* filesets,
-                sqlQuery* where, int32_t replicate1, int32_t replicate2, sqlQuery* when,
-                const char* fromPool, int32_t thresholdHigh, int32_t thresholdLow,
-                sqlQuery* weight);
-  ~pcMigrateRule() override;
+  public:
+    pcMigrateRule(pcRuleName* name, const char* toPool, int32_t limit, pcObjIdList* filesets,
+                  sqlQuery* where, int32_t replicate1, int32_t replicate2, sqlQuery* when,
+                  const char* fromPool, int32_t thresholdHigh, int32_t thresholdLow,
+                  sqlQuery* weight);
+    ~pcMigrateRule() override;
 
-  int32_t ruleType() const override { return pcRuleTypeMigrate; }
-  sqlQuery* whenStatement() const { return when_; }      // null: no WHEN
-  const char* fromPool() const { return fromPool_.text(); }  // "": no FROM POOL
-  int32_t thresholdHigh() const { return thresholdHigh_; }
-  int32_t thresholdLow() const { return thresholdLow_; }
-  sqlQuery* weightStatement() const { return weight_; }  // null: no WEIGHT
+    int32_t ruleType() const override { return pcRuleTypeMigrate; }
+    sqlQuery* whenStatement() const { return when_; }          // null: no WHEN
+    const char* fromPool() const { return fromPool_.text(); }  // "": no FROM POOL
+    int32_t thresholdHigh() const { return thresholdHigh_; }
+    int32_t thresholdLow() const { return thresholdLow_; }
+    sqlQuery* weightStatement() const { return weight_; }  // null: no WEIGHT
 
-private:
-  sqlQuery* when_;
-  fcString fromPool_;
-  int32_t thresholdHigh_;
-  int32_t thresholdLow_;
-  sqlQuery* weight_;
+  private:
+    sqlQuery* when_;
+    fcString fromPool_;
+    int32_t thresholdHigh_;
+    int32_t thresholdLow_;
+    sqlQuery* weight_;
 };
 
 // No pool, LIMIT 0, REPLICATE 0 and 0.
 class pcDeleteRule : public pcMigrateRule {
-public:
-  pcDeleteRule(pcRuleName* name, pcObjIdList* filesets, sqlQuery* where, sqlQuery* when,
-               const char* fromPool, int32_t thresholdHigh, int32_t thresholdLow,
-               sqlQuery* weight);
-  ~pcDeleteRule() override;
-  int32_t ruleType() const override { return pcRuleTypeDelete; }
+  public:
+    pcDeleteRule(pcRuleName* name, pcObjIdList* filesets, sqlQuery* where, sqlQuery* when,
+                 const char* fromPool, int32_t thresholdHigh, int32_t thresholdLow,
+                 sqlQuery* weight);
+    ~pcDeleteRule() override;
+    int32_t ruleType() const override { return pcRuleTypeDelete; }
 };
 
 // As a DELETE rule, and THRESHOLD 0 and 0 and no WEIGHT.
 class pcExcludeRule : public pcMigrateRule {
-public:
-  pcExcludeRule(pcRuleName* name, pcObjIdList* filesets, sqlQuery* where, sqlQuery* when,
-                const char* fromPool);
-  ~pcExcludeRule() override;
-  int32_t ruleType() const override { return pcRuleTypeExclude; }
+  public:
+    pcExcludeRule(pcRuleName* name, pcObjIdList* filesets, sqlQuery* where, sqlQuery* when,
+                  const char* fromPool);
+    ~pcExcludeRule() override;
+    int32_t ruleType() const override { return pcRuleTypeExclude; }
 };

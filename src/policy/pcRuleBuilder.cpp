@@ -8,16 +8,16 @@
 #include "policy/pcTerminals.h"
 
 int pcAttachClause(pcRules* rules, pcClauses* set, pcClause* clause) {
-  int result = clause->attach(set, rules);
-  if (result != 0) delete clause;
-  return result < 0 ? -1 : 0;
+    int result = clause->attach(set, rules);
+    if (result != 0) delete clause;
+    return result < 0 ? -1 : 0;
 }
 
 namespace {
 
 // The text of a token, null for no token (an absent text).
 const char* tokenTextOrNull(const pcRules* rules, int32_t token) {
-  return token >= 0 ? rules->lexer().tokenText(token) : nullptr;
+    return token >= 0 ? rules->lexer().tokenText(token) : nullptr;
 }
 
 int32_t firstOf(const pcArray* values) { return values != nullptr ? values->first() : -1; }
@@ -27,55 +27,55 @@ int32_t secondOf(const pcArray* values) { return values != nullptr ? values->sec
 
 pcRuleB* pcBuildRule(pcRules* rules, pcRuleVerb verb, int32_t verbToken, pcRuleName* name,
                      sqlQuery* when, int32_t poolToken, pcClauses* clauses, pcTerminals* where) {
-  if ((verb == pcVerbMigrate || verb == pcVerbRestore) && clauses->toPoolToken() == -1) {
-    rules->reportTokenError(pcCodeMissingToPool, verbToken, "TO POOL");
-    return nullptr;
-  }
+    if ((verb == pcVerbMigrate || verb == pcVerbRestore) && clauses->toPoolToken() == -1) {
+        rules->reportTokenError(pcCodeMissingToPool, verbToken, "TO POOL");
+        return nullptr;
+    }
 
-  sqlQuery* whereStatement = nullptr;
-  if (where != nullptr) {
-    whereStatement = rules->compileCondition(
-        where, verb == pcVerbSetPool ? pcTableFilePlacement : pcTableFileAll);
-    delete where;
-    if (whereStatement == nullptr) return nullptr;
-  }
+    sqlQuery* whereStatement = nullptr;
+    if (where != nullptr) {
+        whereStatement = rules->compileCondition(
+            where, verb == pcVerbSetPool ? pcTableFilePlacement : pcTableFileAll);
+        delete where;
+        if (whereStatement == nullptr) return nullptr;
+    }
 
-  sqlQuery* weightStatement = nullptr;
-  if ((verb == pcVerbMigrate || verb == pcVerbDelete) && clauses->weight() != nullptr) {
-    weightStatement = rules->compileSelect(clauses->weight(), pcTableFileAll);
-    if (weightStatement == nullptr) return nullptr;
-  }
+    sqlQuery* weightStatement = nullptr;
+    if ((verb == pcVerbMigrate || verb == pcVerbDelete) && clauses->weight() != nullptr) {
+        weightStatement = rules->compileSelect(clauses->weight(), pcTableFileAll);
+        if (weightStatement == nullptr) return nullptr;
+    }
 
-  const pcArray* replicate = clauses->replicate();
-  const pcArray* threshold = clauses->threshold();
-  const char* toPool = tokenTextOrNull(rules, clauses->toPoolToken());
-  const char* fromPool = tokenTextOrNull(rules, clauses->fromPoolToken());
-  pcObjIdList* filesets = clauses->filesets();
+    const pcArray* replicate = clauses->replicate();
+    const pcArray* threshold = clauses->threshold();
+    const char* toPool = tokenTextOrNull(rules, clauses->toPoolToken());
+    const char* fromPool = tokenTextOrNull(rules, clauses->fromPoolToken());
+    pcObjIdList* filesets = clauses->filesets();
 
-  pcRuleB* rule = nullptr;
-  switch (verb) {
-    case pcVerbMigrate:
-      rule = new pcMigrateRule(name, toPool, clauses->limit(), filesets, whereStatement,
-                               firstOf(replicate), secondOf(replicate), when, fromPool,
-                               firstOf(threshold), secondOf(threshold), weightStatement);
-      break;
-    case pcVerbDelete:
-      rule = new pcDeleteRule(name, filesets, whereStatement, when, fromPool, firstOf(threshold),
-                              secondOf(threshold), weightStatement);
-      break;
-    case pcVerbExclude:
-      rule = new pcExcludeRule(name, filesets, whereStatement, when, fromPool);
-      break;
-    case pcVerbSetPool:
-      rule = new pcStgPoolRule(name, tokenTextOrNull(rules, poolToken), filesets, whereStatement,
-                               firstOf(replicate), secondOf(replicate), -1);
-      break;
-    case pcVerbRestore:
-      rule = new pcRestoreRule(name, toPool, filesets, whereStatement, firstOf(replicate),
-                               secondOf(replicate), clauses->limit());
-      break;
-  }
-  rules->own(rule);
-  delete clauses;
-  return rule;
+    pcRuleB* rule = nullptr;
+    switch (verb) {
+        case pcVerbMigrate:
+            rule = new pcMigrateRule(name, toPool, clauses->limit(), filesets, whereStatement,
+                                     firstOf(replicate), secondOf(replicate), when, fromPool,
+                                     firstOf(threshold), secondOf(threshold), weightStatement);
+            break;
+        case pcVerbDelete:
+            rule = new pcDeleteRule(name, filesets, whereStatement, when, fromPool,
+                                    firstOf(threshold), secondOf(threshold), weightStatement);
+            break;
+        case pcVerbExclude:
+            rule = new pcExcludeRule(name, filesets, whereStatement, when, fromPool);
+            break;
+        case pcVerbSetPool:
+            rule = new pcStgPoolRule(name, tokenTextOrNull(rules, poolToken), filesets,
+                                     whereStatement, firstOf(replicate), secondOf(replicate), -1);
+            break;
+        case pcVerbRestore:
+            rule = new pcRestoreRule(name, toPool, filesets, whereStatement, firstOf(replicate),
+                                     secondOf(replicate), clauses->limit());
+            break;
+    }
+    rules->own(rule);
+    delete clauses;
+    return rule;
 }

@@ -12,11 +12,11 @@ class pcTerminals;
 class sqlQuery;
 
 enum pcRuleVerb : int32_t {
-  pcVerbMigrate,
-  pcVerbDelete,
-  pcVerbExclude,
-  pcVerbSetPool,
-  pcVerbRestore,
+    pcVerbMigrate,
+    pcVerbDelete,
+    pcVerbExclude,
+    pcVerbSetPool,
+    pcVerbRestore,
 };
 
 // Attaches clause to set and deletes the clause when its value was copied

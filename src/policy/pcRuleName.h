@@ -7,14 +7,14 @@
 #include "foundation/fcString.h"
 
 class pcRuleName : public DoublyLinked {
-public:
-  // Null gives the empty name.
-  explicit pcRuleName(const char* name) : name_(name) {}
-  ~pcRuleName() override = default;
+  public:
+    // Null gives the empty name.
+    explicit pcRuleName(const char* name) : name_(name) {}
+    ~pcRuleName() override = default;
 
-  const char* name() const { return name_.text(); }
-  bool isEmpty() const { return name_.isEmpty(); }
+    const char* name() const { return name_.text(); }
+    bool isEmpty() const { return name_.isEmpty(); }
 
-private:
-  fcString name_;
+  private:
+    fcString name_;
 };

@@ -15,49 +15,49 @@
 #include "policy/pcStatementCompiler.h"
 
 struct pcCompiledSpan {
-  enum Kind { condition, select };
-  Kind kind;
-  std::string table;
-  std::string text;  // the policy text of the span
-  int32_t firstToken;
-  int32_t lastToken;
-  int32_t startOffset;
-  int32_t endOffset;
-  bool failed;
+    enum Kind { condition, select };
+    Kind kind;
+    std::string table;
+    std::string text;  // the policy text of the span
+    int32_t firstToken;
+    int32_t lastToken;
+    int32_t startOffset;
+    int32_t endOffset;
+    bool failed;
 };
 
 // What a rule's statement pointer refers to while the stand-in compiles.
 class pcStandInStatement : public DoublyLinked {
-public:
-  explicit pcStandInStatement(const pcCompiledSpan& span) : span_(span) {}
-  ~pcStandInStatement() override = default;
-  const pcCompiledSpan& span() const { return span_; }
+  public:
+    explicit pcStandInStatement(const pcCompiledSpan& span) : span_(span) {}
+    ~pcStandInStatement() override = default;
+    const pcCompiledSpan& span() const { return span_; }
 
-private:
-  pcCompiledSpan span_;
+  private:
+    pcCompiledSpan span_;
 };
 
 class pcStandInCompiler : public pcStatementCompiler {
-public:
-  sqlQuery* compileCondition(pcRules& rules, const pcTerminals& span, const char* table) override;
-  sqlQuery* compileSelect(pcRules& rules, const pcTerminals& span, const char* table) override;
+  public:
+    sqlQuery* compileCondition(pcRules& rules, const pcTerminals& span, const char* table) override;
+    sqlQuery* compileSelect(pcRules& rules, const pcTerminals& span, const char* table) override;
 
-  // The next span holding a token whose text is tokenText (as the lexer
-  // gives it: names upper-cased, strings without quotes) fails with code.
-  void failAt(const char* tokenText, int32_t code);
+    // The next span holding a token whose text is tokenText (as the lexer
+    // gives it: names upper-cased, strings without quotes) fails with code.
+    void failAt(const char* tokenText, int32_t code);
 
-  // Every span handed over so far, failed ones included, in call order.
-  const std::vector<pcCompiledSpan>& calls() const { return calls_; }
+    // Every span handed over so far, failed ones included, in call order.
+    const std::vector<pcCompiledSpan>& calls() const { return calls_; }
 
-  // The stand-in statement behind a statement pointer this compiler
-  // answered (null for null). Valid while the rule set lives.
-  static const pcStandInStatement* statement(const sqlQuery* query);
+    // The stand-in statement behind a statement pointer this compiler
+    // answered (null for null). Valid while the rule set lives.
+    static const pcStandInStatement* statement(const sqlQuery* query);
 
-private:
-  sqlQuery* compile(pcRules& rules, const pcTerminals& span, const char* table,
-                    pcCompiledSpan::Kind kind);
+  private:
+    sqlQuery* compile(pcRules& rules, const pcTerminals& span, const char* table,
+                      pcCompiledSpan::Kind kind);
 
-  std::vector<pcCompiledSpan> calls_;
-  std::string failText_;
-  int32_t failCode_ = 0;
+    std::vector<pcCompiledSpan> calls_;
+    std::string failText_;
+    int32_t failCode_ = 0;
 };

@@ -14,11 +14,10 @@ class pcTerminals;
 class sqlQuery;
 
 class pcStatementCompiler {
-public:
-  virtual ~pcStatementCompiler() = default;
+  public:
+    virtual ~pcStatementCompiler() = default;
 
-  virtual sqlQuery* compileCondition(pcRules& rules, const pcTerminals& span,
-                                     const char* table) = 0;
-  virtual sqlQuery* compileSelect(pcRules& rules, const pcTerminals& span,
-                                  const char* table) = 0;
+    virtual sqlQuery* compileCondition(pcRules& rules, const pcTerminals& span,
+                                       const char* table) = 0;
+    virtual sqlQuery* compileSelect(pcRules& rules, const pcTerminals& span, const char* table) = 0;
 };

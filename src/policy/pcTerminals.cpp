@@ -9,6 +9,6 @@ pcTerminals::pcTerminals(const sqlLex& lex, int32_t token)
       end_(lex.tokenOffset(token) + lex.tokenLength(token)) {}
 
 void pcTerminals::extendTo(const sqlLex& lex, int32_t token) {
-  last_ = token;
-  end_ = lex.tokenOffset(token) + lex.tokenLength(token);
+    last_ = token;
+    end_ = lex.tokenOffset(token) + lex.tokenLength(token);
 }

@@ -12,37 +12,37 @@
 class sqlLex;
 
 class pcTerminals : public virtual DoublyLinked {
-public:
-  // The span of the one token.
-  pcTerminals(const sqlLex& lex, int32_t token);
-  ~pcTerminals() override = default;
+  public:
+    // The span of the one token.
+    pcTerminals(const sqlLex& lex, int32_t token);
+    ~pcTerminals() override = default;
 
-  // Moves the end of the span to a later token.
-  void extendTo(const sqlLex& lex, int32_t token);
+    // Moves the end of the span to a later token.
+    void extendTo(const sqlLex& lex, int32_t token);
 
-  int32_t firstToken() const { return first_; }
-  int32_t lastToken() const { return last_; }
-  int32_t startOffset() const { return start_; }
-  int32_t endOffset() const { return end_; }
+    int32_t firstToken() const { return first_; }
+    int32_t lastToken() const { return last_; }
+    int32_t startOffset() const { return start_; }
+    int32_t endOffset() const { return end_; }
 
-private:
-  int32_t first_;
-  int32_t last_;
-  int32_t start_;
-  int32_t end_;
+  private:
+    int32_t first_;
+    int32_t last_;
+    int32_t start_;
+    int32_t end_;
 };
 
 // The two numbers of a REPLICATE or THRESHOLD clause (-1 for a second
 // number that was not written).
 class pcArray : public virtual DoublyLinked {
-public:
-  pcArray(int32_t first, int32_t second) : first_(first), second_(second) {}
-  ~pcArray() override = default;
+  public:
+    pcArray(int32_t first, int32_t second) : first_(first), second_(second) {}
+    ~pcArray() override = default;
 
-  int32_t first() const { return first_; }
-  int32_t second() const { return second_; }
+    int32_t first() const { return first_; }
+    int32_t second() const { return second_; }
 
-private:
-  int32_t first_;
-  int32_t second_;
+  private:
+    int32_t first_;
+    int32_t second_;
 };

@@ -9,19 +9,19 @@
 class PDRReader;
 
 class ChosenSource : public CondyThing {
-public:
-  explicit ChosenSource(PDRReader* reader) : reader_(reader) {}
+  public:
+    explicit ChosenSource(PDRReader* reader) : reader_(reader) {}
 
-  // The status, read under the source's lock.
-  int getStatus() {
-    lock();
-    int s = status_;
-    unlock();
-    return s;
-  }
-  PDRReader* reader() const { return reader_; }
+    // The status, read under the source's lock.
+    int getStatus() {
+        lock();
+        int s = status_;
+        unlock();
+        return s;
+    }
+    PDRReader* reader() const { return reader_; }
 
-protected:
-  PDRReader* reader_;  // not owned
-  int status_ = 0;
+  protected:
+    PDRReader* reader_;  // not owned
+    int status_ = 0;
 };

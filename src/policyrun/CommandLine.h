@@ -9,30 +9,30 @@
 enum class RunRole { Single, Master, Helper };
 
 struct RunSettings {
-  std::string program = "policyrun";  // argv[0], for the usage
-  std::string target;                 // device name or directory
-  std::string fsPath;                 // resolved from the target
-  std::string policyFile = "-";       // -P ("-" is standard input)
-  bool execute = true;                // -I (false for test)
-  bool restripe = true;               // -I (false for defer)
-  std::string dateText;               // -D, at most 51 characters
-  time_t evalTime = 0;                // -D, UTC
-  bool haveWorkDir = false;           // -s given
-  std::string workDir;                // -s, QV_TMP_DIR or "/tmp"
-  bool haveNodes = false;             // -N given
-  std::string nodeList;               // -N
-  bool haveHost = false;              // -X given
-  std::string masterHost;             // -X
-  int port = 0;                       // -x
-  RunRole role = RunRole::Single;
+    std::string program = "policyrun";  // argv[0], for the usage
+    std::string target;                 // device name or directory
+    std::string fsPath;                 // resolved from the target
+    std::string policyFile = "-";       // -P ("-" is standard input)
+    bool execute = true;                // -I (false for test)
+    bool restripe = true;               // -I (false for defer)
+    std::string dateText;               // -D, at most 51 characters
+    time_t evalTime = 0;                // -D, UTC
+    bool haveWorkDir = false;           // -s given
+    std::string workDir;                // -s, QV_TMP_DIR or "/tmp"
+    bool haveNodes = false;             // -N given
+    std::string nodeList;               // -N
+    bool haveHost = false;              // -X given
+    std::string masterHost;             // -X
+    int port = 0;                       // -x
+    RunRole role = RunRole::Single;
 
-  std::string inodeListPath;
-  std::string weightedListPath;
-  std::string chosenListPath;
-  std::string sortCmd;
-  char recordTerminator = '\0';       // first character of QV_SORT_EOR
-  std::string dshCmd;
-  std::string programCmd;
+    std::string inodeListPath;
+    std::string weightedListPath;
+    std::string chosenListPath;
+    std::string sortCmd;
+    char recordTerminator = '\0';  // first character of QV_SORT_EOR
+    std::string dshCmd;
+    std::string programCmd;
 };
 
 // Prints the usage (27/86) with the program name on standard error.

@@ -18,11 +18,11 @@ namespace {
 // One directory waiting to be read: its inode, generation and path below
 // the starting directory, in one allocation.
 struct StackEntry {
-  StackEntry* next;
-  uint32_t inode;
-  uint32_t generation;
-  uint32_t pathLen;
-  char path[1];
+    StackEntry* next;
+    uint32_t inode;
+    uint32_t generation;
+    uint32_t pathLen;
+    char path[1];
 };
 
 // The directory stack and its counters, guarded by its lock. A walker is
@@ -35,311 +35,329 @@ int busyWalkers = 0;
 int finishedWalkers = 0;
 
 bool dotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 // Not-found and not-a-directory mean the directory vanished or changed
 // since it was found: reported only from -L 2 on.
-bool reportDirError(int err) { return (err != ENOENT && err != ENOTDIR) || prReport(REPORT_VANISHED); }
+bool reportDirError(int err) {
+    return (err != ENOENT && err != ENOTDIR) || prReport(REPORT_VANISHED);
+}
 
 void countDirError(WalkerContext* ctx) {
-  ctx->errors++;
-  ctx->visitor->countSkipped();
+    ctx->errors++;
+    ctx->visitor->countSkipped();
 }
 
 // Pushes a directory. 0 when pushed (or, for a path too long to be carried,
 // reported and counted instead), 12 without memory, or the lock's error.
 int queueDir(const char* parent, size_t parentLen, const char* name, size_t nameLen, uint32_t inode,
              uint32_t generation, WalkerContext* ctx) {
-  size_t len = parentLen > 0 ? parentLen + 1 + nameLen : nameLen;
-  if (len > static_cast<size_t>(kNameRecordMaxDirPath)) {
-    fprintf(stderr, nlsGetMsg(27, 260, "Error: directory %s/%s/%s not scanned: its path is longer than %d bytes\n"),
+    size_t len = parentLen > 0 ? parentLen + 1 + nameLen : nameLen;
+    if (len > static_cast<size_t>(kNameRecordMaxDirPath)) {
+        fprintf(
+            stderr,
+            nlsGetMsg(27, 260,
+                      "Error: directory %s/%s/%s not scanned: its path is longer than %d bytes\n"),
             ctx->visitor->path(), parent, name, kNameRecordMaxDirPath);
-    countDirError(ctx);
-    return 0;
-  }
-  StackEntry* e = static_cast<StackEntry*>(malloc(offsetof(StackEntry, path) + len + 1));
-  if (e == nullptr) {
-    fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
-    return ENOMEM;
-  }
-  e->inode = inode;
-  e->generation = generation;
-  e->pathLen = static_cast<uint32_t>(len);
-  char* p = e->path;
-  if (parentLen > 0) {
-    memcpy(p, parent, parentLen);
-    p += parentLen;
-    *p++ = '/';
-  }
-  memcpy(p, name, nameLen);
-  p[nameLen] = '\0';
+        countDirError(ctx);
+        return 0;
+    }
+    StackEntry* e = static_cast<StackEntry*>(malloc(offsetof(StackEntry, path) + len + 1));
+    if (e == nullptr) {
+        fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
+        return ENOMEM;
+    }
+    e->inode = inode;
+    e->generation = generation;
+    e->pathLen = static_cast<uint32_t>(len);
+    char* p = e->path;
+    if (parentLen > 0) {
+        memcpy(p, parent, parentLen);
+        p += parentLen;
+        *p++ = '/';
+    }
+    memcpy(p, name, nameLen);
+    p[nameLen] = '\0';
 
-  int rc = stackLock.lock();
-  if (rc != 0) {
-    free(e);
-    return rc;
-  }
-  e->next = stackHead;
-  stackHead = e;
-  if (waitingWalkers > 0) stackLock.signal();
-  return stackLock.unlock();
+    int rc = stackLock.lock();
+    if (rc != 0) {
+        free(e);
+        return rc;
+    }
+    e->next = stackHead;
+    stackHead = e;
+    if (waitingWalkers > 0) stackLock.signal();
+    return stackLock.unlock();
 }
 
 // The next directory for this walker, or nullptr when the walk is over
 // (or the stack's lock failed). The walker stops being busy with the
 // directory it had.
 StackEntry* dequeueDir(WalkerContext* ctx) {
-  if (stackLock.lock() != 0) return nullptr;
-  if (ctx->busy) {
-    busyWalkers--;
-    ctx->busy = false;
-  }
-  for (;;) {
-    if (stackHead != nullptr) {
-      StackEntry* e = stackHead;
-      stackHead = e->next;
-      busyWalkers++;
-      ctx->busy = true;
-      stackLock.unlock();
-      return e;
+    if (stackLock.lock() != 0) return nullptr;
+    if (ctx->busy) {
+        busyWalkers--;
+        ctx->busy = false;
     }
-    if (busyWalkers == 0) {
-      // Nobody can push any more: the walk is over for everyone.
-      if (waitingWalkers > 0) stackLock.broadcast();
-      stackLock.unlock();
-      return nullptr;
+    for (;;) {
+        if (stackHead != nullptr) {
+            StackEntry* e = stackHead;
+            stackHead = e->next;
+            busyWalkers++;
+            ctx->busy = true;
+            stackLock.unlock();
+            return e;
+        }
+        if (busyWalkers == 0) {
+            // Nobody can push any more: the walk is over for everyone.
+            if (waitingWalkers > 0) stackLock.broadcast();
+            stackLock.unlock();
+            return nullptr;
+        }
+        waitingWalkers++;
+        int rc = pthread_cond_wait(stackLock.cond(), stackLock.mutex());
+        waitingWalkers--;
+        if (rc != 0) {
+            reportWaitError(rc);
+            stackLock.unlock();
+            return nullptr;
+        }
     }
-    waitingWalkers++;
-    int rc = pthread_cond_wait(stackLock.cond(), stackLock.mutex());
-    waitingWalkers--;
-    if (rc != 0) {
-      reportWaitError(rc);
-      stackLock.unlock();
-      return nullptr;
-    }
-  }
 }
 
 // Reads one directory and hands its entries to the visitor. 0 when read to
 // its end; otherwise the error, reported and counted (a fatal one ends the
 // run).
 int walkDir(StackEntry* dir, WalkerContext* ctx) {
-  MTDR* visitor = ctx->visitor;
-  tarq_ifile_t* idir = tarq_iopen(ctx->fsHandle, dir->inode, 0, nullptr, nullptr);
-  if (idir == nullptr) {
-    int err = errno;
-    if (reportDirError(err))
-      fprintf(stderr, nlsGetMsg(27, 162, "Error on tarq_iopen([%s/%s],%d): %s\n"), visitor->path(), dir->path,
-              static_cast<int>(dir->inode), strerror(err));
-    countDirError(ctx);
-    return chk_fatal(err);
-  }
-  ctx->dirsOpened++;
-  for (;;) {
-    const tarq_direntx_t* de = nullptr;
-    if (tarq_ireaddir(idir, &de) != 0) {
-      int err = errno;
-      if (reportDirError(err))
-        fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"), visitor->path(), dir->path,
-                strerror(err));
-      countDirError(ctx);
-      tarq_iclose(idir);
-      return chk_fatal(err);
-    }
-    if (de == nullptr) break;
-    if (de->d_type == TARQ_DE_DIR) {
-      if (dotOrDotDot(de->d_name)) continue;
-      visitor->put(de->d_ino, de->d_gen, TARQ_DE_DIR, de->d_name, dir->inode, dir->generation, dir->path, ctx);
-      ctx->visits++;
-      int rc = queueDir(dir->path, dir->pathLen, de->d_name, de->d_namelen, de->d_ino, de->d_gen, ctx);
-      if (rc != 0) {
-        // The subdirectory is not walked; the rest of this one is.
+    MTDR* visitor = ctx->visitor;
+    tarq_ifile_t* idir = tarq_iopen(ctx->fsHandle, dir->inode, 0, nullptr, nullptr);
+    if (idir == nullptr) {
+        int err = errno;
+        if (reportDirError(err))
+            fprintf(stderr, nlsGetMsg(27, 162, "Error on tarq_iopen([%s/%s],%d): %s\n"),
+                    visitor->path(), dir->path, static_cast<int>(dir->inode), strerror(err));
         countDirError(ctx);
-        chk_fatal(rc);
-      }
-    } else {
-      visitor->put(de->d_ino, de->d_gen, de->d_type, de->d_name, dir->inode, dir->generation, dir->path, ctx);
-      ctx->visits++;
+        return chk_fatal(err);
     }
-  }
-  tarq_iclose(idir);
-  return 0;
+    ctx->dirsOpened++;
+    for (;;) {
+        const tarq_direntx_t* de = nullptr;
+        if (tarq_ireaddir(idir, &de) != 0) {
+            int err = errno;
+            if (reportDirError(err))
+                fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
+                        visitor->path(), dir->path, strerror(err));
+            countDirError(ctx);
+            tarq_iclose(idir);
+            return chk_fatal(err);
+        }
+        if (de == nullptr) break;
+        if (de->d_type == TARQ_DE_DIR) {
+            if (dotOrDotDot(de->d_name)) continue;
+            visitor->put(de->d_ino, de->d_gen, TARQ_DE_DIR, de->d_name, dir->inode, dir->generation,
+                         dir->path, ctx);
+            ctx->visits++;
+            int rc = queueDir(dir->path, dir->pathLen, de->d_name, de->d_namelen, de->d_ino,
+                              de->d_gen, ctx);
+            if (rc != 0) {
+                // The subdirectory is not walked; the rest of this one is.
+                countDirError(ctx);
+                chk_fatal(rc);
+            }
+        } else {
+            visitor->put(de->d_ino, de->d_gen, de->d_type, de->d_name, dir->inode, dir->generation,
+                         dir->path, ctx);
+            ctx->visits++;
+        }
+    }
+    tarq_iclose(idir);
+    return 0;
 }
 
 void* walkerThread(void* arg) {
-  WalkerContext* ctx = static_cast<WalkerContext*>(arg);
-  MTDR* visitor = ctx->visitor;
-  if (stackLock.lock() != 0) return nullptr;
-  busyWalkers++;
-  ctx->busy = true;
-  stackLock.unlock();
-
-  int result = 0;
-  ctx->fsHandle = visitor->getFsHandle();
-  if (ctx->fsHandle == nullptr) {
-    result = set_fatal(errno);
-    fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"), visitor->path(),
-            strerror(result));
-  } else {
-    ctx->iscan = tarq_open_inodescan(ctx->fsHandle, nullptr, nullptr);
-    if (ctx->iscan == nullptr) {
-      result = set_fatal(errno);
-      fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"), visitor->path(),
-              strerror(result));
-    } else {
-      // A directory that fails is counted; the walker goes on with the
-      // next one (a fatal failure ends the run inside walkDir).
-      while (StackEntry* e = dequeueDir(ctx)) {
-        walkDir(e, ctx);
-        free(e);
-      }
-    }
-  }
-  releaseOutput(ctx);
-  if (ctx->iscan != nullptr) tarq_close_inodescan(ctx->iscan);
-  ctx->iscan = nullptr;
-  if (ctx->fsHandle != nullptr) visitor->freeFsHandle(ctx->fsHandle);
-  ctx->fsHandle = nullptr;
-
-  if (stackLock.lock() == 0) {
-    if (ctx->busy) {
-      busyWalkers--;
-      ctx->busy = false;
-    }
-    finishedWalkers++;
-    if (waitingWalkers > 0) stackLock.broadcast();
+    WalkerContext* ctx = static_cast<WalkerContext*>(arg);
+    MTDR* visitor = ctx->visitor;
+    if (stackLock.lock() != 0) return nullptr;
+    busyWalkers++;
+    ctx->busy = true;
     stackLock.unlock();
-  }
-  if (result != 0) chk_fatal(result);
-  return nullptr;
+
+    int result = 0;
+    ctx->fsHandle = visitor->getFsHandle();
+    if (ctx->fsHandle == nullptr) {
+        result = set_fatal(errno);
+        fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"),
+                visitor->path(), strerror(result));
+    } else {
+        ctx->iscan = tarq_open_inodescan(ctx->fsHandle, nullptr, nullptr);
+        if (ctx->iscan == nullptr) {
+            result = set_fatal(errno);
+            fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"),
+                    visitor->path(), strerror(result));
+        } else {
+            // A directory that fails is counted; the walker goes on with the
+            // next one (a fatal failure ends the run inside walkDir).
+            while (StackEntry* e = dequeueDir(ctx)) {
+                walkDir(e, ctx);
+                free(e);
+            }
+        }
+    }
+    releaseOutput(ctx);
+    if (ctx->iscan != nullptr) tarq_close_inodescan(ctx->iscan);
+    ctx->iscan = nullptr;
+    if (ctx->fsHandle != nullptr) visitor->freeFsHandle(ctx->fsHandle);
+    ctx->fsHandle = nullptr;
+
+    if (stackLock.lock() == 0) {
+        if (ctx->busy) {
+            busyWalkers--;
+            ctx->busy = false;
+        }
+        finishedWalkers++;
+        if (waitingWalkers > 0) stackLock.broadcast();
+        stackLock.unlock();
+    }
+    if (result != 0) chk_fatal(result);
+    return nullptr;
 }
 
 void freeStack() {
-  while (stackHead != nullptr) {
-    StackEntry* e = stackHead;
-    stackHead = e->next;
-    free(e);
-  }
+    while (stackHead != nullptr) {
+        StackEntry* e = stackHead;
+        stackHead = e->next;
+        free(e);
+    }
 }
 
 }  // namespace
 
 int dirInodeWalk(MTDR* visitor) {
-  const char* path = visitor->path();
-  struct stat64 st;
-  if (tarq_stat(path, &st) != 0) {
-    int err = errno;
-    fprintf(stderr, nlsGetMsg(27, 156, "Error on tarq_stat(%s): %s\n"), path, strerror(err));
-    return err;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    fprintf(stderr, nlsGetMsg(27, 157, "Error starting directory scan(%s): %s\n"), path, strerror(ENOTDIR));
-    return ENOTDIR;
-  }
-  uint32_t rootInode = static_cast<uint32_t>(st.st_ino);
-  visitor->setRoot(rootInode, 0);
-
-  int n = prShared.threadCount > 0 ? prShared.threadCount : 1;
-  WalkerContext* ctx = static_cast<WalkerContext*>(calloc(static_cast<size_t>(n), sizeof(WalkerContext)));
-  if (ctx == nullptr) {
-    fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
-    return ENOMEM;
-  }
-  for (int i = 0; i < n; i++) {
-    ctx[i].number = i;
-    ctx[i].visitor = visitor;
-  }
-  if (stackLock.lock() == 0) {
-    freeStack();
-    waitingWalkers = 0;
-    busyWalkers = 0;
-    finishedWalkers = 0;
-    stackLock.unlock();
-  }
-  int rc = queueDir("", 0, "", 0, rootInode, 0, &ctx[0]);
-  if (rc != 0) {
-    free(ctx);
-    return rc;
-  }
-
-  for (int i = 1; i < n; i++) {
-    rc = createThread(&ctx[i].thread, nullptr, walkerThread, &ctx[i]);
-    if (rc != 0) {
-      fprintf(stderr, nlsGetMsg(27, 173, "Error on pthread_create #%d: %s\n"), i, strerror(rc));
-      fatalExit(rc);
+    const char* path = visitor->path();
+    struct stat64 st;
+    if (tarq_stat(path, &st) != 0) {
+        int err = errno;
+        fprintf(stderr, nlsGetMsg(27, 156, "Error on tarq_stat(%s): %s\n"), path, strerror(err));
+        return err;
     }
-  }
-  ctx[0].thread = pthread_self();
-  walkerThread(&ctx[0]);
-  for (int i = 1; i < n; i++) {
-    rc = pthread_join(ctx[i].thread, nullptr);
-    if (rc != 0) {
-      fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i, strerror(rc));
-      fatalExit(rc);
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        fprintf(stderr, nlsGetMsg(27, 157, "Error starting directory scan(%s): %s\n"), path,
+                strerror(ENOTDIR));
+        return ENOTDIR;
     }
-  }
-  if (stackLock.lock() == 0) {
-    // Left only when every walker stopped early (a failed lock or wait).
-    freeStack();
-    stackLock.unlock();
-  }
+    uint32_t rootInode = static_cast<uint32_t>(st.st_ino);
+    visitor->setRoot(rootInode, 0);
 
-  if (prDebug(DEBUG_THREAD_STATS)) {
-    unsigned dirs = 0;
-    unsigned visits = 0;
-    unsigned errors = 0;
+    int n = prShared.threadCount > 0 ? prShared.threadCount : 1;
+    WalkerContext* ctx =
+        static_cast<WalkerContext*>(calloc(static_cast<size_t>(n), sizeof(WalkerContext)));
+    if (ctx == nullptr) {
+        fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
+        return ENOMEM;
+    }
     for (int i = 0; i < n; i++) {
-      fprintf(stderr, "Thread %d:\t%d\t%d\n", i, static_cast<int>(ctx[i].dirsOpened), static_cast<int>(ctx[i].visits));
-      dirs += ctx[i].dirsOpened;
-      visits += ctx[i].visits;
-      errors += ctx[i].errors;
+        ctx[i].number = i;
+        ctx[i].visitor = visitor;
     }
-    fprintf(stderr, "%u Threads:\t%u Directories\t%u Visits\t%u Errors\n", static_cast<unsigned>(n), dirs, visits,
-            errors);
-  }
-  free(ctx);
-  return 0;
+    if (stackLock.lock() == 0) {
+        freeStack();
+        waitingWalkers = 0;
+        busyWalkers = 0;
+        finishedWalkers = 0;
+        stackLock.unlock();
+    }
+    int rc = queueDir("", 0, "", 0, rootInode, 0, &ctx[0]);
+    if (rc != 0) {
+        free(ctx);
+        return rc;
+    }
+
+    for (int i = 1; i < n; i++) {
+        rc = createThread(&ctx[i].thread, nullptr, walkerThread, &ctx[i]);
+        if (rc != 0) {
+            fprintf(stderr, nlsGetMsg(27, 173, "Error on pthread_create #%d: %s\n"), i,
+                    strerror(rc));
+            fatalExit(rc);
+        }
+    }
+    ctx[0].thread = pthread_self();
+    walkerThread(&ctx[0]);
+    for (int i = 1; i < n; i++) {
+        rc = pthread_join(ctx[i].thread, nullptr);
+        if (rc != 0) {
+            fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i, strerror(rc));
+            fatalExit(rc);
+        }
+    }
+    if (stackLock.lock() == 0) {
+        // Left only when every walker stopped early (a failed lock or wait).
+        freeStack();
+        stackLock.unlock();
+    }
+
+    if (prDebug(DEBUG_THREAD_STATS)) {
+        unsigned dirs = 0;
+        unsigned visits = 0;
+        unsigned errors = 0;
+        for (int i = 0; i < n; i++) {
+            fprintf(stderr, "Thread %d:\t%d\t%d\n", i, static_cast<int>(ctx[i].dirsOpened),
+                    static_cast<int>(ctx[i].visits));
+            dirs += ctx[i].dirsOpened;
+            visits += ctx[i].visits;
+            errors += ctx[i].errors;
+        }
+        fprintf(stderr, "%u Threads:\t%u Directories\t%u Visits\t%u Errors\n",
+                static_cast<unsigned>(n), dirs, visits, errors);
+    }
+    free(ctx);
+    return 0;
 }
 
 int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
-  (void)fsPath;
-  WalkerContext ctx;
-  memset(&ctx, 0, sizeof ctx);
-  ctx.visitor = visitor;
-  ctx.thread = pthread_self();
-  int rc = 0;
-  ctx.fsHandle = visitor->getFsHandle();
-  if (ctx.fsHandle == nullptr) {
-    rc = set_fatal(errno);
-    fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"), visitor->path(), strerror(rc));
-  } else {
-    ctx.iscan = tarq_open_inodescan(ctx.fsHandle, nullptr, nullptr);
-    if (ctx.iscan == nullptr) {
-      rc = set_fatal(errno);
-      fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"), visitor->path(), strerror(rc));
+    (void)fsPath;
+    WalkerContext ctx;
+    memset(&ctx, 0, sizeof ctx);
+    ctx.visitor = visitor;
+    ctx.thread = pthread_self();
+    int rc = 0;
+    ctx.fsHandle = visitor->getFsHandle();
+    if (ctx.fsHandle == nullptr) {
+        rc = set_fatal(errno);
+        fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"),
+                visitor->path(), strerror(rc));
     } else {
-      // Private strings: each record is copied into the same storage.
-      fcString name(1);
-      fcString dirPath(1);
-      uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
-      uint16_t type = 0;
-      rc = reader->start(0, 0);
-      while (rc == 0) {
-        rc = reader->nextWithPath(inode, generation, dirInode, dirGeneration, &name, &dirPath, &type);
-        if (rc == 0) visitor->put(inode, generation, type, name.text(), dirInode, dirGeneration, dirPath.text(), &ctx);
-      }
-      if (rc == NAMELIST_END) {
-        rc = 0;
-      } else {
-        fprintf(stderr, nlsGetMsg(27, 166, "Error during inode scan: %s (%d)\n"), reader->errorText(), rc);
-      }
+        ctx.iscan = tarq_open_inodescan(ctx.fsHandle, nullptr, nullptr);
+        if (ctx.iscan == nullptr) {
+            rc = set_fatal(errno);
+            fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"),
+                    visitor->path(), strerror(rc));
+        } else {
+            // Private strings: each record is copied into the same storage.
+            fcString name(1);
+            fcString dirPath(1);
+            uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
+            uint16_t type = 0;
+            rc = reader->start(0, 0);
+            while (rc == 0) {
+                rc = reader->nextWithPath(inode, generation, dirInode, dirGeneration, &name,
+                                          &dirPath, &type);
+                if (rc == 0)
+                    visitor->put(inode, generation, type, name.text(), dirInode, dirGeneration,
+                                 dirPath.text(), &ctx);
+            }
+            if (rc == NAMELIST_END) {
+                rc = 0;
+            } else {
+                fprintf(stderr, nlsGetMsg(27, 166, "Error during inode scan: %s (%d)\n"),
+                        reader->errorText(), rc);
+            }
+        }
     }
-  }
-  releaseOutput(&ctx);
-  if (ctx.iscan != nullptr) tarq_close_inodescan(ctx.iscan);
-  if (ctx.fsHandle != nullptr) visitor->freeFsHandle(ctx.fsHandle);
-  if (rc != 0) chk_fatal(rc);
-  return rc;
+    releaseOutput(&ctx);
+    if (ctx.iscan != nullptr) tarq_close_inodescan(ctx.iscan);
+    if (ctx.fsHandle != nullptr) visitor->freeFsHandle(ctx.fsHandle);
+    if (rc != 0) chk_fatal(rc);
+    return rc;
 }

@@ -15,35 +15,35 @@ std::atomic<bool> ending{false};
 }  // namespace
 
 void fatalExit(int code) {
-  if (code == 0) code = EIO;
-  bool expected = false;
-  if (!ending.compare_exchange_strong(expected, true)) {
-    // Another thread is ending the process already.
-    for (;;) pause();
-  }
-  // Only the two standard streams: a thread may sit in a read of standard
-  // input holding its lock (a phase pause), so no flush of every stream.
-  fflush(stdout);
-  fflush(stderr);
-  washLaundry();
-  _exit(code);
+    if (code == 0) code = EIO;
+    bool expected = false;
+    if (!ending.compare_exchange_strong(expected, true)) {
+        // Another thread is ending the process already.
+        for (;;) pause();
+    }
+    // Only the two standard streams: a thread may sit in a read of standard
+    // input holding its lock (a phase pause), so no flush of every stream.
+    fflush(stdout);
+    fflush(stderr);
+    washLaundry();
+    _exit(code);
 }
 
 int set_fatal(int code) {
-  int value = code != 0 ? code : EIO;
-  int expected = 0;
-  fatalCode.compare_exchange_strong(expected, value);
-  return code;
+    int value = code != 0 ? code : EIO;
+    int expected = 0;
+    fatalCode.compare_exchange_strong(expected, value);
+    return code;
 }
 
 int fatalStatus() { return fatalCode.load(); }
 
 int chk_fatal(int code) {
-  if (code == ESTALE) set_fatal(code);
-  int status = fatalCode.load();
-  if (status != 0) {
-    if (prDebug(DEBUG_DIAGNOSTICS)) fprintf(stderr, "Exiting via chk_fatal(%d)\n", status);
-    fatalExit(status);
-  }
-  return code;
+    if (code == ESTALE) set_fatal(code);
+    int status = fatalCode.load();
+    if (status != 0) {
+        if (prDebug(DEBUG_DIAGNOSTICS)) fprintf(stderr, "Exiting via chk_fatal(%d)\n", status);
+        fatalExit(status);
+    }
+    return code;
 }

@@ -12,30 +12,30 @@
 #include "policyrun/MutexThing.h"
 
 class Cleanable : public DoublyLinked {
-public:
-  Cleanable() = default;
-  // Takes the object off the Laundry (under its lock when registered).
-  ~Cleanable() override;
-  // Nothing here; work files remove their file.
-  virtual void cleanup() {}
+  public:
+    Cleanable() = default;
+    // Takes the object off the Laundry (under its lock when registered).
+    ~Cleanable() override;
+    // Nothing here; work files remove their file.
+    virtual void cleanup() {}
 };
 
 class Laundry : public DoublyLinkedList<Cleanable>, public MutexThing {
-public:
-  Laundry() = default;
-  // Appends the object at the tail; an object registered before moves there.
-  void add(Cleanable* c);
-  // Takes the object off the list if it is on it.
-  void remove(Cleanable* c);
-  // Runs every registered object's clean-up, first to last. Waits a
-  // bounded time for the lock and washes even without it, so an ending
-  // never hangs on a registration that holds the lock.
-  void wash();
-  bool contains(const Cleanable* c);
+  public:
+    Laundry() = default;
+    // Appends the object at the tail; an object registered before moves there.
+    void add(Cleanable* c);
+    // Takes the object off the list if it is on it.
+    void remove(Cleanable* c);
+    // Runs every registered object's clean-up, first to last. Waits a
+    // bounded time for the lock and washes even without it, so an ending
+    // never hangs on a registration that holds the lock.
+    void wash();
+    bool contains(const Cleanable* c);
 
-  using DoublyLinkedList<Cleanable>::className;
-  using DoublyLinkedList<Cleanable>::first;
-  using DoublyLinkedList<Cleanable>::next;
+    using DoublyLinkedList<Cleanable>::className;
+    using DoublyLinkedList<Cleanable>::first;
+    using DoublyLinkedList<Cleanable>::next;
 };
 
 // The one registry, built before main.

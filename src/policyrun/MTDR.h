@@ -31,125 +31,125 @@ constexpr size_t kOutBlockSize = 131072;
 
 // One per walker thread (or scan loop); the last argument of every put.
 struct WalkerContext {
-  pthread_t thread;
-  int number;                  // walker number, 0 for the calling thread
-  MTDR* visitor;
-  tarq_fssnap_handle_t* fsHandle;
-  tarq_iscan_t* iscan;
-  uint32_t dirsOpened;
-  uint32_t visits;
-  uint32_t errors;
-  bool busy;                   // counted among the busy walkers
-  // The output block, allocated on first use and freed by releaseOutput.
-  char* out;
-  size_t outLen;
+    pthread_t thread;
+    int number;  // walker number, 0 for the calling thread
+    MTDR* visitor;
+    tarq_fssnap_handle_t* fsHandle;
+    tarq_iscan_t* iscan;
+    uint32_t dirsOpened;
+    uint32_t visits;
+    uint32_t errors;
+    bool busy;  // counted among the busy walkers
+    // The output block, allocated on first use and freed by releaseOutput.
+    char* out;
+    size_t outLen;
 };
 
 class MTDR : public virtual Cleanable {
-public:
-  explicit MTDR() = default;
-  ~MTDR() override = default;
+  public:
+    explicit MTDR() = default;
+    ~MTDR() override = default;
 
-  virtual int init() { return 0; }
-  virtual const char* path() = 0;
-  virtual uint32_t rootInode(uint32_t& generation) = 0;
-  virtual void setRoot(uint32_t inode, uint32_t generation) = 0;
-  virtual tarq_fssnap_handle_t* getFsHandle() = 0;
-  virtual void freeFsHandle(tarq_fssnap_handle_t* handle) = 0;
-  virtual int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name,
-                  uint32_t dirInode, uint32_t dirGeneration, const char* dirPath,
-                  WalkerContext* ctx) = 0;
-  virtual int finish() { return 0; }
-  // Long form: "%5$s scan: ... files, ... directories, ..." (the starting
-  // directory counted); short form: files and skipped only.
-  virtual int report(FILE* stream, const char* label, bool shortForm);
+    virtual int init() { return 0; }
+    virtual const char* path() = 0;
+    virtual uint32_t rootInode(uint32_t& generation) = 0;
+    virtual void setRoot(uint32_t inode, uint32_t generation) = 0;
+    virtual tarq_fssnap_handle_t* getFsHandle() = 0;
+    virtual void freeFsHandle(tarq_fssnap_handle_t* handle) = 0;
+    virtual int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name,
+                    uint32_t dirInode, uint32_t dirGeneration, const char* dirPath,
+                    WalkerContext* ctx) = 0;
+    virtual int finish() { return 0; }
+    // Long form: "%5$s scan: ... files, ... directories, ..." (the starting
+    // directory counted); short form: files and skipped only.
+    virtual int report(FILE* stream, const char* label, bool shortForm);
 
-  // Writes the context's output block where this visitor's output goes
-  // (standard output here). 0, or the error number of a failed write.
-  virtual int flushOutput(WalkerContext* ctx);
+    // Writes the context's output block where this visitor's output goes
+    // (standard output here). 0, or the error number of a failed write.
+    virtual int flushOutput(WalkerContext* ctx);
 
-  uint64_t files() const { return files_.load(); }
-  uint64_t directories() const { return dirs_.load(); }
-  uint64_t others() const { return others_.load(); }
-  uint64_t skipped() const { return skipped_.load(); }
-  // Counts one entry by its type (8 file, 4 directory, else other).
-  void countEntry(uint16_t type);
-  void countSkipped() { skipped_.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t files() const { return files_.load(); }
+    uint64_t directories() const { return dirs_.load(); }
+    uint64_t others() const { return others_.load(); }
+    uint64_t skipped() const { return skipped_.load(); }
+    // Counts one entry by its type (8 file, 4 directory, else other).
+    void countEntry(uint16_t type);
+    void countSkipped() { skipped_.fetch_add(1, std::memory_order_relaxed); }
 
-  const char* className() const override { return "MTDR"; }
+    const char* className() const override { return "MTDR"; }
 
-protected:
-  // A piece of at least kOutPieceMax bytes at the end of the context's
-  // block (the full block written first); nullptr when no memory.
-  char* outPiece(WalkerContext* ctx);
-  void outCommit(WalkerContext* ctx, size_t n) { ctx->outLen += n; }
+  protected:
+    // A piece of at least kOutPieceMax bytes at the end of the context's
+    // block (the full block written first); nullptr when no memory.
+    char* outPiece(WalkerContext* ctx);
+    void outCommit(WalkerContext* ctx, size_t n) { ctx->outLen += n; }
 
-private:
-  std::atomic<uint64_t> files_{0};
-  std::atomic<uint64_t> dirs_{0};
-  std::atomic<uint64_t> others_{0};
-  std::atomic<uint64_t> skipped_{0};
+  private:
+    std::atomic<uint64_t> files_{0};
+    std::atomic<uint64_t> dirs_{0};
+    std::atomic<uint64_t> others_{0};
+    std::atomic<uint64_t> skipped_{0};
 };
 
 // Writes what is left in the context's block and frees it.
 int releaseOutput(WalkerContext* ctx);
 
 class SimpleMTDR : public MTDR {
-public:
-  explicit SimpleMTDR(const fcString& startPath);
-  ~SimpleMTDR() override;
+  public:
+    explicit SimpleMTDR(const fcString& startPath);
+    ~SimpleMTDR() override;
 
-  const char* path() override { return path_; }
-  uint32_t rootInode(uint32_t& generation) override {
-    generation = rootGen_;
-    return rootInode_;
-  }
-  void setRoot(uint32_t inode, uint32_t generation) override {
-    rootInode_ = inode;
-    rootGen_ = generation;
-  }
-  tarq_fssnap_handle_t* getFsHandle() override;
-  void freeFsHandle(tarq_fssnap_handle_t* handle) override;
-  // "%s/%s\t%x.%x %d\n" (directory path, name, inode, generation, type),
-  // "%s\t%x.%x %d\n" for an entry of the starting directory.
-  int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
-          uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
-  const char* className() const override { return "SimpleMTDR"; }
+    const char* path() override { return path_; }
+    uint32_t rootInode(uint32_t& generation) override {
+        generation = rootGen_;
+        return rootInode_;
+    }
+    void setRoot(uint32_t inode, uint32_t generation) override {
+        rootInode_ = inode;
+        rootGen_ = generation;
+    }
+    tarq_fssnap_handle_t* getFsHandle() override;
+    void freeFsHandle(tarq_fssnap_handle_t* handle) override;
+    // "%s/%s\t%x.%x %d\n" (directory path, name, inode, generation, type),
+    // "%s\t%x.%x %d\n" for an entry of the starting directory.
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
+    const char* className() const override { return "SimpleMTDR"; }
 
-private:
-  char* path_;
-  uint32_t rootInode_ = 0;
-  uint32_t rootGen_ = 0;
+  private:
+    char* path_;
+    uint32_t rootInode_ = 0;
+    uint32_t rootGen_ = 0;
 };
 
 class FindlsMTDR : public SimpleMTDR {
-public:
-  explicit FindlsMTDR(const fcString& startPath) : SimpleMTDR(startPath) {}
-  // Fetches the entry's attributes and lists "%s/%s\t%s\n" (directory
-  // path, name, attribute text) or "%s\t%s\n"; every entry, directories
-  // included.
-  int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
-          uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
-  const char* className() const override { return "FindlsMTDR"; }
+  public:
+    explicit FindlsMTDR(const fcString& startPath) : SimpleMTDR(startPath) {}
+    // Fetches the entry's attributes and lists "%s/%s\t%s\n" (directory
+    // path, name, attribute text) or "%s\t%s\n"; every entry, directories
+    // included.
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
+    const char* className() const override { return "FindlsMTDR"; }
 };
 
 class StowNamesMTDR : public SimpleMTDR {
-public:
-  StowNamesMTDR(const fcString& startPath, Inode2NameDBWriter* writer)
-      : SimpleMTDR(startPath), writer_(writer) {}
-  // Also enters the starting directory, named by the starting path, with
-  // parent 0.
-  void setRoot(uint32_t inode, uint32_t generation) override;
-  int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
-          uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
-  int finish() override {
-    writer_->finish();
-    return 0;
-  }
-  const char* className() const override { return "StowNamesMTDR"; }
+  public:
+    StowNamesMTDR(const fcString& startPath, Inode2NameDBWriter* writer)
+        : SimpleMTDR(startPath), writer_(writer) {}
+    // Also enters the starting directory, named by the starting path, with
+    // parent 0.
+    void setRoot(uint32_t inode, uint32_t generation) override;
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
+    int finish() override {
+        writer_->finish();
+        return 0;
+    }
+    const char* className() const override { return "StowNamesMTDR"; }
 
-private:
-  Inode2NameDBWriter* writer_;
+  private:
+    Inode2NameDBWriter* writer_;
 };
 
 // Positions the context's inode scan on the inode and reads its attribute

@@ -12,28 +12,28 @@
 #include "policyrun/MutexThing.h"
 
 struct AcceptedConnection {
-  int socket;
-  sockaddr_in peer;
+    int socket;
+    sockaddr_in peer;
 };
 
 class Mtconx : public CondyThing {
-public:
-  explicit Mtconx(int port) : port(port) {}
-  Mtconx(const Mtconx&) = delete;
-  Mtconx& operator=(const Mtconx&) = delete;
-  virtual ~Mtconx() = default;
+  public:
+    explicit Mtconx(int port) : port(port) {}
+    Mtconx(const Mtconx&) = delete;
+    Mtconx& operator=(const Mtconx&) = delete;
+    virtual ~Mtconx() = default;
 
-  // Serves one accepted connection; here it closes the socket and gives 0.
-  virtual int serve(int socket, const sockaddr_in& peer);
+    // Serves one accepted connection; here it closes the socket and gives 0.
+    virtual int serve(int socket, const sockaddr_in& peer);
 
-  // Under the lock: the -x port at creation, the bound port once ready.
-  int port;
-  bool ready = false;
-  bool failed = false;
+    // Under the lock: the -x port at creation, the bound port once ready.
+    int port;
+    bool ready = false;
+    bool failed = false;
 
-  // Accepted connections waiting for their thread, under queueLock.
-  std::deque<AcceptedConnection> p_accepts;
-  MutexThing queueLock;
+    // Accepted connections waiting for their thread, under queueLock.
+    std::deque<AcceptedConnection> p_accepts;
+    MutexThing queueLock;
 };
 
 // Thread entry of the listener (detaches itself, then runs acceptLoop).

@@ -8,46 +8,46 @@
 #include <pthread.h>
 
 class MutexThing {
-public:
-  MutexThing();
-  MutexThing(const MutexThing&) = delete;
-  MutexThing& operator=(const MutexThing&) = delete;
-  // The mutex is left as it is.
-  ~MutexThing() = default;
+  public:
+    MutexThing();
+    MutexThing(const MutexThing&) = delete;
+    MutexThing& operator=(const MutexThing&) = delete;
+    // The mutex is left as it is.
+    ~MutexThing() = default;
 
-  // 0 or the error number (after "Error on pthread_mutex_lock: %s\n").
-  int lock();
-  // 0 or the error number (after "Error on pthread_mutex_unlock: %s\n").
-  int unlock();
-  pthread_mutex_t* mutex() { return &mutex_; }
+    // 0 or the error number (after "Error on pthread_mutex_lock: %s\n").
+    int lock();
+    // 0 or the error number (after "Error on pthread_mutex_unlock: %s\n").
+    int unlock();
+    pthread_mutex_t* mutex() { return &mutex_; }
 
-protected:
-  pthread_mutex_t mutex_;
+  protected:
+    pthread_mutex_t mutex_;
 };
 
 class CondyThing : public MutexThing {
-public:
-  CondyThing();
-  // Waits on the condition with the mutex held by the caller.
-  int wait();
-  int broadcast();
-  int signal();
-  pthread_cond_t* cond() { return &cond_; }
+  public:
+    CondyThing();
+    // Waits on the condition with the mutex held by the caller.
+    int wait();
+    int broadcast();
+    int signal();
+    pthread_cond_t* cond() { return &cond_; }
 
-protected:
-  pthread_cond_t cond_;
+  protected:
+    pthread_cond_t cond_;
 };
 
 // Holds a MutexThing's lock for a scope.
 class MutexHold {
-public:
-  explicit MutexHold(MutexThing& m) : m_(m) { m_.lock(); }
-  ~MutexHold() { m_.unlock(); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
+  public:
+    explicit MutexHold(MutexThing& m) : m_(m) { m_.lock(); }
+    ~MutexHold() { m_.unlock(); }
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
 
-private:
-  MutexThing& m_;
+  private:
+    MutexThing& m_;
 };
 
 // The same messages for callers that use a bare pthread mutex or

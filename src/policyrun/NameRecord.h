@@ -11,8 +11,8 @@
 #include "policyrun/Inode2NameDB.h"
 
 // Longest record, terminator included.
-constexpr size_t kNameRecordMaxBytes = 8 + 1 + 8 + 1 + 10 + 1 + kNameRecordMaxName + 1 + 10 + 1 +
-                                       kNameRecordMaxDirPath + 1;
+constexpr size_t kNameRecordMaxBytes =
+    8 + 1 + 8 + 1 + 10 + 1 + kNameRecordMaxName + 1 + 10 + 1 + kNameRecordMaxDirPath + 1;
 
 enum class NameRecordFit { Ok, NameTooLong, PathTooLong, HoldsTerminator };
 
@@ -25,5 +25,5 @@ NameRecordFit nameRecordFits(const char* name, size_t nameLen, const char* dirPa
 
 // Writes the record and its terminator into buf (room for
 // kNameRecordMaxBytes); returns the number of bytes. The entry must fit.
-size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const char* name, size_t nameLen,
-                        const char* dirPath, size_t dirLen, char terminator);
+size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const char* name,
+                        size_t nameLen, const char* dirPath, size_t dirLen, char terminator);

@@ -26,210 +26,214 @@ bool PolicyRun::listing() const { return prDebug(DEBUG_WALK_LISTING | DEBUG_ATTR
 bool PolicyRun::inMemory() const { return prDebug(DEBUG_IN_MEMORY); }
 
 void PolicyRun::timingLine(const char* label) {
-  if (prDebug(DEBUG_TIMING)) timeTrace(label, phaseSample);
+    if (prDebug(DEBUG_TIMING)) timeTrace(label, phaseSample);
 }
 
 void PolicyRun::phaseBegins(const char* pauseLabel, const char* timingLabel) {
-  if (pauseLabel != nullptr && prDebug(DEBUG_PAUSE)) phasePause(pauseLabel);
-  timingLine(timingLabel);
+    if (pauseLabel != nullptr && prDebug(DEBUG_PAUSE)) phasePause(pauseLabel);
+    timingLine(timingLabel);
 }
 
 void PolicyRun::keepResult(int code) {
-  if (code != 0) result_ = code;
+    if (code != 0) result_ = code;
 }
 
 int PolicyRun::run() {
-  int rc = readCurrentPools();
-  if (rc != 0) return rc;
-  if (s_.role == RunRole::Master) {
-    rc = startService();
+    int rc = readCurrentPools();
     if (rc != 0) return rc;
-  }
-  reportCurrentPools();
-  rc = createMainVisitor();
-  if (rc != 0) return rc;
+    if (s_.role == RunRole::Master) {
+        rc = startService();
+        if (rc != 0) return rc;
+    }
+    reportCurrentPools();
+    rc = createMainVisitor();
+    if (rc != 0) return rc;
 
-  if (onePass()) {
-    onePassWalk();
-  } else {
-    rc = twoPassWalk();
-    if (rc != 0) return rc;
-    rc = inodeSort();
-    if (rc != 0) return rc;
-    inodeScan();
-  }
-  if (mainVisitor_ != nullptr) mainVisitor_->finish();
-  // The listing modes end after the scan: they write no weighted list.
-  if (!listing()) {
-    rc = weightedListSort();
-    if (rc != 0) return rc;
-    decisionScan();
-    if (s_.execute) execute();
-  }
-  finish();
-  return result_;
+    if (onePass()) {
+        onePassWalk();
+    } else {
+        rc = twoPassWalk();
+        if (rc != 0) return rc;
+        rc = inodeSort();
+        if (rc != 0) return rc;
+        inodeScan();
+    }
+    if (mainVisitor_ != nullptr) mainVisitor_->finish();
+    // The listing modes end after the scan: they write no weighted list.
+    if (!listing()) {
+        rc = weightedListSort();
+        if (rc != 0) return rc;
+        decisionScan();
+        if (s_.execute) execute();
+    }
+    finish();
+    return result_;
 }
 
 int PolicyRun::readCurrentPools() {
-  int rc = getPoolStats(currentPools_, fsPath_.text());
-  if (rc != 0) {
-    printText(stderr, nlsGetMsg(27, 147, "Storage pools have not been enabled for this file system.\n"));
-    return rc;
-  }
-  return 0;
+    int rc = getPoolStats(currentPools_, fsPath_.text());
+    if (rc != 0) {
+        printText(stderr, nlsGetMsg(27, 147,
+                                    "Storage pools have not been enabled for this file system.\n"));
+        return rc;
+    }
+    return 0;
 }
 
 int PolicyRun::startService() {
-  service_ = new XService(s_.port, s_.restripe, fsPath_, s_.nodeList);
-  registerCleanable(service_);
-  int rc = startListener(service_);
-  if (rc != 0) return rc;
-  startHelpers(s_.dshCmd, s_.nodeList, s_.programCmd, s_.haveHost ? s_.masterHost.c_str() : nullptr,
-               service_);
-  return 0;
+    service_ = new XService(s_.port, s_.restripe, fsPath_, s_.nodeList);
+    registerCleanable(service_);
+    int rc = startListener(service_);
+    if (rc != 0) return rc;
+    startHelpers(s_.dshCmd, s_.nodeList, s_.programCmd,
+                 s_.haveHost ? s_.masterHost.c_str() : nullptr, service_);
+    return 0;
 }
 
 void PolicyRun::reportCurrentPools() {
-  if (!prReport(REPORT_SUMMARY)) return;
-  printText(stdout, nlsGetMsg(27, 119, "TARQ Current Data Pool Utilization in KB and %%\n"));
-  printPoolUtilization(currentPools_, stdout);
+    if (!prReport(REPORT_SUMMARY)) return;
+    printText(stdout, nlsGetMsg(27, 119, "TARQ Current Data Pool Utilization in KB and %%\n"));
+    printPoolUtilization(currentPools_, stdout);
 }
 
 int PolicyRun::createMainVisitor() {
-  // The attribute or name listing visitor with -d 0x80 or 0x40; the
-  // evaluating modes get the weighted-list writer and the
-  // policy-evaluating visitor over it. A non-zero result of its init ends
-  // the run.
-  if (prDebug(DEBUG_ATTR_LISTING))
-    mainVisitor_ = new FindlsMTDR(fsPath_);
-  else if (prDebug(DEBUG_WALK_LISTING))
-    mainVisitor_ = new SimpleMTDR(fsPath_);
-  if (mainVisitor_ == nullptr) return 0;
-  registerCleanable(mainVisitor_);
-  return mainVisitor_->init();
+    // The attribute or name listing visitor with -d 0x80 or 0x40; the
+    // evaluating modes get the weighted-list writer and the
+    // policy-evaluating visitor over it. A non-zero result of its init ends
+    // the run.
+    if (prDebug(DEBUG_ATTR_LISTING))
+        mainVisitor_ = new FindlsMTDR(fsPath_);
+    else if (prDebug(DEBUG_WALK_LISTING))
+        mainVisitor_ = new SimpleMTDR(fsPath_);
+    if (mainVisitor_ == nullptr) return 0;
+    registerCleanable(mainVisitor_);
+    return mainVisitor_->init();
 }
 
 void PolicyRun::onePassWalk() {
-  phaseBegins(nullptr, "dirInodeWalk(onepass) begins");
-  // The walk over the main visitor evaluates (or lists) every entry as it
-  // meets it; its result is kept.
-  if (mainVisitor_ != nullptr) keepResult(dirInodeWalk(mainVisitor_));
-  timingLine("dirInodeWalk(onepass) done");
-  if (mainVisitor_ != nullptr && prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Directories", false);
+    phaseBegins(nullptr, "dirInodeWalk(onepass) begins");
+    // The walk over the main visitor evaluates (or lists) every entry as it
+    // meets it; its result is kept.
+    if (mainVisitor_ != nullptr) keepResult(dirInodeWalk(mainVisitor_));
+    timingLine("dirInodeWalk(onepass) done");
+    if (mainVisitor_ != nullptr && prReport(REPORT_SUMMARY))
+        mainVisitor_->report(stdout, "Directories", false);
 }
 
 int PolicyRun::twoPassWalk() {
-  if (mainVisitor_ == nullptr) {
+    if (mainVisitor_ == nullptr) {
+        phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
+        timingLine("dirInodeWalk done");
+        return 0;
+    }
+    // The name collector: the name stash in memory, else the inode-list
+    // writer; several walkers share it when the thread count is above 1.
+    bool shared = prShared.threadCount > 1;
+    if (inMemory()) {
+        stash_ = new pcStashWriterMap(shared);
+        registerCleanable(stash_);
+        collector_ = new StowNamesMTDR(fsPath_, stash_);
+    } else {
+        collector_ = new SimpFileListMTDR(fsPath_, fcString(s_.inodeListPath.c_str()),
+                                          s_.recordTerminator, shared);
+    }
+    registerCleanable(collector_);
+    int rc = collector_->init();
+    if (rc != 0) return rc;
     phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
+    rc = dirInodeWalk(collector_);
+    int finished = collector_->finish();
     timingLine("dirInodeWalk done");
+    if (prReport(REPORT_SUMMARY)) collector_->report(stdout, "Directories", false);
+    if (rc == 0) rc = finished;
+    if (rc != 0) {
+        fprintf(stderr, nlsGetMsg(27, 165, "Error during directory scan (%d)\n"), rc);
+        return rc;
+    }
     return 0;
-  }
-  // The name collector: the name stash in memory, else the inode-list
-  // writer; several walkers share it when the thread count is above 1.
-  bool shared = prShared.threadCount > 1;
-  if (inMemory()) {
-    stash_ = new pcStashWriterMap(shared);
-    registerCleanable(stash_);
-    collector_ = new StowNamesMTDR(fsPath_, stash_);
-  } else {
-    collector_ = new SimpFileListMTDR(fsPath_, fcString(s_.inodeListPath.c_str()), s_.recordTerminator, shared);
-  }
-  registerCleanable(collector_);
-  int rc = collector_->init();
-  if (rc != 0) return rc;
-  phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
-  rc = dirInodeWalk(collector_);
-  int finished = collector_->finish();
-  timingLine("dirInodeWalk done");
-  if (prReport(REPORT_SUMMARY)) collector_->report(stdout, "Directories", false);
-  if (rc == 0) rc = finished;
-  if (rc != 0) {
-    fprintf(stderr, nlsGetMsg(27, 165, "Error during directory scan (%d)\n"), rc);
-    return rc;
-  }
-  return 0;
 }
 
 int PolicyRun::inodeSort() {
-  phaseBegins("inode sort", "inode sort begins");
-  if (collector_ == nullptr) return 0;
-  // The inode list is sorted in place (the name stash in memory).
-  if (stash_ != nullptr) return stash_->sort();
-  int rc = sort_file(s_.inodeListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
-  if (rc != 0) {
-    fprintf(stderr, nlsGetMsg(27, 188, "Error code %d from sort_file(%s,%s,%s,%s)\n"), rc,
-            s_.inodeListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
-    return rc;
-  }
-  return 0;
+    phaseBegins("inode sort", "inode sort begins");
+    if (collector_ == nullptr) return 0;
+    // The inode list is sorted in place (the name stash in memory).
+    if (stash_ != nullptr) return stash_->sort();
+    int rc = sort_file(s_.inodeListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
+    if (rc != 0) {
+        fprintf(stderr, nlsGetMsg(27, 188, "Error code %d from sort_file(%s,%s,%s,%s)\n"), rc,
+                s_.inodeListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
+        return rc;
+    }
+    return 0;
 }
 
 void PolicyRun::inodeScan() {
-  // The run's name reader over the sorted list; it stays for the
-  // executors and the display writer, which build full paths through it.
-  if (collector_ != nullptr) {
-    if (stash_ != nullptr)
-      nameReader_ = new pcStashReaderMap(stash_);
-    else
-      nameReader_ = new SimpFileListReader(fcString(s_.inodeListPath.c_str()), s_.recordTerminator);
-    registerCleanable(nameReader_);
-  }
-  phaseBegins("inodeScan", "inodeScan begins");
-  if (collector_ != nullptr) keepResult(::inodeScan(fsPath_.text(), nameReader_, mainVisitor_));
-  timingLine("inodeScan done");
-  if (collector_ == nullptr) return;
-  if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Inodes", true);
-  // The file entries go; the directories stay for the path lookups.
-  if (stash_ != nullptr) stash_->clearEntries();
-  // The collector goes with its work file (kept with -d 0x20).
-  delete collector_;
-  collector_ = nullptr;
+    // The run's name reader over the sorted list; it stays for the
+    // executors and the display writer, which build full paths through it.
+    if (collector_ != nullptr) {
+        if (stash_ != nullptr)
+            nameReader_ = new pcStashReaderMap(stash_);
+        else
+            nameReader_ =
+                new SimpFileListReader(fcString(s_.inodeListPath.c_str()), s_.recordTerminator);
+        registerCleanable(nameReader_);
+    }
+    phaseBegins("inodeScan", "inodeScan begins");
+    if (collector_ != nullptr) keepResult(::inodeScan(fsPath_.text(), nameReader_, mainVisitor_));
+    timingLine("inodeScan done");
+    if (collector_ == nullptr) return;
+    if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Inodes", true);
+    // The file entries go; the directories stay for the path lookups.
+    if (stash_ != nullptr) stash_->clearEntries();
+    // The collector goes with its work file (kept with -d 0x20).
+    delete collector_;
+    collector_ = nullptr;
 }
 
 int PolicyRun::weightedListSort() {
-  phaseBegins("pdrList sort", "pdrList sort begins");
-  // The weighted list is sorted by descending weight.
-  return 0;
+    phaseBegins("pdrList sort", "pdrList sort begins");
+    // The weighted list is sorted by descending weight.
+    return 0;
 }
 
 void PolicyRun::decisionScan() {
-  // The chosen-list writer (the display writer with -I test) and the
-  // weighted-list reader are made and registered here.
-  phaseBegins("pdrScan", "pdrScan begins");
-  // The decision scan chooses records into the chosen list against the
-  // predicted pool map; then the chosen-list writer is closed.
-  timingLine("pdrScan done");
-  // Then the weighted-list writer is deleted with its work file, and the
-  // rule summary with the predicted pools is printed with any report bit.
+    // The chosen-list writer (the display writer with -I test) and the
+    // weighted-list reader are made and registered here.
+    phaseBegins("pdrScan", "pdrScan begins");
+    // The decision scan chooses records into the chosen list against the
+    // predicted pool map; then the chosen-list writer is closed.
+    timingLine("pdrScan done");
+    // Then the weighted-list writer is deleted with its work file, and the
+    // rule summary with the predicted pools is printed with any report bit.
 }
 
 void PolicyRun::execute() {
-  // The chosen-list reader and the chosen source over it are made here.
-  phaseBegins("pdrExecute", "pdrExecute begins");
-  if (service_ != nullptr) {
-    // The service receives the chosen source and the run's name reader
-    // under its lock; serving threads waiting for them wake up.
-    service_->lock();
-    service_->broadcast();
-    service_->unlock();
-  }
-  // Unless a master serves only (-d 0x400), the executor group runs here.
-  if (service_ != nullptr) waitServiceDone(service_);
-  timingLine("pdrExecute done");
-  // Then the totals line of the executed records.
+    // The chosen-list reader and the chosen source over it are made here.
+    phaseBegins("pdrExecute", "pdrExecute begins");
+    if (service_ != nullptr) {
+        // The service receives the chosen source and the run's name reader
+        // under its lock; serving threads waiting for them wake up.
+        service_->lock();
+        service_->broadcast();
+        service_->unlock();
+    }
+    // Unless a master serves only (-d 0x400), the executor group runs here.
+    if (service_ != nullptr) waitServiceDone(service_);
+    timingLine("pdrExecute done");
+    // Then the totals line of the executed records.
 }
 
 void PolicyRun::finish() {
-  if (prDebug(DEBUG_TIMING)) {
-    timeTrace("exit", phaseSample);
-    timeTrace("total", startSample);
-  }
+    if (prDebug(DEBUG_TIMING)) {
+        timeTrace("exit", phaseSample);
+        timeTrace("total", startSample);
+    }
 }
 
 int PolicyRun::runHelper() {
-  timingLine("Client execution begins");
-  XService service(s_.port, s_.restripe, fcString(), std::string());
-  result_ = service.client(s_.masterHost.c_str(), s_.port, s_.execute);
-  finish();
-  return result_;
+    timingLine("Client execution begins");
+    XService service(s_.port, s_.restripe, fcString(), std::string());
+    result_ = service.client(s_.masterHost.c_str(), s_.port, s_.execute);
+    finish();
+    return result_;
 }

@@ -17,55 +17,55 @@ class Inode2NameDBReader;
 class pcStashWriterMap;
 
 class PolicyRun {
-public:
-  explicit PolicyRun(const RunSettings& settings);
-  PolicyRun(const PolicyRun&) = delete;
-  PolicyRun& operator=(const PolicyRun&) = delete;
+  public:
+    explicit PolicyRun(const RunSettings& settings);
+    PolicyRun(const PolicyRun&) = delete;
+    PolicyRun& operator=(const PolicyRun&) = delete;
 
-  // Single and master runs. The result is the exit status.
-  int run();
-  // Helper runs.
-  int runHelper();
+    // Single and master runs. The result is the exit status.
+    int run();
+    // Helper runs.
+    int runHelper();
 
-private:
-  // Each phase step; a non-zero result of a step that ends the run is
-  // returned by run() at once.
-  int readCurrentPools();
-  int startService();
-  void reportCurrentPools();
-  int createMainVisitor();
-  void onePassWalk();
-  int twoPassWalk();
-  int inodeSort();
-  void inodeScan();
-  int weightedListSort();
-  void decisionScan();
-  void execute();
-  void finish();
+  private:
+    // Each phase step; a non-zero result of a step that ends the run is
+    // returned by run() at once.
+    int readCurrentPools();
+    int startService();
+    void reportCurrentPools();
+    int createMainVisitor();
+    void onePassWalk();
+    int twoPassWalk();
+    int inodeSort();
+    void inodeScan();
+    int weightedListSort();
+    void decisionScan();
+    void execute();
+    void finish();
 
-  // The pause (-d 0x800) and the timing line (-d 0x2) before a phase.
-  void phaseBegins(const char* pauseLabel, const char* timingLabel);
-  void timingLine(const char* label);
-  // A phase whose result the run keeps: a non-zero code replaces an
-  // earlier one, a 0 never does.
-  void keepResult(int code);
+    // The pause (-d 0x800) and the timing line (-d 0x2) before a phase.
+    void phaseBegins(const char* pauseLabel, const char* timingLabel);
+    void timingLine(const char* label);
+    // A phase whose result the run keeps: a non-zero code replaces an
+    // earlier one, a 0 never does.
+    void keepResult(int code);
 
-  bool onePass() const;
-  bool listing() const;
-  bool inMemory() const;
+    bool onePass() const;
+    bool listing() const;
+    bool inMemory() const;
 
-  const RunSettings& s_;
-  fcString fsPath_;
-  PoolMap currentPools_;
-  PoolMap predictedPools_;
-  XService* service_ = nullptr;
-  // The visitor of the walk or scan; none until the evaluating visitor
-  // exists for the evaluating modes.
-  MTDR* mainVisitor_ = nullptr;
-  // Two-pass: the name collector of the walk (with the stash in memory)
-  // and the run's name reader over the sorted names.
-  MTDR* collector_ = nullptr;
-  pcStashWriterMap* stash_ = nullptr;
-  Inode2NameDBReader* nameReader_ = nullptr;
-  int result_ = 0;
+    const RunSettings& s_;
+    fcString fsPath_;
+    PoolMap currentPools_;
+    PoolMap predictedPools_;
+    XService* service_ = nullptr;
+    // The visitor of the walk or scan; none until the evaluating visitor
+    // exists for the evaluating modes.
+    MTDR* mainVisitor_ = nullptr;
+    // Two-pass: the name collector of the walk (with the stash in memory)
+    // and the run's name reader over the sorted names.
+    MTDR* collector_ = nullptr;
+    pcStashWriterMap* stash_ = nullptr;
+    Inode2NameDBReader* nameReader_ = nullptr;
+    int result_ = 0;
 };

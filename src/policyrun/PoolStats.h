@@ -8,9 +8,9 @@
 #include "foundation/fcString.h"
 
 struct PoolStats {
-  uint64_t totalKB = 0;
-  int64_t usedKB = 0;  // the predicted map may take it below 0
-  bool dataPool = false;
+    uint64_t totalKB = 0;
+    int64_t usedKB = 0;  // the predicted map may take it below 0
+    bool dataPool = false;
 };
 
 // Pools by name in byte order of the names. Looking up an unknown name with
@@ -20,7 +20,7 @@ using PoolMap = std::map<fcString, PoolStats>;
 // Occupancy in percent: used * 100 / total in floating point (a total of 0
 // gives no finite number unless used is 0 as well).
 inline double poolOccupancy(const PoolStats& p) {
-  return static_cast<double>(p.usedKB) * 100.0 / static_cast<double>(p.totalKB);
+    return static_cast<double>(p.usedKB) * 100.0 / static_cast<double>(p.totalKB);
 }
 
 // Sets the entries of the pools that the library reports for the file

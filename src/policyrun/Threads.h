@@ -14,26 +14,26 @@ int createThread(pthread_t* id, const pthread_attr_t* attr, void* (*start)(void*
 // is for the subclasses' shared totals. Entry 0 of the identifier array
 // stands for the calling thread and is never filled.
 class Threads : public MutexThing {
-public:
-  explicit Threads(int n);
-  Threads(const Threads&) = delete;
-  Threads& operator=(const Threads&) = delete;
-  virtual ~Threads();
+  public:
+    explicit Threads(int n);
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+    virtual ~Threads();
 
-  // The body of every started thread.
-  virtual int run() = 0;
-  // Starts threads 1..n; a failed creation prints "Error on
-  // pthread_create #%d: %s\n" and ends the process with the error number.
-  virtual void start();
-  // Joins threads 1..n; a failure prints "Error on pthread_join #%d: %s\n"
-  // and ends the process with the error number.
-  virtual void join();
+    // The body of every started thread.
+    virtual int run() = 0;
+    // Starts threads 1..n; a failed creation prints "Error on
+    // pthread_create #%d: %s\n" and ends the process with the error number.
+    virtual void start();
+    // Joins threads 1..n; a failure prints "Error on pthread_join #%d: %s\n"
+    // and ends the process with the error number.
+    virtual void join();
 
-  int count() const { return n_; }
+    int count() const { return n_; }
 
-  static void* threadEntry(void* group);
+    static void* threadEntry(void* group);
 
-protected:
-  int n_;
-  pthread_t* ids_;
+  protected:
+    int n_;
+    pthread_t* ids_;
 };

@@ -5,12 +5,12 @@
 
 // Wall clock and process times at one moment.
 struct TimingSample {
-  long sec = 0;  // 0: never taken
-  long usec = 0;
-  clock_t user = 0;
-  clock_t sys = 0;
-  clock_t childUser = 0;
-  clock_t childSys = 0;
+    long sec = 0;  // 0: never taken
+    long usec = 0;
+    clock_t user = 0;
+    clock_t sys = 0;
+    clock_t childUser = 0;
+    clock_t childSys = 0;
 };
 
 // Taken at the start of main (the "total" line measures from it).

@@ -23,5 +23,5 @@ bool pdrWeightLess(double weightA, uint32_t inodeA, double weightB, uint32_t ino
 // The same for any record type with `weight` and `inode` members.
 template <class R>
 bool pdrWeightLess(const R& a, const R& b) {
-  return pdrWeightLess(a.weight, a.inode, b.weight, b.inode);
+    return pdrWeightLess(a.weight, a.inode, b.weight, b.inode);
 }

@@ -19,53 +19,53 @@
 #include "policyrun/Laundry.h"
 
 class WorkFile : public virtual Cleanable {
-public:
-  // Over a path. With an open mode ("r" or "w") the path is opened; a
-  // failure prints "Error opening work file %s: %s\n" and, with the exit
-  // flag, ends the process with the error number.
-  WorkFile(const fcString& name, const char* mode, bool removeFlag, bool exitFlag);
-  // Over a socket: the stream is made over a duplicate of fd (the caller
-  // keeps fd); the remove flag is always clear.
-  WorkFile(int fd, const fcString& name, const char* mode, bool exitFlag);
-  WorkFile(const WorkFile&) = delete;
-  WorkFile& operator=(const WorkFile&) = delete;
-  ~WorkFile() override;
+  public:
+    // Over a path. With an open mode ("r" or "w") the path is opened; a
+    // failure prints "Error opening work file %s: %s\n" and, with the exit
+    // flag, ends the process with the error number.
+    WorkFile(const fcString& name, const char* mode, bool removeFlag, bool exitFlag);
+    // Over a socket: the stream is made over a duplicate of fd (the caller
+    // keeps fd); the remove flag is always clear.
+    WorkFile(int fd, const fcString& name, const char* mode, bool exitFlag);
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    ~WorkFile() override;
 
-  virtual int error() const { return error_; }
-  virtual const char* errorText() const;
-  // Stores code as the error; returns its text.
-  virtual const char* setError(int code);
-  // Removes the file when the remove flag is set (unless -d 0x20); clears
-  // the flag either way.
-  void cleanup() override;
-  // Closes the stream (0 when there is none) and forgets it. A stream that
-  // was written is checked like every write: a failed close (the final
-  // flush) prints "Error writing to work file %s: %s\n" and goes to
-  // handle_error.
-  virtual int close();
-  const char* className() const override { return "WorkFile"; }
-  // Stores code as the error; with the exit flag ends the process with it
-  // (after "Exiting via WorkFile::handle_error(%d)\n" with -d 0x1).
-  virtual void handle_error(int code);
+    virtual int error() const { return error_; }
+    virtual const char* errorText() const;
+    // Stores code as the error; returns its text.
+    virtual const char* setError(int code);
+    // Removes the file when the remove flag is set (unless -d 0x20); clears
+    // the flag either way.
+    void cleanup() override;
+    // Closes the stream (0 when there is none) and forgets it. A stream that
+    // was written is checked like every write: a failed close (the final
+    // flush) prints "Error writing to work file %s: %s\n" and goes to
+    // handle_error.
+    virtual int close();
+    const char* className() const override { return "WorkFile"; }
+    // Stores code as the error; with the exit flag ends the process with it
+    // (after "Exiting via WorkFile::handle_error(%d)\n" with -d 0x1).
+    virtual void handle_error(int code);
 
-  const fcString& name() const { return name_; }
-  const char* path() const { return name_.text(); }
-  FILE* stream() const { return stream_; }
-  bool removeFlag() const { return remove_; }
-  bool exitFlag() const { return exit_; }
+    const fcString& name() const { return name_; }
+    const char* path() const { return name_.text(); }
+    FILE* stream() const { return stream_; }
+    bool removeFlag() const { return remove_; }
+    bool exitFlag() const { return exit_; }
 
-protected:
-  // Prints the write-failure message for code and calls handle_error.
-  void writeFailed(int code);
+  protected:
+    // Prints the write-failure message for code and calls handle_error.
+    void writeFailed(int code);
 
-private:
-  void openPath(const char* mode);
-  void openFailed(int code);
+  private:
+    void openPath(const char* mode);
+    void openFailed(int code);
 
-  fcString name_;
-  FILE* stream_ = nullptr;
-  bool remove_;
-  bool exit_;
-  bool writing_ = false;
-  int error_ = 0;
+    fcString name_;
+    FILE* stream_ = nullptr;
+    bool remove_;
+    bool exit_;
+    bool writing_ = false;
+    int error_ = 0;
 };

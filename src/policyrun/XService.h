@@ -15,25 +15,25 @@ class ChosenSource;
 class Inode2DirPathname;
 
 class XService : public Mtconx, public virtual Cleanable {
-public:
-  // port: -x; nodeList: -N (the peers served; empty in a helper).
-  XService(int port, bool restripe, const fcString& fsPath, const std::string& nodeList);
-  ~XService() override = default;
+  public:
+    // port: -x; nodeList: -N (the peers served; empty in a helper).
+    XService(int port, bool restripe, const fcString& fsPath, const std::string& nodeList);
+    ~XService() override = default;
 
-  // The helper side: connects to the master at host and port and executes
-  // the records it sends. The result is the helper run's exit status.
-  virtual int client(const char* host, int port, bool execute);
+    // The helper side: connects to the master at host and port and executes
+    // the records it sends. The result is the helper run's exit status.
+    virtual int client(const char* host, int port, bool execute);
 
-  // Under the lock (Mtconx's):
-  ChosenSource* chosen = nullptr;         // handed over at "pdrExecute"
-  Inode2DirPathname* nameReader = nullptr;
-  int active = 0;       // the distributed-shell command and joined serving threads
-  bool done = false;    // set by main when the service has finished
-  std::string helperCommand;
+    // Under the lock (Mtconx's):
+    ChosenSource* chosen = nullptr;  // handed over at "pdrExecute"
+    Inode2DirPathname* nameReader = nullptr;
+    int active = 0;     // the distributed-shell command and joined serving threads
+    bool done = false;  // set by main when the service has finished
+    std::string helperCommand;
 
-  fcString fsPath;
-  bool restripe;
-  std::string nodeList;
+    fcString fsPath;
+    bool restripe;
+    std::string nodeList;
 };
 
 // Master: waits under the service's lock until no helper can take a record

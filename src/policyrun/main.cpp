@@ -9,16 +9,16 @@
 #include "runtime/nls.h"
 
 int main(int argc, char** argv) {
-  timeTrace(nullptr, startSample);
-  atexit(washLaundry);
-  startInterruptHandling();
-  nlsInit();
+    timeTrace(nullptr, startSample);
+    atexit(washLaundry);
+    startInterruptHandling();
+    nlsInit();
 
-  RunSettings settings;
-  int rc = settleRun(argc, argv, settings);
-  if (rc != 0) return rc;
-  PolicyRun run(settings);
-  rc = settings.role == RunRole::Helper ? run.runHelper() : run.run();
-  endIfInterrupted();
-  return rc;
+    RunSettings settings;
+    int rc = settleRun(argc, argv, settings);
+    if (rc != 0) return rc;
+    PolicyRun run(settings);
+    rc = settings.role == RunRole::Helper ? run.runHelper() : run.run();
+    endIfInterrupted();
+    return rc;
 }

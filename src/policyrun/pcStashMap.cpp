@@ -5,171 +5,173 @@
 namespace {
 // Holds the mutex for a scope when there is one.
 class MaybeHold {
-public:
-  explicit MaybeHold(MutexThing* m) : m_(m) {
-    if (m_ != nullptr) m_->lock();
-  }
-  ~MaybeHold() {
-    if (m_ != nullptr) m_->unlock();
-  }
-  MaybeHold(const MaybeHold&) = delete;
-  MaybeHold& operator=(const MaybeHold&) = delete;
+  public:
+    explicit MaybeHold(MutexThing* m) : m_(m) {
+        if (m_ != nullptr) m_->lock();
+    }
+    ~MaybeHold() {
+        if (m_ != nullptr) m_->unlock();
+    }
+    MaybeHold(const MaybeHold&) = delete;
+    MaybeHold& operator=(const MaybeHold&) = delete;
 
-private:
-  MutexThing* m_;
+  private:
+    MutexThing* m_;
 };
 }  // namespace
 
 pcStashWriterMap::pcStashWriterMap(bool lockFlag) {
-  if (lockFlag) mutex_ = std::make_unique<MutexThing>();
+    if (lockFlag) mutex_ = std::make_unique<MutexThing>();
 }
 
 fcRC pcStashWriterMap::putDir(uint32_t inode, uint32_t, const char* name, uint32_t parentInode,
                               uint32_t parentGeneration) {
-  MaybeHold hold(mutex_.get());
-  DirEntry& e = dirs_[inode];
-  e.parentInode = parentInode;
-  e.parentGeneration = parentGeneration;
-  e.name = name;
-  return 0;
+    MaybeHold hold(mutex_.get());
+    DirEntry& e = dirs_[inode];
+    e.parentInode = parentInode;
+    e.parentGeneration = parentGeneration;
+    e.name = name;
+    return 0;
 }
 
-fcRC pcStashWriterMap::putFile(uint32_t inode, uint32_t generation, const char* name, uint32_t dirInode,
-                               uint32_t dirGeneration, uint16_t type) {
-  MaybeHold hold(mutex_.get());
-  files_.push_back(FileEntry{inode, generation, dirInode, dirGeneration, type, fcString(name)});
-  fileCount_++;
-  return 0;
+fcRC pcStashWriterMap::putFile(uint32_t inode, uint32_t generation, const char* name,
+                               uint32_t dirInode, uint32_t dirGeneration, uint16_t type) {
+    MaybeHold hold(mutex_.get());
+    files_.push_back(FileEntry{inode, generation, dirInode, dirGeneration, type, fcString(name)});
+    fileCount_++;
+    return 0;
 }
 
 int64_t pcStashWriterMap::count() { return fileCount_; }
 
 fcRC pcStashWriterMap::sort() {
-  MaybeHold hold(mutex_.get());
-  std::stable_sort(files_.begin(), files_.end(), [](const FileEntry& a, const FileEntry& b) {
-    if (a.inode != b.inode) return a.inode < b.inode;
-    if (a.dirInode != b.dirInode) return a.dirInode < b.dirInode;
-    return a.name < b.name;
-  });
-  return 0;
+    MaybeHold hold(mutex_.get());
+    std::stable_sort(files_.begin(), files_.end(), [](const FileEntry& a, const FileEntry& b) {
+        if (a.inode != b.inode) return a.inode < b.inode;
+        if (a.dirInode != b.dirInode) return a.dirInode < b.dirInode;
+        return a.name < b.name;
+    });
+    return 0;
 }
 
 fcRC pcStashWriterMap::clearEntries() {
-  FileList().swap(files_);
-  return 0;
+    FileList().swap(files_);
+    return 0;
 }
 
 fcRC pcStashWriterMap::clear() {
-  FileList().swap(files_);
-  dirs_.clear();
-  return 0;
+    FileList().swap(files_);
+    dirs_.clear();
+    return 0;
 }
 
-pcStashReaderMap::pcStashReaderMap(pcStashWriterMap* writer) : dirs_(writer->dirs()), files_(writer->files()) {}
+pcStashReaderMap::pcStashReaderMap(pcStashWriterMap* writer)
+    : dirs_(writer->dirs()), files_(writer->files()) {}
 
 fcRC pcStashReaderMap::start(int64_t, int64_t) {
-  cursor_ = 0;
-  return 0;
+    cursor_ = 0;
+    return 0;
 }
 
-fcRC pcStashReaderMap::next(uint32_t& inode, uint32_t& generation, uint32_t& dirInode, uint32_t& dirGeneration,
-                            fcString* name, uint16_t* type) {
-  if (cursor_ >= files_.size()) return NAMELIST_END;
-  const pcStashWriterMap::FileEntry& e = files_[cursor_++];
-  inode = e.inode;
-  generation = e.generation;
-  dirInode = e.dirInode;
-  dirGeneration = e.dirGeneration;
-  if (name != nullptr) *name = e.name;
-  if (type != nullptr) *type = e.type;
-  return 0;
+fcRC pcStashReaderMap::next(uint32_t& inode, uint32_t& generation, uint32_t& dirInode,
+                            uint32_t& dirGeneration, fcString* name, uint16_t* type) {
+    if (cursor_ >= files_.size()) return NAMELIST_END;
+    const pcStashWriterMap::FileEntry& e = files_[cursor_++];
+    inode = e.inode;
+    generation = e.generation;
+    dirInode = e.dirInode;
+    dirGeneration = e.dirGeneration;
+    if (name != nullptr) *name = e.name;
+    if (type != nullptr) *type = e.type;
+    return 0;
 }
 
 fcRC pcStashReaderMap::nextWithPath(uint32_t& inode, uint32_t& generation, uint32_t& dirInode,
-                                    uint32_t& dirGeneration, fcString* name, fcString* dirPath, uint16_t* type) {
-  int rc = next(inode, generation, dirInode, dirGeneration, name, type);
-  if (rc != 0 || dirPath == nullptr) return rc;
-  return this->dirPath(dirInode, dirGeneration, *dirPath);
+                                    uint32_t& dirGeneration, fcString* name, fcString* dirPath,
+                                    uint16_t* type) {
+    int rc = next(inode, generation, dirInode, dirGeneration, name, type);
+    if (rc != 0 || dirPath == nullptr) return rc;
+    return this->dirPath(dirInode, dirGeneration, *dirPath);
 }
 
 int64_t pcStashReaderMap::count() {
-  int64_t n = 0;
-  for (auto it = files_.begin(); it != files_.end(); ++it) n++;
-  return n;
+    int64_t n = 0;
+    for (auto it = files_.begin(); it != files_.end(); ++it) n++;
+    return n;
 }
 
-fcRC pcStashReaderMap::lookupDir(uint32_t inode, uint32_t, uint32_t& parentInode, uint32_t& parentGeneration,
-                                 fcString& name) {
-  auto it = dirs_.find(inode);
-  if (it == dirs_.end()) return NAMELIST_END;
-  parentInode = it->second.parentInode;
-  parentGeneration = it->second.parentGeneration;
-  name = it->second.name;
-  return 0;
+fcRC pcStashReaderMap::lookupDir(uint32_t inode, uint32_t, uint32_t& parentInode,
+                                 uint32_t& parentGeneration, fcString& name) {
+    auto it = dirs_.find(inode);
+    if (it == dirs_.end()) return NAMELIST_END;
+    parentInode = it->second.parentInode;
+    parentGeneration = it->second.parentGeneration;
+    name = it->second.name;
+    return 0;
 }
 
 fcRC pcStashReaderMap::dirPath(uint32_t inode, uint32_t, fcString& path) {
-  MutexHold hold(mutex_);
-  return dirPathLocked(inode, path);
+    MutexHold hold(mutex_);
+    return dirPathLocked(inode, path);
 }
 
 fcRC pcStashReaderMap::dirPathLocked(uint32_t inode, fcString& path) {
-  auto cached = cache_.find(inode);
-  if (cached != cache_.end()) {
-    path = cached->second;
+    auto cached = cache_.find(inode);
+    if (cached != cache_.end()) {
+        path = cached->second;
+        return 0;
+    }
+    // Up the parent links until the top (parent 0), a directory whose path
+    // is cached, an unknown directory, or a directory met before (a cycle
+    // that renames during the walk can make): the last two break the chain.
+    uint32_t chain[kMaxDirChain];
+    int depth = 0;
+    enum { Top, Cached, Unknown, Broken } head = Top;
+    fcString headPath;
+    uint32_t current = inode;
+    for (;;) {
+        if (depth > 0) {
+            auto c = cache_.find(current);
+            if (c != cache_.end()) {
+                head = Cached;
+                headPath = c->second;
+                break;
+            }
+        }
+        bool seen = depth == kMaxDirChain;
+        for (int i = 0; i < depth && !seen; i++) seen = chain[i] == current;
+        if (seen) {
+            head = Broken;
+            break;
+        }
+        chain[depth++] = current;
+        auto it = dirs_.find(current);
+        if (it == dirs_.end()) {
+            head = Unknown;
+            break;
+        }
+        if (it->second.parentInode == 0) break;
+        current = it->second.parentInode;
+    }
+    // Down again, building and caching each directory's path.
+    fcString built;
+    for (int i = depth - 1; i >= 0; i--) {
+        fcString p;
+        if (i == depth - 1 && head == Unknown) {
+            p = "?";
+        } else {
+            const fcString& name = dirs_.find(chain[i])->second.name;
+            if (i == depth - 1 && head == Top) {
+                p = name;
+            } else {
+                p = i == depth - 1 ? (head == Cached ? headPath : fcString("?")) : built;
+                p.append('/');
+                p.append(name);
+            }
+        }
+        cache_[chain[i]] = p;
+        built = p;
+    }
+    path = built;
     return 0;
-  }
-  // Up the parent links until the top (parent 0), a directory whose path
-  // is cached, an unknown directory, or a directory met before (a cycle
-  // that renames during the walk can make): the last two break the chain.
-  uint32_t chain[kMaxDirChain];
-  int depth = 0;
-  enum { Top, Cached, Unknown, Broken } head = Top;
-  fcString headPath;
-  uint32_t current = inode;
-  for (;;) {
-    if (depth > 0) {
-      auto c = cache_.find(current);
-      if (c != cache_.end()) {
-        head = Cached;
-        headPath = c->second;
-        break;
-      }
-    }
-    bool seen = depth == kMaxDirChain;
-    for (int i = 0; i < depth && !seen; i++) seen = chain[i] == current;
-    if (seen) {
-      head = Broken;
-      break;
-    }
-    chain[depth++] = current;
-    auto it = dirs_.find(current);
-    if (it == dirs_.end()) {
-      head = Unknown;
-      break;
-    }
-    if (it->second.parentInode == 0) break;
-    current = it->second.parentInode;
-  }
-  // Down again, building and caching each directory's path.
-  fcString built;
-  for (int i = depth - 1; i >= 0; i--) {
-    fcString p;
-    if (i == depth - 1 && head == Unknown) {
-      p = "?";
-    } else {
-      const fcString& name = dirs_.find(chain[i])->second.name;
-      if (i == depth - 1 && head == Top) {
-        p = name;
-      } else {
-        p = i == depth - 1 ? (head == Cached ? headPath : fcString("?")) : built;
-        p.append('/');
-        p.append(name);
-      }
-    }
-    cache_[chain[i]] = p;
-    built = p;
-  }
-  path = built;
-  return 0;
 }

@@ -14,80 +14,81 @@
 #include "policyrun/MutexThing.h"
 
 class pcStashWriterMap : public Inode2NameDBWriter {
-public:
-  struct DirEntry {
-    uint32_t parentInode;
-    uint32_t parentGeneration;
-    fcString name;
-  };
-  struct FileEntry {
-    uint32_t inode;
-    uint32_t generation;
-    uint32_t dirInode;
-    uint32_t dirGeneration;
-    uint16_t type;
-    fcString name;
-  };
-  using DirMap = std::map<uint32_t, DirEntry>;
-  using FileList = std::vector<FileEntry>;
+  public:
+    struct DirEntry {
+        uint32_t parentInode;
+        uint32_t parentGeneration;
+        fcString name;
+    };
+    struct FileEntry {
+        uint32_t inode;
+        uint32_t generation;
+        uint32_t dirInode;
+        uint32_t dirGeneration;
+        uint16_t type;
+        fcString name;
+    };
+    using DirMap = std::map<uint32_t, DirEntry>;
+    using FileList = std::vector<FileEntry>;
 
-  // lockFlag: several walker threads insert at once.
-  explicit pcStashWriterMap(bool lockFlag);
+    // lockFlag: several walker threads insert at once.
+    explicit pcStashWriterMap(bool lockFlag);
 
-  // Enters (or replaces) a directory's entry.
-  fcRC putDir(uint32_t inode, uint32_t generation, const char* name, uint32_t parentInode,
-              uint32_t parentGeneration) override;
-  fcRC putFile(uint32_t inode, uint32_t generation, const char* name, uint32_t dirInode, uint32_t dirGeneration,
-               uint16_t type) override;
-  // The number of putFile calls.
-  int64_t count() override;
-  // Orders the files by inode, then directory inode, then name (stable).
-  fcRC sort() override;
-  // Drops the file entries; directories and the count stay.
-  fcRC clearEntries() override;
-  // Drops directories and files; the count stays.
-  fcRC clear() override;
-  const char* errorText() override { return "pcStashWriterMap has no errors defined."; }
-  const char* className() const override { return "pcStashWriterMap"; }
+    // Enters (or replaces) a directory's entry.
+    fcRC putDir(uint32_t inode, uint32_t generation, const char* name, uint32_t parentInode,
+                uint32_t parentGeneration) override;
+    fcRC putFile(uint32_t inode, uint32_t generation, const char* name, uint32_t dirInode,
+                 uint32_t dirGeneration, uint16_t type) override;
+    // The number of putFile calls.
+    int64_t count() override;
+    // Orders the files by inode, then directory inode, then name (stable).
+    fcRC sort() override;
+    // Drops the file entries; directories and the count stay.
+    fcRC clearEntries() override;
+    // Drops directories and files; the count stays.
+    fcRC clear() override;
+    const char* errorText() override { return "pcStashWriterMap has no errors defined."; }
+    const char* className() const override { return "pcStashWriterMap"; }
 
-  const DirMap& dirs() const { return dirs_; }
-  const FileList& files() const { return files_; }
+    const DirMap& dirs() const { return dirs_; }
+    const FileList& files() const { return files_; }
 
-private:
-  DirMap dirs_;
-  FileList files_;
-  int32_t fileCount_ = 0;
-  std::unique_ptr<MutexThing> mutex_;
+  private:
+    DirMap dirs_;
+    FileList files_;
+    int32_t fileCount_ = 0;
+    std::unique_ptr<MutexThing> mutex_;
 };
 
 class pcStashReaderMap : public Inode2NameDBReader {
-public:
-  // Over a writer that outlives the reader.
-  explicit pcStashReaderMap(pcStashWriterMap* writer);
+  public:
+    // Over a writer that outlives the reader.
+    explicit pcStashReaderMap(pcStashWriterMap* writer);
 
-  // The absolute path of a directory the walk entered, built once and then
-  // served from the cache; callable from several threads at once.
-  fcRC dirPath(uint32_t inode, uint32_t generation, fcString& path) override;
-  // From the directory map: 0, or 42 (outputs untouched) for an unknown
-  // directory.
-  fcRC lookupDir(uint32_t inode, uint32_t generation, uint32_t& parentInode, uint32_t& parentGeneration,
-                 fcString& name) override;
-  const char* errorText() override { return "pcStashReaderMap has no errors defined."; }
-  fcRC start(int64_t a, int64_t b) override;
-  fcRC next(uint32_t& inode, uint32_t& generation, uint32_t& dirInode, uint32_t& dirGeneration, fcString* name,
-            uint16_t* type) override;
-  fcRC nextWithPath(uint32_t& inode, uint32_t& generation, uint32_t& dirInode, uint32_t& dirGeneration,
-                    fcString* name, fcString* dirPath, uint16_t* type) override;
-  // The number of file entries in the writer's list.
-  int64_t count() override;
-  const char* className() const override { return "pcStashReaderMap"; }
+    // The absolute path of a directory the walk entered, built once and then
+    // served from the cache; callable from several threads at once.
+    fcRC dirPath(uint32_t inode, uint32_t generation, fcString& path) override;
+    // From the directory map: 0, or 42 (outputs untouched) for an unknown
+    // directory.
+    fcRC lookupDir(uint32_t inode, uint32_t generation, uint32_t& parentInode,
+                   uint32_t& parentGeneration, fcString& name) override;
+    const char* errorText() override { return "pcStashReaderMap has no errors defined."; }
+    fcRC start(int64_t a, int64_t b) override;
+    fcRC next(uint32_t& inode, uint32_t& generation, uint32_t& dirInode, uint32_t& dirGeneration,
+              fcString* name, uint16_t* type) override;
+    fcRC nextWithPath(uint32_t& inode, uint32_t& generation, uint32_t& dirInode,
+                      uint32_t& dirGeneration, fcString* name, fcString* dirPath,
+                      uint16_t* type) override;
+    // The number of file entries in the writer's list.
+    int64_t count() override;
+    const char* className() const override { return "pcStashReaderMap"; }
 
-private:
-  fcRC dirPathLocked(uint32_t inode, fcString& path);
+  private:
+    fcRC dirPathLocked(uint32_t inode, fcString& path);
 
-  const pcStashWriterMap::DirMap& dirs_;
-  const pcStashWriterMap::FileList& files_;
-  size_t cursor_ = 0;
-  std::map<uint32_t, fcString> cache_;
-  MutexThing mutex_;
+    const pcStashWriterMap::DirMap& dirs_;
+    const pcStashWriterMap::FileList& files_;
+    size_t cursor_ = 0;
+    std::map<uint32_t, fcString> cache_;
+    MutexThing mutex_;
 };

@@ -28,9 +28,10 @@ int printChoiceHead(ClemHandle handle, int msgSel, const char* name) {
     if (msgSel != CLEM_OPT_CHOICE_ERR && msgSel != CLEM_KWD_CHOICE_ERR)
         clemAssertFailed(167, "(msgSel == CLEM_OPT_CHOICE_ERR) || (msgSel == CLEM_KWD_CHOICE_ERR)");
     if (msgSel == CLEM_OPT_CHOICE_ERR)
-        return clemPrintErr(handle, NLSMSG(1, 263, "Value for option '%s' is not valid.  Valid values are "),
-                            name);
-    return clemPrintErr(handle, NLSMSG(1, 301, "Keyword '%s' is incorrect.  Valid values are "), name);
+        return clemPrintErr(
+            handle, NLSMSG(1, 263, "Value for option '%s' is not valid.  Valid values are "), name);
+    return clemPrintErr(handle, NLSMSG(1, 301, "Keyword '%s' is incorrect.  Valid values are "),
+                        name);
 }
 
 int printChoiceItem(ClemHandle handle, const char* choice, bool more) {
@@ -38,7 +39,8 @@ int printChoiceItem(ClemHandle handle, const char* choice, bool more) {
 }
 
 // The head, then the choices first, then those of more up to a null.
-int printChoicesV(ClemHandle handle, int msgSel, const char* name, const char* first, va_list more) {
+int printChoicesV(ClemHandle handle, int msgSel, const char* name, const char* first,
+                  va_list more) {
     int rc = printChoiceHead(handle, msgSel, name);
     const char* cur = first;
     while (cur != nullptr) {
@@ -84,178 +86,209 @@ int printCLEM(ClemHandle h, int msgSel, ...) {
     va_start(ap, msgSel);
     int rc = 0;
     switch (msgSel) {
-    case CLEM_TOO_MANY_VALUES: {
-        const char* opt = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 267, "Too many values specified for option '%s'.\n"), opt);
-        break;
-    }
-    case CLEM_VALUE_MISSING: {
-        const char* opt = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 268, "Required value for option '%s' is missing.\n"), opt);
-        break;
-    }
-    case CLEM_OPT_REPEATED: {
-        const char* opt = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 269, "Option '%s' specified more than once.\n"), opt);
-        break;
-    }
-    case CLEM_BAD_PARAM: {
-        const char* arg = va_arg(ap, const char*);
-        if (arg != nullptr && arg[0] == '-')
-            rc = clemPrintErr(h, NLSMSG(1, 270, "Option '%s' is incorrect.\n"), arg);
-        else
-            rc = clemPrintErr(h, NLSMSG(1, 271, "Misplaced or incorrect parameter '%s'.\n"), arg);
-        break;
-    }
-    case CLEM_BAD_VALUE: {
-        const char* value = va_arg(ap, const char*);
-        const char* opt = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 277, "Value '%s' for option '%s' is incorrect.\n"), value, opt);
-        break;
-    }
-    case CLEM_KWD_MISSING:
-        rc = clemPrintErr(h, NLSMSG(1, 264, "Keyword missing or incorrect.\n"));
-        break;
-    case CLEM_RANGE_ERR: {
-        const char* value = va_arg(ap, const char*);
-        const char* opt = va_arg(ap, const char*);
-        long long lo = va_arg(ap, int);
-        long long hi = va_arg(ap, int);
-        rc = clemPrintErr(h, NLSMSG(1, 278, "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n"),
-                          value, opt, lo, hi);
-        break;
-    }
-    case CLEM_OPT_CHOICE_ERR:
-    case CLEM_KWD_CHOICE_ERR: {
-        const char* name = va_arg(ap, const char*);
-        const char* first = va_arg(ap, const char*);
-        rc = printChoicesV(h, msgSel, name, first, ap);
-        break;
-    }
-    case CLEM_TOO_FEW_ARGS:
-        rc = clemPrintErr(h, NLSMSG(1, 265, "Too few arguments specified.\n"));
-        break;
-    case CLEM_TOO_MANY_ARGS:
-        rc = clemPrintErr(h, NLSMSG(1, 266, "Too many arguments specified.\n"));
-        break;
-    case CLEM_BAD_DEVICE: {
-        const char* dev = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 272, "Device '%s' is incorrect.\n"), dev);
-        break;
-    }
-    case CLEM_EXCEEDS: {
-        const char* name1 = va_arg(ap, const char*);
-        int v1 = va_arg(ap, int);
-        const char* name2 = va_arg(ap, const char*);
-        int v2 = va_arg(ap, int);
-        rc = clemPrintErr(h, NLSMSG(1, 279, "%s(%d) exceeds %s(%d).\n"), name1, v1, name2, v2);
-        break;
-    }
-    case CLEM_OPT_REQUIRED: {
-        const char* opt = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 274, "Required option '%s' was not specified.\n"), opt);
-        break;
-    }
-    case CLEM_DEVICE_MISSING:
-        rc = clemPrintErr(h, NLSMSG(1, 275, "Device argument is missing.\n"));
-        break;
-    case CLEM_BAD_DISK: {
-        const char* disk = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 276, "Disk '%s' is incorrect.\n"), disk);
-        break;
-    }
-    case CLEM_DISK_REPEATED: {
-        const char* disk = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 280, "Disk %s is specified more than once.\n"), disk);
-        break;
-    }
-    case CLEM_READ_DESC_ERR: {
-        int code = va_arg(ap, int);
-        ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
-        rc = printWithCode(h, code, ctx,
-                           clemPrintErr(h, NLSMSG(1, 281, "Failed to read file system descriptor.\n")));
-        break;
-    }
-    case CLEM_UPDATE_DESC_ERR: {
-        int code = va_arg(ap, int);
-        ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
-        rc = printWithCode(h, code, ctx,
-                           clemPrintErr(h, NLSMSG(1, 282, "Failed to update file system descriptor.\n")));
-        break;
-    }
-    case CLEM_IO_BUFFER_ERR:
-        rc = clemPrintErr(h, NLSMSG(1, 283, "Failed to allocate I/O buffer.\n"));
-        break;
-    case CLEM_SEND_ERR: {
-        uint32_t addr = va_arg(ap, uint32_t);
-        int code = va_arg(ap, int);
-        ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
-        char text[16];
-        formatIPAddr(addr, text);
-        rc = printWithCode(h, code, ctx,
-                           clemPrintErr(h, NLSMSG(1, 284, "Failed to send message to node %s.\n"), text));
-        break;
-    }
-    case CLEM_MANAGER_ERR: {
-        int code = va_arg(ap, int);
-        ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
-        rc = printWithCode(h, code, ctx,
-                           clemPrintErr(h, NLSMSG(1, 259, "Failed to determine file system manager.\n")));
-        break;
-    }
-    case CLEM_NO_FSTAB_ENTRY: {
-        const char* dev = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 299, "The device %s has no corresponding entry in %s or has an incomplete entry.\n"),
-                          dev, "/etc/fstab");
-        break;
-    }
-    case CLEM_OPEN_FILE_ERR: {
-        const char* file = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 300, "Unable to open file %s.\n"), file);
-        break;
-    }
-    case CLEM_ATTENTION:
-        rc = clemPrintErr(h, NLSMSG(1, 303, "Attention:\n"));
-        break;
-    case CLEM_RANGE64_ERR: {
-        const char* value = va_arg(ap, const char*);
-        const char* opt = va_arg(ap, const char*);
-        long long lo = va_arg(ap, long long);
-        long long hi = va_arg(ap, long long);
-        rc = clemPrintErr(h, NLSMSG(1, 278, "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n"),
-                          value, opt, lo, hi);
-        break;
-    }
-    case CLEM_DAEMON_NOT_READY:
-        rc = clemPrintErr(h, NLSMSG(1, 311, "The trovd daemon is not ready to handle commands yet.\n"));
-        break;
-    case CLEM_DAEMON_NO_QUORUM:
-        rc = clemPrintErr(h, NLSMSG(1, 318, "The trovd daemon is not ready to handle commands yet. Waiting for quorum.\n"));
-        break;
-    case CLEM_FS_NOT_MOUNTED: {
-        const char* fs = va_arg(ap, const char*);
-        rc = clemPrintErr(h, NLSMSG(1, 203, "ERROR: file system not mounted.\nMount file system %s and retry command.\n"),
-                          fs);
-        break;
-    }
-    case CLEM_RANGE_DOUBLE_ERR: {
-        const char* value = va_arg(ap, const char*);
-        const char* opt = va_arg(ap, const char*);
-        double lo = va_arg(ap, double);
-        double hi = va_arg(ap, double);
-        rc = clemPrintErr(h, NLSMSG(1, 217, "Value '%s' for option '%s' is out of range.  Valid values are %f through %f.\n"),
-                          value, opt, lo, hi);
-        break;
-    }
-    default:
-        va_end(ap);
-        clemAssertFailed(439, "!\"Unknown message number in printCLEM\"");
+        case CLEM_TOO_MANY_VALUES: {
+            const char* opt = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 267, "Too many values specified for option '%s'.\n"),
+                              opt);
+            break;
+        }
+        case CLEM_VALUE_MISSING: {
+            const char* opt = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 268, "Required value for option '%s' is missing.\n"),
+                              opt);
+            break;
+        }
+        case CLEM_OPT_REPEATED: {
+            const char* opt = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 269, "Option '%s' specified more than once.\n"), opt);
+            break;
+        }
+        case CLEM_BAD_PARAM: {
+            const char* arg = va_arg(ap, const char*);
+            if (arg != nullptr && arg[0] == '-')
+                rc = clemPrintErr(h, NLSMSG(1, 270, "Option '%s' is incorrect.\n"), arg);
+            else
+                rc = clemPrintErr(h, NLSMSG(1, 271, "Misplaced or incorrect parameter '%s'.\n"),
+                                  arg);
+            break;
+        }
+        case CLEM_BAD_VALUE: {
+            const char* value = va_arg(ap, const char*);
+            const char* opt = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 277, "Value '%s' for option '%s' is incorrect.\n"),
+                              value, opt);
+            break;
+        }
+        case CLEM_KWD_MISSING:
+            rc = clemPrintErr(h, NLSMSG(1, 264, "Keyword missing or incorrect.\n"));
+            break;
+        case CLEM_RANGE_ERR: {
+            const char* value = va_arg(ap, const char*);
+            const char* opt = va_arg(ap, const char*);
+            long long lo = va_arg(ap, int);
+            long long hi = va_arg(ap, int);
+            rc = clemPrintErr(h,
+                              NLSMSG(1, 278,
+                                     "Value '%s' for option '%s' is out of range.  Valid values "
+                                     "are %lld through %lld.\n"),
+                              value, opt, lo, hi);
+            break;
+        }
+        case CLEM_OPT_CHOICE_ERR:
+        case CLEM_KWD_CHOICE_ERR: {
+            const char* name = va_arg(ap, const char*);
+            const char* first = va_arg(ap, const char*);
+            rc = printChoicesV(h, msgSel, name, first, ap);
+            break;
+        }
+        case CLEM_TOO_FEW_ARGS:
+            rc = clemPrintErr(h, NLSMSG(1, 265, "Too few arguments specified.\n"));
+            break;
+        case CLEM_TOO_MANY_ARGS:
+            rc = clemPrintErr(h, NLSMSG(1, 266, "Too many arguments specified.\n"));
+            break;
+        case CLEM_BAD_DEVICE: {
+            const char* dev = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 272, "Device '%s' is incorrect.\n"), dev);
+            break;
+        }
+        case CLEM_EXCEEDS: {
+            const char* name1 = va_arg(ap, const char*);
+            int v1 = va_arg(ap, int);
+            const char* name2 = va_arg(ap, const char*);
+            int v2 = va_arg(ap, int);
+            rc = clemPrintErr(h, NLSMSG(1, 279, "%s(%d) exceeds %s(%d).\n"), name1, v1, name2, v2);
+            break;
+        }
+        case CLEM_OPT_REQUIRED: {
+            const char* opt = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 274, "Required option '%s' was not specified.\n"), opt);
+            break;
+        }
+        case CLEM_DEVICE_MISSING:
+            rc = clemPrintErr(h, NLSMSG(1, 275, "Device argument is missing.\n"));
+            break;
+        case CLEM_BAD_DISK: {
+            const char* disk = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 276, "Disk '%s' is incorrect.\n"), disk);
+            break;
+        }
+        case CLEM_DISK_REPEATED: {
+            const char* disk = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 280, "Disk %s is specified more than once.\n"), disk);
+            break;
+        }
+        case CLEM_READ_DESC_ERR: {
+            int code = va_arg(ap, int);
+            ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
+            rc = printWithCode(
+                h, code, ctx,
+                clemPrintErr(h, NLSMSG(1, 281, "Failed to read file system descriptor.\n")));
+            break;
+        }
+        case CLEM_UPDATE_DESC_ERR: {
+            int code = va_arg(ap, int);
+            ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
+            rc = printWithCode(
+                h, code, ctx,
+                clemPrintErr(h, NLSMSG(1, 282, "Failed to update file system descriptor.\n")));
+            break;
+        }
+        case CLEM_IO_BUFFER_ERR:
+            rc = clemPrintErr(h, NLSMSG(1, 283, "Failed to allocate I/O buffer.\n"));
+            break;
+        case CLEM_SEND_ERR: {
+            uint32_t addr = va_arg(ap, uint32_t);
+            int code = va_arg(ap, int);
+            ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
+            char text[16];
+            formatIPAddr(addr, text);
+            rc = printWithCode(
+                h, code, ctx,
+                clemPrintErr(h, NLSMSG(1, 284, "Failed to send message to node %s.\n"), text));
+            break;
+        }
+        case CLEM_MANAGER_ERR: {
+            int code = va_arg(ap, int);
+            ClemErrorContext* ctx = va_arg(ap, ClemErrorContext*);
+            rc = printWithCode(
+                h, code, ctx,
+                clemPrintErr(h, NLSMSG(1, 259, "Failed to determine file system manager.\n")));
+            break;
+        }
+        case CLEM_NO_FSTAB_ENTRY: {
+            const char* dev = va_arg(ap, const char*);
+            rc = clemPrintErr(
+                h,
+                NLSMSG(
+                    1, 299,
+                    "The device %s has no corresponding entry in %s or has an incomplete entry.\n"),
+                dev, "/etc/fstab");
+            break;
+        }
+        case CLEM_OPEN_FILE_ERR: {
+            const char* file = va_arg(ap, const char*);
+            rc = clemPrintErr(h, NLSMSG(1, 300, "Unable to open file %s.\n"), file);
+            break;
+        }
+        case CLEM_ATTENTION:
+            rc = clemPrintErr(h, NLSMSG(1, 303, "Attention:\n"));
+            break;
+        case CLEM_RANGE64_ERR: {
+            const char* value = va_arg(ap, const char*);
+            const char* opt = va_arg(ap, const char*);
+            long long lo = va_arg(ap, long long);
+            long long hi = va_arg(ap, long long);
+            rc = clemPrintErr(h,
+                              NLSMSG(1, 278,
+                                     "Value '%s' for option '%s' is out of range.  Valid values "
+                                     "are %lld through %lld.\n"),
+                              value, opt, lo, hi);
+            break;
+        }
+        case CLEM_DAEMON_NOT_READY:
+            rc = clemPrintErr(
+                h, NLSMSG(1, 311, "The trovd daemon is not ready to handle commands yet.\n"));
+            break;
+        case CLEM_DAEMON_NO_QUORUM:
+            rc = clemPrintErr(
+                h,
+                NLSMSG(
+                    1, 318,
+                    "The trovd daemon is not ready to handle commands yet. Waiting for quorum.\n"));
+            break;
+        case CLEM_FS_NOT_MOUNTED: {
+            const char* fs = va_arg(ap, const char*);
+            rc = clemPrintErr(
+                h,
+                NLSMSG(
+                    1, 203,
+                    "ERROR: file system not mounted.\nMount file system %s and retry command.\n"),
+                fs);
+            break;
+        }
+        case CLEM_RANGE_DOUBLE_ERR: {
+            const char* value = va_arg(ap, const char*);
+            const char* opt = va_arg(ap, const char*);
+            double lo = va_arg(ap, double);
+            double hi = va_arg(ap, double);
+            rc = clemPrintErr(h,
+                              NLSMSG(1, 217,
+                                     "Value '%s' for option '%s' is out of range.  Valid values "
+                                     "are %f through %f.\n"),
+                              value, opt, lo, hi);
+            break;
+        }
+        default:
+            va_end(ap);
+            clemAssertFailed(439, "!\"Unknown message number in printCLEM\"");
     }
     va_end(ap);
     return rc;
 }
 
-int printCLEMChoices(ClemHandle handle, int msgSel, const char* name, const char* firstChoice, ...) {
+int printCLEMChoices(ClemHandle handle, int msgSel, const char* name, const char* firstChoice,
+                     ...) {
     va_list ap;
     va_start(ap, firstChoice);
     int rc = printChoicesV(handle, msgSel, name, firstChoice, ap);
@@ -266,109 +299,140 @@ int printCLEMChoices(ClemHandle handle, int msgSel, const char* name, const char
 int printCLEMErrorCode(ClemHandle h, int code, ClemErrorContext* ctx) {
     if (h == CLEM_HANDLE_SILENT) return 0;
     switch (code) {
-    case 0:
-        return 0;
-    case 2:
-        return clemPrintErr(h, NLSMSG(1, 304, "Specified entity, such as a disk or file system, does not exist.\n"));
-    case 7:
-        return clemPrintErr(h, NLSMSG(1, 402, "Filesystem table full.\n"));
-    case 12:
-        return clemPrintErr(h, NLSMSG(1, 291, "Not enough memory to allocate internal data structure.\n"));
-    case 30:
-        return clemPrintErr(h, NLSMSG(1, 288, "File system is read-only.\n"));
-    case 46:
-        return clemPrintErr(h, NLSMSG(1, 375, "Device not ready.\n"));
-    case 50:
-        return clemPrintErr(h, NLSMSG(1, 376, "Cannot establish connection.\n"));
-    case 120:
-        return clemPrintErr(h, NLSMSG(1, 305, "Error in communications between trovd daemon and client program.\n"));
-    case 202:
-        return clemPrintErr(h, NLSMSG(1, 313, "Actual sector size does not match given sector size.\n"));
-    case 203:
-        return clemPrintErr(h, NLSMSG(1, 312, "Device type not supported.\n"));
-    case 207:
-        return clemPrintErr(h, NLSMSG(1, 242, "File system cannot be mounted in restricted mode and ro or rw concurrently\n"));
-    case 208:
-        return clemPrintErr(h, NLSMSG(1, 239, "Disk marked as stopped or offline.\n"));
-    case 212:
-        return clemPrintErr(h, NLSMSG(1, 238, "The current file system manager failed and no new manager will be appointed.\n"));
-    case 214:
-    case 234:
-        return clemPrintErr(h, NLSMSG(1, 292, "Inconsistency in file system metadata.\n"));
-    case 215:
-        return clemPrintErr(h, NLSMSG(1, 349, "Configuration invalid or inconsistent between different nodes.\n"));
-    case 217:
-    case 218:
-        return clemPrintErr(h, NLSMSG(1, 289, "Too many disks are unavailable.\n"));
-    case 224:
-        return clemPrintErr(h, NLSMSG(1, 290, "No log available.\n"));
-    case 225:
-    case 229: {
-        int rc = clemPrintErr(h, NLSMSG(1, 293, "Log recovery failed.\n"));
-        if (rc != 0 || ctx == nullptr) return rc;
-        int why = ctx->logRecoveryCode;
-        if (why != 0 && why != 225 && why != 229) rc = printCLEMErrorCode(h, why, ctx);
-        return rc;
-    }
-    case 226:
-        return clemPrintErr(h, NLSMSG(1, 309, "Some file system data or metadata has been lost.\n"));
-    case 228:
-        return clemPrintErr(h, NLSMSG(1, 244, "Unable to access vital system metadata. Too many disks are unavailable or the filesystem is corrupted.\n"));
-    case 230:
-        return clemPrintErr(h, NLSMSG(1, 310, "Must execute qvfsck before mount.\n"));
-    case 236:
-        return clemPrintErr(h, NLSMSG(1, 317, "Incompatible file system format.\n"));
-    case 241:
-        return clemPrintErr(h, NLSMSG(1, 319, "Quota initialization/start-up failed.\n"));
-    case 247:
-        return clemPrintErr(h, NLSMSG(1, 340, "Too many nodes in cluster (max %d) or file system (max %d).\n"), 4096,
-                            4096);
-    case 253:
-        return clemPrintErr(h, NLSMSG(1, 245, "File system has been deleted.\n"));
-    case 309:
-        return clemPrintErr(h, NLSMSG(1, 243, "File system is mounted\n"));
-    case 323:
-        return clemPrintErr(h, NLSMSG(1, 205, "Parameter incompatibility.  File system block size is larger than maxblocksize parameter.\n"));
-    case 666: {
-        bool shortForm = ctx != nullptr && ctx->secondaryReported != 0;
-        if (ctx != nullptr && ctx->inaccessibleCode != 0 && ctx->inaccessibleCode != 666) {
-            int rc = printCLEMErrorCode(h, ctx->inaccessibleCode, nullptr);
-            if (rc != 0) return rc;
-            ctx->secondaryReported = 1;
+        case 0:
+            return 0;
+        case 2:
+            return clemPrintErr(
+                h, NLSMSG(1, 304,
+                          "Specified entity, such as a disk or file system, does not exist.\n"));
+        case 7:
+            return clemPrintErr(h, NLSMSG(1, 402, "Filesystem table full.\n"));
+        case 12:
+            return clemPrintErr(
+                h, NLSMSG(1, 291, "Not enough memory to allocate internal data structure.\n"));
+        case 30:
+            return clemPrintErr(h, NLSMSG(1, 288, "File system is read-only.\n"));
+        case 46:
+            return clemPrintErr(h, NLSMSG(1, 375, "Device not ready.\n"));
+        case 50:
+            return clemPrintErr(h, NLSMSG(1, 376, "Cannot establish connection.\n"));
+        case 120:
+            return clemPrintErr(
+                h, NLSMSG(1, 305,
+                          "Error in communications between trovd daemon and client program.\n"));
+        case 202:
+            return clemPrintErr(
+                h, NLSMSG(1, 313, "Actual sector size does not match given sector size.\n"));
+        case 203:
+            return clemPrintErr(h, NLSMSG(1, 312, "Device type not supported.\n"));
+        case 207:
+            return clemPrintErr(h, NLSMSG(1, 242,
+                                          "File system cannot be mounted in restricted mode and ro "
+                                          "or rw concurrently\n"));
+        case 208:
+            return clemPrintErr(h, NLSMSG(1, 239, "Disk marked as stopped or offline.\n"));
+        case 212:
+            return clemPrintErr(h, NLSMSG(1, 238,
+                                          "The current file system manager failed and no new "
+                                          "manager will be appointed.\n"));
+        case 214:
+        case 234:
+            return clemPrintErr(h, NLSMSG(1, 292, "Inconsistency in file system metadata.\n"));
+        case 215:
+            return clemPrintErr(
+                h,
+                NLSMSG(1, 349, "Configuration invalid or inconsistent between different nodes.\n"));
+        case 217:
+        case 218:
+            return clemPrintErr(h, NLSMSG(1, 289, "Too many disks are unavailable.\n"));
+        case 224:
+            return clemPrintErr(h, NLSMSG(1, 290, "No log available.\n"));
+        case 225:
+        case 229: {
+            int rc = clemPrintErr(h, NLSMSG(1, 293, "Log recovery failed.\n"));
+            if (rc != 0 || ctx == nullptr) return rc;
+            int why = ctx->logRecoveryCode;
+            if (why != 0 && why != 225 && why != 229) rc = printCLEMErrorCode(h, why, ctx);
+            return rc;
         }
-        if (shortForm)
-            return clemPrintErr(h, NLSMSG(1, 294, "Some file system data are inaccessible at this time.\n"));
-        if (ctx != nullptr && ctx->remountNeeded != 0)
-            return clemPrintErr(h, NLSMSG(1, 295, "Some file system data are inaccessible at this time.\n"
-                                                  "Check error log for additional information.\n"
-                                                  "After correcting the problem, the file system must be unmounted and then\n"
-                                                  "mounted again to restore normal data access.\n"));
-        return clemPrintErr(h, NLSMSG(1, 296, "Some file system data are inaccessible at this time.\n"
-                                              "Check error log for additional information.\n"));
-    }
-    case 668:
-        return clemPrintErr(h, NLSMSG(1, 249, "File system unmounted due to loss of cluster membership.\n"));
-    case 671:
-        return clemPrintErr(h, NLSMSG(1, 240, "QBLK is not active.\n"));
-    case 693:
-        return clemPrintErr(h, NLSMSG(1, 377, "Message failed because the destination node refused the connection.\n"));
-    case 695:
-        return clemPrintErr(h, NLSMSG(1, 353, "Unable to perform i/o to the disk.  This node is either fenced\n"
-                                              "from accessing the disk or this node's disk lease has expired.\n"));
-    case 720:
-        return clemPrintErr(h, NLSMSG(1, 378, "Security configuration data is inconsistent or unavailable.\n"));
-    case 721:
-        return clemPrintErr(h, NLSMSG(1, 379, "Failed to load or initialize security library.\n"));
-    case 725:
-        return clemPrintErr(h, NLSMSG(1, 206, "File system has been renamed.\n"));
-    default: {
-        char* text = nullptr;
-        if (clempStrError(h, TARQToSystemErrno(static_cast<Errno>(code)), &text) != 0)
-            return clemPrintErr(h, NLSMSG(1, 344, "Error code %d\n"), code);
-        fprintf(stderr, "%s\n", text);
-        free(text);
-        return 0;
-    }
+        case 226:
+            return clemPrintErr(
+                h, NLSMSG(1, 309, "Some file system data or metadata has been lost.\n"));
+        case 228:
+            return clemPrintErr(h, NLSMSG(1, 244,
+                                          "Unable to access vital system metadata. Too many disks "
+                                          "are unavailable or the filesystem is corrupted.\n"));
+        case 230:
+            return clemPrintErr(h, NLSMSG(1, 310, "Must execute qvfsck before mount.\n"));
+        case 236:
+            return clemPrintErr(h, NLSMSG(1, 317, "Incompatible file system format.\n"));
+        case 241:
+            return clemPrintErr(h, NLSMSG(1, 319, "Quota initialization/start-up failed.\n"));
+        case 247:
+            return clemPrintErr(
+                h, NLSMSG(1, 340, "Too many nodes in cluster (max %d) or file system (max %d).\n"),
+                4096, 4096);
+        case 253:
+            return clemPrintErr(h, NLSMSG(1, 245, "File system has been deleted.\n"));
+        case 309:
+            return clemPrintErr(h, NLSMSG(1, 243, "File system is mounted\n"));
+        case 323:
+            return clemPrintErr(h, NLSMSG(1, 205,
+                                          "Parameter incompatibility.  File system block size is "
+                                          "larger than maxblocksize parameter.\n"));
+        case 666: {
+            bool shortForm = ctx != nullptr && ctx->secondaryReported != 0;
+            if (ctx != nullptr && ctx->inaccessibleCode != 0 && ctx->inaccessibleCode != 666) {
+                int rc = printCLEMErrorCode(h, ctx->inaccessibleCode, nullptr);
+                if (rc != 0) return rc;
+                ctx->secondaryReported = 1;
+            }
+            if (shortForm)
+                return clemPrintErr(
+                    h, NLSMSG(1, 294, "Some file system data are inaccessible at this time.\n"));
+            if (ctx != nullptr && ctx->remountNeeded != 0)
+                return clemPrintErr(
+                    h,
+                    NLSMSG(
+                        1, 295,
+                        "Some file system data are inaccessible at this time.\n"
+                        "Check error log for additional information.\n"
+                        "After correcting the problem, the file system must be unmounted and then\n"
+                        "mounted again to restore normal data access.\n"));
+            return clemPrintErr(h, NLSMSG(1, 296,
+                                          "Some file system data are inaccessible at this time.\n"
+                                          "Check error log for additional information.\n"));
+        }
+        case 668:
+            return clemPrintErr(
+                h, NLSMSG(1, 249, "File system unmounted due to loss of cluster membership.\n"));
+        case 671:
+            return clemPrintErr(h, NLSMSG(1, 240, "QBLK is not active.\n"));
+        case 693:
+            return clemPrintErr(
+                h, NLSMSG(1, 377,
+                          "Message failed because the destination node refused the connection.\n"));
+        case 695:
+            return clemPrintErr(
+                h, NLSMSG(1, 353,
+                          "Unable to perform i/o to the disk.  This node is either fenced\n"
+                          "from accessing the disk or this node's disk lease has expired.\n"));
+        case 720:
+            return clemPrintErr(
+                h, NLSMSG(1, 378, "Security configuration data is inconsistent or unavailable.\n"));
+        case 721:
+            return clemPrintErr(h,
+                                NLSMSG(1, 379, "Failed to load or initialize security library.\n"));
+        case 725:
+            return clemPrintErr(h, NLSMSG(1, 206, "File system has been renamed.\n"));
+        default: {
+            char* text = nullptr;
+            if (clempStrError(h, TARQToSystemErrno(static_cast<Errno>(code)), &text) != 0)
+                return clemPrintErr(h, NLSMSG(1, 344, "Error code %d\n"), code);
+            fprintf(stderr, "%s\n", text);
+            free(text);
+            return 0;
+        }
     }
 }
 
@@ -391,10 +455,20 @@ int parseMagnitude(const char* text, int allowSuffix, unsigned long long limit, 
     unsigned long long mult = 1;
     if (allowSuffix == 1 && n > 0) {
         switch (p[n - 1]) {
-        case 'k': case 'K': mult = 1ULL << 10; break;
-        case 'm': case 'M': mult = 1ULL << 20; break;
-        case 'g': case 'G': mult = 1ULL << 30; break;
-        default: break;
+            case 'k':
+            case 'K':
+                mult = 1ULL << 10;
+                break;
+            case 'm':
+            case 'M':
+                mult = 1ULL << 20;
+                break;
+            case 'g':
+            case 'G':
+                mult = 1ULL << 30;
+                break;
+            default:
+                break;
         }
         if (mult != 1) --n;
     }
@@ -429,14 +503,16 @@ int clemParseInt(ClemHandle h, const char* option, const char* text, int* out, i
             *out = static_cast<int>(v);
     }
     if (printErrors != 0) {
-        if (rc == Q_EINVAL) printCLEM(h, CLEM_BAD_VALUE, text, option);
-        else if (rc == Q_ERANGE) printCLEM(h, CLEM_RANGE_ERR, text, option, min, max);
+        if (rc == Q_EINVAL)
+            printCLEM(h, CLEM_BAD_VALUE, text, option);
+        else if (rc == Q_ERANGE)
+            printCLEM(h, CLEM_RANGE_ERR, text, option, min, max);
     }
     return rc;
 }
 
-int clemParseInt64(ClemHandle h, const char* option, const char* text, int64_t* out, int allowSuffix,
-                   int checkRange, int64_t min, int64_t max, int printErrors) {
+int clemParseInt64(ClemHandle h, const char* option, const char* text, int64_t* out,
+                   int allowSuffix, int checkRange, int64_t min, int64_t max, int printErrors) {
     bool negative;
     unsigned long long mag = 0;
     int rc = parseMagnitude(text, allowSuffix, 9223372036854775807ULL, negative, mag);
@@ -502,8 +578,10 @@ int clemParseYesNo(ClemHandle h, const char* option, const char* text, int* out)
             *out = 1;
         } else {
             rc = Q_EINVAL;
-            clemPrintErr(h, NLSMSG(1, 285, "Value for option '%s' is incorrect.  Valid values are %s, %s.\n"),
-                         option, noWord, yesWord);
+            clemPrintErr(
+                h,
+                NLSMSG(1, 285, "Value for option '%s' is incorrect.  Valid values are %s, %s.\n"),
+                option, noWord, yesWord);
         }
     }
     free(noWord);

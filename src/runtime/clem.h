@@ -15,52 +15,52 @@ typedef void* ClemHandle;
 
 // Message selectors of printCLEM. Arguments (in order):
 enum ClemMsgSel : int {
-    CLEM_TOO_MANY_VALUES = 0,       // const char* option
-    CLEM_VALUE_MISSING = 1,         // const char* option
-    CLEM_OPT_REPEATED = 2,          // const char* option
-    CLEM_BAD_PARAM = 3,             // const char* argument
-    CLEM_BAD_VALUE = 4,             // const char* value, const char* option
-    CLEM_KWD_MISSING = 5,           // none
-    CLEM_RANGE_ERR = 6,             // const char* value, const char* option, int min, int max
-    CLEM_OPT_CHOICE_ERR = 7,        // const char* option, const char* choice..., NULL
-    CLEM_TOO_FEW_ARGS = 8,          // none
-    CLEM_TOO_MANY_ARGS = 9,         // none
-    CLEM_BAD_DEVICE = 10,           // const char* device
-    CLEM_EXCEEDS = 12,              // const char* name, int, const char* name, int
-    CLEM_OPT_REQUIRED = 13,         // const char* option
-    CLEM_DEVICE_MISSING = 14,       // none
-    CLEM_BAD_DISK = 15,             // const char* disk
-    CLEM_DISK_REPEATED = 16,        // const char* disk
-    CLEM_KWD_CHOICE_ERR = 17,       // const char* keyword, const char* choice..., NULL
-    CLEM_READ_DESC_ERR = 20,        // int code, ClemErrorContext*
-    CLEM_UPDATE_DESC_ERR = 21,      // int code, ClemErrorContext*
-    CLEM_IO_BUFFER_ERR = 22,        // none
-    CLEM_SEND_ERR = 23,             // uint32_t address (network order), int code, ClemErrorContext*
-    CLEM_MANAGER_ERR = 24,          // int code, ClemErrorContext*
-    CLEM_NO_FSTAB_ENTRY = 25,       // const char* device
-    CLEM_OPEN_FILE_ERR = 26,        // const char* file name
-    CLEM_ATTENTION = 27,            // none
-    CLEM_RANGE64_ERR = 29,          // const char* value, const char* option, long long min, long long max
-    CLEM_DAEMON_NOT_READY = 30,     // none
-    CLEM_DAEMON_NO_QUORUM = 31,     // none
-    CLEM_FS_NOT_MOUNTED = 32,       // const char* file system
-    CLEM_RANGE_DOUBLE_ERR = 33      // const char* value, const char* option, double min, double max
+    CLEM_TOO_MANY_VALUES = 0,   // const char* option
+    CLEM_VALUE_MISSING = 1,     // const char* option
+    CLEM_OPT_REPEATED = 2,      // const char* option
+    CLEM_BAD_PARAM = 3,         // const char* argument
+    CLEM_BAD_VALUE = 4,         // const char* value, const char* option
+    CLEM_KWD_MISSING = 5,       // none
+    CLEM_RANGE_ERR = 6,         // const char* value, const char* option, int min, int max
+    CLEM_OPT_CHOICE_ERR = 7,    // const char* option, const char* choice..., NULL
+    CLEM_TOO_FEW_ARGS = 8,      // none
+    CLEM_TOO_MANY_ARGS = 9,     // none
+    CLEM_BAD_DEVICE = 10,       // const char* device
+    CLEM_EXCEEDS = 12,          // const char* name, int, const char* name, int
+    CLEM_OPT_REQUIRED = 13,     // const char* option
+    CLEM_DEVICE_MISSING = 14,   // none
+    CLEM_BAD_DISK = 15,         // const char* disk
+    CLEM_DISK_REPEATED = 16,    // const char* disk
+    CLEM_KWD_CHOICE_ERR = 17,   // const char* keyword, const char* choice..., NULL
+    CLEM_READ_DESC_ERR = 20,    // int code, ClemErrorContext*
+    CLEM_UPDATE_DESC_ERR = 21,  // int code, ClemErrorContext*
+    CLEM_IO_BUFFER_ERR = 22,    // none
+    CLEM_SEND_ERR = 23,         // uint32_t address (network order), int code, ClemErrorContext*
+    CLEM_MANAGER_ERR = 24,      // int code, ClemErrorContext*
+    CLEM_NO_FSTAB_ENTRY = 25,   // const char* device
+    CLEM_OPEN_FILE_ERR = 26,    // const char* file name
+    CLEM_ATTENTION = 27,        // none
+    CLEM_RANGE64_ERR = 29,  // const char* value, const char* option, long long min, long long max
+    CLEM_DAEMON_NOT_READY = 30,  // none
+    CLEM_DAEMON_NO_QUORUM = 31,  // none
+    CLEM_FS_NOT_MOUNTED = 32,    // const char* file system
+    CLEM_RANGE_DOUBLE_ERR = 33   // const char* value, const char* option, double min, double max
 };
 
 // Optional refinement of the explanations of codes 225, 229 and 666.
 struct ClemErrorContext {
-    int remountNeeded;       // read
-    int logRecoveryCode;     // read
-    int inaccessibleCode;    // read
-    int secondaryReported;   // read and set
+    int remountNeeded;      // read
+    int logRecoveryCode;    // read
+    int inaccessibleCode;   // read
+    int secondaryReported;  // read and set
 };
 
 // One node of a list made by clemSplitList; allocated as one block sized
 // from this structure plus the text; freed with clemFreeList.
 struct ClemListItem {
     ClemListItem* next;
-    int32_t length;          // characters, without the NUL
-    char text[1];            // length characters and a NUL
+    int32_t length;  // characters, without the NUL
+    char text[1];    // length characters and a NUL
 };
 
 typedef void (*ClemUsageFn)(ClemHandle handle, void* arg);
@@ -88,8 +88,8 @@ int printCLEMErrorCode(ClemHandle handle, int code, ClemErrorContext* ctx = null
 
 // Integer option values: optional sign, digits, and with allowSuffix == 1 a
 // k/m/g suffix (powers of 1024). 0, 22 or 34; *out is written only on 0.
-int clemParseInt(ClemHandle handle, const char* option, const char* text, int* out,
-                 int allowSuffix, int checkRange, int min, int max, int printErrors);
+int clemParseInt(ClemHandle handle, const char* option, const char* text, int* out, int allowSuffix,
+                 int checkRange, int min, int max, int printErrors);
 int clemParseInt64(ClemHandle handle, const char* option, const char* text, int64_t* out,
                    int allowSuffix, int checkRange, int64_t min, int64_t max, int printErrors);
 

@@ -9,17 +9,17 @@ constexpr int kMaxArgs = 64;
 // Argument types as printf reads them.
 enum ArgType : char {
     T_NONE = 0,
-    T_INT,        // int (also char/short, promoted)
-    T_LONG,       // long
-    T_LLONG,      // long long, intmax_t
-    T_SIZE,       // size_t, ptrdiff_t
-    T_DOUBLE,     // double
-    T_LDOUBLE,    // long double
-    T_STRING,     // const char*
-    T_WSTRING,    // const wchar_t*
-    T_WCHAR,      // wint_t
-    T_POINTER,    // void*
-    T_COUNT       // int* (%n)
+    T_INT,      // int (also char/short, promoted)
+    T_LONG,     // long
+    T_LLONG,    // long long, intmax_t
+    T_SIZE,     // size_t, ptrdiff_t
+    T_DOUBLE,   // double
+    T_LDOUBLE,  // long double
+    T_STRING,   // const char*
+    T_WSTRING,  // const wchar_t*
+    T_WCHAR,    // wint_t
+    T_POINTER,  // void*
+    T_COUNT     // int* (%n)
 };
 
 struct ArgList {
@@ -28,14 +28,17 @@ struct ArgList {
 };
 
 class FormatScanner {
-public:
+  public:
     explicit FormatScanner(const char* f) : p_(f) {}
 
     // Fills args; false for a format that cannot be checked.
     bool scan(ArgList& args) {
         while (*p_ != '\0') {
             if (*p_++ != '%') continue;
-            if (*p_ == '%') { ++p_; continue; }
+            if (*p_ == '%') {
+                ++p_;
+                continue;
+            }
             if (!conversion(args)) return false;
         }
         for (int i = 0; i < args.count; ++i)
@@ -43,7 +46,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const char* p_;
     int mode_ = 0;  // 0 unknown, 1 sequential, 2 numbered
     int next_ = 0;  // next sequential argument
@@ -105,46 +108,84 @@ private:
         int len = 0;  // 0 none, 1 hh/h, 2 l, 3 ll/q/j/L, 4 z/Z/t
         bool bigL = false;
         switch (*p_) {
-        case 'h': ++p_; if (*p_ == 'h') ++p_; len = 1; break;
-        case 'l': ++p_; if (*p_ == 'l') { ++p_; len = 3; } else { len = 2; } break;
-        case 'q': case 'j': ++p_; len = 3; break;
-        case 'L': ++p_; len = 3; bigL = true; break;
-        case 'z': case 'Z': case 't': ++p_; len = 4; break;
-        default: break;
+            case 'h':
+                ++p_;
+                if (*p_ == 'h') ++p_;
+                len = 1;
+                break;
+            case 'l':
+                ++p_;
+                if (*p_ == 'l') {
+                    ++p_;
+                    len = 3;
+                } else {
+                    len = 2;
+                }
+                break;
+            case 'q':
+            case 'j':
+                ++p_;
+                len = 3;
+                break;
+            case 'L':
+                ++p_;
+                len = 3;
+                bigL = true;
+                break;
+            case 'z':
+            case 'Z':
+            case 't':
+                ++p_;
+                len = 4;
+                break;
+            default:
+                break;
         }
         char c = *p_;
         if (c == '\0') return false;
         ++p_;
         ArgType t;
         switch (c) {
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-            t = len == 2 ? T_LONG : len == 3 ? T_LLONG : len == 4 ? T_SIZE : T_INT;
-            break;
-        case 'c':
-            t = len == 2 ? T_WCHAR : T_INT;
-            break;
-        case 'C':
-            t = T_WCHAR;
-            break;
-        case 's':
-            t = len == 2 ? T_WSTRING : T_STRING;
-            break;
-        case 'S':
-            t = T_WSTRING;
-            break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-            t = bigL ? T_LDOUBLE : T_DOUBLE;
-            break;
-        case 'p':
-            t = T_POINTER;
-            break;
-        case 'n':
-            t = T_COUNT;
-            break;
-        case 'm':
-            return numbered == 0;  // strerror(errno); reads no argument
-        default:
-            return false;
+            case 'd':
+            case 'i':
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X':
+                t = len == 2 ? T_LONG : len == 3 ? T_LLONG : len == 4 ? T_SIZE : T_INT;
+                break;
+            case 'c':
+                t = len == 2 ? T_WCHAR : T_INT;
+                break;
+            case 'C':
+                t = T_WCHAR;
+                break;
+            case 's':
+                t = len == 2 ? T_WSTRING : T_STRING;
+                break;
+            case 'S':
+                t = T_WSTRING;
+                break;
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
+                t = bigL ? T_LDOUBLE : T_DOUBLE;
+                break;
+            case 'p':
+                t = T_POINTER;
+                break;
+            case 'n':
+                t = T_COUNT;
+                break;
+            case 'm':
+                return numbered == 0;  // strerror(errno); reads no argument
+            default:
+                return false;
         }
         return use(args, numbered, t);
     }

@@ -22,4 +22,3 @@ int LOGSPECIFIC(unsigned flags, ...);
 
 // Next log sequence number, 0 to 16777215 (seeded from the clock).
 unsigned logNextSeqNo();
-

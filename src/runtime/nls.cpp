@@ -64,18 +64,10 @@ int nlsTerm() {
     return 0;
 }
 
-int getErrno() {
-    return TARQErrno(errno);
-}
+int getErrno() { return TARQErrno(errno); }
 
-void setErrno(int code) {
-    errno = TARQToSystemErrno(static_cast<Errno>(code));
-}
+void setErrno(int code) { errno = TARQToSystemErrno(static_cast<Errno>(code)); }
 
-int getSystemErrno() {
-    return errno;
-}
+int getSystemErrno() { return errno; }
 
-int failureResult() {
-    return -1;
-}
+int failureResult() { return -1; }

@@ -21,34 +21,34 @@
 class sqlValue;
 
 class sqlBaseTable {
-public:
-  virtual ~sqlBaseTable() {}
+  public:
+    virtual ~sqlBaseTable() {}
 
-  virtual const char* tableName() = 0;
-  virtual int32_t columnCount() = 0;
-  // "" for a column outside 0..count-1.
-  virtual const char* columnName(int32_t column) = 0;
-  // 0, or -1 for a column outside 0..count-1. The type is an SQL type code.
-  virtual int32_t columnInfo(int32_t column, int32_t* sqlType, int32_t* precision,
-                             int32_t* scale, int32_t* nullable) = 0;
-  // Number of key columns of the table's index (0: no index).
-  virtual int32_t indexColumnCount() = 0;
-  // 0 with *out = {column, direction}, or -1 outside 0..indexColumnCount-1.
-  virtual int32_t indexColumn(int32_t keyPosition, sqlSortKey* out) = 0;
-  // Nonzero when no two rows have equal index keys.
-  virtual int32_t isUniqueIndex() = 0;
-  virtual int32_t planClass() = 0;
-  // Nonzero while a scan is open.
-  virtual int32_t isOpen() = 0;
-  // 0 or a negative SQL code.
-  virtual int32_t open() = 0;
-  // Positions before the first row; the first lowerCount key columns with
-  // the given values (inclusive or not) are the lowest key wanted, which the
-  // table may ignore. 0 or a negative SQL code.
-  virtual int32_t rewind(sqlValue** lowerValues, int32_t lowerCount, int32_t lowerInclusive) = 0;
-  // 0: the next row was delivered into the non-null slots of row (one slot
-  // per column); 100: no further row; any other value: an SQL code.
-  virtual int32_t fetch(sqlValue** row) = 0;
-  // 0.
-  virtual int32_t close() = 0;
+    virtual const char* tableName() = 0;
+    virtual int32_t columnCount() = 0;
+    // "" for a column outside 0..count-1.
+    virtual const char* columnName(int32_t column) = 0;
+    // 0, or -1 for a column outside 0..count-1. The type is an SQL type code.
+    virtual int32_t columnInfo(int32_t column, int32_t* sqlType, int32_t* precision, int32_t* scale,
+                               int32_t* nullable) = 0;
+    // Number of key columns of the table's index (0: no index).
+    virtual int32_t indexColumnCount() = 0;
+    // 0 with *out = {column, direction}, or -1 outside 0..indexColumnCount-1.
+    virtual int32_t indexColumn(int32_t keyPosition, sqlSortKey* out) = 0;
+    // Nonzero when no two rows have equal index keys.
+    virtual int32_t isUniqueIndex() = 0;
+    virtual int32_t planClass() = 0;
+    // Nonzero while a scan is open.
+    virtual int32_t isOpen() = 0;
+    // 0 or a negative SQL code.
+    virtual int32_t open() = 0;
+    // Positions before the first row; the first lowerCount key columns with
+    // the given values (inclusive or not) are the lowest key wanted, which the
+    // table may ignore. 0 or a negative SQL code.
+    virtual int32_t rewind(sqlValue** lowerValues, int32_t lowerCount, int32_t lowerInclusive) = 0;
+    // 0: the next row was delivered into the non-null slots of row (one slot
+    // per column); 100: no further row; any other value: an SQL code.
+    virtual int32_t fetch(sqlValue** row) = 0;
+    // 0.
+    virtual int32_t close() = 0;
 };

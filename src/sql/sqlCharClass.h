@@ -13,11 +13,11 @@ inline bool sqlIsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= 
 // Blank up to tilde.
 inline bool sqlIsPrint(unsigned char c) { return c >= 0x20 && c < 0x7f; }
 inline bool sqlIsHexDigit(unsigned char c) {
-  return sqlIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return sqlIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 inline char sqlToUpper(unsigned char c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
 }
 inline char sqlToLower(unsigned char c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }

@@ -106,17 +106,39 @@ const sqlKeywordEntry sqlStdKeywords[sqlLexStd::keywordRows] = {
 // Index i has code 355 + i for the identifiers, literals, operators and
 // punctuation; OR, AND and NOT have their keyword codes.
 constexpr sqlSpecialTokenRow sqlStdSpecialTokens[sqlLexStd::specialRows] = {
-    {0, sqlTok_identifier},      {1, sqlTok_qualified_name},      {2, sqlTok_qualified_name3},
-    {3, sqlTok_name_star},       {4, sqlTok_qualified_name_star}, {5, sqlTok_enum_type_name},
-    {6, sqlTok_integer_literal}, {7, sqlTok_decimal_literal},     {8, sqlTok_float_literal},
-    {9, sqlTok_string_literal},  {10, sqlTok_national_string},    {11, sqlTok_hex_string},
-    {12, sqlTok_enum_value_name}, {13, sqlTok_enum_literal},      {14, sqlTok_CONCAT_OP},
-    {15, sqlTok_EQ},             {16, sqlTok_GE},                 {17, sqlTok_GT},
-    {18, sqlTok_LE},             {19, sqlTok_LT},                 {20, sqlTok_NE},
-    {21, sqlTok_PLUS},           {22, sqlTok_MINUS},              {23, sqlTok_STAR},
-    {24, sqlTok_SLASH},          {25, sqlTok_PERCENT},            {26, sqlTok_POWER},
-    {27, sqlTok_LPAREN},         {28, sqlTok_RPAREN},             {29, sqlTok_COMMA},
-    {30, sqlTok_OR},             {31, sqlTok_AND},                {32, sqlTok_NOT},
+    {0, sqlTok_identifier},
+    {1, sqlTok_qualified_name},
+    {2, sqlTok_qualified_name3},
+    {3, sqlTok_name_star},
+    {4, sqlTok_qualified_name_star},
+    {5, sqlTok_enum_type_name},
+    {6, sqlTok_integer_literal},
+    {7, sqlTok_decimal_literal},
+    {8, sqlTok_float_literal},
+    {9, sqlTok_string_literal},
+    {10, sqlTok_national_string},
+    {11, sqlTok_hex_string},
+    {12, sqlTok_enum_value_name},
+    {13, sqlTok_enum_literal},
+    {14, sqlTok_CONCAT_OP},
+    {15, sqlTok_EQ},
+    {16, sqlTok_GE},
+    {17, sqlTok_GT},
+    {18, sqlTok_LE},
+    {19, sqlTok_LT},
+    {20, sqlTok_NE},
+    {21, sqlTok_PLUS},
+    {22, sqlTok_MINUS},
+    {23, sqlTok_STAR},
+    {24, sqlTok_SLASH},
+    {25, sqlTok_PERCENT},
+    {26, sqlTok_POWER},
+    {27, sqlTok_LPAREN},
+    {28, sqlTok_RPAREN},
+    {29, sqlTok_COMMA},
+    {30, sqlTok_OR},
+    {31, sqlTok_AND},
+    {32, sqlTok_NOT},
 };
 static_assert(sqlSpecialRowsSorted(sqlStdSpecialTokens, sqlLexStd::specialRows),
               "the special-token map is searched by bisection");
@@ -126,21 +148,21 @@ const sqlKeywordEntry* sqlLexStd::keywordsBegin() const { return sqlStdKeywords;
 const sqlKeywordEntry* sqlLexStd::keywordsEnd() const { return sqlStdKeywords + keywordRows; }
 
 const sqlKeywordEntry* sqlLexStd::nextKeyword(const sqlKeywordEntry* entry) const {
-  return entry + 1;
+    return entry + 1;
 }
 
 int32_t sqlLexStd::keywordCount() const { return keywordRows; }
 
 int32_t sqlLexStd::specialToken(int32_t index) const {
-  return sqlFindSpecialToken(sqlStdSpecialTokens, specialRows, index);
+    return sqlFindSpecialToken(sqlStdSpecialTokens, specialRows, index);
 }
 
 const char* sqlLexStd::skipBlanks(const char* text, int32_t* unterminatedComment,
                                   int32_t* lineCount) const {
-  return sqlSkipBlanksAndComments(text, unterminatedComment, lineCount);
+    return sqlSkipBlanksAndComments(text, unterminatedComment, lineCount);
 }
 
 sqlLexStd& sqlLexStd::defaultAdapter() {
-  static sqlLexStd adapter;
-  return adapter;
+    static sqlLexStd adapter;
+    return adapter;
 }

@@ -5,6 +5,6 @@
 #include <cstdint>
 
 struct sqlSortKey {
-  int32_t column;
-  int32_t direction;
+    int32_t column;
+    int32_t direction;
 };

@@ -4,10 +4,10 @@
 #pragma once
 
 class zplLex {
-public:
-  virtual ~zplLex() = default;
-  // Back to before the first token; 0.
-  virtual int reset() = 0;
-  // The next token's code (stored index in *tokenIndex), or 0 at the end.
-  virtual int nextToken(int* tokenIndex) = 0;
+  public:
+    virtual ~zplLex() = default;
+    // Back to before the first token; 0.
+    virtual int reset() = 0;
+    // The next token's code (stored index in *tokenIndex), or 0 at the end.
+    virtual int nextToken(int* tokenIndex) = 0;
 };

@@ -24,13 +24,13 @@ struct TestSegment {
     int32_t generation = 1;
     int32_t queueId = 5;
     int8_t levels[54] = {};
-    std::vector<std::pair<uint32_t, uint32_t>> rows; // user address, KB
+    std::vector<std::pair<uint32_t, uint32_t>> rows;  // user address, KB
     bool rowCountOverride = false;
     uint32_t rowCount = 0;
 };
 
 class KxStandIn {
-public:
+  public:
     uint32_t windowStart = 0xC8000000u;
     uint32_t windowEnd = 0xC9000000u;
     uint32_t segmentKvaddr = 0xC8010000u;

@@ -30,7 +30,7 @@ ProbeRun runUnderDaemon(const std::string& daemonOpts) {
                       TARQ_BINARY_DIR "/tests/attach_probe > " + dir + "/out 2> " + dir + "/err";
     int st = system(cmd.c_str());
     ProbeRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir + "/out"), slurp(dir + "/err"),
-          slurp(dir + "/t")};
+               slurp(dir + "/t")};
     std::string rm = "rm -rf " + dir;
     if (system(rm.c_str()) != 0) {
     }
@@ -57,4 +57,4 @@ TEST(AttachE2e, FailuresEndWithStatus50) {
     }
 }
 
-} // namespace
+}  // namespace

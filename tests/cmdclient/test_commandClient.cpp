@@ -134,16 +134,16 @@ TEST(CommandTransfers, LengthPrefixed) {
         std::string bytes;
         int bufferLength;
         int rc;
-        int allocRc; // the allocating form has no buffer limit
+        int allocRc;  // the allocating form has no buffer limit
         std::string data;
     };
     std::vector<Case> cases = {
         {word(3) + "abc", 8, 0, 0, "abc"},
         {word(0), 8, 2, 2, ""},
         {word(9) + "abc", 16, CC_MALFORMED, CC_MALFORMED, ""},     // short body
-        {word(9) + "123456789", 8, CC_MALFORMED, 0, "123456789"}, // beyond the buffer
+        {word(9) + "123456789", 8, CC_MALFORMED, 0, "123456789"},  // beyond the buffer
         {word(-1), 8, CC_MALFORMED, CC_MALFORMED, ""},
-        {std::string("\x00\x00", 2), 8, CC_MALFORMED, CC_MALFORMED, ""}, // short length word
+        {std::string("\x00\x00", 2), 8, CC_MALFORMED, CC_MALFORMED, ""},  // short length word
     };
     for (const Case& c : cases) {
         {
@@ -188,8 +188,8 @@ TEST(CommandMessages, ArgumentVectorBytes) {
     char* msg = static_cast<char*>(c.buildArgvMessage(9, 3, av.data(), &size, &code));
     ASSERT_NE(msg, nullptr);
     EXPECT_EQ(code, 0);
-    std::string expected = word(9) + word(3) + word(11) + word(4242) +
-                           std::string("prog\0\0fs 1\0", 11);
+    std::string expected =
+        word(9) + word(3) + word(11) + word(4242) + std::string("prog\0\0fs 1\0", 11);
     EXPECT_EQ(std::string(msg, static_cast<size_t>(size)), expected);
     free(msg);
 
@@ -237,7 +237,8 @@ TEST(CommandMessages, ListFileLongerThanItsSizeIsNotReadPastTheRoom) {
     std::string line(60000, 'x');
     ASSERT_EQ(write(p[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     close(p[1]);
-    std::vector<std::string> args = {"makefs", "fs1", "-F", "/proc/self/fd/" + std::to_string(p[0])};
+    std::vector<std::string> args = {"makefs", "fs1", "-F",
+                                     "/proc/self/fd/" + std::to_string(p[0])};
     std::vector<char*> av;
     for (std::string& a : args) av.push_back(a.data());
     CommandClient c;
@@ -290,4 +291,4 @@ TEST(CommandMessages, QvCommandName) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,7 +37,7 @@ bool mapped(uint64_t addr) {
 }
 
 class Attach : public ::testing::Test {
-protected:
+  protected:
     KxStandIn dev;
     TestSegment seg;
     void SetUp() override {
@@ -73,13 +73,12 @@ TEST_F(Attach, MapsTheSegmentAtItsUserAddress) {
     EXPECT_EQ(log.at(1).rfind("req 81 0 ", 0), 0u);
     EXPECT_EQ(log.at(2).rfind("req 106 ", 0), 0u);
     EXPECT_EQ(log.at(2).substr(log.at(2).size() - 2), " 1");
-    EXPECT_EQ(grep(log, "map "),
-              (Lines{"map " + hex(TARQ_KX_USER_BASE) + " 0x1000000 0"}));
+    EXPECT_EQ(grep(log, "map "), (Lines{"map " + hex(TARQ_KX_USER_BASE) + " 0x1000000 0"}));
     EXPECT_EQ(fcntl(traceDescriptor, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 }
 
 TEST_F(Attach, LargeWindowIsLimitedAndMappedInPieces) {
-    dev.windowEnd = dev.windowStart + 0x30000000u; // beyond the 0x10000000 limit
+    dev.windowEnd = dev.windowStart + 0x30000000u;  // beyond the 0x10000000 limit
     dev.createDevice();
     dev.writeSegment(seg);
     ASSERT_EQ(attachDaemon(), 0);
@@ -122,7 +121,8 @@ TEST_F(Attach, BadHeadersAndMissingPiecesFailTheAttach) {
         {"wrong own address", [](TestSegment& s, KxStandIn&) { s.ownAddressRight = false; }},
         {"bounds request fails", [](TestSegment&, KxStandIn& d) { d.writeControl("fail 81 5\n"); }},
         {"map request fails", [](TestSegment&, KxStandIn& d) { d.writeControl("fail 106 5\n"); }},
-        {"segment of zero KB", [](TestSegment&, KxStandIn& d) {
+        {"segment of zero KB",
+         [](TestSegment&, KxStandIn& d) {
              d.segmentKbytes = 0;
              d.writeControl();
          }},
@@ -174,21 +174,21 @@ TEST_F(Attach, DetachUnmapsEverythingSoThatReattachWorks) {
     EXPECT_FALSE(mapped(segUser()));
     EXPECT_EQ(sharedSegmentGeneration(), -1);
     dev.putWord(0x128, 6);
-    ASSERT_EQ(attachDaemon(), 0); // as after a poll time-out
+    ASSERT_EQ(attachDaemon(), 0);  // as after a poll time-out
     EXPECT_EQ(sharedSegmentGeneration(), 6);
     detachDaemon();
-    detachDaemon(); // a second detach does nothing
+    detachDaemon();  // a second detach does nothing
     EXPECT_EQ(dev.log().back(), "close");
 }
 
 TEST_F(Attach, TraceLevelsAreFrozenAtDetach) {
     seg.levels[7] = 3;
     dev.writeSegment(seg);
-    EXPECT_EQ(traceLevels[7], 0); // private zeros before the first attach
+    EXPECT_EQ(traceLevels[7], 0);  // private zeros before the first attach
     ASSERT_EQ(attachDaemon(), 0);
     detachDaemon();
     EXPECT_EQ(traceLevels[7], 3);
-    dev.setLevel(7, 5); // the daemon changes it later
+    dev.setLevel(7, 5);  // the daemon changes it later
     EXPECT_EQ(traceLevels[7], 3);
     ASSERT_EQ(attachDaemon(), 0);
     EXPECT_EQ(traceLevels[7], 5);
@@ -204,17 +204,17 @@ TEST_F(Attach, AttachAndDetachTraceRecordsFollowLevel32) {
     seg.levels[32] = 1;
     dev.writeSegment(seg);
     ASSERT_EQ(attachDaemon(), 0);
-    EXPECT_EQ(dev.trace(), ""); // the first attach sees the private zeros
+    EXPECT_EQ(dev.trace(), "");  // the first attach sees the private zeros
     detachDaemon();
     std::string t = dev.trace();
-    ASSERT_EQ(t.size(), 12u); // unmap record: header and the integer 0
+    ASSERT_EQ(t.size(), 12u);  // unmap record: header and the integer 0
     EXPECT_EQ(word(t, 0), 0x3070CC06u);
     EXPECT_EQ(static_cast<uint8_t>(t[4]), 1);
     EXPECT_EQ(static_cast<uint8_t>(t[5]), 250);
     EXPECT_EQ(word(t, 4) >> 16, 0u);
     EXPECT_EQ(word(t, 8), 0u);
 
-    ASSERT_EQ(attachDaemon(), 0); // levels of the last detach: a map record
+    ASSERT_EQ(attachDaemon(), 0);  // levels of the last detach: a map record
     t = dev.trace();
     ASSERT_EQ(t.size(), 12u + 16u);
     EXPECT_EQ(word(t, 12), 0x3070CC05u);
@@ -223,7 +223,7 @@ TEST_F(Attach, AttachAndDetachTraceRecordsFollowLevel32) {
     EXPECT_EQ(word(t, 20), 0u);
     EXPECT_EQ(word(t, 24), segUser());
 
-    dev.setLevel(32, 0); // the daemon turns it off: no record at the next detach
+    dev.setLevel(32, 0);  // the daemon turns it off: no record at the next detach
     detachDaemon();
     EXPECT_EQ(dev.trace().size(), 28u);
     ASSERT_EQ(attachDaemon(), 0);
@@ -237,7 +237,7 @@ TEST_F(Attach, MissingTraceDeviceIsNoError) {
     ASSERT_EQ(attachDaemon(), 0);
     EXPECT_EQ(traceDescriptor, -1);
     detachDaemon();
-    dev.createTrace(); // the next attach opens it
+    dev.createTrace();  // the next attach opens it
     ASSERT_EQ(attachDaemon(), 0);
     EXPECT_GE(traceDescriptor, 0);
     EXPECT_EQ(word(dev.trace(), 0), 0x3070CC05u);
@@ -261,7 +261,7 @@ TEST_F(Attach, SubSegmentRowsOutsideTheWindowAreNotUnmapped) {
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     ASSERT_NE(own, MAP_FAILED);
     uint32_t ownAddr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(own));
-    dev.segmentKbytes = 64; // big enough to hold the row table
+    dev.segmentKbytes = 64;  // big enough to hold the row table
     dev.writeControl();
     seg.sizeKB = 64;
     seg.rows = {{ownAddr, 4}, {segUser() + 0x8000, 4}};
@@ -271,7 +271,7 @@ TEST_F(Attach, SubSegmentRowsOutsideTheWindowAreNotUnmapped) {
     ASSERT_EQ(attachDaemon(), 0);
     detachDaemon();
     EXPECT_TRUE(mapped(ownAddr));
-    static_cast<volatile char*>(own)[0] = 1; // still ours
+    static_cast<volatile char*>(own)[0] = 1;  // still ours
     Lines unmaps = grep(dev.log(), "unmap ");
     ASSERT_FALSE(unmaps.empty());
     EXPECT_EQ(unmaps[0], "unmap " + hex(segUser() + 0x8000) + " 0x1000");
@@ -279,7 +279,7 @@ TEST_F(Attach, SubSegmentRowsOutsideTheWindowAreNotUnmapped) {
 }
 
 TEST_F(Attach, SegmentSizeFromTheHeaderIsBoundedToTheWindow) {
-    seg.sizeKB = 0x100000; // 1 GB: far beyond the 16 MB window
+    seg.sizeKB = 0x100000;  // 1 GB: far beyond the 16 MB window
     dev.writeSegment(seg);
     ASSERT_EQ(attachDaemon(), 0);
     detachDaemon();
@@ -323,9 +323,9 @@ TEST_F(Attach, SegmentEndingAtTheWindowEndIsInside) {
 }
 
 TEST_F(Attach, OccupiedWindowFailsWithoutReplacingTheMapping) {
-    void* taken = mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(TARQ_KX_USER_BASE) + 0x800000),
-                       4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
-                       -1, 0);
+    void* taken =
+        mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(TARQ_KX_USER_BASE) + 0x800000), 4096,
+             PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     ASSERT_NE(taken, MAP_FAILED);
     static_cast<char*>(taken)[0] = 'x';
     dev.writeSegment(seg);
@@ -358,4 +358,4 @@ TEST_F(Attach, MapSegmentAtMapsOnlyWhenAsked) {
     EXPECT_EQ(dev.log().back(), "unmap " + hex(TARQ_KX_USER_BASE) + " 0x1000000");
 }
 
-} // namespace
+}  // namespace

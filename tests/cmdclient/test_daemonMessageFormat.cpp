@@ -16,7 +16,7 @@ namespace {
 
 // Bytes as the daemon puts them on the wire.
 class Wire : public DaemonByteSource {
-public:
+  public:
     Wire& word(int32_t v) {
         uint32_t w = htonl(static_cast<uint32_t>(v));
         append(&w, 4);
@@ -73,8 +73,7 @@ Decoded decode(const char* text, int argSpace, int stringSpace, Wire& wire) {
     return d;
 }
 
-std::string shown(const char* chosen, const char* text, int argSpace, int stringSpace,
-                  Wire& wire) {
+std::string shown(const char* chosen, const char* text, int argSpace, int stringSpace, Wire& wire) {
     Decoded d = decode(text, argSpace, stringSpace, wire);
     EXPECT_EQ(d.rc, 0) << text;
     return formatDaemonMessage(chosen, text, d.args);
@@ -93,9 +92,8 @@ TEST(DaemonMessageFormat, EachConversionTakesItsWireForm) {
     std::vector<FormatCase> cases = {
         {"string then decimal", "%s has %d\n", 8, 5, Wire().str("disk").word(3), "disk has 3\n"},
         {"character", "[%c]", 4, 0, Wire().word(65), "[A]"},
-        {"one l takes 8 bytes, prints the low 32 bits", "%ld|%lu",
-         16, 0, Wire().word64(0x0000000500000007ull).word64(0x00000001FFFFFFFFull),
-         "7|4294967295"},
+        {"one l takes 8 bytes, prints the low 32 bits", "%ld|%lu", 16, 0,
+         Wire().word64(0x0000000500000007ull).word64(0x00000001FFFFFFFFull), "7|4294967295"},
         {"two l take the whole 64-bit word", "%lld %llx", 16, 0,
          Wire().word64(static_cast<uint64_t>(-5)).word64(0x123456789abcull), "-5 123456789abc"},
         {"double with width and precision", "<%8.3f>", 8, 0, Wire().dbl(3.14159), "<   3.142>"},
@@ -112,8 +110,7 @@ TEST(DaemonMessageFormat, EachConversionTakesItsWireForm) {
          "9 2.500000"},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(shown(nullptr, c.text, c.argSpace, c.stringSpace, c.wire), c.expected)
-            << c.name;
+        EXPECT_EQ(shown(nullptr, c.text, c.argSpace, c.stringSpace, c.wire), c.expected) << c.name;
         EXPECT_EQ(c.wire.pos, c.wire.bytes.size()) << c.name << ": every argument byte read";
     }
 }
@@ -182,14 +179,14 @@ TEST(DaemonMessageFormat, CatalogueTextMustTakeTheSameArguments) {
     };
     std::vector<Choice> cases = {
         {"Disk %s holds %d.", "Disk d1 holds 2."},
-        {"%s %s", "d1 has 2\n"},          // a string where an int was decoded
-        {"%s %d %d", "d1 has 2\n"},       // one argument too many
-        {"%s %ld", "d1 has 2\n"},         // another length
-        {"%3$d", "d1 has 2\n"},           // no third argument
-        {"%s %d %", "d1 has 2\n"},        // malformed
-        {"only %s", "only d1"},           // fewer arguments are fine
-        {"%n%s", "d1 has 2\n"},          // "%" inside a conversion
-        {"%ns and %d", "d1 and 2"},       // the n passed over, never written
+        {"%s %s", "d1 has 2\n"},     // a string where an int was decoded
+        {"%s %d %d", "d1 has 2\n"},  // one argument too many
+        {"%s %ld", "d1 has 2\n"},    // another length
+        {"%3$d", "d1 has 2\n"},      // no third argument
+        {"%s %d %", "d1 has 2\n"},   // malformed
+        {"only %s", "only d1"},      // fewer arguments are fine
+        {"%n%s", "d1 has 2\n"},      // "%" inside a conversion
+        {"%ns and %d", "d1 and 2"},  // the n passed over, never written
     };
     for (auto& c : cases) {
         Wire wire;
@@ -223,4 +220,4 @@ TEST(DaemonMessageFormat, SwapExchangesHalvesAndBytes) {
     EXPECT_EQ(_asm_swap64(0x0102030405060708ull), 0x0807060504030201ull);
 }
 
-} // namespace
+}  // namespace

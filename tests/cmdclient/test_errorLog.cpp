@@ -1,8 +1,8 @@
 // Error-log records: text expansion, line splitting, generic records, the
 // assertion path, tags. The system-log lines are caught on a datagram
 // socket of the test's own.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdclient/errorLog.h"
 #include "cmdclient/daemonAttach.h"
+#include "cmdclient/errorLog.h"
 #include "cmdclient/kxcalls.h"
 #include "cmdclient/traceRecord.h"
 #include "kxStandIn.h"
@@ -24,7 +24,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class LogSink {
-public:
+  public:
     LogSink() {
         char tmpl[] = "/tmp/errlogsink.XXXXXX";
         dir_ = mkdtemp(tmpl);
@@ -72,7 +72,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::string dir_, path_, pending_;
     int fd_ = -1;
     std::vector<int> conns_;
@@ -100,9 +100,9 @@ TEST(ErrorText, Conversions) {
     EXPECT_EQ(expand("a %d b", -12), "a -12 b");
     EXPECT_EQ(expand("[%s]", "text"), "[text]");
     EXPECT_EQ(expand("[%8s]", "abc"), "[abc     ]");
-    EXPECT_EQ(expand("[%5s]", "abc"), "[abc     ]"); // width 5 counts as 8
+    EXPECT_EQ(expand("[%5s]", "abc"), "[abc     ]");  // width 5 counts as 8
     EXPECT_EQ(expand("[%4s]", "abcdefg"), "[abcd]");
-    EXPECT_EQ(expand("%q%d%%", 3), "3");         // other characters dropped, no argument
+    EXPECT_EQ(expand("%q%d%%", 3), "3");  // other characters dropped, no argument
     EXPECT_EQ(expand("x%"), "x");
     // Width 10 counts as 12.
     const unsigned char bytes[] = {0x00, 0xAB, 0x10, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -111,7 +111,8 @@ TEST(ErrorText, Conversions) {
 
 TEST(ErrorText, ExpansionStopsAtTheBufferEnd) {
     // 16 bytes: 15 characters and the NUL.
-    EXPECT_EQ(expandSmall(16, "0123456789%d", 123456), "0123456789"); // a number that does not fit ends it
+    EXPECT_EQ(expandSmall(16, "0123456789%d", 123456),
+              "0123456789");  // a number that does not fit ends it
     EXPECT_EQ(expandSmall(16, "0123456789%d!", 12345), "012345678912345");
     EXPECT_EQ(expandSmall(16, "%s", "abcdefghijklmnopqrstuvwxyz"), "abcdefghijklmno");
     EXPECT_EQ(expandSmall(16, "0123456789%12s", "ab"), "0123456789ab   ");
@@ -175,7 +176,7 @@ TEST(ErrorLog, DiskStructureRecordWithSenseData) {
         EXPECT_EQ(lines[1 + row], head + expected);
     }
     EXPECT_EQ(lines[19 + 1], head + " 98 99 9A 9B ");
-    EXPECT_EQ(lines[21], head); // the dump's last newline: an empty piece
+    EXPECT_EQ(lines[21], head);  // the dump's last newline: an empty piece
 }
 
 TEST(ErrorLog, LinesSplitAtNewlines) {
@@ -185,15 +186,15 @@ TEST(ErrorLog, LinesSplitAtNewlines) {
     EXPECT_EQ(sink.lines(), (Lines{head + "Reason Code 3,  one", head, head + "two", head}));
     // Outside texts stay data: conversions in them are not expanded.
     EXPECT_EQ(LogError(0, 0x4DC797C6, 2, 0, "%s%n", "%d"), 0);
-    EXPECT_EQ(sink.lines(),
-              (Lines{"Error=TROV_SYSTEM_WARNING, ID=0x4DC797C6, Tag=2:   "
-                     "File system warning. Volume %s%n. Reason: %d"}));
+    EXPECT_EQ(sink.lines(), (Lines{"Error=TROV_SYSTEM_WARNING, ID=0x4DC797C6, Tag=2:   "
+                                   "File system warning. Volume %s%n. Reason: %d"}));
 }
 
 TEST(ErrorLog, UnknownIdAndEmptyExpansion) {
     LogSink sink;
     EXPECT_EQ(LogError(0, 0x1, 3, 0), 0);
-    EXPECT_EQ(sink.lines(), (Lines{"Error=TROV_UNKNOWN, ID=0x1, Tag=3:   Error: Unknown error ID"}));
+    EXPECT_EQ(sink.lines(),
+              (Lines{"Error=TROV_UNKNOWN, ID=0x1, Tag=3:   Error: Unknown error ID"}));
     char out[8] = "x";
     expandErrorText(out, sizeof out, "", nullptr);
     EXPECT_STREQ(out, "");
@@ -203,8 +204,9 @@ TEST(ErrorLog, GenericRecordAndUnknownKind) {
     LogSink sink;
     programName = "/usr/bin/showfs";
     EXPECT_EQ(logGenIF(2, "kxcalls", 1404, 7, -3, "some text", "a == b", 99), 0);
-    EXPECT_EQ(sink.lines(), (Lines{"/usr/bin/showfs: Error=TROV_GENERIC, ID=0x30D9195E, Tag=99",
-                                   "Generic error in kxcalls line 1404  retCode 7, reasonCode -3"}));
+    EXPECT_EQ(sink.lines(),
+              (Lines{"/usr/bin/showfs: Error=TROV_GENERIC, ID=0x30D9195E, Tag=99",
+                     "Generic error in kxcalls line 1404  retCode 7, reasonCode -3"}));
     programName = nullptr;
     ErrorRecord rec{};
     rec.kind = 3;
@@ -254,7 +256,7 @@ TEST(ErrorLog, TagsCarryTheSequenceInTheTopByte) {
     dev.createDevice("log_tag_seed 0x12345FE\n");
     ASSERT_GE(kxOpenTARQ(), 0);
     uint32_t pid = static_cast<uint32_t>(getpid()) & 0xFFFFFF;
-    EXPECT_EQ(nextLogTag(), pid + (0x2345FFu << 24)); // seeded 0x2345FE, then incremented
+    EXPECT_EQ(nextLogTag(), pid + (0x2345FFu << 24));  // seeded 0x2345FE, then incremented
     EXPECT_EQ(nextLogTag(), pid + (0x234600u << 24));
     kxCloseTARQ();
 }
@@ -266,4 +268,4 @@ TEST(ErrorLog, FormatLogTextIsCutToItsBuffer) {
     EXPECT_STREQ(formatLogText("%d-%s", 4, "x"), "4-x");
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class KxCalls : public ::testing::Test {
-protected:
+  protected:
     KxStandIn dev;
     void TearDown() override { kxCloseTARQ(); }
 };
@@ -22,7 +22,7 @@ protected:
 struct FileOpCase {
     const char* name;
     std::function<int()> call;
-    const char* request; // logged request line
+    const char* request;  // logged request line
 };
 
 const std::vector<FileOpCase>& fileOpCases() {
@@ -66,7 +66,7 @@ TEST_F(KxCalls, FileOperationsUseTheAttachedDevice) {
         EXPECT_EQ(c.call(), 0);
     }
     Lines log = dev.log();
-    ASSERT_EQ(log.size(), fileOpCases().size()); // requests only: no open, no close
+    ASSERT_EQ(log.size(), fileOpCases().size());  // requests only: no open, no close
     for (size_t i = 0; i < log.size(); i++) EXPECT_EQ(log[i], fileOpCases()[i].request);
 }
 
@@ -150,9 +150,9 @@ TEST_F(KxCalls, Request24CarriesTheAddressOfASecondBlock) {
 }
 
 TEST_F(KxCalls, OpenCloseAndDumpInfo) {
-    EXPECT_EQ(kxOpenTARQ(), -1); // no device
+    EXPECT_EQ(kxOpenTARQ(), -1);  // no device
     EXPECT_FALSE(kxDeviceAttached());
-    EXPECT_EQ(kxCloseTARQ(), -1); // the negative descriptor
+    EXPECT_EQ(kxCloseTARQ(), -1);  // the negative descriptor
     EXPECT_EQ(kxSetDumpInfo(0, 0), 0);
 
     dev.createDevice();
@@ -171,7 +171,7 @@ TEST_F(KxCalls, OpenCloseAndDumpInfo) {
 TEST_F(KxCalls, LogTagSeedIsTheExtensionsWord) {
     dev.createDevice("log_tag_seed 0x1234567\n");
     unsigned seed = 99;
-    EXPECT_EQ(kxGetLogTagSeed(&seed), 0); // closed: no request
+    EXPECT_EQ(kxGetLogTagSeed(&seed), 0);  // closed: no request
     EXPECT_EQ(seed, 99u);
     ASSERT_GE(kxOpenTARQ(), 0);
     EXPECT_EQ(kxGetLogTagSeed(&seed), 0);
@@ -213,4 +213,4 @@ TEST_F(KxCalls, KtraceCutsLongTextsTo511Characters) {
     EXPECT_EQ(out.size() - out.find(':') - 1, 511u);
 }
 
-} // namespace
+}  // namespace

@@ -29,12 +29,15 @@ std::string run(const std::string& cmd, int* status = nullptr) {
 TEST(KxExport, SeventeenEntryPointsInTheDynamicSymbolTable) {
     std::string syms = run("nm -D --defined-only " + kProbe);
     const char* names[] = {
-        "T _Z10kxOpenTARQv",      "T _Z11kxCloseTARQv",         "T _Z6ktracePKcz",
-        "T _Z7kxTracel",          "T _Z15kxSetTraceLevelll",    "T _Z13kxSetDumpInfoll",
-        "T _Z8kxGetACLlll",       "T _Z8kxPutACLlll",           "T _Z7kxFattrllll",
-        "T _Z8kxFsattrll",        "T _Z6kxAttrllll",            "T _Z7kxFstatll",
-        "T _Z6kxStatll",          "T _Z10kxQuotactlllll",       "T _Z10kxGetSharelll",
-        "T _Z15kxGetDelegationllll", "T _Z8kxUMountllll",
+        "T _Z10kxOpenTARQv",       "T _Z11kxCloseTARQv",
+        "T _Z6ktracePKcz",         "T _Z7kxTracel",
+        "T _Z15kxSetTraceLevelll", "T _Z13kxSetDumpInfoll",
+        "T _Z8kxGetACLlll",        "T _Z8kxPutACLlll",
+        "T _Z7kxFattrllll",        "T _Z8kxFsattrll",
+        "T _Z6kxAttrllll",         "T _Z7kxFstatll",
+        "T _Z6kxStatll",           "T _Z10kxQuotactlllll",
+        "T _Z10kxGetSharelll",     "T _Z15kxGetDelegationllll",
+        "T _Z8kxUMountllll",
     };
     for (const char* n : names) EXPECT_NE(syms.find(std::string(n) + "\n"), std::string::npos) << n;
     // Only those: the other wrappers stay inside the program.
@@ -47,7 +50,8 @@ TEST(KxExport, SeventeenEntryPointsInTheDynamicSymbolTable) {
 
 TEST(KxExport, LibraryCallsTheProgramsKtrace) {
     std::string lib = run("nm -D " TARQ_LIB_DIR "/libtarq.so");
-    EXPECT_NE(lib.find(" _Z6ktracePKcz\n"), std::string::npos) << "libtarq.so does not import ktrace";
+    EXPECT_NE(lib.find(" _Z6ktracePKcz\n"), std::string::npos)
+        << "libtarq.so does not import ktrace";
 
     KxStandIn dev;
     dev.createDevice();
@@ -75,4 +79,4 @@ TEST(KxExport, LibraryCallsTheProgramsKtrace) {
     unsetenv("TARQ_CONFIG");
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
 // Binary trace records: layout by kind, limits, and the closed device.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,7 +13,7 @@
 namespace {
 
 class Trace : public ::testing::Test {
-protected:
+  protected:
     char path[64] = "/tmp/tracerec.XXXXXX";
     void SetUp() override {
         int fd = mkstemp(path);
@@ -34,9 +34,7 @@ protected:
     }
 };
 
-std::string le32(uint32_t v) {
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
+std::string le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 std::string header(uint32_t hook, int n, int kind, int textLen) {
     uint16_t t = static_cast<uint16_t>(textLen);
     return le32(hook) + std::string(1, static_cast<char>(n)) +
@@ -53,7 +51,8 @@ TEST_F(Trace, RecordLayoutsByKind) {
     const Case cases[] = {
         {"integers only", [] { writeTraceRecord(0x11223344, 3, 250, 1, 2, -1); },
          header(0x11223344, 3, 250, 0) + le32(1) + le32(2) + le32(0xFFFFFFFF)},
-        {"no integers", [] { writeTraceRecord(0x3070C002, 0, 250); }, header(0x3070C002, 0, 250, 0)},
+        {"no integers", [] { writeTraceRecord(0x3070C002, 0, 250); },
+         header(0x3070C002, 0, 250, 0)},
         {"text first", [] { writeTraceRecord(7, 1, 0, "abc", 9); },
          header(7, 1, 0, 4) + std::string("abc\0", 4) + le32(9)},
         {"text between", [] { writeTraceRecord(7, 3, 2, 1, 2, "abcd", 3); },
@@ -62,7 +61,8 @@ TEST_F(Trace, RecordLayoutsByKind) {
          header(7, 1, 1, 4) + le32(5) + std::string(4, '\0')},
         {"64-bit value", [] { writeTraceRecord(8, 1, 251, 4, 0x0102030405060708ull); },
          header(8, 1, 251, 0) + le32(4) + le32(0x05060708) + le32(0x01020304)},
-        {"twenty integers", [] {
+        {"twenty integers",
+         [] {
              writeTraceRecord(9, 20, 250, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                               17, 18, 19);
          },
@@ -91,7 +91,7 @@ TEST_F(Trace, LongTextsAreCutToFitTheRecord) {
     std::string big(700, 'x');
     writeTraceRecord(2, 0, 0, big.c_str());
     std::string rec = contents();
-    ASSERT_EQ(rec.size(), 8u + 504u); // 500 characters, NUL, padding
+    ASSERT_EQ(rec.size(), 8u + 504u);  // 500 characters, NUL, padding
     EXPECT_EQ(rec.substr(6, 2), std::string("\xF8\x01", 2));
     EXPECT_EQ(rec.substr(8, 500), std::string(500, 'x'));
     EXPECT_EQ(rec.substr(508), std::string(4, '\0'));
@@ -100,7 +100,7 @@ TEST_F(Trace, LongTextsAreCutToFitTheRecord) {
     writeTraceRecord(2, 20, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
                      big.c_str(), 19);
     rec = contents();
-    ASSERT_EQ(rec.size(), 8u + 80u + 424u); // 420 characters, NUL, padding
+    ASSERT_EQ(rec.size(), 8u + 80u + 424u);  // 420 characters, NUL, padding
     EXPECT_EQ(rec.substr(8 + 76, 420), std::string(420, 'x'));
     EXPECT_EQ(rec.substr(8 + 76 + 424), le32(19));
 }
@@ -126,4 +126,4 @@ TEST_F(Trace, ClosedDeviceWritesNothing) {
     EXPECT_EQ(contents(), "");
 }
 
-} // namespace
+}  // namespace

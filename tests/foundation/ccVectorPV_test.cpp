@@ -1,5 +1,5 @@
-#include "foundation/ccListVectPV.h"
 #include "foundation/ccVectorPV.h"
+#include "foundation/ccListVectPV.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,16 @@
 namespace {
 
 int objs[16];
-void* P(int i)
-{
-    return &objs[i];
-}
+void* P(int i) { return &objs[i]; }
 
-TEST(ccVectorPV, GrowthFollowsGrowByAndExtra)
-{
+TEST(ccVectorPV, GrowthFollowsGrowByAndExtra) {
     struct Case {
         int capacity, growBy, extra, expected;
     };
     const Case cases[] = {
-        {0, 0, 0, 2},  {3, 0, 0, 6},   {3, 5, 0, 8},   {3, 0, 10, 13},
-        {3, 5, 10, 13}, {1, 0, 0, 2},  {0, 4, 0, 4},   {3, 0, -7, 6},
-        {4, -3, 0, 8},  // a negative growBy is clamped to 0 (doubling)
+        {0, 0, 0, 2}, {3, 0, 0, 6}, {3, 5, 0, 8},  {3, 0, 10, 13}, {3, 5, 10, 13},
+        {1, 0, 0, 2}, {0, 4, 0, 4}, {3, 0, -7, 6}, {4, -3, 0, 8},  // a negative growBy is clamped
+                                                                   // to 0 (doubling)
     };
     for (const Case& c : cases) {
         ccVectorPV v(c.capacity, c.growBy);
@@ -29,13 +25,11 @@ TEST(ccVectorPV, GrowthFollowsGrowByAndExtra)
         v.grow(c.extra);
         EXPECT_EQ(v.capacity(), c.expected)
             << "capacity " << c.capacity << " growBy " << c.growBy << " extra " << c.extra;
-        for (int i = 0; i < v.capacity(); ++i)
-            EXPECT_EQ(v[i], nullptr);
+        for (int i = 0; i < v.capacity(); ++i) EXPECT_EQ(v[i], nullptr);
     }
 }
 
-TEST(ccVectorPV, ResizeKeepsSharedSlotsAndNullsNewOnes)
-{
+TEST(ccVectorPV, ResizeKeepsSharedSlotsAndNullsNewOnes) {
     ccVectorPV v(3, 0);
     v[0] = P(0);
     v[2] = P(2);
@@ -54,8 +48,7 @@ TEST(ccVectorPV, ResizeKeepsSharedSlotsAndNullsNewOnes)
     EXPECT_EQ(v.slots(), nullptr);
 }
 
-TEST(ccVectorPV, PutInFreeSlotSearchesFromHintAndWraps)
-{
+TEST(ccVectorPV, PutInFreeSlotSearchesFromHintAndWraps) {
     ccVectorPV v(4, 0);
     v[1] = P(1);
     v[3] = P(3);
@@ -73,8 +66,7 @@ TEST(ccVectorPV, PutInFreeSlotSearchesFromHintAndWraps)
     EXPECT_EQ(empty.capacity(), 2);
 }
 
-TEST(ccVectorPV, ClearRemoveValueAndTakeOver)
-{
+TEST(ccVectorPV, ClearRemoveValueAndTakeOver) {
     ccVectorPV v(4, 3);
     v[0] = P(1);
     v[1] = P(2);
@@ -102,18 +94,15 @@ TEST(ccVectorPV, ClearRemoveValueAndTakeOver)
     EXPECT_EQ(w.countNonNull(), 0);
 }
 
-TEST(ccVectorPV, ManyAppendsThroughFreeSlots)
-{
+TEST(ccVectorPV, ManyAppendsThroughFreeSlots) {
     ccVectorPV v;
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(v.putInFreeSlot(P(i % 16), i), i);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(v.putInFreeSlot(P(i % 16), i), i);
     EXPECT_EQ(v.capacity(), 1024);
     EXPECT_EQ(v.countNonNull(), 1000);
 }
 
 // The list against a std::vector model.
-void expectList(const ccListVectPV& l, const std::vector<void*>& model)
-{
+void expectList(const ccListVectPV& l, const std::vector<void*>& model) {
     ASSERT_EQ(l.count(), static_cast<int>(model.size()));
     for (int i = 0; i < l.count(); ++i)
         EXPECT_EQ(l[i], model[static_cast<size_t>(i)]) << "slot " << i;
@@ -121,8 +110,7 @@ void expectList(const ccListVectPV& l, const std::vector<void*>& model)
         EXPECT_EQ(l[i], nullptr) << "slot " << i << " past the count";
 }
 
-TEST(ccListVectPV, InsertPastTheEndLeavesNullGap)
-{
+TEST(ccListVectPV, InsertPastTheEndLeavesNullGap) {
     ccListVectPV l(2, 0);
     l.insertAt(5, P(5));
     EXPECT_EQ(l.count(), 6);
@@ -138,8 +126,7 @@ TEST(ccListVectPV, InsertPastTheEndLeavesNullGap)
     expectList(g, {nullptr, P(1)});
 }
 
-TEST(ccListVectPV, InsertAndRemoveKeepOrder)
-{
+TEST(ccListVectPV, InsertAndRemoveKeepOrder) {
     ccListVectPV l(2, 0);
     std::vector<void*> model;
     l.append(P(0));
@@ -166,8 +153,7 @@ TEST(ccListVectPV, InsertAndRemoveKeepOrder)
     expectList(l, model);
 }
 
-TEST(ccListVectPV, RemoveFirstOfThree)
-{
+TEST(ccListVectPV, RemoveFirstOfThree) {
     ccListVectPV l(3, 0);
     l.append(P(0));
     l.append(P(1));
@@ -177,8 +163,7 @@ TEST(ccListVectPV, RemoveFirstOfThree)
     EXPECT_EQ(l[2], nullptr);
 }
 
-TEST(ccListVectPV, SetCapacityCutsCountClearAndTakeOver)
-{
+TEST(ccListVectPV, SetCapacityCutsCountClearAndTakeOver) {
     ccListVectPV l(0, 0);
     l.append(P(0));
     l.append(P(1));
@@ -207,8 +192,7 @@ TEST(ccListVectPV, SetCapacityCutsCountClearAndTakeOver)
     EXPECT_GT(m.capacity(), 0);
 }
 
-TEST(ccListVectPV, FreeSlotPastCountExtendsList)
-{
+TEST(ccListVectPV, FreeSlotPastCountExtendsList) {
     ccListVectPV l(4, 0);
     l.append(P(0));
     l.append(P(1));

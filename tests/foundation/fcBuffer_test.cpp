@@ -9,19 +9,19 @@
 
 namespace {
 
-std::string contents(const fcBuffer& b, int n)
-{
+std::string contents(const fcBuffer& b, int n) {
     return std::string(b.chars(), static_cast<size_t>(n));
 }
 
 // Fails every request while installed.
 struct FailAllocations {
-    FailAllocations() { fcAllocSetFailHook([](size_t) { return true; }); }
+    FailAllocations() {
+        fcAllocSetFailHook([](size_t) { return true; });
+    }
     ~FailAllocations() { fcAllocSetFailHook(nullptr); }
 };
 
-TEST(fcBuffer, ConstructionGivesOwnedOrEmptyBuffers)
-{
+TEST(fcBuffer, ConstructionGivesOwnedOrEmptyBuffers) {
     fcBuffer empty;
     EXPECT_EQ(empty.data(), nullptr);
     EXPECT_EQ(empty.size(), 0);
@@ -47,8 +47,7 @@ TEST(fcBuffer, ConstructionGivesOwnedOrEmptyBuffers)
     EXPECT_EQ(zeroAttach.isAttached(), 0);
 }
 
-TEST(fcBuffer, ResizeKeepsCommonBytesUnlessDiscarding)
-{
+TEST(fcBuffer, ResizeKeepsCommonBytesUnlessDiscarding) {
     fcBuffer b(4, 0);
     std::memcpy(b.data(), "wxyz", 4);
     void* before = b.data();
@@ -68,8 +67,7 @@ TEST(fcBuffer, ResizeKeepsCommonBytesUnlessDiscarding)
     EXPECT_EQ(b.size(), 0);
 }
 
-TEST(fcBuffer, AttachedBufferResizedTakesOwnedCopy)
-{
+TEST(fcBuffer, AttachedBufferResizedTakesOwnedCopy) {
     char external[10];
     std::memcpy(external, "0123456789", 10);
     fcBuffer b(external, 10, 0);
@@ -87,8 +85,7 @@ TEST(fcBuffer, AttachedBufferResizedTakesOwnedCopy)
     EXPECT_EQ(contents(shrink, 3), "012");
 }
 
-TEST(fcBuffer, CopyInGrowsAndReturnsData)
-{
+TEST(fcBuffer, CopyInGrowsAndReturnsData) {
     fcBuffer b(2, 0);
     void* r = b.copyIn("hello", 5);
     EXPECT_EQ(r, b.data());
@@ -106,8 +103,7 @@ TEST(fcBuffer, CopyInGrowsAndReturnsData)
     EXPECT_EQ(empty.copyIn("abc", -1), nullptr);
 }
 
-TEST(fcBuffer, CopyInFromItsOwnMemory)
-{
+TEST(fcBuffer, CopyInFromItsOwnMemory) {
     // Source inside the buffer while the buffer has to grow: the source
     // must not be freed before it is read (ASan catches a use after free).
     fcBuffer grow(6, 0);
@@ -128,8 +124,7 @@ TEST(fcBuffer, CopyInFromItsOwnMemory)
     EXPECT_EQ(contents(c, 3), "xyz");
 }
 
-TEST(fcBuffer, AttachOwnMemoryKeepsIt)
-{
+TEST(fcBuffer, AttachOwnMemoryKeepsIt) {
     fcBuffer b(8, 0);
     std::memcpy(b.data(), "abcdefgh", 8);
     void* block = b.data();
@@ -154,8 +149,7 @@ TEST(fcBuffer, AttachOwnMemoryKeepsIt)
     EXPECT_EQ(b.isAttached(), 0);
 }
 
-TEST(fcBuffer, TakeOverMovesMemoryAndState)
-{
+TEST(fcBuffer, TakeOverMovesMemoryAndState) {
     fcBuffer a(4, 0);
     std::memcpy(a.data(), "abcd", 4);
     fcBuffer b(7, 0);
@@ -181,8 +175,7 @@ TEST(fcBuffer, TakeOverMovesMemoryAndState)
     EXPECT_EQ(c.mayFail(), 0);
 }
 
-TEST(fcBuffer, FailedAllocationWithMayFail)
-{
+TEST(fcBuffer, FailedAllocationWithMayFail) {
     fcBuffer b(4, 1);
     std::memcpy(b.data(), "abcd", 4);
     void* mem = b.data();

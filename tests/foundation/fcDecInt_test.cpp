@@ -15,25 +15,18 @@ namespace {
 
 using i128 = __int128;
 
-i128 pow10(int n)
-{
+i128 pow10(int n) {
     i128 v = 1;
-    while (n-- > 0)
-        v *= 10;
+    while (n-- > 0) v *= 10;
     return v;
 }
 
 const i128 kLimit = pow10(36) - 1;
 
-i128 absv(i128 v)
-{
-    return v < 0 ? -v : v;
-}
+i128 absv(i128 v) { return v < 0 ? -v : v; }
 
-std::string str(i128 v)
-{
-    if (v == 0)
-        return "0";
+std::string str(i128 v) {
+    if (v == 0) return "0";
     std::string s;
     i128 m = absv(v);
     while (m > 0) {
@@ -43,54 +36,69 @@ std::string str(i128 v)
     return v < 0 ? "-" + s : s;
 }
 
-fcDecInt dec(i128 v)
-{
+fcDecInt dec(i128 v) {
     std::string s = str(absv(v));
     std::vector<uint8_t> digits;
-    for (char c : s)
-        digits.push_back(static_cast<uint8_t>(c - '0'));
+    for (char c : s) digits.push_back(static_cast<uint8_t>(c - '0'));
     fcDecInt d;
     EXPECT_EQ(d.setDigits(digits.data(), static_cast<int>(digits.size()), v < 0 ? -1 : 1), 0);
     return d;
 }
 
-i128 val(const fcDecInt& d)
-{
+i128 val(const fcDecInt& d) {
     uint8_t digits[36];
     int n = d.getDigits(digits, 36, false);
     i128 v = 0;
-    for (int i = 0; i < n; ++i)
-        v = v * 10 + digits[i];
+    for (int i = 0; i < n; ++i) v = v * 10 + digits[i];
     return d.sign() < 0 ? -v : v;
 }
 
-std::vector<uint8_t> packedRef(i128 v)
-{
+std::vector<uint8_t> packedRef(i128 v) {
     std::string s = str(absv(v));
     s = std::string(37 - s.size(), '0') + s;  // top nibble and 36 digits
     std::vector<uint8_t> out(19);
     for (int k = 0; k < 18; ++k)
-        out[static_cast<size_t>(k)] = static_cast<uint8_t>(((s[2 * k] - '0') << 4) | (s[2 * k + 1] - '0'));
+        out[static_cast<size_t>(k)] =
+            static_cast<uint8_t>(((s[2 * k] - '0') << 4) | (s[2 * k + 1] - '0'));
     out[18] = static_cast<uint8_t>(((s[36] - '0') << 4) | (v < 0 ? 0xD : 0xC));
     return out;
 }
 
 // Values of every length, both signs, with runs of zero digit pairs.
-std::vector<i128> sampleValues()
-{
-    std::vector<i128> v = {0, 1, -1, 7, -7, 99, 100, -100, 10000, 1000001, 2147483647,
-                           2147483648LL, -2147483648LL, -2147483649LL, LLONG_MAX,
-                           -static_cast<i128>(LLONG_MAX) - 1, -static_cast<i128>(LLONG_MAX) - 2,
-                           static_cast<i128>(LLONG_MAX) + 1, kLimit, -kLimit, kLimit - 1,
-                           pow10(35), pow10(34), -pow10(18), pow10(18) - 1, pow10(18) + 1};
+std::vector<i128> sampleValues() {
+    std::vector<i128> v = {0,
+                           1,
+                           -1,
+                           7,
+                           -7,
+                           99,
+                           100,
+                           -100,
+                           10000,
+                           1000001,
+                           2147483647,
+                           2147483648LL,
+                           -2147483648LL,
+                           -2147483649LL,
+                           LLONG_MAX,
+                           -static_cast<i128>(LLONG_MAX) - 1,
+                           -static_cast<i128>(LLONG_MAX) - 2,
+                           static_cast<i128>(LLONG_MAX) + 1,
+                           kLimit,
+                           -kLimit,
+                           kLimit - 1,
+                           pow10(35),
+                           pow10(34),
+                           -pow10(18),
+                           pow10(18) - 1,
+                           pow10(18) + 1};
     std::mt19937_64 rng(2024);
     for (int i = 0; i < 400; ++i) {
         int len = static_cast<int>(rng() % 37);
         i128 x = 0;
         for (int k = 0; k < len; ++k) {
             int digit = static_cast<int>(rng() % 10);
-            if (rng() % 4 == 0)
-                digit = 0;
+            if (rng() % 4 == 0) digit = 0;
             x = x * 10 + digit;
         }
         v.push_back(rng() % 2 ? -x : x);
@@ -98,17 +106,16 @@ std::vector<i128> sampleValues()
     return v;
 }
 
-void expectValue(const fcDecInt& d, i128 want, const std::string& what)
-{
+void expectValue(const fcDecInt& d, i128 want, const std::string& what) {
     ASSERT_EQ(str(val(d)), str(want)) << what;
     ASSERT_EQ(d.sign(), want < 0 ? -1 : (want > 0 ? 1 : 0)) << what;
     ASSERT_EQ(d.compare(dec(want)), 0) << what;
 }
 
-TEST(fcDecInt, IntegerConstructionAndFit)
-{
-    const long long cases[] = {0, 1, -1, 99, 100, INT_MAX, INT_MIN, 2147483648LL, -2147483649LL,
-                               LLONG_MAX, LLONG_MIN, LLONG_MIN + 1};
+TEST(fcDecInt, IntegerConstructionAndFit) {
+    const long long cases[] = {
+        0,         1,         -1,           99, 100, INT_MAX, INT_MIN, 2147483648LL, -2147483649LL,
+        LLONG_MAX, LLONG_MIN, LLONG_MIN + 1};
     for (long long c : cases) {
         fcDecInt d(c);
         expectValue(d, c, "from " + std::to_string(c));
@@ -143,8 +150,7 @@ TEST(fcDecInt, IntegerConstructionAndFit)
     expectValue(b, -8, "int64_t");
 }
 
-TEST(fcDecInt, AddSubtractAgainstReference)
-{
+TEST(fcDecInt, AddSubtractAgainstReference) {
     auto values = sampleValues();
     for (size_t i = 0; i < values.size(); ++i) {
         for (size_t j = 0; j < values.size(); j += 7) {
@@ -165,8 +171,7 @@ TEST(fcDecInt, AddSubtractAgainstReference)
     }
 }
 
-TEST(fcDecInt, KnownSums)
-{
+TEST(fcDecInt, KnownSums) {
     const struct {
         long long a, b, sum, diff;
     } cases[] = {{0, 3, 3, -3}, {3, 5, 8, -2}, {-3, -5, -8, 2}, {5, -5, 0, 10}, {-3, 0, -3, -3}};
@@ -188,12 +193,22 @@ TEST(fcDecInt, KnownSums)
     expectValue(self, 0, "self difference");
 }
 
-TEST(fcDecInt, MultiplyAgainstReference)
-{
+TEST(fcDecInt, MultiplyAgainstReference) {
     auto values = sampleValues();
     // Short factors so that many products fit.
-    std::vector<i128> shortOnes = {0, 1, -1, 10, 100, 10000, -1000001, 99, 101, 1000000000000LL,
-                                   pow10(18), pow10(17) + 1, -pow10(35) / 7};
+    std::vector<i128> shortOnes = {0,
+                                   1,
+                                   -1,
+                                   10,
+                                   100,
+                                   10000,
+                                   -1000001,
+                                   99,
+                                   101,
+                                   1000000000000LL,
+                                   pow10(18),
+                                   pow10(17) + 1,
+                                   -pow10(35) / 7};
     for (i128 a : values) {
         for (i128 b : shortOnes) {
             for (i128 x : {b, a}) {
@@ -225,14 +240,12 @@ TEST(fcDecInt, MultiplyAgainstReference)
     expectValue(r, (pow10(17) + 7) * (pow10(17) + 7), "square");
 }
 
-TEST(fcDecInt, DivideWithRemainderAgainstReference)
-{
+TEST(fcDecInt, DivideWithRemainderAgainstReference) {
     auto values = sampleValues();
     for (size_t i = 0; i < values.size(); ++i) {
         for (size_t j = 1; j < values.size(); j += 5) {
             i128 a = values[i], b = values[(i * 3 + j) % values.size()];
-            if (j % 2 == 0 && b != 0)
-                b = b % 100000 + (b < 0 ? -1 : 1);  // short divisors too
+            if (j % 2 == 0 && b != 0) b = b % 100000 + (b < 0 ? -1 : 1);  // short divisors too
             fcDecInt q = dec(a), r(77);
             int rc = q.divide(dec(b), &r);
             std::string what = str(a) + " / " + str(b);
@@ -253,7 +266,7 @@ TEST(fcDecInt, DivideWithRemainderAgainstReference)
     const struct {
         long long a, b, q, r;
     } cases[] = {{7, 2, 3, 1}, {-7, 2, -3, -1}, {7, -2, -3, 1}, {-7, -2, 3, -1},
-                 {3, 5, 0, 3}, {-3, 5, 0, -3}, {0, 5, 0, 0},   {10, 10, 1, 0}};
+                 {3, 5, 0, 3}, {-3, 5, 0, -3},  {0, 5, 0, 0},   {10, 10, 1, 0}};
     for (const auto& c : cases) {
         fcDecInt q(c.a), r;
         ASSERT_EQ(q.divide(fcDecInt(c.b), &r), 0);
@@ -270,8 +283,7 @@ TEST(fcDecInt, DivideWithRemainderAgainstReference)
     expectValue(b, 2, "aliased remainder");
 }
 
-TEST(fcDecInt, CompareAgainstReference)
-{
+TEST(fcDecInt, CompareAgainstReference) {
     auto values = sampleValues();
     for (size_t i = 0; i < values.size(); ++i) {
         for (size_t j = 0; j < values.size(); j += 3) {
@@ -286,8 +298,7 @@ TEST(fcDecInt, CompareAgainstReference)
     EXPECT_EQ(fcDecInt(-3).compare(fcDecInt(0)), -1);
 }
 
-TEST(fcDecInt, RescalingAndRounding)
-{
+TEST(fcDecInt, RescalingAndRounding) {
     auto values = sampleValues();
     for (i128 a : values) {
         int digits = static_cast<int>(str(absv(a)).size()) - (a == 0 ? 1 : 0);
@@ -322,8 +333,7 @@ TEST(fcDecInt, RescalingAndRounding)
                     // still carries it.
                     bool lostSign = rounded.sign() == 0 && dropped.sign() < 0;
                     ASSERT_EQ(rounded.incrementMagnitude(), 0);
-                    if (lostSign)
-                        rounded.negate();
+                    if (lostSign) rounded.negate();
                 }
                 i128 wantMag = (absv(a) + 5 * pow10(k - 1)) / pow10(k);
                 expectValue(rounded, a < 0 ? -wantMag : wantMag, what + " rounded");
@@ -346,8 +356,7 @@ TEST(fcDecInt, RescalingAndRounding)
     EXPECT_EQ(self.compare(fcDecInt(45)), 0);
 }
 
-TEST(fcDecInt, DigitsAndPackedForm)
-{
+TEST(fcDecInt, DigitsAndPackedForm) {
     for (i128 a : sampleValues()) {
         fcDecInt d = dec(a);
         std::string s = str(absv(a));
@@ -363,8 +372,7 @@ TEST(fcDecInt, DigitsAndPackedForm)
         uint8_t few[3];
         int n = d.getDigits(few, 3, false);
         ASSERT_EQ(n, count < 3 ? count : 3);
-        for (int k = 0; k < n; ++k)
-            ASSERT_EQ(few[k], s[static_cast<size_t>(k)] - '0');
+        for (int k = 0; k < n; ++k) ASSERT_EQ(few[k], s[static_cast<size_t>(k)] - '0');
 
         uint8_t packed[20];
         packed[19] = 0xEE;
@@ -392,8 +400,7 @@ TEST(fcDecInt, DigitsAndPackedForm)
     EXPECT_EQ(std::memcmp(minus12, expect12, 19), 0);
 }
 
-TEST(fcDecInt, ReadingPackedBytes)
-{
+TEST(fcDecInt, ReadingPackedBytes) {
     std::vector<uint8_t> base = packedRef(-12);
     fcDecInt d;
     ASSERT_EQ(d.setPacked(base.data()), 0);
@@ -422,9 +429,11 @@ TEST(fcDecInt, ReadingPackedBytes)
         std::vector<uint8_t> b = base;
         int byte = nibble / 2;
         if (nibble % 2 == 0)
-            b[static_cast<size_t>(byte)] = static_cast<uint8_t>(b[static_cast<size_t>(byte)] | 0xF0);
+            b[static_cast<size_t>(byte)] =
+                static_cast<uint8_t>(b[static_cast<size_t>(byte)] | 0xF0);
         else
-            b[static_cast<size_t>(byte)] = static_cast<uint8_t>(b[static_cast<size_t>(byte)] | 0x0A);
+            b[static_cast<size_t>(byte)] =
+                static_cast<uint8_t>(b[static_cast<size_t>(byte)] | 0x0A);
         fcDecInt v(5);
         ASSERT_EQ(v.setPacked(b.data()), -1) << "nibble " << nibble;
         expectValue(v, 5, "unchanged on a bad digit");
@@ -444,8 +453,7 @@ TEST(fcDecInt, ReadingPackedBytes)
     EXPECT_EQ(v.setPacked(nullptr), -1);
 }
 
-TEST(fcDecInt, SetDigits)
-{
+TEST(fcDecInt, SetDigits) {
     const uint8_t lead[] = {0, 0, 0, 4, 2};
     fcDecInt d(lead, 5, -3);
     expectValue(d, -42, "leading zeros skipped");
@@ -467,30 +475,24 @@ TEST(fcDecInt, SetDigits)
     expectValue(d, 0, "no digits");
 }
 
-std::vector<uint8_t> digitsOf(const std::string& s)
-{
+std::vector<uint8_t> digitsOf(const std::string& s) {
     std::vector<uint8_t> v;
-    for (char c : s)
-        v.push_back(static_cast<uint8_t>(c - '0'));
+    for (char c : s) v.push_back(static_cast<uint8_t>(c - '0'));
     return v;
 }
 
-std::string textOf(const uint8_t* d, int n)
-{
+std::string textOf(const uint8_t* d, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i)
-        s.push_back(static_cast<char>('0' + d[i]));
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + d[i]));
     return s;
 }
 
-TEST(fcDecInt, DigitArrays)
-{
+TEST(fcDecInt, DigitArrays) {
     std::mt19937_64 rng(5);
     for (int i = 0; i < 500; ++i) {
         i128 a = static_cast<i128>(rng() % 1000000000000ULL) * static_cast<i128>(rng() % 1000000);
         i128 b = static_cast<i128>(rng() % (i % 2 ? 1000ULL : 100000000000000ULL));
-        if (a < b)
-            std::swap(a, b);
+        if (a < b) std::swap(a, b);
         // Leading zeros on either side must not matter.
         std::vector<uint8_t> da = digitsOf(std::string(i % 3, '0') + str(a));
         std::vector<uint8_t> db = digitsOf(std::string(i % 2, '0') + str(b));

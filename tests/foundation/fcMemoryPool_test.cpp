@@ -1,5 +1,5 @@
-#include "foundation/ccStringHeap.h"
 #include "foundation/fcMemoryPool.h"
+#include "foundation/ccStringHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,13 @@
 
 namespace {
 
-std::pair<int, int> stats(const fcMemoryPool& p)
-{
+std::pair<int, int> stats(const fcMemoryPool& p) {
     int total = -1, used = -1;
     p.stats(&total, &used);
     return {total, used};
 }
 
-TEST(fcMemoryPool, BlocksAndStatistics)
-{
+TEST(fcMemoryPool, BlocksAndStatistics) {
     fcMemoryPool none(0, 0);
     EXPECT_EQ(stats(none), std::make_pair(0, 0));
 
@@ -43,8 +41,7 @@ TEST(fcMemoryPool, BlocksAndStatistics)
     EXPECT_EQ(stats(p), std::make_pair(0, 0));
 }
 
-TEST(fcMemoryPool, BlockSizeZeroMakesExactBlocks)
-{
+TEST(fcMemoryPool, BlockSizeZeroMakesExactBlocks) {
     fcMemoryPool p(0, -10);
     EXPECT_EQ(p.blockSize(), 0);
     p.allocate(5);
@@ -67,14 +64,11 @@ struct ModelPool {
     };
     std::vector<Block> blocks;  // newest first
     int blockSize;
-    explicit ModelPool(int initial, int bs) : blockSize(bs)
-    {
-        if (initial > 0)
-            blocks.push_back({initial, 0});
+    explicit ModelPool(int initial, int bs) : blockSize(bs) {
+        if (initial > 0) blocks.push_back({initial, 0});
     }
     // Returns (block index counted from the oldest, offset).
-    std::pair<int, int> allocate(int n)
-    {
+    std::pair<int, int> allocate(int n) {
         for (size_t i = 0; i < blocks.size(); ++i) {
             if (blocks[i].size - blocks[i].used >= n) {
                 int off = blocks[i].used;
@@ -87,8 +81,7 @@ struct ModelPool {
     }
 };
 
-TEST(fcMemoryPool, FirstFitMatchesFullWalk)
-{
+TEST(fcMemoryPool, FirstFitMatchesFullWalk) {
     for (int blockSize : {0, 1, 16, 64}) {
         std::mt19937 rng(static_cast<unsigned>(blockSize) + 7);
         fcMemoryPool pool(32, blockSize);
@@ -97,12 +90,10 @@ TEST(fcMemoryPool, FirstFitMatchesFullWalk)
         std::vector<std::pair<char*, int>> handed;
         for (int i = 0; i < 3000; ++i) {
             int n = static_cast<int>(rng() % 40) + 1;
-            if (rng() % 5 == 0)
-                n = static_cast<int>(rng() % 4) + 1;
+            if (rng() % 5 == 0) n = static_cast<int>(rng() % 4) + 1;
             char* p = static_cast<char*>(pool.allocate(n));
             auto [block, off] = model.allocate(n);
-            if (block == static_cast<int>(blocksSeen.size()))
-                blocksSeen.push_back({p, n});
+            if (block == static_cast<int>(blocksSeen.size())) blocksSeen.push_back({p, n});
             ASSERT_LT(block, static_cast<int>(blocksSeen.size()));
             ASSERT_EQ(p, blocksSeen[static_cast<size_t>(block)].first + off)
                 << "request " << i << " of " << n << " bytes, block size " << blockSize;
@@ -116,13 +107,11 @@ TEST(fcMemoryPool, FirstFitMatchesFullWalk)
         }
         EXPECT_EQ(stats(pool), std::make_pair(total, used));
         // Nothing handed out overlaps: every piece still holds its mark.
-        for (auto& [p, mark] : handed)
-            ASSERT_EQ(*p, static_cast<char>(mark));
+        for (auto& [p, mark] : handed) ASSERT_EQ(*p, static_cast<char>(mark));
     }
 }
 
-TEST(ccStringHeap, CopiesAreTerminatedAndStable)
-{
+TEST(ccStringHeap, CopiesAreTerminatedAndStable) {
     ccStringHeap h(0, 16);
     const char* empty = h.add(static_cast<const char*>(nullptr));
     ASSERT_NE(empty, nullptr);
@@ -144,8 +133,7 @@ TEST(ccStringHeap, CopiesAreTerminatedAndStable)
         std::string s(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
         kept.push_back({h.add(s.c_str()), s});
     }
-    for (auto& [copy, text] : kept)
-        EXPECT_EQ(copy, text);
+    for (auto& [copy, text] : kept) EXPECT_EQ(copy, text);
     h.stats(&total, &used);
     EXPECT_GE(total, used);
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -13,23 +13,52 @@ namespace {
 using i128 = __int128;
 
 template <typename T>
-bool fits(i128 v)
-{
+bool fits(i128 v) {
     return v >= static_cast<i128>(std::numeric_limits<T>::min()) &&
            v <= static_cast<i128>(std::numeric_limits<T>::max());
 }
 
-const std::vector<int> k32 = {INT_MIN, INT_MIN + 1, -2147483647 / 2 - 1, -65536, -46341, -46340,
-                              -32768, -2, -1, 0, 1, 2, 32768, 46340, 46341, 65536,
-                              INT_MAX / 2 + 1, INT_MAX - 1, INT_MAX};
+const std::vector<int> k32 = {INT_MIN,
+                              INT_MIN + 1,
+                              -2147483647 / 2 - 1,
+                              -65536,
+                              -46341,
+                              -46340,
+                              -32768,
+                              -2,
+                              -1,
+                              0,
+                              1,
+                              2,
+                              32768,
+                              46340,
+                              46341,
+                              65536,
+                              INT_MAX / 2 + 1,
+                              INT_MAX - 1,
+                              INT_MAX};
 
-const std::vector<long long> k64 = {LLONG_MIN, LLONG_MIN + 1, LLONG_MIN / 2, -4294967296LL,
-                                    -3037000500LL, -3037000499LL, -2147483648LL, -2, -1, 0, 1, 2,
-                                    2147483648LL, 3037000499LL, 3037000500LL, 4294967296LL,
-                                    LLONG_MAX / 2 + 1, LLONG_MAX - 1, LLONG_MAX};
+const std::vector<long long> k64 = {LLONG_MIN,
+                                    LLONG_MIN + 1,
+                                    LLONG_MIN / 2,
+                                    -4294967296LL,
+                                    -3037000500LL,
+                                    -3037000499LL,
+                                    -2147483648LL,
+                                    -2,
+                                    -1,
+                                    0,
+                                    1,
+                                    2,
+                                    2147483648LL,
+                                    3037000499LL,
+                                    3037000500LL,
+                                    4294967296LL,
+                                    LLONG_MAX / 2 + 1,
+                                    LLONG_MAX - 1,
+                                    LLONG_MAX};
 
-TEST(fcSafeMath, ThirtyTwoBitAtTheLimits)
-{
+TEST(fcSafeMath, ThirtyTwoBitAtTheLimits) {
     const int sentinel = 0x5A5A5A5A;
     for (int a : k32) {
         for (int b : k32) {
@@ -57,8 +86,7 @@ TEST(fcSafeMath, ThirtyTwoBitAtTheLimits)
     }
 }
 
-TEST(fcSafeMath, SixtyFourBitAtTheLimits)
-{
+TEST(fcSafeMath, SixtyFourBitAtTheLimits) {
     const long long sentinel = 0x5A5A5A5A5A5A5A5ALL;
     for (long long a : k64) {
         for (long long b : k64) {
@@ -86,8 +114,7 @@ TEST(fcSafeMath, SixtyFourBitAtTheLimits)
     }
 }
 
-TEST(fcSafeMath, KnownProducts)
-{
+TEST(fcSafeMath, KnownProducts) {
     int out = 0;
     EXPECT_EQ(fcSafeAdd32(2147483647, 1, &out), -1);
     EXPECT_EQ(fcSafeSub32(INT_MIN, 1, &out), -1);
@@ -109,8 +136,7 @@ TEST(fcSafeMath, KnownProducts)
     EXPECT_EQ(a, 42);
 }
 
-TEST(fcSafeMath, Log2AndRandom)
-{
+TEST(fcSafeMath, Log2AndRandom) {
     EXPECT_EQ(fcLog2(1), 0);
     EXPECT_EQ(fcLog2(1024), 10);
     EXPECT_EQ(fcLog2(0x80000000u), 31);

@@ -15,23 +15,18 @@
 
 namespace {
 
-bool allDigits(const std::string& s, size_t from)
-{
-    if (from >= s.size())
-        return false;
+bool allDigits(const std::string& s, size_t from) {
+    if (from >= s.size()) return false;
     for (size_t i = from; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9')
-            return false;
+        if (s[i] < '0' || s[i] > '9') return false;
     return true;
 }
 
 // Reference conversions through the C library.
 template <typename T>
-int refSigned(const std::string& s, T* out)
-{
+int refSigned(const std::string& s, T* out) {
     size_t from = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-    if (!allDigits(s, from))
-        return -1;
+    if (!allDigits(s, from)) return -1;
     errno = 0;
     long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno == ERANGE || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
@@ -41,44 +36,83 @@ int refSigned(const std::string& s, T* out)
 }
 
 template <typename T>
-int refUnsigned(const std::string& s, T* out)
-{
+int refUnsigned(const std::string& s, T* out) {
     if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         std::string digits = s.substr(2);
-        if (digits.size() > 2 * sizeof(T))
-            return -1;
+        if (digits.size() > 2 * sizeof(T)) return -1;
         for (char c : digits)
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return -1;
+            if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
         *out = digits.empty() ? 0 : static_cast<T>(std::strtoull(digits.c_str(), nullptr, 16));
         return 0;
     }
-    if (!allDigits(s, 0))
-        return -1;
+    if (!allDigits(s, 0)) return -1;
     errno = 0;
     unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
-    if (errno == ERANGE || v > std::numeric_limits<T>::max())
-        return -1;
+    if (errno == ERANGE || v > std::numeric_limits<T>::max()) return -1;
     *out = static_cast<T>(v);
     return 0;
 }
 
 // Texts around the limits of every width plus random ones.
-std::vector<std::string> integerTexts()
-{
+std::vector<std::string> integerTexts() {
     std::vector<std::string> t = {
-        "", "+", "-", "0", "-0", "+0", "000", "+0007", "12a", "a12", " 1", "1 ", "- 1", "1-",
-        "++1", "+-1", "0x", "0X", "0x0", "0xg", "0x-1", "x10", "0xFF", "0xff", "0x100",
-        "0xFFFF", "0x0FFFF", "0x10000", "0xFFFFFFFF", "0x0FFFFFFFF", "0xFFFFFFFFFFFFFFFF",
-        "0x10000000000000000", "0x0000000000000000", "0x00000000000000000", "0xaBcD", "1.5",
+        "",
+        "+",
+        "-",
+        "0",
+        "-0",
+        "+0",
+        "000",
+        "+0007",
+        "12a",
+        "a12",
+        " 1",
+        "1 ",
+        "- 1",
+        "1-",
+        "++1",
+        "+-1",
+        "0x",
+        "0X",
+        "0x0",
+        "0xg",
+        "0x-1",
+        "x10",
+        "0xFF",
+        "0xff",
+        "0x100",
+        "0xFFFF",
+        "0x0FFFF",
+        "0x10000",
+        "0xFFFFFFFF",
+        "0x0FFFFFFFF",
+        "0xFFFFFFFFFFFFFFFF",
+        "0x10000000000000000",
+        "0x0000000000000000",
+        "0x00000000000000000",
+        "0xaBcD",
+        "1.5",
         "1e3",
     };
-    const char* limits[] = {"127",        "128",        "255",        "256",
-                            "32767",      "32768",      "65535",      "65536",
-                            "2147483647", "2147483648", "2147483649", "4294967295",
-                            "4294967296", "9223372036854775807",      "9223372036854775808",
-                            "9223372036854775809",      "18446744073709551615",
-                            "18446744073709551616",     "99999999999999999999",
+    const char* limits[] = {"127",
+                            "128",
+                            "255",
+                            "256",
+                            "32767",
+                            "32768",
+                            "65535",
+                            "65536",
+                            "2147483647",
+                            "2147483648",
+                            "2147483649",
+                            "4294967295",
+                            "4294967296",
+                            "9223372036854775807",
+                            "9223372036854775808",
+                            "9223372036854775809",
+                            "18446744073709551615",
+                            "18446744073709551616",
+                            "99999999999999999999",
                             "100000000000000000000"};
     for (const char* l : limits) {
         std::string s = l;
@@ -104,8 +138,7 @@ std::vector<std::string> integerTexts()
             size_t pick = rng() % (rng() % 8 == 0 ? sizeof alphabet - 1 : 10);
             s.push_back(alphabet[pick]);
         }
-        if (rng() % 3 == 0)
-            s.insert(0, 1, "+-"[rng() % 2]);
+        if (rng() % 3 == 0) s.insert(0, 1, "+-"[rng() % 2]);
         t.push_back(s);
     }
     return t;
@@ -113,8 +146,7 @@ std::vector<std::string> integerTexts()
 
 // Checks fn against the C library's reference for its type on every text.
 template <typename T>
-void checkConversion(int (*fn)(const char*, int, T*), const char* name)
-{
+void checkConversion(int (*fn)(const char*, int, T*), const char* name) {
     for (const std::string& s : integerTexts()) {
         T expect{}, got = static_cast<T>(0x55);
         int rcRef;
@@ -133,24 +165,21 @@ void checkConversion(int (*fn)(const char*, int, T*), const char* name)
     }
 }
 
-TEST(ucNumConv, SignedAgainstCLibrary)
-{
+TEST(ucNumConv, SignedAgainstCLibrary) {
     checkConversion<int8_t>(ucStrToInt8, "Int8");
     checkConversion<int16_t>(ucStrToInt16, "Int16");
     checkConversion<int32_t>(ucStrToInt32, "Int32");
     checkConversion<int64_t>(ucStrToInt64, "Int64");
 }
 
-TEST(ucNumConv, UnsignedAgainstCLibrary)
-{
+TEST(ucNumConv, UnsignedAgainstCLibrary) {
     checkConversion<uint8_t>(ucStrToUInt8, "UInt8");
     checkConversion<uint16_t>(ucStrToUInt16, "UInt16");
     checkConversion<uint32_t>(ucStrToUInt32, "UInt32");
     checkConversion<uint64_t>(ucStrToUInt64, "UInt64");
 }
 
-TEST(ucNumConv, KnownIntegerCases)
-{
+TEST(ucNumConv, KnownIntegerCases) {
     int8_t i8 = 0;
     EXPECT_EQ(ucStrToInt8("-128", 4, &i8), 0);
     EXPECT_EQ(i8, -128);
@@ -189,8 +218,7 @@ struct ScanCase {
     int exponent;
 };
 
-TEST(ucNumConv, ScanDecimal)
-{
+TEST(ucNumConv, ScanDecimal) {
     const ScanCase cases[] = {
         {"-12.50E+003", 30, 0, -1, "1250", 2, 3},
         {"1.2.3", 30, -1, 0, "", 0, 0},
@@ -225,8 +253,7 @@ TEST(ucNumConv, ScanDecimal)
         int rc = ucScanDecimal(c.text, static_cast<int>(std::strlen(c.text)), c.maxDigits, &sign,
                                digits, &count, &fraction, &exponent);
         ASSERT_EQ(rc, c.rc) << c.text;
-        if (rc != 0)
-            continue;
+        if (rc != 0) continue;
         EXPECT_EQ(sign, c.sign) << c.text;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(digits), static_cast<size_t>(count)),
                   c.digits)
@@ -238,8 +265,7 @@ TEST(ucNumConv, ScanDecimal)
 
 // Within two units in the last place of the C library's correctly rounded
 // value: the conversion scales in extended precision.
-void expectNear(double got, double want, const std::string& text)
-{
+void expectNear(double got, double want, const std::string& text) {
     if (want == 0) {
         EXPECT_EQ(got, 0.0) << text;
         return;
@@ -248,14 +274,35 @@ void expectNear(double got, double want, const std::string& text)
     EXPECT_LE(std::fabs(got - want), 2 * ulp) << text << " got " << got << " want " << want;
 }
 
-TEST(ucNumConv, DoublesAgainstCLibrary)
-{
+TEST(ucNumConv, DoublesAgainstCLibrary) {
     std::vector<std::string> texts = {
-        "0.0", "-0", "1", "-1", "123.456", ".5", "5.", "-1.5e-3", "3.14159265358979323846",
-        "6.02214076E23", "1E308", "1.7976931348623157E308", "-1.7976931348623157E308",
-        "2.2250738585072014E-308", "1E-307", "9.999999999999999E307", "0.000001",
-        "123456789012345678901234567890", "1234567890.12345678901234567890",
-        "0.1", "0.2", "0.3", "1E22", "1E23", "4.35", "2.5E-10", "7E-300",
+        "0.0",
+        "-0",
+        "1",
+        "-1",
+        "123.456",
+        ".5",
+        "5.",
+        "-1.5e-3",
+        "3.14159265358979323846",
+        "6.02214076E23",
+        "1E308",
+        "1.7976931348623157E308",
+        "-1.7976931348623157E308",
+        "2.2250738585072014E-308",
+        "1E-307",
+        "9.999999999999999E307",
+        "0.000001",
+        "123456789012345678901234567890",
+        "1234567890.12345678901234567890",
+        "0.1",
+        "0.2",
+        "0.3",
+        "1E22",
+        "1E23",
+        "4.35",
+        "2.5E-10",
+        "7E-300",
     };
     std::mt19937_64 rng(99);
     for (int i = 0; i < 2000; ++i) {
@@ -270,17 +317,23 @@ TEST(ucNumConv, DoublesAgainstCLibrary)
         double got = 12345.0;
         int rc = ucStrToDouble(t.data(), static_cast<int>(t.size()), &got);
         double want = std::strtod(t.c_str(), nullptr);
-        if (want != 0 && std::fabs(want) < DBL_MIN)
-            continue;  // denormal: handled below
+        if (want != 0 && std::fabs(want) < DBL_MIN) continue;  // denormal: handled below
         ASSERT_EQ(rc, 0) << t;
         expectNear(got, want, t);
     }
 }
 
-TEST(ucNumConv, DoublesOutsideTheRange)
-{
-    const char* refused[] = {"1E400", "-1E400", "1E-310", "4.9E-324", "1.8E308",
-                             "2.2E-308", "1E", "1.2.3", "abc", "",
+TEST(ucNumConv, DoublesOutsideTheRange) {
+    const char* refused[] = {"1E400",
+                             "-1E400",
+                             "1E-310",
+                             "4.9E-324",
+                             "1.8E308",
+                             "2.2E-308",
+                             "1E",
+                             "1.2.3",
+                             "abc",
+                             "",
                              "1234567890123456789012345678901"};
     for (const char* t : refused) {
         double got = 42.0;
@@ -295,8 +348,7 @@ TEST(ucNumConv, DoublesOutsideTheRange)
     EXPECT_EQ(got, 0.0);
 }
 
-TEST(ucNumConv, HexHelpers)
-{
+TEST(ucNumConv, HexHelpers) {
     uint64_t v = 1;
     EXPECT_EQ(ucHexToUInt64("ff", 2, &v), 0);
     EXPECT_EQ(v, 0xFFu);

@@ -23,80 +23,86 @@ namespace {
 
 // One parse: its database, status area, stand-in compiler and rule set.
 struct Parse {
-  explicit Parse(const std::string& text, const char* failToken = nullptr,
-                 int32_t failCode = 0) {
-    db.addEnumType("COLOR", {"RED", "GREEN"});
-    if (failToken != nullptr) compiler.failAt(failToken, failCode);
-    rc = rules.parse(text.data(), static_cast<int32_t>(text.size()));
-  }
-  testDatabase db;
-  sqlStatusArea status;
-  pcStandInCompiler compiler;
-  pcRules rules{&db, &status, compiler};
-  int32_t rc = 0;
+    explicit Parse(const std::string& text, const char* failToken = nullptr, int32_t failCode = 0) {
+        db.addEnumType("COLOR", {"RED", "GREEN"});
+        if (failToken != nullptr) compiler.failAt(failToken, failCode);
+        rc = rules.parse(text.data(), static_cast<int32_t>(text.size()));
+    }
+    testDatabase db;
+    sqlStatusArea status;
+    pcStandInCompiler compiler;
+    pcRules rules{&db, &status, compiler};
+    int32_t rc = 0;
 };
 
 std::string statementText(const sqlQuery* query) {
-  if (query == nullptr) return "-";
-  const pcCompiledSpan& s = pcStandInCompiler::statement(query)->span();
-  return std::string(s.kind == pcCompiledSpan::condition ? "C:" : "S:") + s.table + ":" + s.text;
+    if (query == nullptr) return "-";
+    const pcCompiledSpan& s = pcStandInCompiler::statement(query)->span();
+    return std::string(s.kind == pcCompiledSpan::condition ? "C:" : "S:") + s.table + ":" + s.text;
 }
 
 std::string filesetText(const pcObjIdList* list) {
-  if (list == nullptr) return "-";
-  std::string out;
-  for (const char* name : *list) out += (out.empty() ? "" : ",") + std::string(name);
-  return "(" + out + ")";
+    if (list == nullptr) return "-";
+    std::string out;
+    for (const char* name : *list) out += (out.empty() ? "" : ",") + std::string(name);
+    return "(" + out + ")";
 }
 
 std::string typeWord(int32_t type) {
-  switch (type) {
-    case pcRuleTypeStgPool: return "SETPOOL";
-    case pcRuleTypeMigrate: return "MIGRATE";
-    case pcRuleTypeDelete: return "DELETE";
-    case pcRuleTypeExclude: return "EXCLUDE";
-    case pcRuleTypeRestore: return "RESTORE";
-    case pcRuleTypeExternalPool: return "EXTERNAL";
-    default: return "type" + std::to_string(type);
-  }
+    switch (type) {
+        case pcRuleTypeStgPool:
+            return "SETPOOL";
+        case pcRuleTypeMigrate:
+            return "MIGRATE";
+        case pcRuleTypeDelete:
+            return "DELETE";
+        case pcRuleTypeExclude:
+            return "EXCLUDE";
+        case pcRuleTypeRestore:
+            return "RESTORE";
+        case pcRuleTypeExternalPool:
+            return "EXTERNAL";
+        default:
+            return "type" + std::to_string(type);
+    }
 }
 
 std::string ruleCText(const pcRuleC* r) {
-  return typeWord(r->ruleType()) + " '" + r->name() + "' pool='" + r->poolName() +
-         "' limit=" + std::to_string(r->limit()) + " rep=" + std::to_string(r->replicate1()) +
-         "," + std::to_string(r->replicate2()) + " fs=" + filesetText(r->filesets()) +
-         " where=" + statementText(r->whereStatement()) +
-         " errors=" + std::to_string(r->errorCount());
+    return typeWord(r->ruleType()) + " '" + r->name() + "' pool='" + r->poolName() +
+           "' limit=" + std::to_string(r->limit()) + " rep=" + std::to_string(r->replicate1()) +
+           "," + std::to_string(r->replicate2()) + " fs=" + filesetText(r->filesets()) +
+           " where=" + statementText(r->whereStatement()) +
+           " errors=" + std::to_string(r->errorCount());
 }
 
 // Every rule of every list, one line each, list by list: P placement,
 // R restore, M MIGRATE/DELETE/EXCLUDE, X external pool.
 std::string render(const pcRules& rules) {
-  std::string out;
-  auto line = [&out](const std::string& s) { out += (out.empty() ? "" : "\n") + s; };
-  for (int32_t i = 0; i < rules.placementRuleCount(); ++i) {
-    line("P " + ruleCText(rules.placementRule(i)));
-  }
-  for (int32_t i = 0; i < rules.restoreRuleCount(); ++i) {
-    line("R " + ruleCText(rules.restoreRule(i)));
-  }
-  for (int32_t i = 0; i < rules.migrateRuleCount(); ++i) {
-    const pcMigrateRule* r = rules.migrateRule(i);
-    line("M " + ruleCText(r) + " when=" + statementText(r->whenStatement()) + " from='" +
-         r->fromPool() + "' th=" + std::to_string(r->thresholdHigh()) + "," +
-         std::to_string(r->thresholdLow()) + " weight=" + statementText(r->weightStatement()));
-  }
-  for (int32_t i = 0; i < rules.externalPoolRuleCount(); ++i) {
-    const pcExternalPoolRule* r = rules.externalPoolRule(i);
-    line("X " + typeWord(r->ruleType()) + " '" + r->name() + "' pool='" + r->poolName() +
-         "' lib='" + r->libText() + "'");
-  }
-  return out;
+    std::string out;
+    auto line = [&out](const std::string& s) { out += (out.empty() ? "" : "\n") + s; };
+    for (int32_t i = 0; i < rules.placementRuleCount(); ++i) {
+        line("P " + ruleCText(rules.placementRule(i)));
+    }
+    for (int32_t i = 0; i < rules.restoreRuleCount(); ++i) {
+        line("R " + ruleCText(rules.restoreRule(i)));
+    }
+    for (int32_t i = 0; i < rules.migrateRuleCount(); ++i) {
+        const pcMigrateRule* r = rules.migrateRule(i);
+        line("M " + ruleCText(r) + " when=" + statementText(r->whenStatement()) + " from='" +
+             r->fromPool() + "' th=" + std::to_string(r->thresholdHigh()) + "," +
+             std::to_string(r->thresholdLow()) + " weight=" + statementText(r->weightStatement()));
+    }
+    for (int32_t i = 0; i < rules.externalPoolRuleCount(); ++i) {
+        const pcExternalPoolRule* r = rules.externalPoolRule(i);
+        line("X " + typeWord(r->ruleType()) + " '" + r->name() + "' pool='" + r->poolName() +
+             "' lib='" + r->libText() + "'");
+    }
+    return out;
 }
 
 struct Accepted {
-  const char* text;
-  const char* rules;
+    const char* text;
+    const char* rules;
 };
 
 const Accepted kAccepted[] = {
@@ -146,8 +152,7 @@ const Accepted kAccepted[] = {
      "R RESTORE 'r' pool='back' limit=5 rep=1,2 fs=(z) where=C:FILE_ALL:WHERE A > 0 errors=0"},
     {"RULE 'r' RESTORE TO POOL 'back'",
      "R RESTORE 'r' pool='back' limit=-1 rep=-1,-1 fs=- where=- errors=0"},
-    {"RULE 'x' EXTERNAL POOL 'hsm' LIB 'libhsm.so'",
-     "X EXTERNAL 'x' pool='hsm' lib='libhsm.so'"},
+    {"RULE 'x' EXTERNAL POOL 'hsm' LIB 'libhsm.so'", "X EXTERNAL 'x' pool='hsm' lib='libhsm.so'"},
     // Each rule goes to its own list; the MIGRATE/DELETE/EXCLUDE list keeps
     // policy order.
     {"RULE 'a' DELETE RULE 'b' SET POOL 'p' RULE 'c' EXCLUDE RULE 'd' EXTERNAL STGPOOL 'e'"
@@ -164,46 +169,47 @@ const Accepted kAccepted[] = {
 };
 
 TEST(PcPolicyGrammar, AcceptedPoliciesGiveTheirRules) {
-  for (const Accepted& c : kAccepted) {
-    SCOPED_TRACE(c.text);
-    Parse p(c.text);
-    EXPECT_EQ(p.rc, 0);
-    EXPECT_EQ(p.status.code(), 0) << p.status.token1();
-    EXPECT_EQ(render(p.rules), c.rules);
-  }
+    for (const Accepted& c : kAccepted) {
+        SCOPED_TRACE(c.text);
+        Parse p(c.text);
+        EXPECT_EQ(p.rc, 0);
+        EXPECT_EQ(p.status.code(), 0) << p.status.token1();
+        EXPECT_EQ(render(p.rules), c.rules);
+    }
 }
 
 TEST(PcPolicyGrammar, RulesAreDoublyLinkedAndTellTheirKindByType) {
-  Parse p("RULE 'a' MIGRATE TO POOL 'b' RULE 'c' DELETE RULE 'd' EXCLUDE RULE 'e' SET POOL 'f'"
-          " RULE 'g' RESTORE TO POOL 'h' RULE 'i' EXTERNAL POOL 'j' LIB 'k'");
-  ASSERT_EQ(p.rc, 0);
-  const pcRuleB* all[] = {p.rules.migrateRule(0), p.rules.migrateRule(1),
-                          p.rules.migrateRule(2), p.rules.placementRule(0),
-                          p.rules.restoreRule(0), p.rules.externalPoolRule(0)};
-  const int32_t types[] = {3, 4, 5, 2, 6, 7};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(all[i]->ruleType(), types[i]);
-    EXPECT_STREQ(all[i]->className(), "DoublyLinked");
-  }
-  EXPECT_STREQ(p.rules.migrateRule(0)->ruleName()->name(), "a");
+    Parse p(
+        "RULE 'a' MIGRATE TO POOL 'b' RULE 'c' DELETE RULE 'd' EXCLUDE RULE 'e' SET POOL 'f'"
+        " RULE 'g' RESTORE TO POOL 'h' RULE 'i' EXTERNAL POOL 'j' LIB 'k'");
+    ASSERT_EQ(p.rc, 0);
+    const pcRuleB* all[] = {p.rules.migrateRule(0), p.rules.migrateRule(1),
+                            p.rules.migrateRule(2), p.rules.placementRule(0),
+                            p.rules.restoreRule(0), p.rules.externalPoolRule(0)};
+    const int32_t types[] = {3, 4, 5, 2, 6, 7};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(all[i]->ruleType(), types[i]);
+        EXPECT_STREQ(all[i]->className(), "DoublyLinked");
+    }
+    EXPECT_STREQ(p.rules.migrateRule(0)->ruleName()->name(), "a");
 }
 
 // The span of a condition runs from its keyword to its last token: comments
 // and line ends inside stay, those after it do not; an interval literal at
 // the end keeps its whole qualifier.
 struct Span {
-  const char* text;
-  const char* calls;  // the compiled spans, in order
+    const char* text;
+    const char* calls;  // the compiled spans, in order
 };
 
 std::string calls(const pcStandInCompiler& compiler) {
-  std::string out;
-  for (const pcCompiledSpan& s : compiler.calls()) {
-    if (!out.empty()) out += "\n";
-    out += std::string(s.failed ? "!" : "") + (s.kind == pcCompiledSpan::condition ? "C:" : "S:") +
-           s.table + ":" + s.text;
-  }
-  return out;
+    std::string out;
+    for (const pcCompiledSpan& s : compiler.calls()) {
+        if (!out.empty()) out += "\n";
+        out += std::string(s.failed ? "!" : "") +
+               (s.kind == pcCompiledSpan::condition ? "C:" : "S:") + s.table + ":" + s.text;
+    }
+    return out;
 }
 
 const Span kSpans[] = {
@@ -269,25 +275,25 @@ const Span kSpans[] = {
 };
 
 TEST(PcPolicyGrammar, ConditionAndWeightSpansAreExact) {
-  for (const Span& c : kSpans) {
-    SCOPED_TRACE(c.text);
-    Parse p(c.text);
-    EXPECT_EQ(p.rc, 0);
-    EXPECT_EQ(p.status.code(), 0) << p.status.token1() << " at " << p.status.errorOffset();
-    EXPECT_EQ(calls(p.compiler), c.calls);
-  }
+    for (const Span& c : kSpans) {
+        SCOPED_TRACE(c.text);
+        Parse p(c.text);
+        EXPECT_EQ(p.rc, 0);
+        EXPECT_EQ(p.status.code(), 0) << p.status.token1() << " at " << p.status.errorOffset();
+        EXPECT_EQ(calls(p.compiler), c.calls);
+    }
 }
 
 // Rejected policies. The error token is given as the text from it to the
 // end of the policy ("" for the end itself).
 struct Rejected {
-  const char* text;
-  int32_t code;
-  const char* at;
-  int32_t length;
-  const char* token1;
-  const char* token2;
-  const char* rules;  // rules built before the error
+    const char* text;
+    int32_t code;
+    const char* at;
+    int32_t length;
+    const char* token1;
+    const char* token2;
+    const char* rules;  // rules built before the error
 };
 
 const Rejected kRejected[] = {
@@ -300,28 +306,25 @@ const Rejected kRejected[] = {
     {"RULE 'r' RESTORE TO POOL 'p' WEIGHT(1)", -301, "WEIGHT(1)", 6, "WEIGHT", "", ""},
     {"RULE 'r' RESTORE TO POOL 'p' FROM POOL 'q'", -301, "FROM POOL 'q'", 4, "FROM", "", ""},
     {"RULE 'r' WHEN A = 1 SET POOL 'p'", -301, "SET POOL 'p'", 3, "SET", "", ""},
-    {"RULE 'r' MIGRATE TO POOL 'b' WHERE X = 1 WHERE Y = 2", -301, "WHERE Y = 2", 5, "WHERE",
-     "", ""},
+    {"RULE 'r' MIGRATE TO POOL 'b' WHERE X = 1 WHERE Y = 2", -301, "WHERE Y = 2", 5, "WHERE", "",
+     ""},
     // A second clause of a kind.
     {"RULE 'r' MIGRATE TO POOL 'b' TO POOL 'c'", -803, "TO POOL 'c'", 2, "TO", "TO POOL", ""},
-    {"RULE 'r' MIGRATE TO POOL 'b' LIMIT(0) LIMIT(1)", -803, "LIMIT(1)", 5, "LIMIT", "LIMIT",
+    {"RULE 'r' MIGRATE TO POOL 'b' LIMIT(0) LIMIT(1)", -803, "LIMIT(1)", 5, "LIMIT", "LIMIT", ""},
+    {"RULE 'r' DELETE FROM POOL 'a' FROM POOL 'a'", -803, "FROM POOL 'a'", 4, "FROM", "FROM POOL",
      ""},
-    {"RULE 'r' DELETE FROM POOL 'a' FROM POOL 'a'", -803, "FROM POOL 'a'", 4, "FROM",
-     "FROM POOL", ""},
     {"RULE 'r' MIGRATE TO POOL 'b' REPLICATE(1) REPLICATE(1,2)", -803, "REPLICATE(1,2)", 9,
      "REPLICATE", "REPLICATE", ""},
     {"RULE 'r' DELETE WEIGHT(1) WEIGHT(2)", -803, "WEIGHT(2)", 6, "WEIGHT", "WEIGHT", ""},
-    {"RULE 'r' DELETE THRESHOLD(9) THRESHOLD(9)", -803, "THRESHOLD(9)", 9, "THRESHOLD",
-     "THRESHOLD", ""},
+    {"RULE 'r' DELETE THRESHOLD(9) THRESHOLD(9)", -803, "THRESHOLD(9)", 9, "THRESHOLD", "THRESHOLD",
+     ""},
     {"RULE 'r' EXCLUDE FOR FILESET('a') FOR FILESET('b')", -803, "FOR FILESET('b')", 3, "FOR",
      "FOR FILESET", ""},
     {"RULE 'r' SET POOL 'p' REPLICATE(1) REPLICATE(2)", -803, "REPLICATE(2)", 9, "REPLICATE",
      "REPLICATE", ""},
-    {"RULE 'r' RESTORE TO POOL 'p' LIMIT(1) LIMIT(2)", -803, "LIMIT(2)", 5, "LIMIT", "LIMIT",
-     ""},
+    {"RULE 'r' RESTORE TO POOL 'p' LIMIT(1) LIMIT(2)", -803, "LIMIT(2)", 5, "LIMIT", "LIMIT", ""},
     // MIGRATE or RESTORE without TO POOL.
-    {"RULE 'r' MIGRATE FROM POOL 'a'", -804, "MIGRATE FROM POOL 'a'", 7, "MIGRATE", "TO POOL",
-     ""},
+    {"RULE 'r' MIGRATE FROM POOL 'a'", -804, "MIGRATE FROM POOL 'a'", 7, "MIGRATE", "TO POOL", ""},
     {"RULE 'r' RESTORE LIMIT(5)", -804, "RESTORE LIMIT(5)", 7, "RESTORE", "TO POOL", ""},
     // An unknown verb, reported only at the next RULE or the end, whatever
     // lies between.
@@ -359,62 +362,62 @@ const Rejected kRejected[] = {
     // A lexer error comes before any parsing.
     {"RULE 'r", -314, "'r", 2, "'r", "", ""},
     // Rules finished before an error stay in their lists.
-    {"RULE 'a' SET POOL 'p' RULE 'b' MIGRATE TO POOL 'c' TO POOL 'd'", -803, "TO POOL 'd'", 2,
-     "TO", "TO POOL", "P SETPOOL 'a' pool='p' limit=-1 rep=-1,-1 fs=- where=- errors=0"},
+    {"RULE 'a' SET POOL 'p' RULE 'b' MIGRATE TO POOL 'c' TO POOL 'd'", -803, "TO POOL 'd'", 2, "TO",
+     "TO POOL", "P SETPOOL 'a' pool='p' limit=-1 rep=-1,-1 fs=- where=- errors=0"},
 };
 
 TEST(PcPolicyGrammar, RejectedPoliciesReportTheFirstError) {
-  for (const Rejected& c : kRejected) {
-    SCOPED_TRACE(c.text);
-    Parse p(c.text);
-    std::string text = c.text;
-    if (c.code == 0) {
-      // Cases kept beside their neighbours that must pass.
-      EXPECT_EQ(p.rc, 0);
-      EXPECT_EQ(p.status.code(), 0) << p.status.token1();
-      continue;
+    for (const Rejected& c : kRejected) {
+        SCOPED_TRACE(c.text);
+        Parse p(c.text);
+        std::string text = c.text;
+        if (c.code == 0) {
+            // Cases kept beside their neighbours that must pass.
+            EXPECT_EQ(p.rc, 0);
+            EXPECT_EQ(p.status.code(), 0) << p.status.token1();
+            continue;
+        }
+        EXPECT_EQ(p.rc, -1);
+        EXPECT_EQ(p.status.code(), c.code);
+        EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.size() - std::strlen(c.at)));
+        EXPECT_EQ(p.status.errorLength(), c.length);
+        EXPECT_STREQ(p.status.token1(), c.token1);
+        EXPECT_STREQ(p.status.token2(), c.token2);
+        EXPECT_EQ(render(p.rules), c.rules);
     }
-    EXPECT_EQ(p.rc, -1);
-    EXPECT_EQ(p.status.code(), c.code);
-    EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.size() - std::strlen(c.at)));
-    EXPECT_EQ(p.status.errorLength(), c.length);
-    EXPECT_STREQ(p.status.token1(), c.token1);
-    EXPECT_STREQ(p.status.token2(), c.token2);
-    EXPECT_EQ(render(p.rules), c.rules);
-  }
 }
 
 // A compilation failure stops the parse with the compiler's error; the
 // WHEN condition is compiled (and fails) before the WHERE is looked at.
 TEST(PcPolicyGrammar, CompilationFailureStopsTheParse) {
-  struct Case {
-    const char* text;
-    const char* failToken;
-    const char* at;
-    const char* calls;
-    const char* rules;
-  } const cases[] = {
-      {"RULE 'r' WHEN NAME = 'x' MIGRATE TO POOL 'b' WHERE NAME = 1", "NAME",
-       "NAME = 'x' MIGRATE TO POOL 'b' WHERE NAME = 1", "!C:EMPTY:WHEN NAME = 'x'", ""},
-      {"RULE 'a' DELETE RULE 'r' MIGRATE WEIGHT(SIZE) TO POOL 'b' WHERE SIZE > 1 AND MODE = 1",
-       "MODE", "MODE = 1", "!C:FILE_ALL:WHERE SIZE > 1 AND MODE = 1",
-       "M DELETE 'a' pool='' limit=0 rep=0,0 fs=- where=- errors=0 when=- from='' th=-1,-1"
-       " weight=-"},
-      {"RULE 'r' DELETE WEIGHT(SIZE / 0) WHERE SIZE > 1", "0", "0) WHERE SIZE > 1",
-       "C:FILE_ALL:WHERE SIZE > 1\n!S:FILE_ALL:SIZE / 0", ""},
-      {"RULE 'r' SET POOL 'p' WHERE BAD", "BAD", "BAD", "!C:FILE_PLACEMENT:WHERE BAD", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Parse p(c.text, c.failToken, -344);
-    std::string text = c.text;
-    EXPECT_EQ(p.rc, -1);
-    EXPECT_EQ(p.status.code(), -344);
-    EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.size() - std::strlen(c.at)));
-    EXPECT_STREQ(p.status.token1(), c.failToken);
-    EXPECT_EQ(calls(p.compiler), c.calls);
-    EXPECT_EQ(render(p.rules), c.rules);
-  }
+    struct Case {
+        const char* text;
+        const char* failToken;
+        const char* at;
+        const char* calls;
+        const char* rules;
+    } const cases[] = {
+        {"RULE 'r' WHEN NAME = 'x' MIGRATE TO POOL 'b' WHERE NAME = 1", "NAME",
+         "NAME = 'x' MIGRATE TO POOL 'b' WHERE NAME = 1", "!C:EMPTY:WHEN NAME = 'x'", ""},
+        {"RULE 'a' DELETE RULE 'r' MIGRATE WEIGHT(SIZE) TO POOL 'b' WHERE SIZE > 1 AND MODE = 1",
+         "MODE", "MODE = 1", "!C:FILE_ALL:WHERE SIZE > 1 AND MODE = 1",
+         "M DELETE 'a' pool='' limit=0 rep=0,0 fs=- where=- errors=0 when=- from='' th=-1,-1"
+         " weight=-"},
+        {"RULE 'r' DELETE WEIGHT(SIZE / 0) WHERE SIZE > 1", "0", "0) WHERE SIZE > 1",
+         "C:FILE_ALL:WHERE SIZE > 1\n!S:FILE_ALL:SIZE / 0", ""},
+        {"RULE 'r' SET POOL 'p' WHERE BAD", "BAD", "BAD", "!C:FILE_PLACEMENT:WHERE BAD", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse p(c.text, c.failToken, -344);
+        std::string text = c.text;
+        EXPECT_EQ(p.rc, -1);
+        EXPECT_EQ(p.status.code(), -344);
+        EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.size() - std::strlen(c.at)));
+        EXPECT_STREQ(p.status.token1(), c.failToken);
+        EXPECT_EQ(calls(p.compiler), c.calls);
+        EXPECT_EQ(render(p.rules), c.rules);
+    }
 }
 
 // The parse stack may hold 10,000 entries; a policy that needs a 10,001st
@@ -424,48 +427,48 @@ TEST(PcPolicyGrammar, CompilationFailureStopsTheParse) {
 // above them the innermost name and then its closing parenthesis: n
 // parentheses need n + 10 entries.
 std::string nested(int n) {
-  return "RULE 'r' MIGRATE TO POOL 'b' WHERE " + std::string(static_cast<size_t>(n), '(') + "A" +
-         std::string(static_cast<size_t>(n), ')');
+    return "RULE 'r' MIGRATE TO POOL 'b' WHERE " + std::string(static_cast<size_t>(n), '(') + "A" +
+           std::string(static_cast<size_t>(n), ')');
 }
 
 TEST(PcPolicyGrammar, StackLimitIsTenThousandEntries) {
-  const int deepest = pcGrammarStackLimit - 10;
-  {
-    Parse p(nested(deepest));
-    EXPECT_EQ(p.rc, 0);
-    EXPECT_EQ(p.status.code(), 0);
-    ASSERT_EQ(p.compiler.calls().size(), 1u);
-    EXPECT_EQ(p.compiler.calls()[0].text.size(), 6u + 2u * deepest + 1u);
-  }
-  {
-    std::string text = nested(deepest + 1);
-    Parse p(text);
-    EXPECT_EQ(p.rc, -1);
-    EXPECT_EQ(p.status.code(), sqlCodeParserStack);
-    EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.find(')')));
-    EXPECT_EQ(p.status.errorLength(), 1);
-    EXPECT_STREQ(p.status.token1(), ")");
-    EXPECT_TRUE(p.compiler.calls().empty());
-  }
-  {
-    // Far deeper still: the same error, nothing leaks.
-    Parse p(nested(3 * pcGrammarStackLimit));
-    EXPECT_EQ(p.status.code(), sqlCodeParserStack);
-  }
+    const int deepest = pcGrammarStackLimit - 10;
+    {
+        Parse p(nested(deepest));
+        EXPECT_EQ(p.rc, 0);
+        EXPECT_EQ(p.status.code(), 0);
+        ASSERT_EQ(p.compiler.calls().size(), 1u);
+        EXPECT_EQ(p.compiler.calls()[0].text.size(), 6u + 2u * deepest + 1u);
+    }
+    {
+        std::string text = nested(deepest + 1);
+        Parse p(text);
+        EXPECT_EQ(p.rc, -1);
+        EXPECT_EQ(p.status.code(), sqlCodeParserStack);
+        EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.find(')')));
+        EXPECT_EQ(p.status.errorLength(), 1);
+        EXPECT_STREQ(p.status.token1(), ")");
+        EXPECT_TRUE(p.compiler.calls().empty());
+    }
+    {
+        // Far deeper still: the same error, nothing leaks.
+        Parse p(nested(3 * pcGrammarStackLimit));
+        EXPECT_EQ(p.status.code(), sqlCodeParserStack);
+    }
 }
 
 // A parse always starts from the first token, and an earlier error in the
 // status area stands.
 TEST(PcPolicyGrammar, EarlierErrorInTheStatusAreaFailsTheParse) {
-  testDatabase db;
-  sqlStatusArea status;
-  status.setError(-344, 3, 4, fcString("X"), nullptr);
-  pcStandInCompiler compiler;
-  pcRules rules(&db, &status, compiler);
-  const char text[] = "RULE 'a' DELETE";
-  EXPECT_EQ(rules.parse(text, static_cast<int32_t>(sizeof text - 1)), -1);
-  EXPECT_EQ(status.code(), -344);
-  EXPECT_EQ(rules.migrateRuleCount(), 1);
+    testDatabase db;
+    sqlStatusArea status;
+    status.setError(-344, 3, 4, fcString("X"), nullptr);
+    pcStandInCompiler compiler;
+    pcRules rules(&db, &status, compiler);
+    const char text[] = "RULE 'a' DELETE";
+    EXPECT_EQ(rules.parse(text, static_cast<int32_t>(sizeof text - 1)), -1);
+    EXPECT_EQ(status.code(), -344);
+    EXPECT_EQ(rules.migrateRuleCount(), 1);
 }
 
 }  // namespace

@@ -29,259 +29,271 @@ testing::Environment* const fsEnv = testing::AddGlobalTestEnvironment(new FsEnvi
 
 // Ends the whole test program when a walk does not end in time.
 class Watchdog {
-public:
-  explicit Watchdog(int seconds) : t_([this, seconds] {
-      for (int i = 0; i < seconds * 10 && !done_; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!done_) {
-        fprintf(stderr, "walk did not end within %d seconds\n", seconds);
-        _exit(124);
-      }
-    }) {}
-  ~Watchdog() {
-    done_ = true;
-    t_.join();
-  }
+  public:
+    explicit Watchdog(int seconds)
+        : t_([this, seconds] {
+              for (int i = 0; i < seconds * 10 && !done_; i++)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!done_) {
+                  fprintf(stderr, "walk did not end within %d seconds\n", seconds);
+                  _exit(124);
+              }
+          }) {}
+    ~Watchdog() {
+        done_ = true;
+        t_.join();
+    }
 
-private:
-  std::atomic<bool> done_{false};
-  std::thread t_;
+  private:
+    std::atomic<bool> done_{false};
+    std::thread t_;
 };
 
 struct Settings {
-  Settings(int threads, unsigned report) : saved(prShared) {
-    prShared.threadCount = threads;
-    prShared.reportFlags = report;
-  }
-  ~Settings() { prShared = saved; }
-  SharedSettings saved;
+    Settings(int threads, unsigned report) : saved(prShared) {
+        prShared.threadCount = threads;
+        prShared.reportFlags = report;
+    }
+    ~Settings() { prShared = saved; }
+    SharedSettings saved;
 };
 }  // namespace
 
 TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
-  std::string start = fsRoot() + "/random";
-  makeRandomTree(start, 300, 7);
-  std::multiset<Entry> expected = expectedEntries(start);
-  size_t dirs = 0;
-  for (const Entry& e : expected) dirs += e.type == 4;
-  Watchdog dog(240);
-  for (int threads : {1, 2, 3, 24}) {
-    Settings s(threads, REPORT_SUMMARY);
-    for (int round = 0; round < 12; round++) {
-      RecordingMTDR v(start);
-      ASSERT_EQ(dirInodeWalk(&v), 0);
-      ASSERT_EQ(v.seen, expected) << threads << " walkers, round " << round;
-      EXPECT_EQ(v.directories(), dirs);
-      EXPECT_EQ(v.skipped(), 0u);
-      uint32_t gen = 99;
-      struct stat st;
-      stat(start.c_str(), &st);
-      EXPECT_EQ(v.rootInode(gen), static_cast<uint32_t>(st.st_ino));
-      EXPECT_EQ(gen, 0u);
-      // Entries carry their own inode and their directory's.
-      struct stat d0;
-      ASSERT_EQ(lstat((start + "/d0 blank").c_str(), &d0), 0);
-      EXPECT_EQ(v.inodes["d0 blank"], static_cast<uint32_t>(d0.st_ino));
-      EXPECT_EQ(v.dirInodes["d0 blank"], v.rootInode(gen));
+    std::string start = fsRoot() + "/random";
+    makeRandomTree(start, 300, 7);
+    std::multiset<Entry> expected = expectedEntries(start);
+    size_t dirs = 0;
+    for (const Entry& e : expected) dirs += e.type == 4;
+    Watchdog dog(240);
+    for (int threads : {1, 2, 3, 24}) {
+        Settings s(threads, REPORT_SUMMARY);
+        for (int round = 0; round < 12; round++) {
+            RecordingMTDR v(start);
+            ASSERT_EQ(dirInodeWalk(&v), 0);
+            ASSERT_EQ(v.seen, expected) << threads << " walkers, round " << round;
+            EXPECT_EQ(v.directories(), dirs);
+            EXPECT_EQ(v.skipped(), 0u);
+            uint32_t gen = 99;
+            struct stat st;
+            stat(start.c_str(), &st);
+            EXPECT_EQ(v.rootInode(gen), static_cast<uint32_t>(st.st_ino));
+            EXPECT_EQ(gen, 0u);
+            // Entries carry their own inode and their directory's.
+            struct stat d0;
+            ASSERT_EQ(lstat((start + "/d0 blank").c_str(), &d0), 0);
+            EXPECT_EQ(v.inodes["d0 blank"], static_cast<uint32_t>(d0.st_ino));
+            EXPECT_EQ(v.dirInodes["d0 blank"], v.rootInode(gen));
+        }
     }
-  }
 }
 
 TEST(DirWalk, EmptyDirectoryAndBadStarts) {
-  std::string start = fsRoot() + "/empty";
-  std::filesystem::create_directories(start);
-  Settings s(3, REPORT_SUMMARY);
-  RecordingMTDR v(start);
-  testing::internal::CaptureStderr();
-  prShared.debugFlags |= DEBUG_THREAD_STATS;
-  ASSERT_EQ(dirInodeWalk(&v), 0);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(v.seen.empty());
-  EXPECT_NE(err.find("3 Threads:\t1 Directories\t0 Visits\t0 Errors\n"), std::string::npos) << err;
-  testing::internal::CaptureStdout();
-  v.report(stdout, "Directories", false);
-  fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Directories scan: 0 files, 1 directories, 0 other objects, 0 'skipped' files and/or errors.\n");
+    std::string start = fsRoot() + "/empty";
+    std::filesystem::create_directories(start);
+    Settings s(3, REPORT_SUMMARY);
+    RecordingMTDR v(start);
+    testing::internal::CaptureStderr();
+    prShared.debugFlags |= DEBUG_THREAD_STATS;
+    ASSERT_EQ(dirInodeWalk(&v), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(v.seen.empty());
+    EXPECT_NE(err.find("3 Threads:\t1 Directories\t0 Visits\t0 Errors\n"), std::string::npos)
+        << err;
+    testing::internal::CaptureStdout();
+    v.report(stdout, "Directories", false);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Directories scan: 0 files, 1 directories, 0 other objects, 0 'skipped' files and/or "
+              "errors.\n");
 
-  writeFile(start + "/plain");
-  RecordingMTDR notDir(start + "/plain");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(dirInodeWalk(&notDir), 20);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error starting directory scan(" + start + "/plain): " + strerror(ENOTDIR) + "\n");
-  RecordingMTDR missing(start + "/missing");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(dirInodeWalk(&missing), ENOENT);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error on tarq_stat(" + start + "/missing): " + strerror(ENOENT) + "\n");
+    writeFile(start + "/plain");
+    RecordingMTDR notDir(start + "/plain");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dirInodeWalk(&notDir), 20);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error starting directory scan(" + start + "/plain): " + strerror(ENOTDIR) + "\n");
+    RecordingMTDR missing(start + "/missing");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dirInodeWalk(&missing), ENOENT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error on tarq_stat(" + start + "/missing): " + strerror(ENOENT) + "\n");
 }
 
 // A directory that cannot be read is counted (and reported from -L 2 on)
 // and the walk goes on with every other directory, for one walker too.
 TEST(DirWalk, FailedDirectoryIsCountedAndPassedBy) {
-  std::string start = fsRoot() + "/faulty";
-  for (const char* d : {"a", "a/deep", "gone", "gone/below", "broken", "z"})
-    std::filesystem::create_directories(start + "/" + d);
-  for (const char* f : {"a/f1", "a/deep/f2", "gone/f3", "gone/below/f4", "broken/f5", "z/f6", "f7"})
-    writeFile(start + "/" + f);
-  Watchdog dog(120);
-  for (int threads : {1, 2, 24}) {
-    for (unsigned report : {unsigned(REPORT_SUMMARY), unsigned(REPORT_SUMMARY | REPORT_ACTIONS | REPORT_VANISHED)}) {
-      Settings s(threads, report);
-      RecordingMTDR v(start);
-      testing::internal::CaptureStderr();
-      ASSERT_EQ(dirInodeWalk(&v), 0);
-      std::string err = testing::internal::GetCapturedStderr();
-      std::multiset<Entry> expected = {{"a", 4}, {"a/deep", 4}, {"a/f1", 8}, {"a/deep/f2", 8}, {"gone", 4},
-                                       {"broken", 4}, {"z", 4}, {"z/f6", 8}, {"f7", 8}};
-      EXPECT_EQ(v.seen, expected) << threads;
-      EXPECT_EQ(v.skipped(), 2u);
-      std::string ioErr = "Error on tarq_ireaddir(" + start + "/broken): " + strerror(EIO) + "\n";
-      std::string goneErr = "Error on tarq_iopen([" + start + "/gone]," + std::to_string(v.inodes["gone"]) +
-                            "): " + strerror(ENOENT) + "\n";
-      EXPECT_NE(err.find(ioErr), std::string::npos) << err;
-      if (report & REPORT_VANISHED)
-        EXPECT_NE(err.find(goneErr), std::string::npos) << err;
-      else
-        EXPECT_EQ(err, ioErr);
+    std::string start = fsRoot() + "/faulty";
+    for (const char* d : {"a", "a/deep", "gone", "gone/below", "broken", "z"})
+        std::filesystem::create_directories(start + "/" + d);
+    for (const char* f :
+         {"a/f1", "a/deep/f2", "gone/f3", "gone/below/f4", "broken/f5", "z/f6", "f7"})
+        writeFile(start + "/" + f);
+    Watchdog dog(120);
+    for (int threads : {1, 2, 24}) {
+        for (unsigned report : {unsigned(REPORT_SUMMARY),
+                                unsigned(REPORT_SUMMARY | REPORT_ACTIONS | REPORT_VANISHED)}) {
+            Settings s(threads, report);
+            RecordingMTDR v(start);
+            testing::internal::CaptureStderr();
+            ASSERT_EQ(dirInodeWalk(&v), 0);
+            std::string err = testing::internal::GetCapturedStderr();
+            std::multiset<Entry> expected = {{"a", 4},         {"a/deep", 4}, {"a/f1", 8},
+                                             {"a/deep/f2", 8}, {"gone", 4},   {"broken", 4},
+                                             {"z", 4},         {"z/f6", 8},   {"f7", 8}};
+            EXPECT_EQ(v.seen, expected) << threads;
+            EXPECT_EQ(v.skipped(), 2u);
+            std::string ioErr =
+                "Error on tarq_ireaddir(" + start + "/broken): " + strerror(EIO) + "\n";
+            std::string goneErr = "Error on tarq_iopen([" + start + "/gone]," +
+                                  std::to_string(v.inodes["gone"]) + "): " + strerror(ENOENT) +
+                                  "\n";
+            EXPECT_NE(err.find(ioErr), std::string::npos) << err;
+            if (report & REPORT_VANISHED)
+                EXPECT_NE(err.find(goneErr), std::string::npos) << err;
+            else
+                EXPECT_EQ(err, ioErr);
+        }
     }
-  }
 }
 
 // A directory whose path below the start would not fit a name record is
 // reported and counted, and not walked; what is above it is.
 TEST(DirWalk, DirectoryTooDeepForARecordIsNotWalked) {
-  std::string start = fsRoot() + "/deep";
-  std::filesystem::create_directories(start);
-  int fd = open(start.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  std::string seg(200, 's');
-  std::string rel;
-  std::vector<std::string> files;
-  for (int level = 0; level < 24; level++) {
-    ASSERT_EQ(mkdirat(fd, seg.c_str(), 0700), 0);
-    int next = openat(fd, seg.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string start = fsRoot() + "/deep";
+    std::filesystem::create_directories(start);
+    int fd = open(start.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::string seg(200, 's');
+    std::string rel;
+    std::vector<std::string> files;
+    for (int level = 0; level < 24; level++) {
+        ASSERT_EQ(mkdirat(fd, seg.c_str(), 0700), 0);
+        int next = openat(fd, seg.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        rel += (rel.empty() ? "" : "/") + seg;
+        int f = openat(fd, "file", O_WRONLY | O_CREAT, 0600);
+        close(f);
+        if (rel.size() <= 4096) files.push_back(rel + "/file");
+    }
     close(fd);
-    fd = next;
-    rel += (rel.empty() ? "" : "/") + seg;
-    int f = openat(fd, "file", O_WRONLY | O_CREAT, 0600);
-    close(f);
-    if (rel.size() <= 4096) files.push_back(rel + "/file");
-  }
-  close(fd);
-  Settings s(2, REPORT_SUMMARY);
-  RecordingMTDR v(start);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(dirInodeWalk(&v), 0);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("not scanned: its path is longer than 4096 bytes\n"), std::string::npos) << err.substr(0, 200);
-  EXPECT_EQ(v.skipped(), 1u);
-  for (const std::string& f : files) EXPECT_EQ(v.seen.count({f, 8}), 1u) << f.size();
-  EXPECT_EQ(v.files(), files.size());
-  // The longest path still listed fits a record.
-  for (const Entry& e : v.seen) EXPECT_LE(e.path.size(), 4096u + 1 + 200);
+    Settings s(2, REPORT_SUMMARY);
+    RecordingMTDR v(start);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(dirInodeWalk(&v), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("not scanned: its path is longer than 4096 bytes\n"), std::string::npos)
+        << err.substr(0, 200);
+    EXPECT_EQ(v.skipped(), 1u);
+    for (const std::string& f : files) EXPECT_EQ(v.seen.count({f, 8}), 1u) << f.size();
+    EXPECT_EQ(v.files(), files.size());
+    // The longest path still listed fits a record.
+    for (const Entry& e : v.seen) EXPECT_LE(e.path.size(), 4096u + 1 + 200);
 }
 
 namespace {
-std::multiset<Entry> readList(const std::string& list, char term, std::map<std::string, uint32_t>* inodes) {
-  SimpFileListReader r(fcString(list.c_str()), term);
-  std::multiset<Entry> out;
-  EXPECT_EQ(int(r.start(0, 0)), 0);
-  uint32_t last = 0;
-  for (;;) {
-    uint32_t ino, gen, dino, dgen;
-    uint16_t type;
-    fcString name, dir;
-    int rc = r.nextWithPath(ino, gen, dino, dgen, &name, &dir, &type);
-    if (rc != 0) {
-      EXPECT_EQ(rc, 42);
-      break;
+std::multiset<Entry> readList(const std::string& list, char term,
+                              std::map<std::string, uint32_t>* inodes) {
+    SimpFileListReader r(fcString(list.c_str()), term);
+    std::multiset<Entry> out;
+    EXPECT_EQ(int(r.start(0, 0)), 0);
+    uint32_t last = 0;
+    for (;;) {
+        uint32_t ino, gen, dino, dgen;
+        uint16_t type;
+        fcString name, dir;
+        int rc = r.nextWithPath(ino, gen, dino, dgen, &name, &dir, &type);
+        if (rc != 0) {
+            EXPECT_EQ(rc, 42);
+            break;
+        }
+        EXPECT_LE(last, ino);  // sorted
+        last = ino;
+        std::string p =
+            dir.isEmpty() ? std::string(name.text()) : std::string(dir.text()) + "/" + name.text();
+        out.insert({p, type});
+        (*inodes)[p] = ino;
     }
-    EXPECT_LE(last, ino);  // sorted
-    last = ino;
-    std::string p = dir.isEmpty() ? std::string(name.text()) : std::string(dir.text()) + "/" + name.text();
-    out.insert({p, type});
-    (*inodes)[p] = ino;
-  }
-  return out;
+    return out;
 }
 }  // namespace
 
 // Several walkers write the inode list in blocks; the sort puts it in inode
 // order and the reader gets every regular file back with its path.
 TEST(DirWalk, InodeListRoundTrip) {
-  std::string start = fsRoot() + "/list";
-  makeRandomTree(start, 120, 11);
-  std::multiset<Entry> files;
-  for (const Entry& e : expectedEntries(start))
-    if (e.type == 8) files.insert(e);
-  for (char term : {'\0', '\n'}) {
-    Settings s(4, REPORT_SUMMARY);
-    std::string list = fsRoot() + ".list";
-    {
-      SimpFileListMTDR w(fcString(start.c_str()), fcString(list.c_str()), term, true);
-      testing::internal::CaptureStderr();
-      ASSERT_EQ(dirInodeWalk(&w), 0);
-      std::string err = testing::internal::GetCapturedStderr();
-      ASSERT_EQ(w.finish(), 0);
-      std::string sortCmd = term == '\0' ? "LC_ALL=C sort -z" : "LC_ALL=C sort";
-      ASSERT_EQ(sort_file(list.c_str(), sortCmd.c_str(), "", ""), 0);
-      std::map<std::string, uint32_t> inodes;
-      std::multiset<Entry> got = readList(list, term, &inodes);
-      if (term == '\0') {
-        EXPECT_EQ(got, files);
-        EXPECT_EQ(w.skipped(), 0u);
-        EXPECT_EQ(err, "");
-      } else {
-        // Names holding the terminator are reported and left out.
-        std::multiset<Entry> fit;
-        size_t holding = 0;
-        for (const Entry& e : files) {
-          if (e.path.find('\n') == std::string::npos)
-            fit.insert(e);
-          else
-            holding++;
+    std::string start = fsRoot() + "/list";
+    makeRandomTree(start, 120, 11);
+    std::multiset<Entry> files;
+    for (const Entry& e : expectedEntries(start))
+        if (e.type == 8) files.insert(e);
+    for (char term : {'\0', '\n'}) {
+        Settings s(4, REPORT_SUMMARY);
+        std::string list = fsRoot() + ".list";
+        {
+            SimpFileListMTDR w(fcString(start.c_str()), fcString(list.c_str()), term, true);
+            testing::internal::CaptureStderr();
+            ASSERT_EQ(dirInodeWalk(&w), 0);
+            std::string err = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(w.finish(), 0);
+            std::string sortCmd = term == '\0' ? "LC_ALL=C sort -z" : "LC_ALL=C sort";
+            ASSERT_EQ(sort_file(list.c_str(), sortCmd.c_str(), "", ""), 0);
+            std::map<std::string, uint32_t> inodes;
+            std::multiset<Entry> got = readList(list, term, &inodes);
+            if (term == '\0') {
+                EXPECT_EQ(got, files);
+                EXPECT_EQ(w.skipped(), 0u);
+                EXPECT_EQ(err, "");
+            } else {
+                // Names holding the terminator are reported and left out.
+                std::multiset<Entry> fit;
+                size_t holding = 0;
+                for (const Entry& e : files) {
+                    if (e.path.find('\n') == std::string::npos)
+                        fit.insert(e);
+                    else
+                        holding++;
+                }
+                ASSERT_GT(holding, 0u);
+                EXPECT_EQ(got, fit);
+                EXPECT_EQ(w.skipped(), holding);
+                EXPECT_NE(err.find("holds the work-file record terminator"), std::string::npos);
+            }
+            EXPECT_EQ(w.files(), files.size());
         }
-        ASSERT_GT(holding, 0u);
-        EXPECT_EQ(got, fit);
-        EXPECT_EQ(w.skipped(), holding);
-        EXPECT_NE(err.find("holds the work-file record terminator"), std::string::npos);
-      }
-      EXPECT_EQ(w.files(), files.size());
+        EXPECT_FALSE(std::filesystem::exists(list));  // the writer took its list along
     }
-    EXPECT_FALSE(std::filesystem::exists(list));  // the writer took its list along
-  }
 }
 
 // The stash collects the same files as the list, in inode order, with
 // absolute directory paths.
 TEST(DirWalk, StashRoundTrip) {
-  std::string start = fsRoot() + "/stash";
-  makeRandomTree(start, 80, 5);
-  std::multiset<Entry> files;
-  for (const Entry& e : expectedEntries(start))
-    if (e.type != 4) files.insert(e);
-  Settings s(3, REPORT_SUMMARY);
-  pcStashWriterMap stash(true);
-  StowNamesMTDR v(fcString(start.c_str()), &stash);
-  ASSERT_EQ(dirInodeWalk(&v), 0);
-  stash.sort();
-  pcStashReaderMap r(&stash);
-  std::multiset<Entry> got;
-  uint32_t last = 0;
-  r.start(0, 0);
-  for (;;) {
-    uint32_t ino, gen, dino, dgen;
-    uint16_t type;
-    fcString name, dir;
-    int rc = r.nextWithPath(ino, gen, dino, dgen, &name, &dir, &type);
-    if (rc != 0) break;
-    EXPECT_LE(last, ino);
-    last = ino;
-    std::string d = dir.text();
-    ASSERT_EQ(d.substr(0, start.size()), start);
-    d = d.substr(start.size());
-    got.insert({(d.empty() ? "" : d.substr(1) + "/") + name.text(), type});
-  }
-  EXPECT_EQ(got, files);
+    std::string start = fsRoot() + "/stash";
+    makeRandomTree(start, 80, 5);
+    std::multiset<Entry> files;
+    for (const Entry& e : expectedEntries(start))
+        if (e.type != 4) files.insert(e);
+    Settings s(3, REPORT_SUMMARY);
+    pcStashWriterMap stash(true);
+    StowNamesMTDR v(fcString(start.c_str()), &stash);
+    ASSERT_EQ(dirInodeWalk(&v), 0);
+    stash.sort();
+    pcStashReaderMap r(&stash);
+    std::multiset<Entry> got;
+    uint32_t last = 0;
+    r.start(0, 0);
+    for (;;) {
+        uint32_t ino, gen, dino, dgen;
+        uint16_t type;
+        fcString name, dir;
+        int rc = r.nextWithPath(ino, gen, dino, dgen, &name, &dir, &type);
+        if (rc != 0) break;
+        EXPECT_LE(last, ino);
+        last = ino;
+        std::string d = dir.text();
+        ASSERT_EQ(d.substr(0, start.size()), start);
+        d = d.substr(start.size());
+        got.insert({(d.empty() ? "" : d.substr(1) + "/") + name.text(), type});
+    }
+    EXPECT_EQ(got, files);
 }

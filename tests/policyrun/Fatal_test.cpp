@@ -5,26 +5,26 @@
 
 #include <string>
 
+#include "ChildRun.h"
 #include "policyrun/Interrupt.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/WorkFile.h"
-#include "ChildRun.h"
 
 // Even a registry lock that is never given back does not keep an interrupt
 // from ending the run with 2 and removing the work files.
 TEST(Interrupt, WhileRegistryLockIsHeldForeverStillEndsWithTwo) {
-  TempDir dir;
-  std::string path = dir.file("chosnlist");
-  ChildResult r = runInChild([&] {
-    startInterruptHandling();
-    auto* w = new WorkFile(fcString(path.c_str()), "w", true, true);
-    registerCleanable(w);
-    theLaundry.lock();
-    kill(getpid(), SIGINT);
-    sleep(30);
-    _exit(99);
-  });
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_FALSE(fileExists(path));
+    TempDir dir;
+    std::string path = dir.file("chosnlist");
+    ChildResult r = runInChild([&] {
+        startInterruptHandling();
+        auto* w = new WorkFile(fcString(path.c_str()), "w", true, true);
+        registerCleanable(w);
+        theLaundry.lock();
+        kill(getpid(), SIGINT);
+        sleep(30);
+        _exit(99);
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(fileExists(path));
 }

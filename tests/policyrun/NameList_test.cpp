@@ -13,248 +13,252 @@
 
 namespace {
 
-std::string record(uint32_t inode, uint32_t gen, const std::string& name, const std::string& dir, char term) {
-  char buf[kNameRecordMaxBytes];
-  size_t n = formatNameRecord(buf, inode, gen, name.data(), name.size(), dir.data(), dir.size(), term);
-  return std::string(buf, n);
+std::string record(uint32_t inode, uint32_t gen, const std::string& name, const std::string& dir,
+                   char term) {
+    char buf[kNameRecordMaxBytes];
+    size_t n =
+        formatNameRecord(buf, inode, gen, name.data(), name.size(), dir.data(), dir.size(), term);
+    return std::string(buf, n);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
 }
 
 struct Read {
-  int rc;
-  uint32_t inode, gen, dirInode, dirGen;
-  std::string name, dir;
-  uint16_t type;
+    int rc;
+    uint32_t inode, gen, dirInode, dirGen;
+    std::string name, dir;
+    uint16_t type;
 };
 
 Read readOne(SimpFileListReader& r) {
-  Read x{};
-  fcString name, dir;
-  x.dirInode = x.dirGen = 77;
-  x.rc = r.nextWithPath(x.inode, x.gen, x.dirInode, x.dirGen, &name, &dir, &x.type);
-  x.name.assign(name.text(), name.length());
-  x.dir.assign(dir.text(), dir.length());
-  return x;
+    Read x{};
+    fcString name, dir;
+    x.dirInode = x.dirGen = 77;
+    x.rc = r.nextWithPath(x.inode, x.gen, x.dirInode, x.dirGen, &name, &dir, &x.type);
+    x.name.assign(name.text(), name.length());
+    x.dir.assign(dir.text(), dir.length());
+    return x;
 }
 
 }  // namespace
 
 TEST(NameRecord, ExactBytes) {
-  using namespace std::string_literals;
-  EXPECT_EQ(record(0x1f, 3, "a b", "x/y", '\0'), "0000001f:3:3!a b:3!x/y\0"s);
-  EXPECT_EQ(record(0x1f, 3, "a b", "", '\0'), "0000001f:3:3!a b:0!\0"s);
-  EXPECT_EQ(record(0xdeadbeef, 0, "f", "d", '\n'), "deadbeef:0:1!f:1!d\n");
-  EXPECT_EQ(record(0, 0xffffffff, "n", "", '#'), "00000000:ffffffff:1!n:0!#");
-  // A name holding the separators and a slash stays one name.
-  EXPECT_EQ(record(0x10, 1, "a:b!c/d", "", '\0'), "00000010:1:7!a:b!c/d:0!\0"s);
+    using namespace std::string_literals;
+    EXPECT_EQ(record(0x1f, 3, "a b", "x/y", '\0'), "0000001f:3:3!a b:3!x/y\0"s);
+    EXPECT_EQ(record(0x1f, 3, "a b", "", '\0'), "0000001f:3:3!a b:0!\0"s);
+    EXPECT_EQ(record(0xdeadbeef, 0, "f", "d", '\n'), "deadbeef:0:1!f:1!d\n");
+    EXPECT_EQ(record(0, 0xffffffff, "n", "", '#'), "00000000:ffffffff:1!n:0!#");
+    // A name holding the separators and a slash stays one name.
+    EXPECT_EQ(record(0x10, 1, "a:b!c/d", "", '\0'), "00000010:1:7!a:b!c/d:0!\0"s);
 }
 
 TEST(NameRecord, WhatARecordCannotCarry) {
-  std::string longName(kNameRecordMaxName + 1, 'n');
-  std::string maxName(kNameRecordMaxName, 'n');
-  std::string longPath(kNameRecordMaxDirPath + 1, 'p');
-  std::string maxPath(kNameRecordMaxDirPath, 'p');
-  struct Case {
-    std::string name, dir;
-    char term;
-    NameRecordFit fit;
-  } cases[] = {
-      {"plain", "d/e", '\0', NameRecordFit::Ok},
-      {maxName, maxPath, '\0', NameRecordFit::Ok},
-      {longName, "", '\0', NameRecordFit::NameTooLong},
-      {"f", longPath, '\0', NameRecordFit::PathTooLong},
-      {"new\nline", "", '\0', NameRecordFit::Ok},
-      {"new\nline", "", '\n', NameRecordFit::HoldsTerminator},
-      {"f", "dir\nwith", '\n', NameRecordFit::HoldsTerminator},
-      {"a#b", "", '#', NameRecordFit::HoldsTerminator},
-      {"a#b", "", '\n', NameRecordFit::Ok},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(nameRecordFits(c.name.data(), c.name.size(), c.dir.data(), c.dir.size(), c.term), c.fit)
-        << c.name.substr(0, 20) << " in " << c.dir.substr(0, 20);
-  }
-  // The longest record that fits is within the buffer size.
-  EXPECT_LE(record(0xffffffff, 0xffffffff, maxName, maxPath, '\0').size(), kNameRecordMaxBytes);
+    std::string longName(kNameRecordMaxName + 1, 'n');
+    std::string maxName(kNameRecordMaxName, 'n');
+    std::string longPath(kNameRecordMaxDirPath + 1, 'p');
+    std::string maxPath(kNameRecordMaxDirPath, 'p');
+    struct Case {
+        std::string name, dir;
+        char term;
+        NameRecordFit fit;
+    } cases[] = {
+        {"plain", "d/e", '\0', NameRecordFit::Ok},
+        {maxName, maxPath, '\0', NameRecordFit::Ok},
+        {longName, "", '\0', NameRecordFit::NameTooLong},
+        {"f", longPath, '\0', NameRecordFit::PathTooLong},
+        {"new\nline", "", '\0', NameRecordFit::Ok},
+        {"new\nline", "", '\n', NameRecordFit::HoldsTerminator},
+        {"f", "dir\nwith", '\n', NameRecordFit::HoldsTerminator},
+        {"a#b", "", '#', NameRecordFit::HoldsTerminator},
+        {"a#b", "", '\n', NameRecordFit::Ok},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nameRecordFits(c.name.data(), c.name.size(), c.dir.data(), c.dir.size(), c.term),
+                  c.fit)
+            << c.name.substr(0, 20) << " in " << c.dir.substr(0, 20);
+    }
+    // The longest record that fits is within the buffer size.
+    EXPECT_LE(record(0xffffffff, 0xffffffff, maxName, maxPath, '\0').size(), kNameRecordMaxBytes);
 }
 
 TEST(SimpFileListReader, ReadsRecordsBackUnchanged) {
-  TempDir dir;
-  std::string path = dir.file("list");
-  std::string longPath(kNameRecordMaxDirPath, 'p');
-  std::string bytes = record(0x1f, 3, "a b", "x/y", '\0') + record(0x20, 0, "a:b!c/d", "", '\0') +
-                      record(0xffffffff, 9, "x", longPath, '\0');
-  writeFile(path, bytes);
-  SimpFileListReader r(fcString(path.c_str()), '\0');
-  ASSERT_EQ(int(r.start(0, 0)), 0);
-  for (int pass = 0; pass < 2; pass++) {
-    Read a = readOne(r);
-    EXPECT_EQ(a.rc, 0);
-    EXPECT_EQ(a.inode, 0x1fu);
-    EXPECT_EQ(a.gen, 3u);
-    EXPECT_EQ(a.dirInode, 0u);
-    EXPECT_EQ(a.dirGen, 0u);
-    EXPECT_EQ(a.name, "a b");
-    EXPECT_EQ(a.dir, "x/y");
-    EXPECT_EQ(a.type, 8);
-    Read b = readOne(r);
-    EXPECT_EQ(b.rc, 0);
-    EXPECT_EQ(b.name, "a:b!c/d");
-    EXPECT_EQ(b.dir, "");
-    Read c = readOne(r);
-    EXPECT_EQ(c.rc, 0);
-    EXPECT_EQ(c.inode, 0xffffffffu);
-    EXPECT_EQ(c.dir, longPath);
-    EXPECT_EQ(readOne(r).rc, 42);
-    EXPECT_EQ(readOne(r).rc, 42);
-    ASSERT_EQ(int(r.start(0, 0)), 0);  // rewinds
-  }
-  EXPECT_EQ(int(r.start(1, 0)), 38);
-  EXPECT_EQ(r.count(), -1);
-  uint32_t p = 1, g = 1;
-  fcString name("x");
-  EXPECT_EQ(int(r.lookupDir(5, 0, p, g, name)), 38);
-  EXPECT_EQ(p, 0u);
-  EXPECT_STREQ(name.text(), "");
+    TempDir dir;
+    std::string path = dir.file("list");
+    std::string longPath(kNameRecordMaxDirPath, 'p');
+    std::string bytes = record(0x1f, 3, "a b", "x/y", '\0') + record(0x20, 0, "a:b!c/d", "", '\0') +
+                        record(0xffffffff, 9, "x", longPath, '\0');
+    writeFile(path, bytes);
+    SimpFileListReader r(fcString(path.c_str()), '\0');
+    ASSERT_EQ(int(r.start(0, 0)), 0);
+    for (int pass = 0; pass < 2; pass++) {
+        Read a = readOne(r);
+        EXPECT_EQ(a.rc, 0);
+        EXPECT_EQ(a.inode, 0x1fu);
+        EXPECT_EQ(a.gen, 3u);
+        EXPECT_EQ(a.dirInode, 0u);
+        EXPECT_EQ(a.dirGen, 0u);
+        EXPECT_EQ(a.name, "a b");
+        EXPECT_EQ(a.dir, "x/y");
+        EXPECT_EQ(a.type, 8);
+        Read b = readOne(r);
+        EXPECT_EQ(b.rc, 0);
+        EXPECT_EQ(b.name, "a:b!c/d");
+        EXPECT_EQ(b.dir, "");
+        Read c = readOne(r);
+        EXPECT_EQ(c.rc, 0);
+        EXPECT_EQ(c.inode, 0xffffffffu);
+        EXPECT_EQ(c.dir, longPath);
+        EXPECT_EQ(readOne(r).rc, 42);
+        EXPECT_EQ(readOne(r).rc, 42);
+        ASSERT_EQ(int(r.start(0, 0)), 0);  // rewinds
+    }
+    EXPECT_EQ(int(r.start(1, 0)), 38);
+    EXPECT_EQ(r.count(), -1);
+    uint32_t p = 1, g = 1;
+    fcString name("x");
+    EXPECT_EQ(int(r.lookupDir(5, 0, p, g, name)), 38);
+    EXPECT_EQ(p, 0u);
+    EXPECT_STREQ(name.text(), "");
 }
 
 TEST(SimpFileListReader, EmptyListEndsAtOnce) {
-  TempDir dir;
-  std::string path = dir.file("list");
-  writeFile(path, "");
-  SimpFileListReader r(fcString(path.c_str()), '\0');
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(readOne(r).rc, 42);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    TempDir dir;
+    std::string path = dir.file("list");
+    writeFile(path, "");
+    SimpFileListReader r(fcString(path.c_str()), '\0');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readOne(r).rc, 42);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Every malformed record gives 71 after the message with the step code of
 // the field that failed.
 TEST(SimpFileListReader, EveryParseErrorCode) {
-  using namespace std::string_literals;
-  std::string tooLongPath = "00000001:1:1!f:5000!"s + std::string(5000, 'p') + "\0"s;
-  struct Case {
-    std::string bytes;
-    int code;
-  } cases[] = {
-      {"0000001f", 1},                      // cut inside the head
-      {"0000001f:3", 1},
-      {"zzzzzzzz:3:1!f:0!\0"s, 1},           // no hexadecimal inode
-      {"0000001f:3:x!f:0!\0"s, 1},           // no name length
-      {"0000001f:3:3a b:0!\0"s, 1},          // "!" missing after the length
-      {"123456789:3:1!f:0!\0"s, 1},          // inode wider than 32 bits
-      {"0000001f:3:5!ab"s, 2},               // cut inside the name
-      {"0000001f:3:257!"s + std::string(257, 'n') + ":0!\0"s, 2},
-      {"0000001f:3:-1!f:0!\0"s, 2},
-      {"0000001f:3:1!f;0!\0"s, 3},           // ":" missing
-      {"0000001f:3:1!f:x!\0"s, 3},
-      {"0000001f:3:1!f:3!ab"s, 4},           // cut inside the directory path
-      {tooLongPath, 4},
-      {"0000001f:3:1!f:-2!\0"s, 4},
-      {"0000001f:3:1!f:0!"s, 5},             // terminator missing
-      {"0000001f:3:1!f:1!dX"s, 5},
-  };
-  TempDir dir;
-  int i = 0;
-  for (const Case& c : cases) {
-    std::string path = dir.file("list" + std::to_string(i++));
-    writeFile(path, c.bytes);
-    SimpFileListReader r(fcString(path.c_str()), '\0', false);
-    testing::internal::CaptureStderr();
-    Read x = readOne(r);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(x.rc, 71) << c.bytes.substr(0, 40);
-    EXPECT_EQ(err, "Error parsing work file " + path + ": code " + std::to_string(c.code) + "\n")
-        << c.bytes.substr(0, 40);
-  }
+    using namespace std::string_literals;
+    std::string tooLongPath = "00000001:1:1!f:5000!"s + std::string(5000, 'p') + "\0"s;
+    struct Case {
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"0000001f", 1},  // cut inside the head
+        {"0000001f:3", 1},
+        {"zzzzzzzz:3:1!f:0!\0"s, 1},   // no hexadecimal inode
+        {"0000001f:3:x!f:0!\0"s, 1},   // no name length
+        {"0000001f:3:3a b:0!\0"s, 1},  // "!" missing after the length
+        {"123456789:3:1!f:0!\0"s, 1},  // inode wider than 32 bits
+        {"0000001f:3:5!ab"s, 2},       // cut inside the name
+        {"0000001f:3:257!"s + std::string(257, 'n') + ":0!\0"s, 2},
+        {"0000001f:3:-1!f:0!\0"s, 2},
+        {"0000001f:3:1!f;0!\0"s, 3},  // ":" missing
+        {"0000001f:3:1!f:x!\0"s, 3},
+        {"0000001f:3:1!f:3!ab"s, 4},  // cut inside the directory path
+        {tooLongPath, 4},
+        {"0000001f:3:1!f:-2!\0"s, 4},
+        {"0000001f:3:1!f:0!"s, 5},  // terminator missing
+        {"0000001f:3:1!f:1!dX"s, 5},
+    };
+    TempDir dir;
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string path = dir.file("list" + std::to_string(i++));
+        writeFile(path, c.bytes);
+        SimpFileListReader r(fcString(path.c_str()), '\0', false);
+        testing::internal::CaptureStderr();
+        Read x = readOne(r);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(x.rc, 71) << c.bytes.substr(0, 40);
+        EXPECT_EQ(err,
+                  "Error parsing work file " + path + ": code " + std::to_string(c.code) + "\n")
+            << c.bytes.substr(0, 40);
+    }
 }
 
 TEST(SimpFileListReader, OtherTerminatorAndMalformedListEndsTheRun) {
-  TempDir dir;
-  std::string path = dir.file("list");
-  writeFile(path, record(0x2, 1, "f", "", '\n') + "00000003:1:1!g:0!\0");
-  ChildResult res = runInChild([&] {
-    SimpFileListReader r(fcString(path.c_str()), '\n');
-    Read a = readOne(r);
-    if (a.rc != 0 || a.name != "f") _exit(99);
-    readOne(r);
-    _exit(98);
-  });
-  EXPECT_TRUE(res.exited);
-  EXPECT_EQ(res.status, 71);
-  EXPECT_EQ(res.err, "Error parsing work file " + path + ": code 5\n");
+    TempDir dir;
+    std::string path = dir.file("list");
+    writeFile(path, record(0x2, 1, "f", "", '\n') + "00000003:1:1!g:0!\0");
+    ChildResult res = runInChild([&] {
+        SimpFileListReader r(fcString(path.c_str()), '\n');
+        Read a = readOne(r);
+        if (a.rc != 0 || a.name != "f") _exit(99);
+        readOne(r);
+        _exit(98);
+    });
+    EXPECT_TRUE(res.exited);
+    EXPECT_EQ(res.status, 71);
+    EXPECT_EQ(res.err, "Error parsing work file " + path + ": code 5\n");
 }
 
 namespace {
 // Parent links from a table; unknown directories give 42.
 class TableDirs : public Inode2DirPathname {
-public:
-  struct Dir {
-    uint32_t parent;
-    std::string name;
-  };
-  std::map<uint32_t, Dir> dirs;
-  int failAt = 0;
-  fcRC lookupDir(uint32_t inode, uint32_t, uint32_t& parentInode, uint32_t& parentGeneration,
-                 fcString& name) override {
-    if (static_cast<int>(inode) == failAt) return 5;
-    auto it = dirs.find(inode);
-    if (it == dirs.end()) return 42;
-    parentInode = it->second.parent;
-    parentGeneration = 0;
-    name = it->second.name.c_str();
-    return 0;
-  }
-  std::string path(uint32_t inode, int* rc = nullptr) {
-    fcString p;
-    int r = dirPath(inode, 0, p);
-    if (rc != nullptr) *rc = r;
-    return p.text();
-  }
+  public:
+    struct Dir {
+        uint32_t parent;
+        std::string name;
+    };
+    std::map<uint32_t, Dir> dirs;
+    int failAt = 0;
+    fcRC lookupDir(uint32_t inode, uint32_t, uint32_t& parentInode, uint32_t& parentGeneration,
+                   fcString& name) override {
+        if (static_cast<int>(inode) == failAt) return 5;
+        auto it = dirs.find(inode);
+        if (it == dirs.end()) return 42;
+        parentInode = it->second.parent;
+        parentGeneration = 0;
+        name = it->second.name.c_str();
+        return 0;
+    }
+    std::string path(uint32_t inode, int* rc = nullptr) {
+        fcString p;
+        int r = dirPath(inode, 0, p);
+        if (rc != nullptr) *rc = r;
+        return p.text();
+    }
 };
 }  // namespace
 
 TEST(Inode2DirPathname, PathsFromParentLinks) {
-  TableDirs t;
-  t.dirs[2] = {0, "/fs"};
-  t.dirs[3] = {2, "d"};
-  t.dirs[4] = {3, "e"};
-  t.dirs[9] = {8, "orphan"};
-  EXPECT_EQ(t.path(3), "/fs/d");
-  EXPECT_EQ(t.path(4), "/fs/d/e");
-  EXPECT_EQ(t.path(2), "/fs");
-  EXPECT_EQ(t.path(9), "?/orphan");  // parent 8 unknown
-  EXPECT_EQ(t.path(8), "?");
-  // An error other than "not known" ends with what was built.
-  t.failAt = 3;
-  int rc = 0;
-  EXPECT_EQ(t.path(4, &rc), "e");
-  EXPECT_EQ(rc, 5);
-  // The base itself knows no directory.
-  Inode2DirPathname base;
-  fcString p("x");
-  EXPECT_EQ(int(base.dirPath(7, 0, p)), 38);
+    TableDirs t;
+    t.dirs[2] = {0, "/fs"};
+    t.dirs[3] = {2, "d"};
+    t.dirs[4] = {3, "e"};
+    t.dirs[9] = {8, "orphan"};
+    EXPECT_EQ(t.path(3), "/fs/d");
+    EXPECT_EQ(t.path(4), "/fs/d/e");
+    EXPECT_EQ(t.path(2), "/fs");
+    EXPECT_EQ(t.path(9), "?/orphan");  // parent 8 unknown
+    EXPECT_EQ(t.path(8), "?");
+    // An error other than "not known" ends with what was built.
+    t.failAt = 3;
+    int rc = 0;
+    EXPECT_EQ(t.path(4, &rc), "e");
+    EXPECT_EQ(rc, 5);
+    // The base itself knows no directory.
+    Inode2DirPathname base;
+    fcString p("x");
+    EXPECT_EQ(int(base.dirPath(7, 0, p)), 38);
 }
 
 // Renames during a walk can leave parent links in a cycle: the path is
 // built as for a chain that breaks off, and the lookup ends.
 TEST(Inode2DirPathname, CycleIsABrokenChain) {
-  TableDirs t;
-  t.dirs[5] = {6, "a"};
-  t.dirs[6] = {7, "b"};
-  t.dirs[7] = {5, "c"};
-  t.dirs[10] = {10, "self"};
-  EXPECT_EQ(t.path(5), "?/c/b/a");
-  EXPECT_EQ(t.path(10), "?/self");
-  // A chain longer than any carried path also breaks off.
-  TableDirs deep;
-  for (uint32_t i = 1; i <= 5000; i++) deep.dirs[i] = {i + 1, "x"};
-  std::string p = deep.path(1);
-  EXPECT_EQ(p.substr(0, 2), "?/");
-  EXPECT_EQ(p.size(), 2u + 2u * kMaxDirChain - 1);
+    TableDirs t;
+    t.dirs[5] = {6, "a"};
+    t.dirs[6] = {7, "b"};
+    t.dirs[7] = {5, "c"};
+    t.dirs[10] = {10, "self"};
+    EXPECT_EQ(t.path(5), "?/c/b/a");
+    EXPECT_EQ(t.path(10), "?/self");
+    // A chain longer than any carried path also breaks off.
+    TableDirs deep;
+    for (uint32_t i = 1; i <= 5000; i++) deep.dirs[i] = {i + 1, "x"};
+    std::string p = deep.path(1);
+    EXPECT_EQ(p.substr(0, 2), "?/");
+    EXPECT_EQ(p.size(), 2u + 2u * kMaxDirChain - 1);
 }

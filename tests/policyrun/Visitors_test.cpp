@@ -17,106 +17,110 @@ namespace {
 testing::Environment* const fsEnv = testing::AddGlobalTestEnvironment(new FsEnvironment);
 
 struct Scan {
-  Scan() {
-    memset(&ctx, 0, sizeof ctx);
-    ctx.fsHandle = tarq_get_fssnaphandle_by_path(fsRoot().c_str());
-    ctx.iscan = ctx.fsHandle != nullptr ? tarq_open_inodescan(ctx.fsHandle, nullptr, nullptr) : nullptr;
-  }
-  ~Scan() {
-    if (ctx.iscan != nullptr) tarq_close_inodescan(ctx.iscan);
-    if (ctx.fsHandle != nullptr) tarq_free_fssnaphandle(ctx.fsHandle);
-  }
-  WalkerContext ctx;
+    Scan() {
+        memset(&ctx, 0, sizeof ctx);
+        ctx.fsHandle = tarq_get_fssnaphandle_by_path(fsRoot().c_str());
+        ctx.iscan =
+            ctx.fsHandle != nullptr ? tarq_open_inodescan(ctx.fsHandle, nullptr, nullptr) : nullptr;
+    }
+    ~Scan() {
+        if (ctx.iscan != nullptr) tarq_close_inodescan(ctx.iscan);
+        if (ctx.fsHandle != nullptr) tarq_free_fssnaphandle(ctx.fsHandle);
+    }
+    WalkerContext ctx;
 };
 }  // namespace
 
 TEST(formatAttributes, TextKBAndNamesThatCannotBeRead) {
-  Scan s;
-  ASSERT_NE(s.ctx.iscan, nullptr);
-  tarq_iattr_t a;
-  memset(&a, 0, sizeof a);
-  a.ia_mtime = 86400 * 365;  // 1971-01-01
-  a.ia_atime = 1700000000;
-  a.ia_uid = 1000;
-  a.ia_gid = 100;
-  a.ia_size = 1234;
-  a.ia_poolid = 0;
-  a.ia_filesetid = 0;
-  char buf[512];
-  struct Case {
-    uint64_t blocks;
-    const char* kb;
-  } cases[] = {{0, "0"}, {1, "1"}, {2, "1"}, {3, "2"}, {8, "4"}};
-  for (const Case& c : cases) {
-    a.ia_blocks = c.blocks;
-    int n = formatAttributes(buf, sizeof buf, &s.ctx, &a);
-    std::string want = std::string("1971-01-01@00:00:00 1000 100 1234 system 2023-11-14@22:13:20 ") + c.kb + " root";
-    EXPECT_EQ(std::string(buf), want);
-    EXPECT_EQ(n, static_cast<int>(want.size()));
-  }
-  // Unknown pool and fileset numbers: a message each, the number instead.
-  a.ia_poolid = 7;
-  a.ia_filesetid = 9;
-  testing::internal::CaptureStderr();
-  formatAttributes(buf, sizeof buf, &s.ctx, &a);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string(buf).find(" 1234 7 2023-"), std::string::npos) << buf;
-  EXPECT_EQ(std::string(buf).substr(std::string(buf).size() - 2), " 9");
-  EXPECT_EQ(err, std::string("Error on tarq_igetstoragepool(7): ") + strerror(ENOENT) + "\n" +
-                     "Error on tarq_igetfilesetname(9): " + strerror(ENOENT) + "\n");
-  // Cut to the buffer; nothing at all below 2 bytes.
-  a.ia_poolid = 0;
-  a.ia_filesetid = 0;
-  char small[11];
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(formatAttributes(small, sizeof small, &s.ctx, &a), 11);
-  EXPECT_STREQ(small, "1971-01-01");
-  strcpy(small, "untouched");
-  EXPECT_EQ(formatAttributes(small, 1, &s.ctx, &a), 0);
-  EXPECT_STREQ(small, "untouched");
-  testing::internal::GetCapturedStderr();
+    Scan s;
+    ASSERT_NE(s.ctx.iscan, nullptr);
+    tarq_iattr_t a;
+    memset(&a, 0, sizeof a);
+    a.ia_mtime = 86400 * 365;  // 1971-01-01
+    a.ia_atime = 1700000000;
+    a.ia_uid = 1000;
+    a.ia_gid = 100;
+    a.ia_size = 1234;
+    a.ia_poolid = 0;
+    a.ia_filesetid = 0;
+    char buf[512];
+    struct Case {
+        uint64_t blocks;
+        const char* kb;
+    } cases[] = {{0, "0"}, {1, "1"}, {2, "1"}, {3, "2"}, {8, "4"}};
+    for (const Case& c : cases) {
+        a.ia_blocks = c.blocks;
+        int n = formatAttributes(buf, sizeof buf, &s.ctx, &a);
+        std::string want =
+            std::string("1971-01-01@00:00:00 1000 100 1234 system 2023-11-14@22:13:20 ") + c.kb +
+            " root";
+        EXPECT_EQ(std::string(buf), want);
+        EXPECT_EQ(n, static_cast<int>(want.size()));
+    }
+    // Unknown pool and fileset numbers: a message each, the number instead.
+    a.ia_poolid = 7;
+    a.ia_filesetid = 9;
+    testing::internal::CaptureStderr();
+    formatAttributes(buf, sizeof buf, &s.ctx, &a);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string(buf).find(" 1234 7 2023-"), std::string::npos) << buf;
+    EXPECT_EQ(std::string(buf).substr(std::string(buf).size() - 2), " 9");
+    EXPECT_EQ(err, std::string("Error on tarq_igetstoragepool(7): ") + strerror(ENOENT) + "\n" +
+                       "Error on tarq_igetfilesetname(9): " + strerror(ENOENT) + "\n");
+    // Cut to the buffer; nothing at all below 2 bytes.
+    a.ia_poolid = 0;
+    a.ia_filesetid = 0;
+    char small[11];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(formatAttributes(small, sizeof small, &s.ctx, &a), 11);
+    EXPECT_STREQ(small, "1971-01-01");
+    strcpy(small, "untouched");
+    EXPECT_EQ(formatAttributes(small, 1, &s.ctx, &a), 0);
+    EXPECT_STREQ(small, "untouched");
+    testing::internal::GetCapturedStderr();
 }
 
 // An inode that vanished or whose generation changed counts as skipped; it
 // is reported only from -L 2 on.
 TEST(fetchInode, VanishedOrReusedInodes) {
-  std::string dir = fsRoot() + "/fetch";
-  std::filesystem::create_directories(dir);
-  writeFile(dir + "/f");
-  Scan s;
-  ASSERT_NE(s.ctx.iscan, nullptr);
-  RecordingMTDR v(dir);
-  s.ctx.visitor = &v;
-  // The walk of the directory lets the library know its entries.
-  prShared.threadCount = 1;
-  ASSERT_EQ(dirInodeWalk(&v), 0);
-  uint32_t ino = v.inodes["f"];
-  uint32_t gen = v.generations["f"];
-  const tarq_iattr_t* a = nullptr;
-  uint32_t g = gen;
-  ASSERT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), 0);
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->ia_inode, ino);
-  EXPECT_EQ(a->ia_size, 1u);
+    std::string dir = fsRoot() + "/fetch";
+    std::filesystem::create_directories(dir);
+    writeFile(dir + "/f");
+    Scan s;
+    ASSERT_NE(s.ctx.iscan, nullptr);
+    RecordingMTDR v(dir);
+    s.ctx.visitor = &v;
+    // The walk of the directory lets the library know its entries.
+    prShared.threadCount = 1;
+    ASSERT_EQ(dirInodeWalk(&v), 0);
+    uint32_t ino = v.inodes["f"];
+    uint32_t gen = v.generations["f"];
+    const tarq_iattr_t* a = nullptr;
+    uint32_t g = gen;
+    ASSERT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->ia_inode, ino);
+    EXPECT_EQ(a->ia_size, 1u);
 
-  for (unsigned report : {unsigned(REPORT_SUMMARY), unsigned(REPORT_SUMMARY | REPORT_VANISHED)}) {
-    prShared.reportFlags = report;
-    uint64_t before = v.skipped();
-    g = gen + 1;  // reused inode: another generation
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), ENOENT);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(v.skipped(), before + 1);
-    char hex[32];
-    snprintf(hex, sizeof hex, "%x.%x", ino, gen + 1);
-    if (report & REPORT_VANISHED) {
-      EXPECT_EQ(err, std::string("Error on tarq_next_inode([fetch/f],") + hex + "): " + strerror(ENOENT) + "\n");
-    } else {
-      EXPECT_EQ(err, "");
+    for (unsigned report : {unsigned(REPORT_SUMMARY), unsigned(REPORT_SUMMARY | REPORT_VANISHED)}) {
+        prShared.reportFlags = report;
+        uint64_t before = v.skipped();
+        g = gen + 1;  // reused inode: another generation
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), ENOENT);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(v.skipped(), before + 1);
+        char hex[32];
+        snprintf(hex, sizeof hex, "%x.%x", ino, gen + 1);
+        if (report & REPORT_VANISHED) {
+            EXPECT_EQ(err, std::string("Error on tarq_next_inode([fetch/f],") + hex +
+                               "): " + strerror(ENOENT) + "\n");
+        } else {
+            EXPECT_EQ(err, "");
+        }
     }
-  }
-  prShared.reportFlags = REPORT_SUMMARY;
-  std::filesystem::remove(dir + "/f");
-  g = gen;
-  EXPECT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), ENOENT);
+    prShared.reportFlags = REPORT_SUMMARY;
+    std::filesystem::remove(dir + "/f");
+    g = gen;
+    EXPECT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), ENOENT);
 }

@@ -80,7 +80,8 @@ TEST(ClemParseInt, Table) {
     };
     for (const IntCase& c : cases) {
         int out = -12345;
-        int rc = clemParseInt(nullptr, "-L", c.text, &out, c.allowSuffix, c.checkRange, c.min, c.max, 0);
+        int rc =
+            clemParseInt(nullptr, "-L", c.text, &out, c.allowSuffix, c.checkRange, c.min, c.max, 0);
         EXPECT_EQ(rc, c.rc) << '"' << c.text << "\" suffix " << c.allowSuffix;
         EXPECT_EQ(out, c.rc == 0 ? c.value : -12345) << '"' << c.text << '"';
     }
@@ -94,13 +95,15 @@ TEST(ClemParseInt, Messages) {
 
     CaptureStderr();
     EXPECT_EQ(clemParseInt(nullptr, "-L", "11", &out, 0, 1, 0, 10, 1), 34);
-    EXPECT_EQ(stopCapture(), "Value '11' for option '-L' is out of range.  Valid values are 0 through 10.\n");
+    EXPECT_EQ(stopCapture(),
+              "Value '11' for option '-L' is out of range.  Valid values are 0 through 10.\n");
     EXPECT_EQ(out, 3);
 
     CaptureStderr();
     EXPECT_EQ(clemParseInt(nullptr, "-n", "4096M", &out, 1, 1, -2147483647 - 1, 2147483647, 1), 34);
     EXPECT_EQ(stopCapture(),
-              "Value '4096M' for option '-n' is out of range.  Valid values are -2147483648 through 2147483647.\n");
+              "Value '4096M' for option '-n' is out of range.  Valid values are -2147483648 "
+              "through 2147483647.\n");
 
     CaptureStderr();
     EXPECT_EQ(clemParseInt(nullptr, "-L", "11", &out, 0, 1, 0, 10, 0), 34);
@@ -140,7 +143,8 @@ TEST(ClemParseInt64, Table) {
     };
     for (const auto& c : cases) {
         int64_t out = -12345;
-        int rc = clemParseInt64(nullptr, "-s", c.text, &out, c.allowSuffix, c.checkRange, c.min, c.max, 0);
+        int rc = clemParseInt64(nullptr, "-s", c.text, &out, c.allowSuffix, c.checkRange, c.min,
+                                c.max, 0);
         EXPECT_EQ(rc, c.rc) << '"' << c.text << '"';
         EXPECT_EQ(out, c.rc == 0 ? c.value : -12345) << '"' << c.text << '"';
     }
@@ -149,7 +153,8 @@ TEST(ClemParseInt64, Table) {
 TEST(ClemParseInt64, RangeMessageHas64BitBounds) {
     int64_t out = 0;
     CaptureStderr();
-    EXPECT_EQ(clemParseInt64(nullptr, "-s", "1", &out, 0, 1, 5000000000LL, 9000000000000000000LL, 1), 34);
+    EXPECT_EQ(
+        clemParseInt64(nullptr, "-s", "1", &out, 0, 1, 5000000000LL, 9000000000000000000LL, 1), 34);
     EXPECT_EQ(stopCapture(),
               "Value '1' for option '-s' is out of range.  Valid values are 5000000000 through "
               "9000000000000000000.\n");
@@ -175,7 +180,8 @@ TEST(ClemParseChoice, NoMatchListsChoices) {
     CaptureStderr();
     EXPECT_EQ(clemParseChoice(nullptr, "-I", "later", &index, "yes", "defer", "test", NULL), 22);
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(stopCapture(), "Value for option '-I' is not valid.  Valid values are yes, defer, test.\n");
+    EXPECT_EQ(stopCapture(),
+              "Value for option '-I' is not valid.  Valid values are yes, defer, test.\n");
 
     CaptureStderr();
     EXPECT_EQ(clemParseChoice(nullptr, nullptr, "sideways", &index, "up", "down", NULL), 22);
@@ -185,8 +191,8 @@ TEST(ClemParseChoice, NoMatchListsChoices) {
 
 TEST(ClemParseChoice, TenChoicesAllowed) {
     int index = 0;
-    EXPECT_EQ(clemParseChoice(nullptr, "-x", "j", &index, "a", "b", "c", "d", "e", "f", "g", "h", "i",
-                              "j", NULL),
+    EXPECT_EQ(clemParseChoice(nullptr, "-x", "j", &index, "a", "b", "c", "d", "e", "f", "g", "h",
+                              "i", "j", NULL),
               0);
     EXPECT_EQ(index, 9);
 }
@@ -210,8 +216,10 @@ TEST(PrintCLEM, Messages) {
         {"1", [] { printCLEM(nullptr, 1, "-a"); }, "Required value for option '-a' is missing.\n"},
         {"2", [] { printCLEM(nullptr, 2, "-a"); }, "Option '-a' specified more than once.\n"},
         {"3 option", [] { printCLEM(nullptr, 3, "-x"); }, "Option '-x' is incorrect.\n"},
-        {"3 param", [] { printCLEM(nullptr, 3, "abc"); }, "Misplaced or incorrect parameter 'abc'.\n"},
-        {"4", [] { printCLEM(nullptr, 4, "v", "-o"); }, "Value 'v' for option '-o' is incorrect.\n"},
+        {"3 param", [] { printCLEM(nullptr, 3, "abc"); },
+         "Misplaced or incorrect parameter 'abc'.\n"},
+        {"4", [] { printCLEM(nullptr, 4, "v", "-o"); },
+         "Value 'v' for option '-o' is incorrect.\n"},
         {"5", [] { printCLEM(nullptr, 5); }, "Keyword missing or incorrect.\n"},
         {"6", [] { printCLEM(nullptr, 6, "v", "-o", -1, 2147483647); },
          "Value 'v' for option '-o' is out of range.  Valid values are -1 through 2147483647.\n"},
@@ -222,7 +230,8 @@ TEST(PrintCLEM, Messages) {
         {"8", [] { printCLEM(nullptr, 8); }, "Too few arguments specified.\n"},
         {"9", [] { printCLEM(nullptr, 9); }, "Too many arguments specified.\n"},
         {"10", [] { printCLEM(nullptr, 10, "fs1"); }, "Device 'fs1' is incorrect.\n"},
-        {"12", [] { printCLEM(nullptr, 12, "inodes", 10, "limit", 5); }, "inodes(10) exceeds limit(5).\n"},
+        {"12", [] { printCLEM(nullptr, 12, "inodes", 10, "limit", 5); },
+         "inodes(10) exceeds limit(5).\n"},
         {"13", [] { printCLEM(nullptr, 13, "-j"); }, "Required option '-j' was not specified.\n"},
         {"14", [] { printCLEM(nullptr, 14); }, "Device argument is missing.\n"},
         {"15", [] { printCLEM(nullptr, 15, "d1"); }, "Disk 'd1' is incorrect.\n"},
@@ -231,7 +240,8 @@ TEST(PrintCLEM, Messages) {
          "Keyword 'kw' is incorrect.  Valid values are on, off.\n"},
         {"20", [] { printCLEM(nullptr, 20, 30, nullptr); },
          "Failed to read file system descriptor.\nFile system is read-only.\n"},
-        {"21", [] { printCLEM(nullptr, 21, 0, nullptr); }, "Failed to update file system descriptor.\n"},
+        {"21", [] { printCLEM(nullptr, 21, 0, nullptr); },
+         "Failed to update file system descriptor.\n"},
         {"22", [] { printCLEM(nullptr, 22); }, "Failed to allocate I/O buffer.\n"},
         {"23",
          [] {
@@ -242,21 +252,29 @@ TEST(PrintCLEM, Messages) {
          },
          "Failed to send message to node 10.0.3.250.\nCannot establish connection.\n"},
         {"24", [] { printCLEM(nullptr, 24, 2, nullptr); },
-         "Failed to determine file system manager.\nSpecified entity, such as a disk or file system, does not exist.\n"},
+         "Failed to determine file system manager.\nSpecified entity, such as a disk or file "
+         "system, does not exist.\n"},
         {"25", [] { printCLEM(nullptr, 25, "/dev/fs1"); },
-         "The device /dev/fs1 has no corresponding entry in /etc/fstab or has an incomplete entry.\n"},
+         "The device /dev/fs1 has no corresponding entry in /etc/fstab or has an incomplete "
+         "entry.\n"},
         {"26", [] { printCLEM(nullptr, 26, "/x"); }, "Unable to open file /x.\n"},
         {"27", [] { printCLEM(nullptr, 27); }, "Attention:\n"},
-        {"29", [] { printCLEM(nullptr, 29, "v", "-o", -9223372036854775807LL - 1, 9223372036854775807LL); },
-         "Value 'v' for option '-o' is out of range.  Valid values are -9223372036854775808 through "
+        {"29",
+         [] {
+             printCLEM(nullptr, 29, "v", "-o", -9223372036854775807LL - 1, 9223372036854775807LL);
+         },
+         "Value 'v' for option '-o' is out of range.  Valid values are -9223372036854775808 "
+         "through "
          "9223372036854775807.\n"},
-        {"30", [] { printCLEM(nullptr, 30); }, "The trovd daemon is not ready to handle commands yet.\n"},
+        {"30", [] { printCLEM(nullptr, 30); },
+         "The trovd daemon is not ready to handle commands yet.\n"},
         {"31", [] { printCLEM(nullptr, 31); },
          "The trovd daemon is not ready to handle commands yet. Waiting for quorum.\n"},
         {"32", [] { printCLEM(nullptr, 32, "fs1"); },
          "ERROR: file system not mounted.\nMount file system fs1 and retry command.\n"},
         {"33", [] { printCLEM(nullptr, 33, "v", "-o", 0.5, 2.25); },
-         "Value 'v' for option '-o' is out of range.  Valid values are 0.500000 through 2.250000.\n"},
+         "Value 'v' for option '-o' is out of range.  Valid values are 0.500000 through "
+         "2.250000.\n"},
     };
     for (const auto& c : cases) {
         CaptureStderr();
@@ -300,9 +318,15 @@ TEST(PrintCLEMErrorCode, Table) {
         {225, "Log recovery failed.\n"},
         {229, "Log recovery failed.\n"},
         {247, "Too many nodes in cluster (max 4096) or file system (max 4096).\n"},
-        {323, "Parameter incompatibility.  File system block size is larger than maxblocksize parameter.\n"},
-        {666, "Some file system data are inaccessible at this time.\nCheck error log for additional information.\n"},
-        {695, "Unable to perform i/o to the disk.  This node is either fenced\nfrom accessing the disk or this node's disk lease has expired.\n"},
+        {323,
+         "Parameter incompatibility.  File system block size is larger than maxblocksize "
+         "parameter.\n"},
+        {666,
+         "Some file system data are inaccessible at this time.\nCheck error log for additional "
+         "information.\n"},
+        {695,
+         "Unable to perform i/o to the disk.  This node is either fenced\nfrom accessing the disk "
+         "or this node's disk lease has expired.\n"},
         {725, "File system has been renamed.\n"},
         // Others: the system's text of the converted code.
         {22, "Invalid argument\n"},
@@ -339,9 +363,10 @@ TEST(PrintCLEMErrorCode, LogRecoveryExplainsContextCode) {
 TEST(PrintCLEMErrorCode, InaccessibleData) {
     const std::string shortText = "Some file system data are inaccessible at this time.\n";
     const std::string plain = shortText + "Check error log for additional information.\n";
-    const std::string remount = plain +
-                                "After correcting the problem, the file system must be unmounted and then\n"
-                                "mounted again to restore normal data access.\n";
+    const std::string remount =
+        plain +
+        "After correcting the problem, the file system must be unmounted and then\n"
+        "mounted again to restore normal data access.\n";
     ClemErrorContext ctx{};
     EXPECT_EQ(explain(666, &ctx), plain);
     ctx.remountNeeded = 1;
@@ -382,14 +407,17 @@ TEST(ClemParseYesNo, Words) {
     struct Case {
         const char* text;
         int rc, value;
-    } cases[] = {{"yes", 0, 1}, {"YES", 0, 1}, {"no", 0, 0}, {"No", 0, 0}, {"y", 22, -1}, {"", 22, -1}};
+    } cases[] = {{"yes", 0, 1}, {"YES", 0, 1}, {"no", 0, 0},
+                 {"No", 0, 0},  {"y", 22, -1}, {"", 22, -1}};
     for (const auto& c : cases) {
         int out = -1;
         CaptureStderr();
         EXPECT_EQ(clemParseYesNo(nullptr, "-q", c.text, &out), c.rc) << c.text;
         std::string err = stopCapture();
         EXPECT_EQ(out, c.value) << c.text;
-        EXPECT_EQ(err, c.rc == 0 ? "" : "Value for option '-q' is incorrect.  Valid values are no, yes.\n");
+        EXPECT_EQ(err, c.rc == 0
+                           ? ""
+                           : "Value for option '-q' is incorrect.  Valid values are no, yes.\n");
     }
 }
 
@@ -440,7 +468,8 @@ std::vector<std::string> items(const ClemListItem* l) {
 TEST(ClemSplitList, Table) {
     const std::string max(1022, 'x');
     const std::string over(1023, 'y');
-    const std::string doubledMax = std::string(1021, 'x') + ",,";  // 1022 characters after undoubling
+    const std::string doubledMax =
+        std::string(1021, 'x') + ",,";  // 1022 characters after undoubling
     struct Case {
         std::string text;
         int rc;
@@ -462,7 +491,7 @@ TEST(ClemSplitList, Table) {
         {"a,", 22, {}},
         {",", 22, {}},
         {over, 86, {}},
-        {"a,b," + over, 86, {}},       // items already made are freed
+        {"a,b," + over, 86, {}},  // items already made are freed
         {"a," + over + ",", 86, {}},
         {"a,b,,,", 22, {}},
         {"a,,,,", 0, {"a,,"}},
@@ -524,12 +553,19 @@ TEST(ClemCatalogue, BuiltCatalogueHoldsTheBuiltInTexts) {
     ASSERT_NE(nlsCatalog, reinterpret_cast<nl_catd>(-1)) << "no trov.cat in " << TARQ_BIN_DIR;
     const char* texts[][3] = {
         {"263", "Value for option '%s' is not valid.  Valid values are ", ""},
-        {"278", "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n", ""},
-        {"295", "Some file system data are inaccessible at this time.\nCheck error log for additional information.\n"
-                "After correcting the problem, the file system must be unmounted and then\n"
-                "mounted again to restore normal data access.\n", ""},
-        {"353", "Unable to perform i/o to the disk.  This node is either fenced\nfrom accessing the disk or this "
-                "node's disk lease has expired.\n", ""},
+        {"278",
+         "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n", ""},
+        {"295",
+         "Some file system data are inaccessible at this time.\nCheck error log for additional "
+         "information.\n"
+         "After correcting the problem, the file system must be unmounted and then\n"
+         "mounted again to restore normal data access.\n",
+         ""},
+        {"353",
+         "Unable to perform i/o to the disk.  This node is either fenced\nfrom accessing the disk "
+         "or this "
+         "node's disk lease has expired.\n",
+         ""},
         {"298", "Error code %d", ""},
     };
     for (const auto& t : texts) {
@@ -541,7 +577,8 @@ TEST(ClemCatalogue, BuiltCatalogueHoldsTheBuiltInTexts) {
     CaptureStderr();
     int index = 0;
     clemParseChoice(nullptr, "-I", "later", &index, "yes", "defer", "test", NULL);
-    EXPECT_EQ(stopCapture(), "Value for option '-I' is not valid.  Valid values are yes, defer, test.\n");
+    EXPECT_EQ(stopCapture(),
+              "Value for option '-I' is not valid.  Valid values are yes, defer, test.\n");
     nlsTerm();
     if (old != nullptr)
         setenv("NLSPATH", saved.c_str(), 1);

@@ -37,11 +37,12 @@ TEST(LogStub, LogSpecific) {
 TEST(LogAssertFailedDeathTest, PrintsAssertionAndAborts) {
     // The platform's message names the expression, the file, the line and
     // the handler; with flags 2 the stub adds nothing of its own.
-    EXPECT_DEATH(logAssertFailed(2, "widget.cpp", 123, 0, 0, 0, nullptr, "count <= limit"),
-                 "widget.cpp:123: void logAssertFailed\\(unsigned int, char\\*, unsigned int, int, int, "
-                 "unsigned int, char\\*, char\\*\\): Assertion `count <= limit' failed");
-    EXPECT_EXIT(logAssertFailed(2, "w.cpp", 1, 0, 0, 0, nullptr, "false"), testing::KilledBySignal(SIGABRT),
-                "Assertion");
+    EXPECT_DEATH(
+        logAssertFailed(2, "widget.cpp", 123, 0, 0, 0, nullptr, "count <= limit"),
+        "widget.cpp:123: void logAssertFailed\\(unsigned int, char\\*, unsigned int, int, int, "
+        "unsigned int, char\\*, char\\*\\): Assertion `count <= limit' failed");
+    EXPECT_EXIT(logAssertFailed(2, "w.cpp", 1, 0, 0, 0, nullptr, "false"),
+                testing::KilledBySignal(SIGABRT), "Assertion");
     // Bit 0 set: the logger is reached first.
     EXPECT_DEATH(logAssertFailed(3, "w.cpp", 1, 0, 0, 0, nullptr, "ok"),
                  "stub version of logGenIF function was entered");

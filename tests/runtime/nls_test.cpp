@@ -35,7 +35,7 @@ EarlyLookup early;
 
 // A temporary directory holding trov.cat built by gencat from `source`.
 class TestCatalogue {
-public:
+  public:
     explicit TestCatalogue(const std::string& source) {
         char tmpl[] = "/tmp/tarq-nls-XXXXXX";
         char* d = mkdtemp(tmpl);
@@ -59,13 +59,13 @@ public:
     bool ok() const { return ok_; }
     std::string nlspath() const { return dir_ + "/%N"; }
 
-private:
+  private:
     std::string dir_;
     bool ok_ = false;
 };
 
 class NlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* p = getenv("NLSPATH");
         hadPath_ = p != nullptr;
@@ -83,7 +83,7 @@ protected:
         nlsInit();
     }
 
-private:
+  private:
     bool hadPath_ = false;
     std::string savedPath_;
 };
@@ -110,7 +110,8 @@ TEST_F(NlsTest, LookupBeforeInitGivesDefault) {
 TEST_F(NlsTest, NoCatalogueGivesDefaultsExactly) {
     initWith("/nonexistent-dir/%N");
     EXPECT_EQ(nlsCatalog, kInvalid);
-    const char* def = "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n";
+    const char* def =
+        "Value '%s' for option '%s' is out of range.  Valid values are %lld through %lld.\n";
     EXPECT_EQ(nlsGetMsg(1, 278, def), def);
     EXPECT_EQ(nlsGetMsg(0, 0, "%s%s"), std::string("%s%s"));
 }
@@ -126,7 +127,8 @@ TEST_F(NlsTest, TestCatalogueTextsReplaceDefaults) {
         const char* def;
         const char* want;
     } cases[] = {
-        {1, 267, "Too many values specified for option '%s'.\n", "Trop de valeurs pour l'option '%s'.\n"},
+        {1, 267, "Too many values specified for option '%s'.\n",
+         "Trop de valeurs pour l'option '%s'.\n"},
         {27, 1, "other %s\n", "autre %s\n"},
         // Numbered arguments may reorder as long as each keeps its type.
         {27, 3, "%d then %s\n", "%2$s puis %1$d\n"},
@@ -136,7 +138,8 @@ TEST_F(NlsTest, TestCatalogueTextsReplaceDefaults) {
         {5, 1, "no such set\n", "no such set\n"},
         {0, 0, "%s%s", "%s%s"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(nlsGetMsg(c.set, c.num, c.def), c.want) << c.set << "/" << c.num;
+    for (const Case& c : cases)
+        EXPECT_STREQ(nlsGetMsg(c.set, c.num, c.def), c.want) << c.set << "/" << c.num;
 }
 
 TEST_F(NlsTest, TranslationWithOtherConversionsFallsBackToDefault) {
@@ -147,12 +150,12 @@ TEST_F(NlsTest, TranslationWithOtherConversionsFallsBackToDefault) {
         int num;
         const char* def;
     } cases[] = {
-        {2, "number %d\n"},     // %s where %d is passed
-        {4, "two %s %s\n"},     // fewer arguments
-        {5, "count %s\n"},      // %n writes through an argument
-        {6, "int %d\n"},        // long where int is passed
-        {7, "needs %s\n"},      // drops the argument
-        {8, "%s%s\n"},          // one argument twice where two are passed
+        {2, "number %d\n"},  // %s where %d is passed
+        {4, "two %s %s\n"},  // fewer arguments
+        {5, "count %s\n"},   // %n writes through an argument
+        {6, "int %d\n"},     // long where int is passed
+        {7, "needs %s\n"},   // drops the argument
+        {8, "%s%s\n"},       // one argument twice where two are passed
     };
     for (const Case& c : cases) EXPECT_EQ(nlsGetMsg(27, c.num, c.def), c.def) << c.num;
     // The same message with a matching default is taken from the catalogue.
@@ -178,7 +181,8 @@ TEST_F(NlsTest, ErrnoSurvivesLookup) {
         for (int e : {0, 2, 22, 41, 46, 58, 122, 130, 200, 1234}) {
             errno = e;
             nlsGetMsg(27, 1, "other %s\n");
-            EXPECT_EQ(errno, e) << "errno " << e << (withCatalogue ? " with" : " without") << " catalogue";
+            EXPECT_EQ(errno, e) << "errno " << e << (withCatalogue ? " with" : " without")
+                                << " catalogue";
             nlsGetMsg(27, 99, "missing\n");
             EXPECT_EQ(errno, e);
         }
@@ -262,7 +266,7 @@ TEST(FormatMatch, Table) {
         {"%s and %d", "%s et %d", true},
         {"%s and %d", "%d et %s", false},
         {"%s and %d", "%2$d et %1$s", true},
-        {"%s and %d", "%1$s et %d", false},          // numbered and unnumbered mixed
+        {"%s and %d", "%1$s et %d", false},  // numbered and unnumbered mixed
         {"%d%%", "%d %%", true},
         {"%d", "%i", true},
         {"%u", "%x", true},
@@ -280,16 +284,17 @@ TEST(FormatMatch, Table) {
         {"%s", "%s%n", false},
         {"%s", "%1$s%1$s", true},
         {"%s %s", "%1$s%1$s", false},
-        {"%s", "%3$s", false},                       // gap in numbered arguments
-        {"%s", "%", false},                          // truncated conversion
-        {"%s", "%y", false},                         // unknown conversion
+        {"%s", "%3$s", false},  // gap in numbered arguments
+        {"%s", "%", false},     // truncated conversion
+        {"%s", "%y", false},    // unknown conversion
         {"%s: %m", "%s : %m", true},
         {"%p", "%p", true},
         {"%zu", "%zu", true},
         {"%zu", "%u", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nlsFormatsMatch(c.ref, c.cand), c.match) << '"' << c.ref << "\" vs \"" << c.cand << '"';
+        EXPECT_EQ(nlsFormatsMatch(c.ref, c.cand), c.match)
+            << '"' << c.ref << "\" vs \"" << c.cand << '"';
 }
 
 }  // namespace

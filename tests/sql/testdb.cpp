@@ -5,7 +5,7 @@
 
 testTable::testTable(testDatabase* db, std::shared_ptr<const testTableDef> def)
     : db_(db), def_(std::move(def)) {
-  db_->tableCreated();
+    db_->tableCreated();
 }
 
 testTable::~testTable() { db_->tableDestroyed(); }
@@ -15,27 +15,27 @@ const char* testTable::tableName() { return def_->name.c_str(); }
 int32_t testTable::columnCount() { return static_cast<int32_t>(def_->columns.size()); }
 
 const char* testTable::columnName(int32_t column) {
-  if (column < 0 || column >= columnCount()) return "";
-  return def_->columns[static_cast<size_t>(column)].name.c_str();
+    if (column < 0 || column >= columnCount()) return "";
+    return def_->columns[static_cast<size_t>(column)].name.c_str();
 }
 
-int32_t testTable::columnInfo(int32_t column, int32_t* sqlType, int32_t* precision,
-                              int32_t* scale, int32_t* nullable) {
-  if (column < 0 || column >= columnCount()) return -1;
-  const testColumn& c = def_->columns[static_cast<size_t>(column)];
-  if (sqlType != nullptr) *sqlType = c.sqlType;
-  if (precision != nullptr) *precision = c.precision;
-  if (scale != nullptr) *scale = c.scale;
-  if (nullable != nullptr) *nullable = c.nullable;
-  return 0;
+int32_t testTable::columnInfo(int32_t column, int32_t* sqlType, int32_t* precision, int32_t* scale,
+                              int32_t* nullable) {
+    if (column < 0 || column >= columnCount()) return -1;
+    const testColumn& c = def_->columns[static_cast<size_t>(column)];
+    if (sqlType != nullptr) *sqlType = c.sqlType;
+    if (precision != nullptr) *precision = c.precision;
+    if (scale != nullptr) *scale = c.scale;
+    if (nullable != nullptr) *nullable = c.nullable;
+    return 0;
 }
 
 int32_t testTable::indexColumnCount() { return static_cast<int32_t>(def_->index.size()); }
 
 int32_t testTable::indexColumn(int32_t keyPosition, sqlSortKey* out) {
-  if (keyPosition < 0 || keyPosition >= indexColumnCount()) return -1;
-  if (out != nullptr) *out = def_->index[static_cast<size_t>(keyPosition)];
-  return 0;
+    if (keyPosition < 0 || keyPosition >= indexColumnCount()) return -1;
+    if (out != nullptr) *out = def_->index[static_cast<size_t>(keyPosition)];
+    return 0;
 }
 
 int32_t testTable::isUniqueIndex() { return def_->uniqueIndex; }
@@ -45,63 +45,63 @@ int32_t testTable::planClass() { return def_->planClass; }
 int32_t testTable::isOpen() { return open_ ? 1 : 0; }
 
 int32_t testTable::open() {
-  if (open_) return sqlCodeTableAccess;
-  open_ = true;
-  next_ = 0;
-  return 0;
+    if (open_) return sqlCodeTableAccess;
+    open_ = true;
+    next_ = 0;
+    return 0;
 }
 
 int32_t testTable::rewind(sqlValue** /*lowerValues*/, int32_t lowerCount, int32_t lowerInclusive) {
-  if (!open_) return sqlCodeTableAccess;
-  lastLowerCount_ = lowerCount;
-  lastLowerInclusive_ = lowerInclusive;
-  next_ = 0;
-  return 0;
+    if (!open_) return sqlCodeTableAccess;
+    lastLowerCount_ = lowerCount;
+    lastLowerInclusive_ = lowerInclusive;
+    next_ = 0;
+    return 0;
 }
 
 int32_t testTable::fetch(sqlValue** row) {
-  if (!open_) return sqlCodeTableAccess;
-  if (next_ >= def_->rows.size()) return sqlCodeNoData;
-  const testRow& r = def_->rows[next_++];
-  for (size_t i = 0; i < def_->columns.size(); ++i) {
-    if (row == nullptr || row[i] == nullptr) continue;
-    testCellSetter set = db_->cellSetter();
-    if (set == nullptr) return sqlCodeConversion;  // the test installed no setter
-    const testCell& cell = i < r.size() ? r[i] : testCell();
-    int32_t rc = cell ? set(row[i], def_->columns[i].sqlType, cell->data(),
-                            static_cast<int32_t>(cell->size()))
-                      : set(row[i], def_->columns[i].sqlType, nullptr, 0);
-    if (rc < 0) return rc;
-  }
-  return 0;
+    if (!open_) return sqlCodeTableAccess;
+    if (next_ >= def_->rows.size()) return sqlCodeNoData;
+    const testRow& r = def_->rows[next_++];
+    for (size_t i = 0; i < def_->columns.size(); ++i) {
+        if (row == nullptr || row[i] == nullptr) continue;
+        testCellSetter set = db_->cellSetter();
+        if (set == nullptr) return sqlCodeConversion;  // the test installed no setter
+        const testCell& cell = i < r.size() ? r[i] : testCell();
+        int32_t rc = cell ? set(row[i], def_->columns[i].sqlType, cell->data(),
+                                static_cast<int32_t>(cell->size()))
+                          : set(row[i], def_->columns[i].sqlType, nullptr, 0);
+        if (rc < 0) return rc;
+    }
+    return 0;
 }
 
 int32_t testTable::close() {
-  open_ = false;
-  next_ = 0;
-  return 0;
+    open_ = false;
+    next_ = 0;
+    return 0;
 }
 
 testDatabase::testDatabase() = default;
 testDatabase::~testDatabase() = default;
 
 void testDatabase::addTable(const std::string& schema, testTableDef def) {
-  tables_.push_back({schema, std::make_shared<const testTableDef>(std::move(def))});
+    tables_.push_back({schema, std::make_shared<const testTableDef>(std::move(def))});
 }
 
 void testDatabase::addEnumType(const std::string& name, std::vector<std::string> members) {
-  enums_.push_back({name, std::move(members)});
+    enums_.push_back({name, std::move(members)});
 }
 
 void testDatabase::setFallbackSchema(const char* schema) {
-  hasFallback_ = schema != nullptr;
-  fallback_ = schema != nullptr ? schema : "";
+    hasFallback_ = schema != nullptr;
+    fallback_ = schema != nullptr ? schema : "";
 }
 
 void testDatabase::setLimits(int32_t charLimit, int32_t varcharLimit, int32_t fixedLimit) {
-  charLimit_ = charLimit;
-  varcharLimit_ = varcharLimit;
-  fixedLimit_ = fixedLimit;
+    charLimit_ = charLimit;
+    varcharLimit_ = varcharLimit;
+    fixedLimit_ = fixedLimit;
 }
 
 const char* testDatabase::fallbackSchema() { return hasFallback_ ? fallback_.c_str() : nullptr; }
@@ -109,94 +109,96 @@ const char* testDatabase::fallbackSchema() { return hasFallback_ ? fallback_.c_s
 int32_t testDatabase::maxIdentifierLength() { return maxIdentifier_; }
 
 int32_t testDatabase::limitByKind(int32_t characterKind) {
-  return characterKind == 1 ? charLimit_ : varcharLimit_;
+    return characterKind == 1 ? charLimit_ : varcharLimit_;
 }
 
 int32_t testDatabase::fixedLimit() { return fixedLimit_; }
 
 int32_t testDatabase::openTable(const char* schema, const char* table, sqlBaseTable** out) {
-  ++openTableCalls_;
-  if (openFailure_ != 0) return openFailure_;
-  if (schema == nullptr) schema = "";
-  if (table == nullptr) table = "";
-  for (const SchemaTable& t : tables_) {
-    if (t.schema == schema && t.def->name == table) {
-      *out = new testTable(this, t.def);
-      return 0;
+    ++openTableCalls_;
+    if (openFailure_ != 0) return openFailure_;
+    if (schema == nullptr) schema = "";
+    if (table == nullptr) table = "";
+    for (const SchemaTable& t : tables_) {
+        if (t.schema == schema && t.def->name == table) {
+            *out = new testTable(this, t.def);
+            return 0;
+        }
     }
-  }
-  return sqlCodeUnknownTable;
+    return sqlCodeUnknownTable;
 }
 
 void testDatabase::closeTable(sqlBaseTable* table) {
-  ++closeTableCalls_;
-  delete table;
+    ++closeTableCalls_;
+    delete table;
 }
 
 int32_t testDatabase::createTempTable(int32_t, sqlValue**, int32_t, sqlSortKey*, int32_t,
                                       sqlTempTable**) {
-  return sqlCodeNoTempTables;
+    return sqlCodeNoTempTables;
 }
 
 void testDatabase::dropTempTable(sqlTempTable*) {}
 
 namespace {
 bool sameName(const std::string& s, const char* name, int32_t length) {
-  return name != nullptr && length >= 0 && s.size() == static_cast<size_t>(length) &&
-         std::memcmp(s.data(), name, static_cast<size_t>(length)) == 0;
+    return name != nullptr && length >= 0 && s.size() == static_cast<size_t>(length) &&
+           std::memcmp(s.data(), name, static_cast<size_t>(length)) == 0;
 }
 }  // namespace
 
 int32_t testDatabase::findEnumTypeOfMember(const char* name, int32_t length, int32_t* typeIndex,
                                            int32_t* memberCount) {
-  for (size_t t = 0; t < enums_.size(); ++t) {
-    for (const std::string& m : enums_[t].members) {
-      if (sameName(m, name, length)) {
-        if (typeIndex != nullptr) *typeIndex = static_cast<int32_t>(t);
-        if (memberCount != nullptr) *memberCount = static_cast<int32_t>(enums_[t].members.size());
-        return 1;
-      }
+    for (size_t t = 0; t < enums_.size(); ++t) {
+        for (const std::string& m : enums_[t].members) {
+            if (sameName(m, name, length)) {
+                if (typeIndex != nullptr) *typeIndex = static_cast<int32_t>(t);
+                if (memberCount != nullptr)
+                    *memberCount = static_cast<int32_t>(enums_[t].members.size());
+                return 1;
+            }
+        }
     }
-  }
-  return 0;
+    return 0;
 }
 
 int32_t testDatabase::findEnumType(const char* name, int32_t length, int32_t* memberCount) {
-  for (size_t t = 0; t < enums_.size(); ++t) {
-    if (sameName(enums_[t].name, name, length)) {
-      if (memberCount != nullptr) *memberCount = static_cast<int32_t>(enums_[t].members.size());
-      return static_cast<int32_t>(t);
+    for (size_t t = 0; t < enums_.size(); ++t) {
+        if (sameName(enums_[t].name, name, length)) {
+            if (memberCount != nullptr)
+                *memberCount = static_cast<int32_t>(enums_[t].members.size());
+            return static_cast<int32_t>(t);
+        }
     }
-  }
-  return -1;
+    return -1;
 }
 
 const char* testDatabase::enumTypeName(int32_t typeIndex) {
-  if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= enums_.size()) return "";
-  return enums_[static_cast<size_t>(typeIndex)].name.c_str();
+    if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= enums_.size()) return "";
+    return enums_[static_cast<size_t>(typeIndex)].name.c_str();
 }
 
 int32_t testDatabase::enumOrdinal(int32_t typeIndex, const char* member, int32_t length) {
-  if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= enums_.size()) return -1;
-  const std::vector<std::string>& m = enums_[static_cast<size_t>(typeIndex)].members;
-  for (size_t i = 0; i < m.size(); ++i) {
-    if (sameName(m[i], member, length)) return static_cast<int32_t>(i);
-  }
-  return -1;
+    if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= enums_.size()) return -1;
+    const std::vector<std::string>& m = enums_[static_cast<size_t>(typeIndex)].members;
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (sameName(m[i], member, length)) return static_cast<int32_t>(i);
+    }
+    return -1;
 }
 
 const char* testDatabase::enumMemberName(int32_t typeIndex, int32_t ordinal) {
-  if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= enums_.size()) return "";
-  const std::vector<std::string>& m = enums_[static_cast<size_t>(typeIndex)].members;
-  if (ordinal < 0 || static_cast<size_t>(ordinal) >= m.size()) return "";
-  return m[static_cast<size_t>(ordinal)].c_str();
+    if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= enums_.size()) return "";
+    const std::vector<std::string>& m = enums_[static_cast<size_t>(typeIndex)].members;
+    if (ordinal < 0 || static_cast<size_t>(ordinal) >= m.size()) return "";
+    return m[static_cast<size_t>(ordinal)].c_str();
 }
 
 int32_t testDatabase::enumDisplayWidth() {
-  if (enumWidth_ > 0) return enumWidth_;
-  size_t w = 0;
-  for (const EnumType& e : enums_) {
-    for (const std::string& m : e.members) w = std::max(w, m.size());
-  }
-  return static_cast<int32_t>(w);
+    if (enumWidth_ > 0) return enumWidth_;
+    size_t w = 0;
+    for (const EnumType& e : enums_) {
+        for (const std::string& m : e.members) w = std::max(w, m.size());
+    }
+    return static_cast<int32_t>(w);
 }

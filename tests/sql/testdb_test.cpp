@@ -13,154 +13,154 @@ namespace {
 
 // Records what the table delivered: values are stand-in objects.
 struct FakeValue {
-  std::string text;
-  bool isNull = false;
-  int sets = 0;
+    std::string text;
+    bool isNull = false;
+    int sets = 0;
 };
 int32_t fakeSetter(sqlValue* target, int32_t, const char* text, int32_t length) {
-  FakeValue* v = reinterpret_cast<FakeValue*>(target);
-  ++v->sets;
-  v->isNull = text == nullptr;
-  v->text = text != nullptr ? std::string(text, static_cast<size_t>(length)) : "";
-  return 0;
+    FakeValue* v = reinterpret_cast<FakeValue*>(target);
+    ++v->sets;
+    v->isNull = text == nullptr;
+    v->text = text != nullptr ? std::string(text, static_cast<size_t>(length)) : "";
+    return 0;
 }
 sqlValue* asValue(FakeValue* v) { return reinterpret_cast<sqlValue*>(v); }
 
 class TestDbTest : public ::testing::Test {
-protected:
-  TestDbTest() {
-    testTableDef files;
-    files.name = "FILES";
-    files.columns = {{"NAME", 12, 100, 0, 0}, {"SIZE", 5, 0, 0, 1}};
-    files.rows = {{std::string("a"), std::string("10")}, {std::string("b"), std::nullopt}};
-    files.index = {{1, 0}, {0, 1}};
-    files.uniqueIndex = 1;
-    files.planClass = 2;
-    db.addTable("KOLM", files);
-    testTableDef tables;
-    tables.name = "TABLES";
-    tables.columns = {{"TABNAME", 12, 32, 0, 0}};
-    db.addTable("SYSCAT", tables);
-  }
-  std::unique_ptr<sqlBaseTable> open(const char* schema, const char* table, int32_t* rc) {
-    sqlBaseTable* t = nullptr;
-    *rc = db.openTable(schema, table, &t);
-    return std::unique_ptr<sqlBaseTable>(t);
-  }
-  testDatabase db;
+  protected:
+    TestDbTest() {
+        testTableDef files;
+        files.name = "FILES";
+        files.columns = {{"NAME", 12, 100, 0, 0}, {"SIZE", 5, 0, 0, 1}};
+        files.rows = {{std::string("a"), std::string("10")}, {std::string("b"), std::nullopt}};
+        files.index = {{1, 0}, {0, 1}};
+        files.uniqueIndex = 1;
+        files.planClass = 2;
+        db.addTable("KOLM", files);
+        testTableDef tables;
+        tables.name = "TABLES";
+        tables.columns = {{"TABNAME", 12, 32, 0, 0}};
+        db.addTable("SYSCAT", tables);
+    }
+    std::unique_ptr<sqlBaseTable> open(const char* schema, const char* table, int32_t* rc) {
+        sqlBaseTable* t = nullptr;
+        *rc = db.openTable(schema, table, &t);
+        return std::unique_ptr<sqlBaseTable>(t);
+    }
+    testDatabase db;
 };
 
 }  // namespace
 
 TEST_F(TestDbTest, DescriptionAndBounds) {
-  int32_t rc;
-  auto t = open("KOLM", "FILES", &rc);
-  ASSERT_EQ(rc, 0);
-  EXPECT_STREQ(t->tableName(), "FILES");
-  EXPECT_EQ(t->columnCount(), 2);
-  EXPECT_STREQ(t->columnName(1), "SIZE");
-  int32_t type = 0, prec = 0, scale = 0, nullable = 0;
-  EXPECT_EQ(t->columnInfo(0, &type, &prec, &scale, &nullable), 0);
-  EXPECT_EQ(type, 12);
-  EXPECT_EQ(prec, 100);
-  EXPECT_EQ(nullable, 0);
-  for (int32_t bad : {-1, 2}) {
-    EXPECT_STREQ(t->columnName(bad), "");
-    EXPECT_EQ(t->columnInfo(bad, &type, &prec, &scale, &nullable), -1);
-  }
-  sqlSortKey k{-1, -1};
-  EXPECT_EQ(t->indexColumnCount(), 2);
-  EXPECT_EQ(t->indexColumn(1, &k), 0);
-  EXPECT_EQ(k.column, 0);
-  EXPECT_EQ(k.direction, 1);
-  EXPECT_EQ(t->indexColumn(2, &k), -1);
-  EXPECT_EQ(t->indexColumn(-1, &k), -1);
-  EXPECT_NE(t->isUniqueIndex(), 0);
-  EXPECT_EQ(t->planClass(), 2);
+    int32_t rc;
+    auto t = open("KOLM", "FILES", &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_STREQ(t->tableName(), "FILES");
+    EXPECT_EQ(t->columnCount(), 2);
+    EXPECT_STREQ(t->columnName(1), "SIZE");
+    int32_t type = 0, prec = 0, scale = 0, nullable = 0;
+    EXPECT_EQ(t->columnInfo(0, &type, &prec, &scale, &nullable), 0);
+    EXPECT_EQ(type, 12);
+    EXPECT_EQ(prec, 100);
+    EXPECT_EQ(nullable, 0);
+    for (int32_t bad : {-1, 2}) {
+        EXPECT_STREQ(t->columnName(bad), "");
+        EXPECT_EQ(t->columnInfo(bad, &type, &prec, &scale, &nullable), -1);
+    }
+    sqlSortKey k{-1, -1};
+    EXPECT_EQ(t->indexColumnCount(), 2);
+    EXPECT_EQ(t->indexColumn(1, &k), 0);
+    EXPECT_EQ(k.column, 0);
+    EXPECT_EQ(k.direction, 1);
+    EXPECT_EQ(t->indexColumn(2, &k), -1);
+    EXPECT_EQ(t->indexColumn(-1, &k), -1);
+    EXPECT_NE(t->isUniqueIndex(), 0);
+    EXPECT_EQ(t->planClass(), 2);
 }
 
 TEST_F(TestDbTest, UnknownTablesAndTheFallbackSchema) {
-  int32_t rc;
-  EXPECT_EQ(open("KOLM", "NOPE", &rc), nullptr);
-  EXPECT_EQ(rc, -343);
-  EXPECT_EQ(open("OTHER", "FILES", &rc), nullptr);
-  EXPECT_EQ(rc, -343);
-  EXPECT_EQ(db.fallbackSchema(), nullptr);
-  // An unqualified TABLES is missing in KOLM and found in the fallback.
-  db.setFallbackSchema("SYSCAT");
-  EXPECT_EQ(open("KOLM", "TABLES", &rc), nullptr);
-  EXPECT_EQ(rc, -343);
-  auto t = open(db.fallbackSchema(), "TABLES", &rc);
-  ASSERT_EQ(rc, 0);
-  EXPECT_STREQ(t->tableName(), "TABLES");
-  db.failOpenWith(-200);
-  EXPECT_EQ(open("KOLM", "FILES", &rc), nullptr);
-  EXPECT_EQ(rc, -200);
+    int32_t rc;
+    EXPECT_EQ(open("KOLM", "NOPE", &rc), nullptr);
+    EXPECT_EQ(rc, -343);
+    EXPECT_EQ(open("OTHER", "FILES", &rc), nullptr);
+    EXPECT_EQ(rc, -343);
+    EXPECT_EQ(db.fallbackSchema(), nullptr);
+    // An unqualified TABLES is missing in KOLM and found in the fallback.
+    db.setFallbackSchema("SYSCAT");
+    EXPECT_EQ(open("KOLM", "TABLES", &rc), nullptr);
+    EXPECT_EQ(rc, -343);
+    auto t = open(db.fallbackSchema(), "TABLES", &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_STREQ(t->tableName(), "TABLES");
+    db.failOpenWith(-200);
+    EXPECT_EQ(open("KOLM", "FILES", &rc), nullptr);
+    EXPECT_EQ(rc, -200);
 }
 
 TEST_F(TestDbTest, CursorContract) {
-  db.setCellSetter(fakeSetter);
-  int32_t rc;
-  auto t = open("KOLM", "FILES", &rc);
-  ASSERT_EQ(rc, 0);
-  FakeValue size;
-  sqlValue* row[2] = {nullptr, asValue(&size)};
-  // Closed: rewind and fetch fail with -411.
-  EXPECT_EQ(t->isOpen(), 0);
-  EXPECT_EQ(t->fetch(row), -411);
-  EXPECT_EQ(t->rewind(nullptr, 0, 0), -411);
-  ASSERT_EQ(t->open(), 0);
-  EXPECT_EQ(t->open(), -411);  // opened twice
-  EXPECT_NE(t->isOpen(), 0);
-  EXPECT_EQ(t->rewind(nullptr, 1, 1), 0);
-  EXPECT_EQ(t->fetch(row), 0);
-  EXPECT_EQ(size.text, "10");
-  EXPECT_FALSE(size.isNull);
-  EXPECT_EQ(t->fetch(row), 0);
-  EXPECT_TRUE(size.isNull);
-  EXPECT_EQ(t->fetch(row), 100);
-  EXPECT_EQ(t->fetch(row), 100);
-  EXPECT_EQ(size.sets, 2);  // the null slot of NAME was never touched
-  EXPECT_EQ(t->rewind(nullptr, 0, 0), 0);
-  EXPECT_EQ(t->fetch(row), 0);
-  EXPECT_EQ(t->close(), 0);
-  EXPECT_EQ(t->fetch(row), -411);
-  EXPECT_EQ(t->open(), 0);  // open again after close
+    db.setCellSetter(fakeSetter);
+    int32_t rc;
+    auto t = open("KOLM", "FILES", &rc);
+    ASSERT_EQ(rc, 0);
+    FakeValue size;
+    sqlValue* row[2] = {nullptr, asValue(&size)};
+    // Closed: rewind and fetch fail with -411.
+    EXPECT_EQ(t->isOpen(), 0);
+    EXPECT_EQ(t->fetch(row), -411);
+    EXPECT_EQ(t->rewind(nullptr, 0, 0), -411);
+    ASSERT_EQ(t->open(), 0);
+    EXPECT_EQ(t->open(), -411);  // opened twice
+    EXPECT_NE(t->isOpen(), 0);
+    EXPECT_EQ(t->rewind(nullptr, 1, 1), 0);
+    EXPECT_EQ(t->fetch(row), 0);
+    EXPECT_EQ(size.text, "10");
+    EXPECT_FALSE(size.isNull);
+    EXPECT_EQ(t->fetch(row), 0);
+    EXPECT_TRUE(size.isNull);
+    EXPECT_EQ(t->fetch(row), 100);
+    EXPECT_EQ(t->fetch(row), 100);
+    EXPECT_EQ(size.sets, 2);  // the null slot of NAME was never touched
+    EXPECT_EQ(t->rewind(nullptr, 0, 0), 0);
+    EXPECT_EQ(t->fetch(row), 0);
+    EXPECT_EQ(t->close(), 0);
+    EXPECT_EQ(t->fetch(row), -411);
+    EXPECT_EQ(t->open(), 0);  // open again after close
 }
 
 TEST_F(TestDbTest, TablesAreDestroyedThroughTheBaseClass) {
-  int32_t rc;
-  {
-    auto a = open("KOLM", "FILES", &rc);
-    auto b = open("KOLM", "FILES", &rc);
-    EXPECT_EQ(db.tablesAlive(), 2);
-  }
-  EXPECT_EQ(db.tablesAlive(), 0);
-  EXPECT_EQ(db.closeTableCalls(), 0);
+    int32_t rc;
+    {
+        auto a = open("KOLM", "FILES", &rc);
+        auto b = open("KOLM", "FILES", &rc);
+        EXPECT_EQ(db.tablesAlive(), 2);
+    }
+    EXPECT_EQ(db.tablesAlive(), 0);
+    EXPECT_EQ(db.closeTableCalls(), 0);
 }
 
 TEST_F(TestDbTest, EnumeratedTypesAndLimits) {
-  db.addEnumType("COLOR", {"RED", "GREEN"});
-  db.addEnumType("SIZE", {"SMALL", "LARGE", "HUGE"});
-  int32_t type = -1, count = -1;
-  EXPECT_NE(db.findEnumTypeOfMember("LARGE", 5, &type, &count), 0);
-  EXPECT_EQ(type, 1);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(db.findEnumTypeOfMember("LARGEX", 5, nullptr, nullptr), 1);  // length counts
-  EXPECT_EQ(db.findEnumTypeOfMember("BLUE", 4, nullptr, nullptr), 0);
-  EXPECT_EQ(db.findEnumType("COLOR", 5, &count), 0);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(db.findEnumType("RED", 3, nullptr), -1);
-  EXPECT_STREQ(db.enumTypeName(1), "SIZE");
-  EXPECT_EQ(db.enumOrdinal(0, "GREEN", 5), 1);
-  EXPECT_LT(db.enumOrdinal(0, "SMALL", 5), 0);
-  EXPECT_STREQ(db.enumMemberName(1, 2), "HUGE");
-  EXPECT_STREQ(db.enumMemberName(1, 3), "");
-  EXPECT_EQ(db.enumDisplayWidth(), 5);
-  sqlTempTable* temp = nullptr;
-  EXPECT_EQ(db.createTempTable(1, nullptr, 0, nullptr, 0, &temp), -412);
-  db.setLimits(10, 20, 30);
-  EXPECT_EQ(db.limitByKind(1), 10);
-  EXPECT_EQ(db.limitByKind(2), 20);
-  EXPECT_EQ(db.fixedLimit(), 30);
+    db.addEnumType("COLOR", {"RED", "GREEN"});
+    db.addEnumType("SIZE", {"SMALL", "LARGE", "HUGE"});
+    int32_t type = -1, count = -1;
+    EXPECT_NE(db.findEnumTypeOfMember("LARGE", 5, &type, &count), 0);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(db.findEnumTypeOfMember("LARGEX", 5, nullptr, nullptr), 1);  // length counts
+    EXPECT_EQ(db.findEnumTypeOfMember("BLUE", 4, nullptr, nullptr), 0);
+    EXPECT_EQ(db.findEnumType("COLOR", 5, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(db.findEnumType("RED", 3, nullptr), -1);
+    EXPECT_STREQ(db.enumTypeName(1), "SIZE");
+    EXPECT_EQ(db.enumOrdinal(0, "GREEN", 5), 1);
+    EXPECT_LT(db.enumOrdinal(0, "SMALL", 5), 0);
+    EXPECT_STREQ(db.enumMemberName(1, 2), "HUGE");
+    EXPECT_STREQ(db.enumMemberName(1, 3), "");
+    EXPECT_EQ(db.enumDisplayWidth(), 5);
+    sqlTempTable* temp = nullptr;
+    EXPECT_EQ(db.createTempTable(1, nullptr, 0, nullptr, 0, &temp), -412);
+    db.setLimits(10, 20, 30);
+    EXPECT_EQ(db.limitByKind(1), 10);
+    EXPECT_EQ(db.limitByKind(2), 20);
+    EXPECT_EQ(db.fixedLimit(), 30);
 }

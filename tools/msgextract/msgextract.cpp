@@ -31,7 +31,7 @@ struct Message {
 };
 
 class Scanner {
-public:
+  public:
     Scanner(const std::string& file, const std::string& src) : file_(file), s_(src) {}
 
     // Returns false on a malformed message call (already reported).
@@ -39,14 +39,33 @@ public:
         bool ok = true;
         while (pos_ < s_.size()) {
             char c = s_[pos_];
-            if (c == '/' && peek(1) == '/') { skipLineComment(); continue; }
-            if (c == '/' && peek(1) == '*') { skipBlockComment(); continue; }
-            if (c == '"') { std::string dummy; if (!readString(dummy)) return false; continue; }
-            if (c == '\'') { skipChar(); continue; }
-            if (c == '\n') { ++line_; ++pos_; continue; }
+            if (c == '/' && peek(1) == '/') {
+                skipLineComment();
+                continue;
+            }
+            if (c == '/' && peek(1) == '*') {
+                skipBlockComment();
+                continue;
+            }
+            if (c == '"') {
+                std::string dummy;
+                if (!readString(dummy)) return false;
+                continue;
+            }
+            if (c == '\'') {
+                skipChar();
+                continue;
+            }
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+                continue;
+            }
             if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
                 size_t start = pos_;
-                while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) ++pos_;
+                while (pos_ < s_.size() &&
+                       (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
+                    ++pos_;
                 std::string id = s_.substr(start, pos_ - start);
                 if (id == "nlsGetMsg" || id == "NLSMSG") {
                     if (!call(out)) ok = false;
@@ -54,7 +73,9 @@ public:
                 continue;
             }
             if (std::isdigit(static_cast<unsigned char>(c))) {
-                while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.' || s_[pos_] == '\'')) ++pos_;
+                while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) ||
+                                            s_[pos_] == '.' || s_[pos_] == '\''))
+                    ++pos_;
                 continue;
             }
             ++pos_;
@@ -62,7 +83,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     char peek(size_t k) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
 
     void skipLineComment() {
@@ -90,8 +111,14 @@ private:
                 if (s_[pos_] == '\n') ++line_;
                 ++pos_;
             }
-            if (s_.compare(pos_, 2, "//") == 0) { skipLineComment(); continue; }
-            if (s_.compare(pos_, 2, "/*") == 0) { skipBlockComment(); continue; }
+            if (s_.compare(pos_, 2, "//") == 0) {
+                skipLineComment();
+                continue;
+            }
+            if (s_.compare(pos_, 2, "/*") == 0) {
+                skipBlockComment();
+                continue;
+            }
             break;
         }
     }
@@ -103,7 +130,10 @@ private:
         // A literal followed by more of an expression is not a literal.
         size_t save = pos_;
         skipSpace();
-        if (pos_ >= s_.size() || s_[pos_] != ',') { pos_ = save; return false; }
+        if (pos_ >= s_.size() || s_[pos_] != ',') {
+            pos_ = save;
+            return false;
+        }
         v = std::atoi(s_.substr(start, save - start).c_str());
         return true;
     }
@@ -112,47 +142,89 @@ private:
         ++pos_;
         while (pos_ < s_.size() && s_[pos_] != '"') {
             char c = s_[pos_];
-            if (c == '\n') { error("newline in string literal"); return false; }
-            if (c != '\\') { out += c; ++pos_; continue; }
+            if (c == '\n') {
+                error("newline in string literal");
+                return false;
+            }
+            if (c != '\\') {
+                out += c;
+                ++pos_;
+                continue;
+            }
             ++pos_;
             char e = peek(0);
             ++pos_;
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case '\'': out += '\''; break;
-            case '?': out += '?'; break;
-            case '\n': ++line_; break;
-            case 'x': {
-                int v = 0, n = 0;
-                while (std::isxdigit(static_cast<unsigned char>(peek(0)))) {
-                    char h = s_[pos_++];
-                    v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
-                    ++n;
-                }
-                if (n == 0) { error("bad \\x escape"); return false; }
-                out += static_cast<char>(v);
-                break;
-            }
-            default:
-                if (e >= '0' && e <= '7') {
-                    int v = e - '0', n = 1;
-                    while (n < 3 && peek(0) >= '0' && peek(0) <= '7') { v = v * 8 + (s_[pos_++] - '0'); ++n; }
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'a':
+                    out += '\a';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'v':
+                    out += '\v';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\'':
+                    out += '\'';
+                    break;
+                case '?':
+                    out += '?';
+                    break;
+                case '\n':
+                    ++line_;
+                    break;
+                case 'x': {
+                    int v = 0, n = 0;
+                    while (std::isxdigit(static_cast<unsigned char>(peek(0)))) {
+                        char h = s_[pos_++];
+                        v = v * 16 + (std::isdigit(static_cast<unsigned char>(h))
+                                          ? h - '0'
+                                          : (std::tolower(h) - 'a' + 10));
+                        ++n;
+                    }
+                    if (n == 0) {
+                        error("bad \\x escape");
+                        return false;
+                    }
                     out += static_cast<char>(v);
-                } else {
-                    error(std::string("unknown escape \\") + e);
-                    return false;
+                    break;
                 }
+                default:
+                    if (e >= '0' && e <= '7') {
+                        int v = e - '0', n = 1;
+                        while (n < 3 && peek(0) >= '0' && peek(0) <= '7') {
+                            v = v * 8 + (s_[pos_++] - '0');
+                            ++n;
+                        }
+                        out += static_cast<char>(v);
+                    } else {
+                        error(std::string("unknown escape \\") + e);
+                        return false;
+                    }
             }
         }
-        if (pos_ >= s_.size()) { error("unterminated string literal"); return false; }
+        if (pos_ >= s_.size()) {
+            error("unterminated string literal");
+            return false;
+        }
         ++pos_;
         return true;
     }
@@ -161,16 +233,32 @@ private:
         size_t save = pos_;
         int saveLine = line_;
         skipSpace();
-        if (pos_ >= s_.size() || s_[pos_] != '(') { pos_ = save; line_ = saveLine; return true; }
+        if (pos_ >= s_.size() || s_[pos_] != '(') {
+            pos_ = save;
+            line_ = saveLine;
+            return true;
+        }
         ++pos_;
         int set = 0, num = 0;
         int callLine = line_;
-        if (!readInt(set)) { pos_ = save; line_ = saveLine; return true; }
+        if (!readInt(set)) {
+            pos_ = save;
+            line_ = saveLine;
+            return true;
+        }
         ++pos_;  // ','
-        if (!readInt(num)) { pos_ = save; line_ = saveLine; return true; }
+        if (!readInt(num)) {
+            pos_ = save;
+            line_ = saveLine;
+            return true;
+        }
         ++pos_;  // ','
         skipSpace();
-        if (pos_ >= s_.size() || s_[pos_] != '"') { pos_ = save; line_ = saveLine; return true; }
+        if (pos_ >= s_.size() || s_[pos_] != '"') {
+            pos_ = save;
+            line_ = saveLine;
+            return true;
+        }
         std::string text;
         for (;;) {
             if (!readString(text)) return false;
@@ -212,22 +300,38 @@ std::string gencatQuote(const std::string& t) {
     std::string r = "\"";
     for (unsigned char c : t) {
         switch (c) {
-        case '\n': r += "\\n"; break;
-        case '\t': r += "\\t"; break;
-        case '\r': r += "\\r"; break;
-        case '\b': r += "\\b"; break;
-        case '\f': r += "\\f"; break;
-        case '\v': r += "\\v"; break;
-        case '\\': r += "\\\\"; break;
-        case '"': r += "\\\""; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\%03o", c);
-                r += buf;
-            } else {
-                r += static_cast<char>(c);
-            }
+            case '\n':
+                r += "\\n";
+                break;
+            case '\t':
+                r += "\\t";
+                break;
+            case '\r':
+                r += "\\r";
+                break;
+            case '\b':
+                r += "\\b";
+                break;
+            case '\f':
+                r += "\\f";
+                break;
+            case '\v':
+                r += "\\v";
+                break;
+            case '\\':
+                r += "\\\\";
+                break;
+            case '"':
+                r += "\\\"";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\%03o", c);
+                    r += buf;
+                } else {
+                    r += static_cast<char>(c);
+                }
         }
     }
     r += "\"";

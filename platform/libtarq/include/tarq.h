@@ -32,14 +32,14 @@
 extern "C" {
 #endif
 
-typedef uint32_t tarq_ino_t;     /* inode number as carried by the records */
-typedef uint32_t tarq_gen_t;     /* inode generation */
-typedef int64_t tarq_time_t;     /* seconds since the epoch, UTC */
+typedef uint32_t tarq_ino_t; /* inode number as carried by the records */
+typedef uint32_t tarq_gen_t; /* inode generation */
+typedef int64_t tarq_time_t; /* seconds since the epoch, UTC */
 
-typedef struct tarq_fssnap_handle tarq_fssnap_handle_t;  /* file system handle */
-typedef struct tarq_fssnap_id tarq_fssnap_id_t;          /* snapshot id (unused) */
-typedef struct tarq_iscan tarq_iscan_t;                  /* inode scan */
-typedef struct tarq_ifile tarq_ifile_t;                  /* directory opened by inode */
+typedef struct tarq_fssnap_handle tarq_fssnap_handle_t; /* file system handle */
+typedef struct tarq_fssnap_id tarq_fssnap_id_t;         /* snapshot id (unused) */
+typedef struct tarq_iscan tarq_iscan_t;                 /* inode scan */
+typedef struct tarq_ifile tarq_ifile_t;                 /* directory opened by inode */
 
 /* Entry types of tarq_direntx_t.d_type (the Linux DT_ values). */
 #define TARQ_DE_UNKNOWN 0
@@ -53,20 +53,20 @@ typedef struct tarq_ifile tarq_ifile_t;                  /* directory opened by 
 
 /* Directory entry, 272 bytes. */
 typedef struct tarq_direntx {
-    uint16_t d_version;   /*  0: record version (1) */
-    uint16_t d_reclen;    /*  2: record length (272) */
-    uint16_t d_namelen;   /*  4: length of d_name without the NUL */
-    uint16_t d_type;      /*  6: TARQ_DE_* */
-    tarq_ino_t d_ino;     /*  8 */
-    tarq_gen_t d_gen;     /* 12 */
-    char d_name[256];     /* 16: NUL-terminated */
+    uint16_t d_version; /*  0: record version (1) */
+    uint16_t d_reclen;  /*  2: record length (272) */
+    uint16_t d_namelen; /*  4: length of d_name without the NUL */
+    uint16_t d_type;    /*  6: TARQ_DE_* */
+    tarq_ino_t d_ino;   /*  8 */
+    tarq_gen_t d_gen;   /* 12 */
+    char d_name[256];   /* 16: NUL-terminated */
 } tarq_direntx_t;
 
 /* Flag word bits of tarq_iattr_t.ia_flags. */
-#define TARQ_IAFLAG_ILLPLACED 0x0100       /* data not in the file's assigned pool */
-#define TARQ_IAFLAG_METAREPLICATED 0x0200  /* metadata kept in two replicas */
-#define TARQ_IAFLAG_DATAREPLICATED 0x0400  /* data kept in two replicas */
-#define TARQ_IAFLAG_ILLREPLICATED 0x1000   /* replicas not as the file's settings ask */
+#define TARQ_IAFLAG_ILLPLACED 0x0100      /* data not in the file's assigned pool */
+#define TARQ_IAFLAG_METAREPLICATED 0x0200 /* metadata kept in two replicas */
+#define TARQ_IAFLAG_DATAREPLICATED 0x0400 /* data kept in two replicas */
+#define TARQ_IAFLAG_ILLREPLICATED 0x1000  /* replicas not as the file's settings ask */
 
 /*
  * Attribute record, 112 bytes, 4-byte aligned: read its 64-bit fields by
@@ -74,48 +74,48 @@ typedef struct tarq_direntx {
  */
 #pragma pack(push, 4)
 typedef struct tarq_iattr {
-    uint16_t ia_version;        /*   0: record version (1) */
-    uint16_t ia_reclen;         /*   2: record length (112) */
-    uint32_t ia_mode;           /*   4: st_mode */
-    uint32_t ia_nlink;          /*   8 */
-    uint32_t ia_blocksize;      /*  12: preferred I/O size */
-    uint32_t ia_uid;            /*  16 */
-    uint32_t ia_gid;            /*  20 */
-    tarq_ino_t ia_inode;        /*  24 */
-    tarq_gen_t ia_gen;          /*  28 */
-    uint8_t ia_datareplicas;    /*  32: data replica count (1 or 2) */
-    uint8_t ia_metareplicas;    /*  33: metadata replica count (1 or 2) */
-    uint16_t ia_flags;          /*  34: TARQ_IAFLAG_* */
-    uint32_t ia_rdev;           /*  36 */
-    uint32_t ia_reserved0;      /*  40 */
-    uint64_t ia_size;           /*  44: size in bytes */
-    uint64_t ia_blocks;         /*  52: 512-byte blocks allocated */
-    tarq_time_t ia_atime;       /*  60 */
-    tarq_time_t ia_mtime;       /*  68 */
-    tarq_time_t ia_ctime;       /*  76 */
-    uint32_t ia_atime_nsec;     /*  84 */
-    uint32_t ia_mtime_nsec;     /*  88 */
-    uint32_t ia_ctime_nsec;     /*  92 */
-    uint32_t ia_filesetid;      /*  96 */
-    uint32_t ia_poolid;         /* 100 */
-    uint32_t ia_reserved1[2];   /* 104 */
+    uint16_t ia_version;      /*   0: record version (1) */
+    uint16_t ia_reclen;       /*   2: record length (112) */
+    uint32_t ia_mode;         /*   4: st_mode */
+    uint32_t ia_nlink;        /*   8 */
+    uint32_t ia_blocksize;    /*  12: preferred I/O size */
+    uint32_t ia_uid;          /*  16 */
+    uint32_t ia_gid;          /*  20 */
+    tarq_ino_t ia_inode;      /*  24 */
+    tarq_gen_t ia_gen;        /*  28 */
+    uint8_t ia_datareplicas;  /*  32: data replica count (1 or 2) */
+    uint8_t ia_metareplicas;  /*  33: metadata replica count (1 or 2) */
+    uint16_t ia_flags;        /*  34: TARQ_IAFLAG_* */
+    uint32_t ia_rdev;         /*  36 */
+    uint32_t ia_reserved0;    /*  40 */
+    uint64_t ia_size;         /*  44: size in bytes */
+    uint64_t ia_blocks;       /*  52: 512-byte blocks allocated */
+    tarq_time_t ia_atime;     /*  60 */
+    tarq_time_t ia_mtime;     /*  68 */
+    tarq_time_t ia_ctime;     /*  76 */
+    uint32_t ia_atime_nsec;   /*  84 */
+    uint32_t ia_mtime_nsec;   /*  88 */
+    uint32_t ia_ctime_nsec;   /*  92 */
+    uint32_t ia_filesetid;    /*  96 */
+    uint32_t ia_poolid;       /* 100 */
+    uint32_t ia_reserved1[2]; /* 104 */
 } tarq_iattr_t;
 #pragma pack(pop)
 
 /* Storage-pool statistics entry, 88 bytes. */
-#define TARQ_POOL_DATA 0x1  /* f_flags: the pool holds file data */
+#define TARQ_POOL_DATA 0x1 /* f_flags: the pool holds file data */
 typedef struct tarq_statfspool {
-    uint64_t f_blocks;        /*  0: total blocks */
-    uint64_t f_bfree;         /*  8: free blocks */
-    uint64_t f_files;         /* 16: regular files known in the pool (0 if not counted) */
-    uint64_t f_reserved0;     /* 24 */
-    uint64_t f_fsid;          /* 32: device number of the file system */
-    int32_t f_bsize;          /* 40: block size in bytes */
-    int32_t f_maxreplicas;    /* 44: failure groups (largest replica count) */
-    int32_t f_poolid;         /* 48 */
-    int32_t f_reserved1;      /* 52 */
-    uint32_t f_flags;         /* 56: TARQ_POOL_* */
-    uint32_t f_reserved2[7];  /* 60 */
+    uint64_t f_blocks;       /*  0: total blocks */
+    uint64_t f_bfree;        /*  8: free blocks */
+    uint64_t f_files;        /* 16: regular files known in the pool (0 if not counted) */
+    uint64_t f_reserved0;    /* 24 */
+    uint64_t f_fsid;         /* 32: device number of the file system */
+    int32_t f_bsize;         /* 40: block size in bytes */
+    int32_t f_maxreplicas;   /* 44: failure groups (largest replica count) */
+    int32_t f_poolid;        /* 48 */
+    int32_t f_reserved1;     /* 52 */
+    uint32_t f_flags;        /* 56: TARQ_POOL_* */
+    uint32_t f_reserved2[7]; /* 60 */
 } tarq_statfspool_t;
 
 /*
@@ -132,47 +132,47 @@ typedef struct tarq_statfspool {
 #define TARQ_RESTRIPE_POOL 4
 
 typedef struct tarq_fcntl_header {
-    int32_t totalLength;   /*  0: header plus hints */
-    int32_t version;       /*  4: TARQ_FCNTL_VERSION */
-    int32_t errorOffset;   /*  8: set on failure: byte offset of the failing part */
-    int32_t reserved;      /* 12 */
+    int32_t totalLength; /*  0: header plus hints */
+    int32_t version;     /*  4: TARQ_FCNTL_VERSION */
+    int32_t errorOffset; /*  8: set on failure: byte offset of the failing part */
+    int32_t reserved;    /* 12 */
 } tarq_fcntl_header_t;
 
 typedef struct tarq_set_replication {
-    int32_t length;        /*  0: 40 */
-    int32_t code;          /*  4: TARQ_HINT_SET_REPLICATION */
-    int32_t metaReplicas;  /*  8: 0 leaves it unchanged */
-    int32_t metaMax;       /* 12 */
-    int32_t dataReplicas;  /* 16: 0 leaves it unchanged */
-    int32_t dataMax;       /* 20 */
-    int32_t errReason;     /* 24: set on failure */
-    int32_t errValue1;     /* 28 */
-    int32_t errValue2;     /* 32 */
-    int32_t reserved;      /* 36 */
+    int32_t length;       /*  0: 40 */
+    int32_t code;         /*  4: TARQ_HINT_SET_REPLICATION */
+    int32_t metaReplicas; /*  8: 0 leaves it unchanged */
+    int32_t metaMax;      /* 12 */
+    int32_t dataReplicas; /* 16: 0 leaves it unchanged */
+    int32_t dataMax;      /* 20 */
+    int32_t errReason;    /* 24: set on failure */
+    int32_t errValue1;    /* 28 */
+    int32_t errValue2;    /* 32 */
+    int32_t reserved;     /* 36 */
 } tarq_set_replication_t;
 
 typedef struct tarq_set_storage_pool {
-    int32_t length;        /*  0: 24 + ((name length + 8) & ~7) */
-    int32_t code;          /*  4: TARQ_HINT_SET_STORAGE_POOL */
-    int32_t errReason;     /*  8 */
-    int32_t errValue1;     /* 12 */
-    int32_t errValue2;     /* 16 */
-    int32_t reserved;      /* 20 */
-    char name[8];          /* 24: NUL-terminated, zero-padded to length */
+    int32_t length;    /*  0: 24 + ((name length + 8) & ~7) */
+    int32_t code;      /*  4: TARQ_HINT_SET_STORAGE_POOL */
+    int32_t errReason; /*  8 */
+    int32_t errValue1; /* 12 */
+    int32_t errValue2; /* 16 */
+    int32_t reserved;  /* 20 */
+    char name[8];      /* 24: NUL-terminated, zero-padded to length */
 } tarq_set_storage_pool_t;
 
 typedef struct tarq_restripe {
-    int32_t length;        /*  0: 32 */
-    int32_t code;          /*  4: TARQ_HINT_RESTRIPE */
-    int32_t options;       /*  8: TARQ_RESTRIPE_* */
-    int32_t errReason;     /* 12 */
-    int32_t errValue1;     /* 16 */
-    int32_t errValue2;     /* 20 */
-    int32_t reserved[2];   /* 24 */
+    int32_t length;      /*  0: 32 */
+    int32_t code;        /*  4: TARQ_HINT_RESTRIPE */
+    int32_t options;     /*  8: TARQ_RESTRIPE_* */
+    int32_t errReason;   /* 12 */
+    int32_t errValue1;   /* 16 */
+    int32_t errValue2;   /* 20 */
+    int32_t reserved[2]; /* 24 */
 } tarq_restripe_t;
 
 /* Reasons a hint fails with (errReason). */
-#define TARQ_REASON_META_REPLICAS 1      /* values: given, largest allowed */
+#define TARQ_REASON_META_REPLICAS 1 /* values: given, largest allowed */
 #define TARQ_REASON_META_MAX 2
 #define TARQ_REASON_DATA_REPLICAS 3
 #define TARQ_REASON_DATA_MAX 4
@@ -192,13 +192,13 @@ typedef struct tarq_restripe {
 #define TARQ_REASON_REPLICAS_DELETED 18
 
 /* File system handles. snapName must be NULL (no snapshots). */
-tarq_fssnap_handle_t *tarq_get_fssnaphandle_by_name(const char *fsName, const char *snapName);
-tarq_fssnap_handle_t *tarq_get_fssnaphandle_by_path(const char *pathName);
-const char *tarq_get_pathname_from_fssnaphandle(tarq_fssnap_handle_t *fsHandle);
-void tarq_free_fssnaphandle(tarq_fssnap_handle_t *fsHandle);
+tarq_fssnap_handle_t* tarq_get_fssnaphandle_by_name(const char* fsName, const char* snapName);
+tarq_fssnap_handle_t* tarq_get_fssnaphandle_by_path(const char* pathName);
+const char* tarq_get_pathname_from_fssnaphandle(tarq_fssnap_handle_t* fsHandle);
+void tarq_free_fssnaphandle(tarq_fssnap_handle_t* fsHandle);
 
 /* stat of a path inside a TARQ file system (follows symbolic links). */
-int tarq_stat(const char *pathName, struct stat64 *buffer);
+int tarq_stat(const char* pathName, struct stat64* buffer);
 
 /*
  * Inode scan. prevSnapId must be NULL; maxIno, when given, receives the
@@ -207,24 +207,23 @@ int tarq_stat(const char *pathName, struct stat64 *buffer);
  * scan's position (tarq_seek_inode), below termIno unless it is 0, and NULL
  * at the end. The record stays valid until the next call on the scan.
  */
-tarq_iscan_t *tarq_open_inodescan(tarq_fssnap_handle_t *fsHandle,
-                                  const tarq_fssnap_id_t *prevSnapId, tarq_ino_t *maxIno);
-void tarq_close_inodescan(tarq_iscan_t *iscan);
-int tarq_seek_inode(tarq_iscan_t *iscan, tarq_ino_t ino);
-int tarq_next_inode(tarq_iscan_t *iscan, tarq_ino_t termIno, const tarq_iattr_t **iattr);
-int tarq_igetstoragepool(tarq_iscan_t *iscan, unsigned int poolId, char *buffer, int bufferSize);
-int tarq_igetfilesetname(tarq_iscan_t *iscan, unsigned int filesetId, char *buffer,
-                         int bufferSize);
+tarq_iscan_t* tarq_open_inodescan(tarq_fssnap_handle_t* fsHandle,
+                                  const tarq_fssnap_id_t* prevSnapId, tarq_ino_t* maxIno);
+void tarq_close_inodescan(tarq_iscan_t* iscan);
+int tarq_seek_inode(tarq_iscan_t* iscan, tarq_ino_t ino);
+int tarq_next_inode(tarq_iscan_t* iscan, tarq_ino_t termIno, const tarq_iattr_t** iattr);
+int tarq_igetstoragepool(tarq_iscan_t* iscan, unsigned int poolId, char* buffer, int bufferSize);
+int tarq_igetfilesetname(tarq_iscan_t* iscan, unsigned int filesetId, char* buffer, int bufferSize);
 
 /*
  * Directories by inode number. openFlags must be 0; iattr and symlink are
  * reserved (NULL). tarq_ireaddir gives each entry ("." and ".." included)
  * and NULL at the end; the entry stays valid until the next call.
  */
-tarq_ifile_t *tarq_iopen(tarq_fssnap_handle_t *fsHandle, tarq_ino_t ino, int openFlags,
-                         const tarq_iattr_t *iattr, const char *symlink);
-int tarq_ireaddir(tarq_ifile_t *idir, const tarq_direntx_t **dirent);
-void tarq_iclose(tarq_ifile_t *ifile);
+tarq_ifile_t* tarq_iopen(tarq_fssnap_handle_t* fsHandle, tarq_ino_t ino, int openFlags,
+                         const tarq_iattr_t* iattr, const char* symlink);
+int tarq_ireaddir(tarq_ifile_t* idir, const tarq_direntx_t** dirent);
+void tarq_iclose(tarq_ifile_t* ifile);
 
 /*
  * Storage pools of the file system that holds pathName. tarq_statfspool
@@ -234,16 +233,16 @@ void tarq_iclose(tarq_ifile_t *ifile);
  * too small fails with ENOSPC and *nPoolsP set to the number needed.
  * options must be 0.
  */
-int tarq_statfspool(const char *pathName, uint32_t *poolIdP, unsigned int options, int *nPoolsP,
-                    tarq_statfspool_t *statfsbufP, int bufferBytes);
-int tarq_getpoolname(const char *pathName, uint32_t poolId, char *buffer, int bufferSize);
+int tarq_statfspool(const char* pathName, uint32_t* poolIdP, unsigned int options, int* nPoolsP,
+                    tarq_statfspool_t* statfsbufP, int bufferBytes);
+int tarq_getpoolname(const char* pathName, uint32_t poolId, char* buffer, int bufferSize);
 
 /*
  * File control on an open descriptor: the request is checked whole before
  * anything changes. On failure the header's errorOffset and the failing
  * hints' errReason and values are filled.
  */
-int tarq_fcntl(int fd, void *fcntlArg);
+int tarq_fcntl(int fd, void* fcntlArg);
 
 #ifdef __cplusplus
 } /* extern "C" */

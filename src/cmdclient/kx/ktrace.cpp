@@ -18,7 +18,7 @@ int ktrace(const char* format, ...) {
     va_start(ap, format);
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    KxWord length = static_cast<KxWord>(strlen(text)) + 1; // the NUL counts
+    KxWord length = static_cast<KxWord>(strlen(text)) + 1;  // the NUL counts
     int rc = 0;
     if (kxDeviceFd >= 0) {
         KxWord block[3] = {length, reinterpret_cast<KxWord>(text),

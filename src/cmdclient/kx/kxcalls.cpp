@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kDevicePath = "/dev/ss0";
-constexpr int kNotImplemented = 109; // internal code; ENOSYS on Linux
+constexpr int kNotImplemented = 109;  // internal code; ENOSYS on Linux
 
 // Simple wrappers: no request while the device is closed.
 int simpleRequest(int request, void* arg, int words) {
@@ -40,14 +40,12 @@ int fileOpRequest(int request, KxWord* block, int words) {
     return rc;
 }
 
-} // namespace
+}  // namespace
 
 int kxDeviceFd = -1;
 int kxDeviceOpenFlag = 0;
 
-bool kxDeviceAttached() {
-    return kxDeviceFd >= 0 && kxDeviceOpenFlag != 0;
-}
+bool kxDeviceAttached() { return kxDeviceFd >= 0 && kxDeviceOpenFlag != 0; }
 
 int kxOpenTARQ() {
     kxDeviceFd = kxdevOpen(kDevicePath, O_RDWR);
@@ -76,19 +74,17 @@ int kxSetTraceLevel(KxWord a, KxWord b) {
     return simpleRequest(21, block, 2);
 }
 
-int kxSetDumpInfo(KxWord, KxWord) {
-    return kxDeviceFd >= 0 ? -1 : 0;
-}
+int kxSetDumpInfo(KxWord, KxWord) { return kxDeviceFd >= 0 ? -1 : 0; }
 
-#define KX_FILEOP3(name, req)                      \
-    int name(KxWord a, KxWord b, KxWord c) {       \
-        KxWord block[3] = {a, b, c};               \
-        return fileOpRequest(req, block, 3);       \
+#define KX_FILEOP3(name, req)                \
+    int name(KxWord a, KxWord b, KxWord c) { \
+        KxWord block[3] = {a, b, c};         \
+        return fileOpRequest(req, block, 3); \
     }
-#define KX_FILEOP4(name, req)                            \
-    int name(KxWord a, KxWord b, KxWord c, KxWord d) {   \
-        KxWord block[4] = {a, b, c, d};                  \
-        return fileOpRequest(req, block, 4);             \
+#define KX_FILEOP4(name, req)                          \
+    int name(KxWord a, KxWord b, KxWord c, KxWord d) { \
+        KxWord block[4] = {a, b, c, d};                \
+        return fileOpRequest(req, block, 4);           \
     }
 #define KX_FILEOP2(name, req)                \
     int name(KxWord a, KxWord b) {           \
@@ -115,30 +111,24 @@ int kxGetKernelBounds(int zero, unsigned* start, unsigned* end) {
     return simpleRequest(81, block, 3);
 }
 
-int kxGetLogTagSeed(unsigned* seed) {
-    return kxIoctl120(seed);
-}
+int kxGetLogTagSeed(unsigned* seed) { return kxIoctl120(seed); }
 
 int notSupported() {
     setErrno(kNotImplemented);
     return -1;
 }
 
-int kxUnavailable() {
-    return -1;
-}
+int kxUnavailable() { return -1; }
 
-int kxSetDumpControl() {
-    return kxDeviceFd >= 0 ? -1 : 0;
-}
+int kxSetDumpControl() { return kxDeviceFd >= 0 ? -1 : 0; }
 
 #define KX_NONE(n) \
     int kxIoctl##n() { return simpleRequest(n, nullptr, KXDEV_ARG_NONE); }
 #define KX_PTR(n) \
     int kxIoctl##n(void* p) { return simpleRequest(n, p, KXDEV_ARG_POINTER); }
-#define KX_W1(n)                         \
-    int kxIoctl##n(KxWord a) {           \
-        KxWord block[1] = {a};           \
+#define KX_W1(n)                           \
+    int kxIoctl##n(KxWord a) {             \
+        KxWord block[1] = {a};             \
         return simpleRequest(n, block, 1); \
     }
 #define KX_W2(n)                           \

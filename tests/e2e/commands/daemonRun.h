@@ -34,13 +34,11 @@ inline void spit(const std::string& path, const std::string& text, mode_t mode =
     chmod(path.c_str(), mode);
 }
 
-inline std::string program(const char* name) {
-    return std::string(TARQ_BIN_DIR) + "/" + name;
-}
+inline std::string program(const char* name) { return std::string(TARQ_BIN_DIR) + "/" + name; }
 
 // A private temporary directory, removed with its contents.
 class TempDir {
-public:
+  public:
     TempDir() {
         char tmpl[] = "/tmp/tarq-cmds.XXXXXX";
         const char* d = mkdtemp(tmpl);
@@ -61,8 +59,8 @@ struct DaemonRun {
     int daemonStatus = -1;  // 0: every check of the daemon held
     int exitStatus = -1;    // the program's, from the transcript ("exit N")
     std::string transcript;
-    std::string out;        // the program's standard output
-    std::string err;        // the program's standard error (and the daemon's)
+    std::string out;  // the program's standard output
+    std::string err;  // the program's standard error (and the daemon's)
     bool has(const std::string& line) const {
         std::istringstream in(transcript);
         std::string l;
@@ -88,15 +86,15 @@ struct DaemonRun {
 };
 
 struct RunOptions {
-    std::vector<std::string> daemonOptions;    // e.g. {"--command", "1"}
-    std::vector<std::string> steps;            // one -e each
-    std::vector<std::string> programArgs;      // argv, argv[0] included
-    std::string stdinText;                     // the program's standard input
-    bool stdinNull = false;                    // /dev/null instead
+    std::vector<std::string> daemonOptions;                // e.g. {"--command", "1"}
+    std::vector<std::string> steps;                        // one -e each
+    std::vector<std::string> programArgs;                  // argv, argv[0] included
+    std::string stdinText;                                 // the program's standard input
+    bool stdinNull = false;                                // /dev/null instead
     std::vector<std::pair<std::string, std::string>> env;  // set ("" value with unset=true)
     std::vector<std::string> unsetEnv;
     double waitSeconds = 20;
-    double replyTimeout = 10;                  // the daemon's wait for each reply
+    double replyTimeout = 10;  // the daemon's wait for each reply
 };
 
 // Runs the test daemon with the program.
@@ -110,10 +108,17 @@ inline DaemonRun runWithDaemon(const RunOptions& o) {
     std::string inPath = tmp / "in";
     spit(inPath, o.stdinText);
 
-    std::vector<std::string> args = {TARQ_BIN_DIR "/testdaemon", "--dir", dir, "--transcript",
-                                     transcriptPath, "--wait", std::to_string(o.waitSeconds),
-                                     "--reply-timeout", std::to_string(o.replyTimeout),
-                                     "--stdin", o.stdinNull ? "/dev/null" : inPath};
+    std::vector<std::string> args = {TARQ_BIN_DIR "/testdaemon",
+                                     "--dir",
+                                     dir,
+                                     "--transcript",
+                                     transcriptPath,
+                                     "--wait",
+                                     std::to_string(o.waitSeconds),
+                                     "--reply-timeout",
+                                     std::to_string(o.replyTimeout),
+                                     "--stdin",
+                                     o.stdinNull ? "/dev/null" : inPath};
     args.insert(args.end(), o.daemonOptions.begin(), o.daemonOptions.end());
     for (const std::string& s : o.steps) {
         args.push_back("-e");
@@ -151,8 +156,8 @@ inline DaemonRun runWithDaemon(const RunOptions& o) {
 // Runs a program without a daemon (its device directory empty): for checks
 // that end a program before or at attaching. The exit status, with the
 // output streams in out/err. With asUser >= 0 the program runs as that user.
-inline int runAlone(const std::vector<std::string>& programArgs, std::string* out,
-                    std::string* err, int asUser = -1) {
+inline int runAlone(const std::vector<std::string>& programArgs, std::string* out, std::string* err,
+                    int asUser = -1) {
     TempDir tmp;
     std::string outPath = tmp / "out";
     std::string errPath = tmp / "err";
@@ -176,7 +181,8 @@ inline int runAlone(const std::vector<std::string>& programArgs, std::string* ou
         if (in >= 0) dup2(in, 0);
         setenv("TARQ_KXDEV_DIR", tmp.path.c_str(), 1);
         if (asUser >= 0) {
-            if (setgid(static_cast<gid_t>(asUser)) != 0 || setuid(static_cast<uid_t>(asUser)) != 0) {
+            if (setgid(static_cast<gid_t>(asUser)) != 0 ||
+                setuid(static_cast<uid_t>(asUser)) != 0) {
                 _exit(125);
             }
         }
@@ -193,4 +199,4 @@ inline int runAlone(const std::vector<std::string>& programArgs, std::string* ou
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-} // namespace e2e
+}  // namespace e2e

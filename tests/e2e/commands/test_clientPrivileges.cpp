@@ -62,7 +62,7 @@ int inHalfDroppedChild(const std::string& toClient, std::string* fromClient, Fn 
 }
 
 class HalfDropped : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (getuid() != 0) GTEST_SKIP() << "needs root to set the real user";
     }
@@ -120,4 +120,4 @@ TEST_F(HalfDropped, ListFileIsOpenedWithTheRealUsersRights) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -15,14 +15,14 @@
 
 namespace {
 
-using e2e::program;
 using e2e::DaemonRun;
+using e2e::program;
 using e2e::RunOptions;
 using e2e::runWithDaemon;
 
 // A makefs run with the steps; stdin text optional.
 DaemonRun makefs(const std::vector<std::string>& steps, const std::string& stdinText = "",
-           std::vector<std::string> extraArgs = {}) {
+                 std::vector<std::string> extraArgs = {}) {
     RunOptions o;
     o.daemonOptions = {"--command", "1"};
     o.steps = steps;
@@ -45,8 +45,8 @@ TEST(ClientRules, ResultsBecomeExitStatuses) {
     };
     // 1050 is a Linux value carried as value plus 1000; a result whose low
     // byte is 0 must not exit with 0.
-    std::vector<Case> cases = {{0, 0}, {22, 22}, {1050, 50}, {256, 255}, {512, 255}, {768, 255},
-                               {1000 + 256, 255}};
+    std::vector<Case> cases = {{0, 0},     {22, 22},   {1050, 50},       {256, 255},
+                               {512, 255}, {768, 255}, {1000 + 256, 255}};
     for (const Case& c : cases) {
         DaemonRun r = makefs({"done " + std::to_string(c.result)});
         SCOPED_TRACE(c.result);
@@ -72,8 +72,8 @@ TEST(ClientRules, UnexpectedMessagesEndTheCommand) {
         {"header 15"},
         {"header 255"},
         {"bytes \"\\x00\\x0B\\x00\""},       // a partial header
-        {"senddata 4"},                    // no data block given
-        {"print 1 999 \"50%\" argspace=4"}, // ends inside a conversion
+        {"senddata 4"},                      // no data block given
+        {"print 1 999 \"50%\" argspace=4"},  // ends inside a conversion
         {"print 1 999 \"%d\" 1 textlen=0"},
         {"print 1 999 \"%d\" 1 argspace=-1"},
         {"print 1 999 \"%d\" 1 textlen=70000"},
@@ -121,7 +121,8 @@ TEST(ClientRules, DaemonGoneWhileSendingIsAnErrorNotASignal) {
 }
 
 TEST(ClientRules, ReconnectAcceptsANewConnection) {
-    DaemonRun r = makefs({"print 1 999 \"one\\n\"", "reconnect", "print 1 999 \"two\\n\"", "done 0"});
+    DaemonRun r =
+        makefs({"print 1 999 \"one\\n\"", "reconnect", "print 1 999 \"two\\n\"", "done 0"});
     EXPECT_EQ(r.daemonStatus, 0) << r.describe();
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, "one\ntwo\n");
@@ -229,7 +230,7 @@ TEST(ClientHandlers, YesNoQuestions) {
     struct Case {
         std::string input;
         std::string reply;
-        int asked; // times the question was shown
+        int asked;  // times the question was shown
         int incorrect;
     };
     std::vector<Case> cases = {
@@ -264,10 +265,10 @@ TEST(ClientHandlers, YesNoQuestions) {
 
 TEST(ClientHandlers, LineInput) {
     std::string longLine(300, 'x');
-    DaemonRun r = makefs({"ask 1 999 \"Name: \" max=5", "ask 1 999 \"Next: \"",
-                    "ask 1 999 \"Long: \" max=1000", "ask 1 999 \"More: \"",
-                    "ask 1 999 \"Rest: \"", "done 0"},
-                   "abcdefg\n" + longLine + "\n");
+    DaemonRun r = makefs(
+        {"ask 1 999 \"Name: \" max=5", "ask 1 999 \"Next: \"", "ask 1 999 \"Long: \" max=1000",
+         "ask 1 999 \"More: \"", "ask 1 999 \"Rest: \"", "done 0"},
+        "abcdefg\n" + longLine + "\n");
     EXPECT_EQ(r.daemonStatus, 0) << r.describe();
     EXPECT_EQ(r.out, "Name: Next: Long: More: Rest: ");
     // max 5: four characters; then the rest of the line with its newline.
@@ -291,16 +292,18 @@ TEST(ClientHandlers, LineInputAtEndOfInput) {
 TEST(ClientHandlers, LookUpsForTheDaemon) {
     std::string t126(126, 't');
     std::string t127(127, 't');
-    DaemonRun r = makefs({"langinfo 46", "langinfo 47", "catmsg 1 258 \"default %s\\n\" z", "catmsg 1 258 \"x\"", "catmsg 1 9999 \"own %d\" 4",
-                    "catmsg 1 9999 \"" + t126 + "\"", "catmsg 1 9999 \"" + t127 + "\"",
-                    "strerror 2", "done 0"});
+    DaemonRun r = makefs({"langinfo 46", "langinfo 47", "catmsg 1 258 \"default %s\\n\" z",
+                          "catmsg 1 258 \"x\"", "catmsg 1 9999 \"own %d\" 4",
+                          "catmsg 1 9999 \"" + t126 + "\"", "catmsg 1 9999 \"" + t127 + "\"",
+                          "strerror 2", "done 0"});
     EXPECT_EQ(r.daemonStatus, 0) << r.describe();
     // The C locale has no yes/no words: the fallback words.
     EXPECT_TRUE(r.has("reply type=5 status=0 length=4 text=\"yes\"")) << r.describe();
     EXPECT_TRUE(r.has("reply type=5 status=0 length=3 text=\"no\"")) << r.describe();
     // The catalogue's text when it takes the default text's arguments.
-    EXPECT_TRUE(r.has("reply type=6 status=0 length=45 "
-                      "text=\"Failed to connect to file system daemon: %s\\n\""))
+    EXPECT_TRUE(
+        r.has("reply type=6 status=0 length=45 "
+              "text=\"Failed to connect to file system daemon: %s\\n\""))
         << r.describe();
     EXPECT_TRUE(r.has("reply type=6 status=0 length=2 text=\"x\"")) << r.describe();
     // The text itself, unformatted.
@@ -327,7 +330,7 @@ TEST(ClientHandlers, ArgumentVectorIsSentWhole) {
 // ---- editor ----------------------------------------------------------------------------
 
 class Editor : public ::testing::Test {
-protected:
+  protected:
     // A shell script as the editor.
     std::string editor(const std::string& body) {
         std::string path = tmp / ("ed" + std::to_string(count++));
@@ -335,7 +338,7 @@ protected:
         return path;
     }
     DaemonRun edit(const std::string& editorValue, bool set, const std::string& step,
-             double replyTimeout = 10) {
+                   double replyTimeout = 10) {
         RunOptions o;
         o.replyTimeout = replyTimeout;
         o.daemonOptions = {"--command", "1"};
@@ -405,9 +408,9 @@ TEST_F(Editor, ReplacedBySymbolicLinkIsRefused) {
 // ---- list file ---------------------------------------------------------------------
 
 class ListFile : public ::testing::Test {
-protected:
+  protected:
     DaemonRun send(const std::string& invokedAs, const std::string& real, int command,
-             const std::string& contents, bool withF = true) {
+                   const std::string& contents, bool withF = true) {
         std::string list = tmp / "list";
         e2e::spit(list, contents);
         std::string argv0 = program(real.c_str());
@@ -426,8 +429,8 @@ protected:
         return runWithDaemon(o);
     }
     static std::string fileLine(int command, const std::string& text) {
-        return "file cmd=" + std::to_string(command) + " zero=0 length=" +
-               std::to_string(text.size() + 1);
+        return "file cmd=" + std::to_string(command) +
+               " zero=0 length=" + std::to_string(text.size() + 1);
     }
     e2e::TempDir tmp;
 };
@@ -456,10 +459,10 @@ TEST_F(ListFile, PiecesAndBlankLines) {
     };
     std::string longItem(600, 'L');
     std::vector<Case> cases = {
-        {"a\n   \nb\n", "a;b"},            // a blank line joins nothing
-        {"a\n*star\n#hash\nb  \n", "a;b"}, // skipped pieces, trailing blanks
+        {"a\n   \nb\n", "a;b"},             // a blank line joins nothing
+        {"a\n*star\n#hash\nb  \n", "a;b"},  // skipped pieces, trailing blanks
         {"  lead\n", "  lead"},
-        {longItem + "\nz\n", longItem + ";z"}, // a long line stays one item
+        {longItem + "\nz\n", longItem + ";z"},  // a long line stays one item
         {"", ""},
         {"last", "last"},
     };
@@ -487,4 +490,4 @@ TEST_F(ListFile, MissingListFileEndsTheCommand) {
     EXPECT_EQ(absent.exitStatus, 2) << absent.describe();
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,8 @@
 
 namespace {
 
-using e2e::program;
 using e2e::DaemonRun;
+using e2e::program;
 using e2e::RunOptions;
 using e2e::runWithDaemon;
 
@@ -31,9 +31,7 @@ int internalFor(int sys) {
     return -1;
 }
 
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The transcript line of an argument vector.
 std::string argvLine(int command, const std::vector<std::string>& argv) {
@@ -59,20 +57,20 @@ bool hasArgv(const DaemonRun& r, int command, const std::vector<std::string>& ar
 // Arguments each program runs with in the table test.
 std::vector<std::string> argsFor(const CommandRow& row) {
     switch (row.kind) {
-    case FrontEndKind::DaemonState:
-        return {"-m", "fs1"};
-    case FrontEndKind::DetachFs:
-        return {"fs1", "-f", "now"};
-    case FrontEndKind::AlterFileset:
-        return {"fs1", "fset1", "-t", "a comment"};
-    case FrontEndKind::ShowFilesets:
-        return {"fs1", "-L"};
-    case FrontEndKind::RootCheckSingle:
-        return {"fs1"};
-    case FrontEndKind::RootCheckQuiet:
-        return {"fs1", "-q"};
-    default:
-        return {"fs1", "-v", "two words"};
+        case FrontEndKind::DaemonState:
+            return {"-m", "fs1"};
+        case FrontEndKind::DetachFs:
+            return {"fs1", "-f", "now"};
+        case FrontEndKind::AlterFileset:
+            return {"fs1", "fset1", "-t", "a comment"};
+        case FrontEndKind::ShowFilesets:
+            return {"fs1", "-L"};
+        case FrontEndKind::RootCheckSingle:
+            return {"fs1"};
+        case FrontEndKind::RootCheckQuiet:
+            return {"fs1", "-q"};
+        default:
+            return {"fs1", "-v", "two words"};
     }
 }
 
@@ -152,14 +150,10 @@ TEST(FrontEnds, RootAuthorityChecks) {
         bool refused;
     };
     std::vector<Case> cases = {
-        {"newestsnap", {"fs1"}, false},
-        {"newestsnap", {"fs1", "-q"}, false},
-        {"newestsnap", {"fs1", "-x"}, true},
-        {"newestsnap", {"fs1", "-q", "x"}, true},
-        {"snapdirs", {"fs1", "-q"}, false},
-        {"snapdirs", {"fs1", "-a"}, true},
-        {"showsnapshots", {"fs1"}, false},
-        {"showsnapshots", {"fs1", "-d"}, true},
+        {"newestsnap", {"fs1"}, false},      {"newestsnap", {"fs1", "-q"}, false},
+        {"newestsnap", {"fs1", "-x"}, true}, {"newestsnap", {"fs1", "-q", "x"}, true},
+        {"snapdirs", {"fs1", "-q"}, false},  {"snapdirs", {"fs1", "-a"}, true},
+        {"showsnapshots", {"fs1"}, false},   {"showsnapshots", {"fs1", "-d"}, true},
     };
     bool root = getuid() == 0;
     for (const Case& c : cases) {
@@ -230,14 +224,10 @@ TEST(FrontEnds, DaemonStateAndDetachMapMissingDeviceResults) {
         int exitStatus;
     };
     std::vector<Case> cases = {
-        {"daemonstate", 24, {"-m", "fs1"}, 48, 2},
-        {"daemonstate", 24, {"-m", "fs1"}, 5, 2},
-        {"daemonstate", 24, {"-m", "fs1"}, 218, 2},
-        {"daemonstate", 24, {"-m", "fs1"}, 22, 22},
-        {"daemonstate", 24, {"fs1"}, 48, 48},
-        {"detachfs", 59, {"fs1", "a", "b"}, 5, 2},
-        {"detachfs", 59, {"fs1", "a", "b"}, 48, 2},
-        {"detachfs", 59, {"fs1", "a", "b"}, 218, 2},
+        {"daemonstate", 24, {"-m", "fs1"}, 48, 2},  {"daemonstate", 24, {"-m", "fs1"}, 5, 2},
+        {"daemonstate", 24, {"-m", "fs1"}, 218, 2}, {"daemonstate", 24, {"-m", "fs1"}, 22, 22},
+        {"daemonstate", 24, {"fs1"}, 48, 48},       {"detachfs", 59, {"fs1", "a", "b"}, 5, 2},
+        {"detachfs", 59, {"fs1", "a", "b"}, 48, 2}, {"detachfs", 59, {"fs1", "a", "b"}, 218, 2},
         {"detachfs", 59, {"fs1", "a", "b"}, 1, 1},
     };
     for (const Case& c : cases) {
@@ -283,7 +273,7 @@ TEST(FrontEnds, DetachNeedsExactlyThreeArguments) {
 // ---- alterfileset ----------------------------------------------------------------
 
 class JunctionTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(mkdir((tmp / "a").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((tmp / "a/j1").c_str(), 0755), 0);
@@ -336,7 +326,7 @@ TEST_F(JunctionTree, AlterFilesetRefusesBadArguments) {
 TEST_F(JunctionTree, AlterFilesetJunctionThatCannotBeMadeAbsolute) {
     struct Case {
         const char* name;
-        std::string shell;       // run before the program, in the temporary directory
+        std::string shell;  // run before the program, in the temporary directory
         std::string junction;
         std::string errHead;
         std::string errTail;
@@ -352,8 +342,14 @@ TEST_F(JunctionTree, AlterFilesetJunctionThatCannotBeMadeAbsolute) {
         RunOptions o;
         o.steps = {"norequest"};
         o.waitSeconds = 3;
-        o.programArgs = {"/bin/sh", "-c", "cd \"$0\" && " + c.shell + " && exec \"$@\"", tmp.path,
-                         program("alterfileset"), "fs1", "-J", c.junction};
+        o.programArgs = {"/bin/sh",
+                         "-c",
+                         "cd \"$0\" && " + c.shell + " && exec \"$@\"",
+                         tmp.path,
+                         program("alterfileset"),
+                         "fs1",
+                         "-J",
+                         c.junction};
         DaemonRun r = runWithDaemon(o);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(r.exitStatus, 22) << r.describe();
@@ -367,7 +363,7 @@ TEST_F(JunctionTree, AlterFilesetRewritesTheJunctionPath) {
     struct Case {
         std::vector<std::string> args;
         std::string cwd;
-        std::string sent; // the third argument as sent
+        std::string sent;  // the third argument as sent
     };
     std::vector<Case> cases = {
         {{"fs1", std::string(255, 'n')}, "/", std::string(255, 'n')},
@@ -439,10 +435,12 @@ TEST_F(JunctionTree, ShowFilesetsRefusesBadJunctions) {
     std::vector<Case> cases = {
         {{"fs1", "-J", ""}, 22, "Badly formed list of paths: \n" + usage},
         {{"fs1", "-J", "a,"}, 22, "Badly formed list of paths: a,\n" + usage},
-        {{"fs1", "-J", std::string(1100, 'x')}, 36,
+        {{"fs1", "-J", std::string(1100, 'x')},
+         36,
          "Badly formed list of paths: " + std::string(1100, 'x') + "\n" + usage},
         {{"fs1", missing}, 2, "Incorrect path to fileset junction '" + missing + "'.\n" + usage},
-        {{"fs1", "-J", tmp / "a/j1," + missing}, 2,
+        {{"fs1", "-J", tmp / "a/j1," + missing},
+         2,
          "Incorrect path to fileset junction '" + missing + "'.\n" + usage},
     };
     for (const Case& c : cases) {
@@ -461,4 +459,4 @@ TEST_F(JunctionTree, ShowFilesetsRefusesBadJunctions) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@
 namespace {
 
 class StandIn : public ::testing::Test {
-protected:
+  protected:
     std::string dir;
     void SetUp() override {
         char tmpl[] = "/tmp/kxdevtest.XXXXXX";
@@ -66,7 +66,7 @@ TEST_F(StandIn, ServesOnlyItsTwoDevicesFromItsDirectory) {
     in >> t;
     EXPECT_EQ(t, "abcd");
     unsetenv("TARQ_KXDEV_DIR");
-    EXPECT_STRNE(kxdevDirectory(), dir.c_str()); // the build's own directory
+    EXPECT_STRNE(kxdevDirectory(), dir.c_str());  // the build's own directory
 }
 
 TEST_F(StandIn, WindowMappingsMustFitTheWindowFile) {
@@ -75,7 +75,7 @@ TEST_F(StandIn, WindowMappingsMustFitTheWindowFile) {
     ASSERT_GE(fd, 0);
     void* at = reinterpret_cast<void*>(0x3F000000ul);
     errno = 0;
-    EXPECT_EQ(kxdevMapWindow(fd, at, 0x2000, 0x3000), -1); // past the end
+    EXPECT_EQ(kxdevMapWindow(fd, at, 0x2000, 0x3000), -1);  // past the end
     EXPECT_EQ(errno, ENXIO);
     ASSERT_EQ(kxdevMapWindow(fd, at, 0x2000, 0x2000), 0);
     static_cast<volatile char*>(at)[0] = 'w';
@@ -123,4 +123,4 @@ TEST_F(StandIn, ControlFileAnswersAndFailures) {
     EXPECT_NE(all.find("req 59\nclose\n"), std::string::npos) << all;
 }
 
-} // namespace
+}  // namespace

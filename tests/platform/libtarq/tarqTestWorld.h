@@ -24,7 +24,7 @@
 
 namespace tarqtest {
 
-inline std::string makeScratch(const char *tag) {
+inline std::string makeScratch(const char* tag) {
     std::string t = std::string("/tmp/tarq-") + tag + "-XXXXXX";
     std::vector<char> buf(t.begin(), t.end());
     buf.push_back('\0');
@@ -37,18 +37,16 @@ inline std::string makeScratch(const char *tag) {
     return real;
 }
 
-inline void removeTree(const std::string &dir) {
+inline void removeTree(const std::string& dir) {
     ::nftw(
         dir.c_str(),
-        [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p) < 0 ? 0 : 0; }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) < 0 ? 0 : 0; },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
-inline void mkdirs(const std::string &p) {
-    ::mkdir(p.c_str(), 0755);
-}
+inline void mkdirs(const std::string& p) { ::mkdir(p.c_str(), 0755); }
 
-inline void writeFile(const std::string &p, size_t bytes) {
+inline void writeFile(const std::string& p, size_t bytes) {
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) std::abort();
     std::string data(bytes, 'x');
@@ -56,30 +54,28 @@ inline void writeFile(const std::string &p, size_t bytes) {
     ::close(fd);
 }
 
-inline void writeText(const std::string &p, const std::string &text) {
-    std::ofstream(p) << text;
-}
+inline void writeText(const std::string& p, const std::string& text) { std::ofstream(p) << text; }
 
-inline std::string readText(const std::string &p) {
+inline std::string readText(const std::string& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-inline uint64_t inoOf(const std::string &p) {
+inline uint64_t inoOf(const std::string& p) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0) return 0;
     return st.st_ino;
 }
 
-inline std::string stateOf(const std::string &p) {
+inline std::string stateOf(const std::string& p) {
     char buf[256];
     ssize_t n = ::lgetxattr(p.c_str(), "user.tarq", buf, sizeof buf);
     return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
 }
 
-inline void setState(const std::string &p, const std::string &text) {
+inline void setState(const std::string& p, const std::string& text) {
     if (::lsetxattr(p.c_str(), "user.tarq", text.data(), text.size(), 0) != 0) std::abort();
 }
 
@@ -101,7 +97,7 @@ struct Request {
         std::memcpy(&v, b + off, 4);
         return v;
     }
-    Request &replication(int32_t meta, int32_t data) {
+    Request& replication(int32_t meta, int32_t data) {
         replOff = len;
         put(len, 40);
         put(len + 4, 2005);
@@ -113,7 +109,7 @@ struct Request {
         put(0, len);
         return *this;
     }
-    Request &pool(const std::string &name) {
+    Request& pool(const std::string& name) {
         poolOff = len;
         int32_t hl = 24 + static_cast<int32_t>((name.size() + 8) & ~size_t(7));
         put(len, hl);
@@ -123,7 +119,7 @@ struct Request {
         put(0, len);
         return *this;
     }
-    Request &restripe(int32_t options) {
+    Request& restripe(int32_t options) {
         restripeOff = len;
         put(len, 32);
         put(len + 4, 2007);
@@ -140,7 +136,8 @@ struct Request {
 
 // Runs tarq_fcntl on the file at path (opened read-only, non-blocking, as
 // the migration does); errno of a failure in *err.
-inline int fcntlOn(const std::string &path, Request &r, int *err, int flags = O_RDONLY | O_NONBLOCK) {
+inline int fcntlOn(const std::string& path, Request& r, int* err,
+                   int flags = O_RDONLY | O_NONBLOCK) {
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         *err = errno;
@@ -161,18 +158,18 @@ struct Entry {
 
 // Every entry of the directory with inode `ino`, by name; rc and errno of
 // the first failure.
-inline std::map<std::string, Entry> readDir(tarq_fssnap_handle_t *h, uint32_t ino, int *rc = nullptr,
-                                            int *err = nullptr) {
+inline std::map<std::string, Entry> readDir(tarq_fssnap_handle_t* h, uint32_t ino,
+                                            int* rc = nullptr, int* err = nullptr) {
     std::map<std::string, Entry> out;
     if (rc) *rc = 0;
-    tarq_ifile_t *d = tarq_iopen(h, ino, 0, nullptr, nullptr);
+    tarq_ifile_t* d = tarq_iopen(h, ino, 0, nullptr, nullptr);
     if (!d) {
         if (rc) *rc = -1;
         if (err) *err = errno;
         return out;
     }
     for (;;) {
-        const tarq_direntx_t *e = nullptr;
+        const tarq_direntx_t* e = nullptr;
         if (tarq_ireaddir(d, &e) != 0) {
             if (rc) *rc = -1;
             if (err) *err = errno;
@@ -189,7 +186,7 @@ inline std::map<std::string, Entry> readDir(tarq_fssnap_handle_t *h, uint32_t in
 // TARQ_CONFIG for the whole test program (journal off); removed at the end.
 struct TraceConfigScratch {
     std::string dir;
-    explicit TraceConfigScratch(const char *tag) {
+    explicit TraceConfigScratch(const char* tag) {
         dir = makeScratch(tag);
         writeText(dir + "/tarq.conf", "trace on\n");
         ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);

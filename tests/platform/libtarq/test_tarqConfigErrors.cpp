@@ -17,8 +17,8 @@ struct Outcome {
 
 // In a child: TARQ_CONFIG (and TARQ_JOURNAL) as given, stderr to a file,
 // then `call`; the child exits with the errno of a failure.
-Outcome inChild(const std::string &dir, const std::string &config, const char *journal,
-                const std::function<int()> &call) {
+Outcome inChild(const std::string& dir, const std::string& config, const char* journal,
+                const std::function<int()>& call) {
     std::string conf = dir + "/tarq.conf", errFile = dir + "/stderr";
     writeText(conf, config);
     ::unlink(errFile.c_str());
@@ -46,7 +46,7 @@ struct Scratch {
     ~Scratch() { removeTree(dir); }
 };
 
-int statRoot(const std::string &dir) {
+int statRoot(const std::string& dir) {
     struct stat64 st;
     return tarq_stat((dir + "/root").c_str(), &st);
 }
@@ -58,7 +58,7 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
     std::string fs = "fs fs1 " + s.dir + "/root\n";
     struct Case {
         std::string text;
-        const char *message;
+        const char* message;
     } cases[] = {
         {"bogus thing\n", ":1: unknown declaration 'bogus'"},
         {"fs fs1\n", ":1: usage: fs DEVICE ROOTDIR"},
@@ -67,8 +67,10 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
         {fs + fs, ":2: file system fs1 declared twice"},
         {"pool fs1 0 system data total=10\n", ":1: pool of undeclared file system fs1"},
         {fs + "pool fs1 0 system data used=5\n", ":2: pool system needs total=KB"},
-        {fs + "pool fs1 0 system data total=10\npool fs1 0 other data total=10\n", ":3: pool id 0 used twice"},
-        {fs + "pool fs1 0 system data total=10\npool fs1 1 system data total=10\n", ":3: pool name system used twice"},
+        {fs + "pool fs1 0 system data total=10\npool fs1 0 other data total=10\n",
+         ":3: pool id 0 used twice"},
+        {fs + "pool fs1 0 system data total=10\npool fs1 1 system data total=10\n",
+         ":3: pool name system used twice"},
         {fs + "pool fs1 0 system data total=10 used=-1\n", ":2: bad pool setting 'used=-1'"},
         {fs + "pool fs1 0 system data total=10 used=1 base=1\n", ":2: bad pool setting 'base=1'"},
         {fs + "pool fs1 0 system data total=10 maxrepl=3\n", ":2: bad pool setting 'maxrepl=3'"},
@@ -84,15 +86,16 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
         {"fault fcntl * EIO hint=pool\n", ":1: bad fault setting 'hint=pool'"},
         {"trace maybe\n", ":1: usage: trace on|off"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Outcome o = inChild(s.dir, c.text, nullptr, [&] { return statRoot(s.dir); });
         EXPECT_NE(o.err, 0) << c.text;
-        EXPECT_NE(o.stderrText.find(c.message), std::string::npos) << c.text << "\ngot: " << o.stderrText;
+        EXPECT_NE(o.stderrText.find(c.message), std::string::npos)
+            << c.text << "\ngot: " << o.stderrText;
         EXPECT_EQ(o.stderrText.rfind("libtarq: ", 0), 0u) << o.stderrText;
     }
     // A good one, with comments and blank lines, loads silently.
-    Outcome ok = inChild(s.dir, "# test\n\n" + fs + "pool fs1 0 system data total=10 used=1 # c\n", nullptr,
-                         [&] { return statRoot(s.dir); });
+    Outcome ok = inChild(s.dir, "# test\n\n" + fs + "pool fs1 0 system data total=10 used=1 # c\n",
+                         nullptr, [&] { return statRoot(s.dir); });
     EXPECT_EQ(ok.err, 0) << ok.stderrText;
     EXPECT_EQ(ok.stderrText, "");
 }

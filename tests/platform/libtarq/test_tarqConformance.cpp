@@ -25,10 +25,10 @@ struct World {
         outside = top + "/outside";
         journal = top + "/journal";
         config = top + "/tarq.conf";
-        for (const char *d : {"/fs1", "/fs1/d", "/fs1/d/s", "/fs1/proj", "/fs1/proj/sub", "/fs1/faults",
-                              "/fs1/faults/gone", "/fs1/faults/notdir", "/fs1/faults/stale", "/fs1/faults/eio",
-                              "/fs1/faults/gen", "/fs2", "/fs2/x", "/fs3", "/fs3/d", "/fs3/d/s",
-                              "/outside"})
+        for (const char* d :
+             {"/fs1", "/fs1/d", "/fs1/d/s", "/fs1/proj", "/fs1/proj/sub", "/fs1/faults",
+              "/fs1/faults/gone", "/fs1/faults/notdir", "/fs1/faults/stale", "/fs1/faults/eio",
+              "/fs1/faults/gen", "/fs2", "/fs2/x", "/fs3", "/fs3/d", "/fs3/d/s", "/outside"})
             mkdirs(top + d);
         writeFile(fs1 + "/d/f", 5000);
         writeFile(fs1 + "/d/s/inner", 10);
@@ -36,9 +36,10 @@ struct World {
         if (::mkfifo((fs1 + "/d/p").c_str(), 0644) != 0) std::abort();
         writeFile(fs1 + "/proj/sub/pf", 100);
         writeFile(fs1 + "/plain", 100);
-        for (const char *f : {"a", "b", "c", "d"}) writeFile(fs1 + "/faults/eio/" + f, 1);
+        for (const char* f : {"a", "b", "c", "d"}) writeFile(fs1 + "/faults/eio/" + f, 1);
         writeFile(fs1 + "/faults/gen/g", 1);
-        for (const char *f : {"f_stale", "f_gen", "f_eio", "f_seek", "r5", "r12", "r13", "r17", "r18", "once"})
+        for (const char* f :
+             {"f_stale", "f_gen", "f_eio", "f_seek", "r5", "r12", "r13", "r17", "r18", "once"})
             writeFile(fs1 + "/faults/" + f, 4096);
         writeFile(fs2 + "/x/big", 64 * 1024);
         writeFile(fs2 + "/x/small", 1024);
@@ -96,14 +97,14 @@ struct World {
     ~World() { removeTree(top); }
 };
 
-World &world() {
+World& world() {
     static World w;
     return w;
 }
-const World &W = world();  // built before main: the library reads the configuration once
+const World& W = world();  // built before main: the library reads the configuration once
 
-tarq_fssnap_handle_t *fs1Handle() {
-    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_name("fs1", nullptr);
+tarq_fssnap_handle_t* fs1Handle() {
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_name("fs1", nullptr);
     if (!h) ADD_FAILURE() << "no handle for fs1: " << std::strerror(errno);
     return h;
 }
@@ -115,17 +116,18 @@ std::vector<std::string> journalLines() {
     return out;
 }
 
-bool has(const std::string &line, const std::string &token) {
+bool has(const std::string& line, const std::string& token) {
     return (" " + line + " ").find(" " + token + " ") != std::string::npos;
 }
 
 // The attribute record of the file at path, through a fresh scan.
-bool recordOf(tarq_fssnap_handle_t *h, const std::string &path, tarq_iattr_t *out) {
-    tarq_iscan_t *s = tarq_open_inodescan(h, nullptr, nullptr);
+bool recordOf(tarq_fssnap_handle_t* h, const std::string& path, tarq_iattr_t* out) {
+    tarq_iscan_t* s = tarq_open_inodescan(h, nullptr, nullptr);
     if (!s) return false;
     uint32_t ino = static_cast<uint32_t>(inoOf(path));
-    const tarq_iattr_t *r = nullptr;
-    bool ok = tarq_seek_inode(s, ino) == 0 && tarq_next_inode(s, 0, &r) == 0 && r && r->ia_inode == ino;
+    const tarq_iattr_t* r = nullptr;
+    bool ok =
+        tarq_seek_inode(s, ino) == 0 && tarq_next_inode(s, 0, &r) == 0 && r && r->ia_inode == ino;
     if (ok) *out = *r;
     tarq_close_inodescan(s);
     return ok;
@@ -135,11 +137,11 @@ bool recordOf(tarq_fssnap_handle_t *h, const std::string &path, tarq_iattr_t *ou
 
 TEST(TarqHandle, DeviceNamesPathsAndSnapshots) {
     struct Case {
-        const char *name;
-        const std::string *root;
+        const char* name;
+        const std::string* root;
     } cases[] = {{"fs1", &W.fs1}, {"/dev/fs1", &W.fs1}, {"fs2", &W.fs2}, {"/dev/fs2", &W.fs2}};
-    for (const Case &c : cases) {
-        tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_name(c.name, nullptr);
+    for (const Case& c : cases) {
+        tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_name(c.name, nullptr);
         ASSERT_NE(h, nullptr) << c.name;
         EXPECT_EQ(std::string(tarq_get_pathname_from_fssnaphandle(h)), *c.root) << c.name;
         tarq_free_fssnaphandle(h);
@@ -151,7 +153,7 @@ TEST(TarqHandle, DeviceNamesPathsAndSnapshots) {
     // A directory is not a device name, even inside a file system.
     EXPECT_EQ(tarq_get_fssnaphandle_by_name(W.fs1.c_str(), nullptr), nullptr);
 
-    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_path((W.fs1 + "/d/s").c_str());
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path((W.fs1 + "/d/s").c_str());
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(std::string(tarq_get_pathname_from_fssnaphandle(h)), W.fs1);
     tarq_free_fssnaphandle(h);
@@ -180,7 +182,7 @@ TEST(TarqStat, InsideOutsideAndMissing) {
 }
 
 TEST(TarqDir, EntryTypesInodesAndGenerationsAgreeWithTheScan) {
-    tarq_fssnap_handle_t *h = fs1Handle();
+    tarq_fssnap_handle_t* h = fs1Handle();
     ASSERT_NE(h, nullptr);
     // From the root down, as a walk does.
     auto root = readDir(h, static_cast<uint32_t>(inoOf(W.fs1)));
@@ -192,20 +194,20 @@ TEST(TarqDir, EntryTypesInodesAndGenerationsAgreeWithTheScan) {
     auto d = readDir(h, root["d"].ino, &rc, &err);
     ASSERT_EQ(rc, 0) << std::strerror(err);
     std::set<std::string> names;
-    for (auto &kv : d) names.insert(kv.first);
+    for (auto& kv : d) names.insert(kv.first);
     EXPECT_EQ(names, (std::set<std::string>{".", "..", "f", "s", "l", "p"}));
     struct Want {
-        const char *name;
+        const char* name;
         uint16_t type;
     } want[] = {{"f", TARQ_DE_REG}, {"s", TARQ_DE_DIR}, {"l", TARQ_DE_LNK}, {"p", TARQ_DE_FIFO}};
-    tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
     ASSERT_NE(scan, nullptr);
     int nonZeroGen = 0;
-    for (const Want &w : want) {
-        const Entry &e = d[w.name];
+    for (const Want& w : want) {
+        const Entry& e = d[w.name];
         EXPECT_EQ(e.type, w.type) << w.name;
         EXPECT_EQ(e.ino, inoOf(W.fs1 + "/d/" + w.name)) << w.name;
-        const tarq_iattr_t *r = nullptr;
+        const tarq_iattr_t* r = nullptr;
         ASSERT_EQ(tarq_seek_inode(scan, e.ino), 0);
         ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0);
         ASSERT_NE(r, nullptr) << w.name;
@@ -231,22 +233,24 @@ TEST(TarqDir, EntryTypesInodesAndGenerationsAgreeWithTheScan) {
 TEST(TarqDir, WalkStartsAtAHandlesPathAndUnknownInodesFail) {
     // A handle by path makes its directory known: a walk of a subtree can
     // start there.
-    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_path((W.fs1 + "/d/s").c_str());
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path((W.fs1 + "/d/s").c_str());
     ASSERT_NE(h, nullptr);
     int rc = 0;
     auto s = readDir(h, static_cast<uint32_t>(inoOf(W.fs1 + "/d/s")), &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(s.count("inner"));
     errno = 0;
-    EXPECT_EQ(tarq_iopen(h, static_cast<uint32_t>(inoOf(W.fs1 + "/proj")), 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(tarq_iopen(h, static_cast<uint32_t>(inoOf(W.fs1 + "/proj")), 0, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(tarq_iopen(h, static_cast<uint32_t>(inoOf(W.fs1 + "/d/s")), 1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(tarq_iopen(h, static_cast<uint32_t>(inoOf(W.fs1 + "/d/s")), 1, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(errno, EINVAL);
     tarq_free_fssnaphandle(h);
 }
 
 TEST(TarqDir, DirectoryThatVanishedOrWasReplaced) {
-    tarq_fssnap_handle_t *h = fs1Handle();
+    tarq_fssnap_handle_t* h = fs1Handle();
     auto root = readDir(h, static_cast<uint32_t>(inoOf(W.fs1)));
     auto d = readDir(h, root["d"].ino);
     uint32_t sIno = d["s"].ino;
@@ -272,18 +276,18 @@ TEST(TarqDir, DirectoryThatVanishedOrWasReplaced) {
 }
 
 TEST(TarqScan, SeekNextAfterDeleteAndReplace) {
-    tarq_fssnap_handle_t *h = fs1Handle();
+    tarq_fssnap_handle_t* h = fs1Handle();
     auto root = readDir(h, static_cast<uint32_t>(inoOf(W.fs1)));
     auto d = readDir(h, root["d"].ino);
     Entry f = d["f"];
-    tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
-    const tarq_iattr_t *r = nullptr;
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    const tarq_iattr_t* r = nullptr;
 
     // Deleted: the scan goes on with the next inode that the directory
     // reads have met (or ends when there is none), never f.
     std::set<uint32_t> met{static_cast<uint32_t>(inoOf(W.fs1))};
-    for (const auto *dir : {&root, &d})
-        for (const auto &kv : *dir)
+    for (const auto* dir : {&root, &d})
+        for (const auto& kv : *dir)
             if (kv.first != "." && kv.first != ".." && kv.first != "f") met.insert(kv.second.ino);
     auto later = met.upper_bound(f.ino);
     ASSERT_EQ(::unlink((W.fs1 + "/d/f").c_str()), 0);
@@ -329,19 +333,20 @@ TEST(TarqScan, WholeScanInInodeOrderWithBound) {
     // inode order is the allocator's choice (a later file may take a number
     // that another process has just freed, a directory may go to another
     // block group), so a scan of fs1 would fail at a place of its choosing.
-    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_name("fs3", nullptr);
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_name("fs3", nullptr);
     ASSERT_NE(h, nullptr) << std::strerror(errno);
-    tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
     ASSERT_NE(scan, nullptr);
     std::vector<uint32_t> seen;
-    const tarq_iattr_t *r = nullptr;
+    const tarq_iattr_t* r = nullptr;
     int rc;
     while ((rc = tarq_next_inode(scan, 0, &r)) == 0 && r) seen.push_back(r->ia_inode);
     EXPECT_EQ(rc, 0) << std::strerror(errno);
     std::set<uint32_t> want;
     // d/s/f-link is d/f under a second name: one inode, met once.
-    std::vector<std::string> all = {"", "/d", "/d/f", "/d/s", "/d/s/inner", "/d/l", "/d/p", "/plain"};
-    for (const std::string &p : all) want.insert(static_cast<uint32_t>(inoOf(W.fs3 + p)));
+    std::vector<std::string> all = {"",           "/d",   "/d/f", "/d/s",
+                                    "/d/s/inner", "/d/l", "/d/p", "/plain"};
+    for (const std::string& p : all) want.insert(static_cast<uint32_t>(inoOf(W.fs3 + p)));
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.size(), want.size());
     for (uint32_t ino : want) EXPECT_TRUE(std::count(seen.begin(), seen.end(), ino) == 1) << ino;
@@ -362,12 +367,12 @@ TEST(TarqScan, WholeScanInInodeOrderWithBound) {
 
 TEST(TarqScan, PoolFilesetAndFlagsFromTheStateAttribute) {
     setState(W.fs1 + "/plain", "pool=1 data=2 meta=2 flags=1100");
-    tarq_fssnap_handle_t *h = fs1Handle();
+    tarq_fssnap_handle_t* h = fs1Handle();
     tarq_iattr_t r;
     ASSERT_TRUE(recordOf(h, W.fs1 + "/plain", &r));
     EXPECT_EQ(r.ia_poolid, 1u);
-    EXPECT_EQ(r.ia_flags, TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED | TARQ_IAFLAG_DATAREPLICATED |
-                              TARQ_IAFLAG_METAREPLICATED);
+    EXPECT_EQ(r.ia_flags, TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED |
+                              TARQ_IAFLAG_DATAREPLICATED | TARQ_IAFLAG_METAREPLICATED);
     EXPECT_EQ(r.ia_datareplicas, 2);
     // Set by hand: another pool, nothing else.
     setState(W.fs1 + "/plain", "pool=2");
@@ -383,7 +388,7 @@ TEST(TarqScan, PoolFilesetAndFlagsFromTheStateAttribute) {
     ASSERT_TRUE(recordOf(h, W.fs1 + "/proj", &r));
     EXPECT_EQ(r.ia_filesetid, 7u);
 
-    tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
     char name[256];
     ASSERT_EQ(tarq_igetstoragepool(scan, 1, name, sizeof name), 0);
     EXPECT_STREQ(name, "gold");
@@ -402,7 +407,7 @@ TEST(TarqScan, PoolFilesetAndFlagsFromTheStateAttribute) {
 }
 
 TEST(TarqPools, TwoCallStatisticsProtocol) {
-    const char *path = W.fs1.c_str();
+    const char* path = W.fs1.c_str();
     uint32_t poolId = 0;
     int count = -1;
     ASSERT_EQ(tarq_statfspool(path, &poolId, 0, &count, nullptr, 0), 0);
@@ -417,13 +422,13 @@ TEST(TarqPools, TwoCallStatisticsProtocol) {
         uint64_t totalKB, usedKB;
         int32_t bsize;
         bool data;
-        const char *name;
+        const char* name;
     } want[] = {{0, 100000, 1000, 1024, true, "system"}, {1, 1000, 200, 4096, true, "gold"},
                 {2, 50000, 0, 1024, true, "single"},     {3, 64, 0, 1024, false, "meta"},
                 {4, 8, 8, 1024, true, "tiny"},           {6, 1000, 100, 512, true, "small512"}};
     for (size_t i = 0; i < 6; ++i) {
-        const tarq_statfspool_t &e = buf[i];
-        const unsigned char *raw = reinterpret_cast<const unsigned char *>(&e);
+        const tarq_statfspool_t& e = buf[i];
+        const unsigned char* raw = reinterpret_cast<const unsigned char*>(&e);
         int32_t id, bsize;
         uint64_t total, free;
         uint32_t flags;
@@ -435,7 +440,8 @@ TEST(TarqPools, TwoCallStatisticsProtocol) {
         EXPECT_EQ(id, want[i].id);
         EXPECT_EQ(bsize, want[i].bsize);
         EXPECT_EQ(total * static_cast<uint64_t>(bsize) / 1024, want[i].totalKB) << want[i].name;
-        EXPECT_EQ((total - free) * static_cast<uint64_t>(bsize) / 1024, want[i].usedKB) << want[i].name;
+        EXPECT_EQ((total - free) * static_cast<uint64_t>(bsize) / 1024, want[i].usedKB)
+            << want[i].name;
         EXPECT_EQ(flags & 1u, want[i].data ? 1u : 0u);
         char name[256];
         if (id == 4) {
@@ -459,18 +465,19 @@ TEST(TarqPools, TwoCallStatisticsProtocol) {
 
 namespace {
 
-int64_t usedKB(const std::string &path, int32_t poolId) {
+int64_t usedKB(const std::string& path, int32_t poolId) {
     uint32_t first = 0;
     int count = 0;
     if (tarq_statfspool(path.c_str(), &first, 0, &count, nullptr, 0) != 0) return -1;
     std::vector<tarq_statfspool_t> buf(static_cast<size_t>(count));
     if (tarq_statfspool(path.c_str(), &first, 0, &count, buf.data(), count * 88) != 0) return -1;
-    for (const auto &e : buf)
-        if (e.f_poolid == poolId) return static_cast<int64_t>((e.f_blocks - e.f_bfree) * e.f_bsize / 1024);
+    for (const auto& e : buf)
+        if (e.f_poolid == poolId)
+            return static_cast<int64_t>((e.f_blocks - e.f_bfree) * e.f_bsize / 1024);
     return -1;
 }
 
-int64_t kbOf(const std::string &path) {
+int64_t kbOf(const std::string& path) {
     struct stat st;
     ::stat(path.c_str(), &st);
     return (st.st_blocks + 1) / 2;
@@ -496,9 +503,9 @@ TEST(TarqPools, BaseFiguresFollowTheFilesAndOwnMigrations) {
 namespace {
 
 struct ReasonCase {
-    const char *what;
+    const char* what;
     std::string file;
-    std::function<void(Request &)> build;
+    std::function<void(Request&)> build;
     int hint;  // 2005, 2006 or 2007
     int reason, v1, v2, err;
 };
@@ -507,7 +514,7 @@ struct ReasonCase {
 
 TEST(TarqFcntl, ValidRequestsChangePoolReplicationAndFlags) {
     std::string f = W.fs1 + "/plain";
-    tarq_fssnap_handle_t *h = fs1Handle();
+    tarq_fssnap_handle_t* h = fs1Handle();
     tarq_iattr_t rec;
     int err = 0;
 
@@ -548,8 +555,10 @@ TEST(TarqFcntl, ValidRequestsChangePoolReplicationAndFlags) {
     EXPECT_TRUE(has(lines[0], "result=0")) << lines[0];
     EXPECT_TRUE(has(lines[0], "path=" + f)) << lines[0];
     EXPECT_TRUE(has(lines[0], "ino=" + std::to_string(inoOf(f)))) << lines[0];
-    EXPECT_TRUE(has(lines[0], "raw=30000000010000000000000000000000" "20000000d6070000000000000000000000000000"
-                              "00000000676f6c6400000000"))
+    EXPECT_TRUE(has(lines[0],
+                    "raw=30000000010000000000000000000000"
+                    "20000000d6070000000000000000000000000000"
+                    "00000000676f6c6400000000"))
         << lines[0];
     EXPECT_TRUE(has(lines[1], "restripe=0")) << lines[1];
     EXPECT_TRUE(has(lines[2], "replication=0/0,2/2")) << lines[2];
@@ -562,33 +571,35 @@ TEST(TarqFcntl, MalformedRequestsChangeNothing) {
     std::string f = W.fs1 + "/plain";
     setState(f, "pool=0");
     struct Case {
-        const char *what;
-        std::function<void(Request &)> spoil;
-        std::function<int32_t(const Request &)> offset;  // where the error is reported
+        const char* what;
+        std::function<void(Request&)> spoil;
+        std::function<int32_t(const Request&)> offset;  // where the error is reported
     };
-    auto at = [](int32_t off) { return [off](const Request &) { return off; }; };
+    auto at = [](int32_t off) { return [off](const Request&) { return off; }; };
     std::vector<Case> cases = {
-        {"total below header", [](Request &r) { r.put(0, 12); }, at(0)},
-        {"total not a multiple of 4", [](Request &r) { r.put(0, r.len + 2); }, at(0)},
-        {"total above the limit", [](Request &r) { r.put(0, 8192); }, at(0)},
-        {"wrong version", [](Request &r) { r.put(4, 2); }, at(4)},
-        {"reserved header word", [](Request &r) { r.put(12, 1); }, at(12)},
-        {"total beyond the hints", [](Request &r) { r.put(0, r.len + 8); }, [](const Request &r) { return r.len; }},
-        {"total cuts a hint", [](Request &r) { r.put(0, r.len - 8); },
-         [](const Request &r) { return r.restripeOff; }},
-        {"unknown hint code", [](Request &r) { r.put(r.poolOff + 4, 2999); },
-         [](const Request &r) { return r.poolOff + 4; }},
-        {"replication hint length", [](Request &r) { r.put(r.replOff, 36); },
-         [](const Request &r) { return r.replOff; }},
-        {"pool hint length off the rule", [](Request &r) { r.put(r.poolOff, 40); },
-         [](const Request &r) { return r.poolOff; }},
-        {"pool name without NUL", [](Request &r) { std::memset(r.b + r.poolOff + 24, 'g', 8); },
-         [](const Request &r) { return r.poolOff + 24; }},
-        {"restripe options", [](Request &r) { r.put(r.restripeOff + 8, 1); },
-         [](const Request &r) { return r.restripeOff + 8; }},
-        {"duplicate hint", [](Request &r) { r.restripe(4); }, [](const Request &r) { return r.restripeOff; }},
+        {"total below header", [](Request& r) { r.put(0, 12); }, at(0)},
+        {"total not a multiple of 4", [](Request& r) { r.put(0, r.len + 2); }, at(0)},
+        {"total above the limit", [](Request& r) { r.put(0, 8192); }, at(0)},
+        {"wrong version", [](Request& r) { r.put(4, 2); }, at(4)},
+        {"reserved header word", [](Request& r) { r.put(12, 1); }, at(12)},
+        {"total beyond the hints", [](Request& r) { r.put(0, r.len + 8); },
+         [](const Request& r) { return r.len; }},
+        {"total cuts a hint", [](Request& r) { r.put(0, r.len - 8); },
+         [](const Request& r) { return r.restripeOff; }},
+        {"unknown hint code", [](Request& r) { r.put(r.poolOff + 4, 2999); },
+         [](const Request& r) { return r.poolOff + 4; }},
+        {"replication hint length", [](Request& r) { r.put(r.replOff, 36); },
+         [](const Request& r) { return r.replOff; }},
+        {"pool hint length off the rule", [](Request& r) { r.put(r.poolOff, 40); },
+         [](const Request& r) { return r.poolOff; }},
+        {"pool name without NUL", [](Request& r) { std::memset(r.b + r.poolOff + 24, 'g', 8); },
+         [](const Request& r) { return r.poolOff + 24; }},
+        {"restripe options", [](Request& r) { r.put(r.restripeOff + 8, 1); },
+         [](const Request& r) { return r.restripeOff + 8; }},
+        {"duplicate hint", [](Request& r) { r.restripe(4); },
+         [](const Request& r) { return r.restripeOff; }},
     };
-    for (Case &c : cases) {
+    for (Case& c : cases) {
         Request r;
         r.replication(0, 2).pool("gold").restripe(6);
         c.spoil(r);
@@ -600,7 +611,7 @@ TEST(TarqFcntl, MalformedRequestsChangeNothing) {
     }
     auto lines = journalLines();
     ASSERT_EQ(lines.size(), cases.size());
-    for (const std::string &l : lines) {
+    for (const std::string& l : lines) {
         EXPECT_TRUE(has(l, "result=-1")) << l;
         EXPECT_TRUE(has(l, "errno=22")) << l;
     }
@@ -621,38 +632,56 @@ TEST(TarqFcntl, EveryReasonFillsItsHintAndChangesNothing) {
     writeFile(W.fs1 + "/insingle", 10);
     setState(W.fs1 + "/insingle", "pool=2");
     std::vector<ReasonCase> cases = {
-        {"meta count", W.fs1 + "/d2file", [](Request &r) { r.replication(3, 0); }, 2005, 1, 3, 2, EINVAL},
-        {"meta maximum", W.fs1 + "/d2file", [](Request &r) { r.replication(2, 0); r.put(r.replOff + 12, 1); },
+        {"meta count", W.fs1 + "/d2file", [](Request& r) { r.replication(3, 0); }, 2005, 1, 3, 2,
+         EINVAL},
+        {"meta maximum", W.fs1 + "/d2file",
+         [](Request& r) {
+             r.replication(2, 0);
+             r.put(r.replOff + 12, 1);
+         },
          2005, 2, 1, 2, EINVAL},
-        {"data count", W.fs1 + "/d2file", [](Request &r) { r.replication(0, 4); }, 2005, 3, 4, 2, EINVAL},
-        {"data maximum", W.fs1 + "/d2file", [](Request &r) { r.replication(0, 1); r.put(r.replOff + 20, 5); },
+        {"data count", W.fs1 + "/d2file", [](Request& r) { r.replication(0, 4); }, 2005, 3, 4, 2,
+         EINVAL},
+        {"data maximum", W.fs1 + "/d2file",
+         [](Request& r) {
+             r.replication(0, 1);
+             r.put(r.replOff + 20, 5);
+         },
          2005, 4, 5, 2, EINVAL},
-        {"non-zero length (injected)", fd + "r5", [](Request &r) { r.replication(2, 0); }, 2005, 5, 0, 0, EINVAL},
-        {"replicated file into one failure group", W.fs1 + "/repl2", [](Request &r) { r.pool("single"); }, 2006, 6,
-         2, 1, EINVAL},
-        {"unknown pool", W.fs1 + "/d2file", [](Request &r) { r.pool("nosuch"); }, 2006, 7, 0, 0, EINVAL},
-        {"pool without data", W.fs1 + "/d2file", [](Request &r) { r.pool("meta"); }, 2006, 8, 0, 0, EINVAL},
-        {"directory", W.fs1 + "/adir", [](Request &r) { r.pool("gold"); }, 2006, 9, 0, 0, EINVAL},
-        {"symbolic link", W.fs1 + "/d/l", [](Request &r) { r.pool("gold"); }, 2006, 10, 0, 0, EINVAL},
-        {"fifo", W.fs1 + "/d/p", [](Request &r) { r.pool("gold"); }, 2006, 11, 0, 0, EINVAL},
-        {"pools not enabled (injected)", fd + "r12", [](Request &r) { r.pool("gold"); }, 2006, 12, 0, 0, EINVAL},
-        {"change not permitted (injected)", fd + "r13", [](Request &r) { r.pool("gold").restripe(4); }, 2006, 13,
-         0, 0, EPERM},
-        {"more replicas than failure groups", W.fs1 + "/insingle", [](Request &r) { r.replication(0, 2); }, 2005,
-         14, 2, 1, EINVAL},
-        {"no space for the replica", W.fs1 + "/intiny", [](Request &r) { r.replication(0, 2).restripe(2); }, 2007,
-         15, 8, 0, ENOSPC},
-        {"no space to balance", W.fs1 + "/d2file", [](Request &r) { r.pool("tiny").restripe(4); }, 2007, 16, 8, 0,
-         ENOSPC},
-        {"disks down (injected)", fd + "r17", [](Request &r) { r.pool("gold").restripe(4); }, 2007, 17, 3, 4, EIO},
-        {"replicas deleted (injected)", fd + "r18", [](Request &r) { r.restripe(0); }, 2007, 18, 0, 0, EIO},
+        {"non-zero length (injected)", fd + "r5", [](Request& r) { r.replication(2, 0); }, 2005, 5,
+         0, 0, EINVAL},
+        {"replicated file into one failure group", W.fs1 + "/repl2",
+         [](Request& r) { r.pool("single"); }, 2006, 6, 2, 1, EINVAL},
+        {"unknown pool", W.fs1 + "/d2file", [](Request& r) { r.pool("nosuch"); }, 2006, 7, 0, 0,
+         EINVAL},
+        {"pool without data", W.fs1 + "/d2file", [](Request& r) { r.pool("meta"); }, 2006, 8, 0, 0,
+         EINVAL},
+        {"directory", W.fs1 + "/adir", [](Request& r) { r.pool("gold"); }, 2006, 9, 0, 0, EINVAL},
+        {"symbolic link", W.fs1 + "/d/l", [](Request& r) { r.pool("gold"); }, 2006, 10, 0, 0,
+         EINVAL},
+        {"fifo", W.fs1 + "/d/p", [](Request& r) { r.pool("gold"); }, 2006, 11, 0, 0, EINVAL},
+        {"pools not enabled (injected)", fd + "r12", [](Request& r) { r.pool("gold"); }, 2006, 12,
+         0, 0, EINVAL},
+        {"change not permitted (injected)", fd + "r13",
+         [](Request& r) { r.pool("gold").restripe(4); }, 2006, 13, 0, 0, EPERM},
+        {"more replicas than failure groups", W.fs1 + "/insingle",
+         [](Request& r) { r.replication(0, 2); }, 2005, 14, 2, 1, EINVAL},
+        {"no space for the replica", W.fs1 + "/intiny",
+         [](Request& r) { r.replication(0, 2).restripe(2); }, 2007, 15, 8, 0, ENOSPC},
+        {"no space to balance", W.fs1 + "/d2file", [](Request& r) { r.pool("tiny").restripe(4); },
+         2007, 16, 8, 0, ENOSPC},
+        {"disks down (injected)", fd + "r17", [](Request& r) { r.pool("gold").restripe(4); }, 2007,
+         17, 3, 4, EIO},
+        {"replicas deleted (injected)", fd + "r18", [](Request& r) { r.restripe(0); }, 2007, 18, 0,
+         0, EIO},
     };
-    for (ReasonCase &c : cases) {
+    for (ReasonCase& c : cases) {
         std::string before = stateOf(c.file);
         Request r;
         c.build(r);
         int err = 0;
-        int flags = std::string(c.what) == "symbolic link" ? O_PATH | O_NOFOLLOW : O_RDONLY | O_NONBLOCK;
+        int flags =
+            std::string(c.what) == "symbolic link" ? O_PATH | O_NOFOLLOW : O_RDONLY | O_NONBLOCK;
         ASSERT_EQ(fcntlOn(c.file, r, &err, flags), -1) << c.what;
         EXPECT_EQ(err, c.err) << c.what;
         int32_t off = c.hint == 2005 ? r.replOff : c.hint == 2006 ? r.poolOff : r.restripeOff;
@@ -687,22 +716,22 @@ TEST(TarqFcntl, InjectedErrorsAndTheirCounts) {
 }
 
 TEST(TarqFaults, DirectoryScanAndPathFaults) {
-    tarq_fssnap_handle_t *h = fs1Handle();
+    tarq_fssnap_handle_t* h = fs1Handle();
     auto root = readDir(h, static_cast<uint32_t>(inoOf(W.fs1)));
     auto faults = readDir(h, root["faults"].ino);
     struct Case {
-        const char *dir;
+        const char* dir;
         int err;
     } opens[] = {{"gone", ENOENT}, {"notdir", ENOTDIR}, {"stale", ESTALE}};
-    for (const Case &c : opens) {
+    for (const Case& c : opens) {
         errno = 0;
         EXPECT_EQ(tarq_iopen(h, faults[c.dir].ino, 0, nullptr, nullptr), nullptr) << c.dir;
         EXPECT_EQ(errno, c.err) << c.dir;
     }
     // after=3 count=1: the fourth read fails, reading goes on afterwards.
-    tarq_ifile_t *d = tarq_iopen(h, faults["eio"].ino, 0, nullptr, nullptr);
+    tarq_ifile_t* d = tarq_iopen(h, faults["eio"].ino, 0, nullptr, nullptr);
     ASSERT_NE(d, nullptr);
-    const tarq_direntx_t *e = nullptr;
+    const tarq_direntx_t* e = nullptr;
     int calls = 0, failures = 0, entries = 0;
     for (;;) {
         ++calls;
@@ -721,8 +750,8 @@ TEST(TarqFaults, DirectoryScanAndPathFaults) {
 
     // A changed generation between the directory read and the scan.
     auto gen = readDir(h, faults["gen"].ino);
-    tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
-    const tarq_iattr_t *r = nullptr;
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    const tarq_iattr_t* r = nullptr;
     ASSERT_EQ(tarq_seek_inode(scan, gen["g"].ino), 0);
     ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0);
     ASSERT_NE(r, nullptr);

@@ -14,14 +14,14 @@ using tarq::InodeIndex;
 
 namespace {
 
-uint32_t add(InodeIndex &ix, uint32_t parent, uint64_t ino, const char *name, uint8_t type = 8) {
+uint32_t add(InodeIndex& ix, uint32_t parent, uint64_t ino, const char* name, uint8_t type = 8) {
     InodeIndex::NewEntry e{ino, name, static_cast<uint16_t>(std::strlen(name)), type};
     uint32_t idx = InodeIndex::NONE;
     ix.insert(parent, &e, 1, &idx);
     return idx;
 }
 
-std::string pathOf(const InodeIndex &ix, uint64_t ino, uint32_t *fileset = nullptr) {
+std::string pathOf(const InodeIndex& ix, uint64_t ino, uint32_t* fileset = nullptr) {
     char buf[4096];
     int err = 0;
     uint32_t idx = ix.find(ino);
@@ -70,7 +70,8 @@ TEST(TarqIndex, ManyEntriesAndInodeOrder) {
     names.reserve(n);
     for (uint64_t i = 0; i < n; ++i) names.push_back("f" + std::to_string(i));
     for (uint64_t i = 0; i < n; ++i)  // spread out, inserted out of order
-        batch.push_back({(i * 7919) % n * 3 + 5, names[i].c_str(), static_cast<uint16_t>(names[i].size()), 8});
+        batch.push_back(
+            {(i * 7919) % n * 3 + 5, names[i].c_str(), static_cast<uint16_t>(names[i].size()), 8});
     ix.insert(0, batch.data(), batch.size());
     EXPECT_EQ(ix.size(), n + 1);
     for (uint64_t i = 0; i < n; i += 997)
@@ -103,15 +104,17 @@ TEST(TarqIndex, ManyEntriesAndInodeOrder) {
 
 TEST(TarqFileState, ParseAndFormat) {
     struct Case {
-        const char *text;
+        const char* text;
         bool ok, hasPool;
         uint32_t pool, data, meta;
         uint16_t ill;
-        const char *formatted;  // with the pool made explicit
+        const char* formatted;  // with the pool made explicit
     } cases[] = {
         {"pool=3", true, true, 3, 1, 1, 0, "pool=3"},
-        {"pool=1 data=2 meta=2 flags=1100", true, true, 1, 2, 2, 0x1100, "pool=1 data=2 meta=2 flags=1100"},
-        {"pool=0 flags=ffff", true, true, 0, 1, 1, 0x1100, "pool=0 flags=1100"},  // only the ill bits
+        {"pool=1 data=2 meta=2 flags=1100", true, true, 1, 2, 2, 0x1100,
+         "pool=1 data=2 meta=2 flags=1100"},
+        {"pool=0 flags=ffff", true, true, 0, 1, 1, 0x1100,
+         "pool=0 flags=1100"},  // only the ill bits
         {"data=2", true, false, 0, 2, 1, 0, "pool=0 data=2"},
         {"pool=x", false, false, 0, 1, 1, 0, "pool=0"},
         {"pool=2 data=3", false, true, 2, 1, 1, 0, "pool=2"},
@@ -120,7 +123,7 @@ TEST(TarqFileState, ParseAndFormat) {
         {"pool=4 colour=blue", false, true, 4, 1, 1, 0, "pool=4"},
         {"", true, false, 0, 1, 1, 0, "pool=0"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         tarq::FileState st;
         EXPECT_EQ(tarq::parseState(c.text, std::strlen(c.text), &st), c.ok) << c.text;
         EXPECT_EQ(st.hasPool, c.hasPool) << c.text;

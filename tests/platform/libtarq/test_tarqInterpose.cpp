@@ -13,15 +13,13 @@
 #include "tarqTestWorld.h"
 
 // Our own mapping: recognisably different from the library's.
-int TARQToSystemErrno(Errno code) {
-    return static_cast<int>(code) + 7000;
-}
+int TARQToSystemErrno(Errno code) { return static_cast<int>(code) + 7000; }
 
 namespace {
 std::vector<std::string> g_traces;
 }
 
-int ktrace(const char *format, ...) {
+int ktrace(const char* format, ...) {
     char text[512];
     va_list ap;
     va_start(ap, format);

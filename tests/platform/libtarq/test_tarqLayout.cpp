@@ -7,7 +7,7 @@
 
 TEST(TarqLayout, RecordOffsetsAndSizes) {
     struct Field {
-        const char *what;
+        const char* what;
         size_t got, want;
     } fields[] = {
         {"dirent size", sizeof(tarq_direntx_t), 272},
@@ -47,7 +47,7 @@ TEST(TarqLayout, RecordOffsetsAndSizes) {
         {"restripe options", offsetof(tarq_restripe_t, options), 8},
         {"restripe reason", offsetof(tarq_restripe_t, errReason), 12},
     };
-    for (const Field &f : fields) EXPECT_EQ(f.got, f.want) << f.what;
+    for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.what;
     EXPECT_EQ(sizeof(tarq_ino_t), 4u);
     EXPECT_EQ(TARQ_DE_DIR, 4);
     EXPECT_EQ(TARQ_DE_REG, 8);

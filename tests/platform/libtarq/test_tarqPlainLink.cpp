@@ -20,7 +20,7 @@ TEST(TarqPlainLink, LibraryMappingGivesTheSystemErrorNumbers) {
     } cases[] = {{g_setup.dir + "/missing", ENOENT},
                  {g_setup.dir + "/tarq.conf/below", ENOTDIR},
                  {std::string(5000, 'a'), ENAMETOOLONG}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         errno = 0;
         EXPECT_EQ(tarq_stat(c.path.c_str(), &st), -1);
         EXPECT_EQ(errno, c.err) << c.path.substr(0, 60);

@@ -29,8 +29,8 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
     std::vector<uint32_t> queue{static_cast<uint32_t>(inoOf(dir + "/fs"))};
     std::atomic<int> busy{0}, regular{0}, mismatches{0}, failures{0};
     auto walker = [&] {
-        tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_path((dir + "/fs").c_str());
-        tarq_iscan_t *scan = h ? tarq_open_inodescan(h, nullptr, nullptr) : nullptr;
+        tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path((dir + "/fs").c_str());
+        tarq_iscan_t* scan = h ? tarq_open_inodescan(h, nullptr, nullptr) : nullptr;
         if (!scan) {
             ++failures;
             return;
@@ -51,8 +51,8 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
                 std::this_thread::yield();
                 continue;
             }
-            tarq_ifile_t *d = tarq_iopen(h, ino, 0, nullptr, nullptr);
-            const tarq_direntx_t *e = nullptr;
+            tarq_ifile_t* d = tarq_iopen(h, ino, 0, nullptr, nullptr);
+            const tarq_direntx_t* e = nullptr;
             while (d && tarq_ireaddir(d, &e) == 0 && e) {
                 if (e->d_type == TARQ_DE_DIR) {
                     if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) {
@@ -61,8 +61,9 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
                     }
                     continue;
                 }
-                const tarq_iattr_t *r = nullptr;
-                if (tarq_seek_inode(scan, e->d_ino) != 0 || tarq_next_inode(scan, 0, &r) != 0 || !r) {
+                const tarq_iattr_t* r = nullptr;
+                if (tarq_seek_inode(scan, e->d_ino) != 0 || tarq_next_inode(scan, 0, &r) != 0 ||
+                    !r) {
                     ++failures;
                     continue;
                 }
@@ -78,7 +79,7 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) threads.emplace_back(walker);
-    for (auto &t : threads) t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(regular.load(), dirs * files);
@@ -87,14 +88,15 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
 
 namespace {
 
-int64_t usedKB(const std::string &path, int32_t poolId) {
+int64_t usedKB(const std::string& path, int32_t poolId) {
     uint32_t first = 0;
     int count = 0;
     if (tarq_statfspool(path.c_str(), &first, 0, &count, nullptr, 0) != 0) return -1;
     std::vector<tarq_statfspool_t> buf(static_cast<size_t>(count));
     if (tarq_statfspool(path.c_str(), &first, 0, &count, buf.data(), count * 88) != 0) return -1;
-    for (const auto &e : buf)
-        if (e.f_poolid == poolId) return static_cast<int64_t>((e.f_blocks - e.f_bfree) * e.f_bsize / 1024);
+    for (const auto& e : buf)
+        if (e.f_poolid == poolId)
+            return static_cast<int64_t>((e.f_blocks - e.f_bfree) * e.f_bsize / 1024);
     return -1;
 }
 
@@ -128,8 +130,8 @@ TEST(TarqThreads, ConcurrentMigrationsKeepPoolUseExact) {
     std::vector<std::thread> movers;
     for (int t = 0; t < threads; ++t) {
         movers.emplace_back([&, t] {
-            const char *order[] = {"cold", "system", "cold"};
-            for (const char *pool : order) {
+            const char* order[] = {"cold", "system", "cold"};
+            for (const char* pool : order) {
                 for (int i = t * perThread; i < (t + 1) * perThread; ++i) {
                     Request r;
                     r.pool(pool).restripe(4);
@@ -139,7 +141,7 @@ TEST(TarqThreads, ConcurrentMigrationsKeepPoolUseExact) {
             }
         });
     }
-    for (auto &m : movers) m.join();
+    for (auto& m : movers) m.join();
     done = true;
     reader.join();
     EXPECT_EQ(failures.load(), 0);

@@ -27,7 +27,7 @@ const Setup S;
 }  // namespace
 
 TEST(TarqZeroConfig, MountPointIsTheRoot) {
-    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_path(S.dir.c_str());
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(S.dir.c_str());
     ASSERT_NE(h, nullptr) << std::strerror(errno);
     std::string root = tarq_get_pathname_from_fssnaphandle(h);
     ASSERT_FALSE(root.empty());
@@ -70,14 +70,14 @@ TEST(TarqZeroConfig, OneSystemPoolFromStatvfs) {
 }
 
 TEST(TarqZeroConfig, WalkScanAndMigrateWithoutSetUp) {
-    tarq_fssnap_handle_t *h = tarq_get_fssnaphandle_by_path(S.dir.c_str());
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(S.dir.c_str());
     ASSERT_NE(h, nullptr);
     auto top = readDir(h, static_cast<uint32_t>(inoOf(S.dir)));
     ASSERT_TRUE(top.count("sub") && top.count("top"));
     auto sub = readDir(h, top["sub"].ino);
     ASSERT_TRUE(sub.count("file"));
-    tarq_iscan_t *scan = tarq_open_inodescan(h, nullptr, nullptr);
-    const tarq_iattr_t *r = nullptr;
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    const tarq_iattr_t* r = nullptr;
     ASSERT_EQ(tarq_seek_inode(scan, sub["file"].ino), 0);
     ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0);
     ASSERT_NE(r, nullptr);

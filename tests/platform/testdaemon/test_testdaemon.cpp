@@ -38,7 +38,7 @@ Lines splitLines(const std::string& s) {
 
 // One run of the test daemon in "ready" mode.
 class Daemon {
-public:
+  public:
     std::string dir;
     std::string transcriptPath;
 
@@ -59,8 +59,15 @@ public:
 
     // Starts the daemon with the options and steps; waits for "ready".
     void start(std::vector<std::string> opts, const std::vector<std::string>& steps) {
-        std::vector<std::string> args = {TARQ_BIN_DIR "/testdaemon", "--dir", dir, "--transcript",
-                                         transcriptPath, "--wait", "10", "--reply-timeout", "10"};
+        std::vector<std::string> args = {TARQ_BIN_DIR "/testdaemon",
+                                         "--dir",
+                                         dir,
+                                         "--transcript",
+                                         transcriptPath,
+                                         "--wait",
+                                         "10",
+                                         "--reply-timeout",
+                                         "10"};
         args.insert(args.end(), opts.begin(), opts.end());
         for (const std::string& s : steps) {
             args.push_back("-e");
@@ -106,13 +113,13 @@ public:
         return v;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
 // The front end's side.
 class Client {
-public:
+  public:
     int listenFd = -1;
     int data = -1;
     uint16_t port = 0;
@@ -178,7 +185,9 @@ public:
         if (w.size() == 4) memcpy(&v, w.data(), 4);
         return ntohl(v);
     }
-    void sendBytes(const std::string& s) { ASSERT_EQ(send(data, s.data(), s.size(), 0), static_cast<ssize_t>(s.size())); }
+    void sendBytes(const std::string& s) {
+        ASSERT_EQ(send(data, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+    }
     void sendWords(std::initializer_list<uint32_t> ws) {
         std::string s;
         for (uint32_t w : ws) {
@@ -212,7 +221,7 @@ public:
 
     struct Display {
         uint32_t w[6];
-        std::string text; // without its NUL
+        std::string text;  // without its NUL
     };
     Display display() {
         Display d;
@@ -233,11 +242,13 @@ std::string be64(uint64_t v) {
 
 TEST(TestDaemon, SegmentHeaderAtItsOffsets) {
     Daemon d;
-    d.start({"--generation", "7", "--level", "32=3", "--subsegment", "0x90020000:8", "--wait", "0.2"},
-            {"norequest"});
+    d.start(
+        {"--generation", "7", "--level", "32=3", "--subsegment", "0x90020000:8", "--wait", "0.2"},
+        {"norequest"});
     EXPECT_EQ(d.segmentWord(0x0), 0x62F30B4C);
     EXPECT_EQ(d.segmentWord(0x4), 7);
-    EXPECT_EQ(static_cast<uint32_t>(d.segmentWord(0x8)), 0xC8010000u - 0xC8000000u + TARQ_KX_USER_BASE);
+    EXPECT_EQ(static_cast<uint32_t>(d.segmentWord(0x8)),
+              0xC8010000u - 0xC8000000u + TARQ_KX_USER_BASE);
     EXPECT_EQ(d.segmentWord(0x10), 64);
     EXPECT_EQ(d.segmentWord(0x128), 7);
     EXPECT_EQ(d.segmentWord(0x12C + 32) & 0xFF, 3);
@@ -258,13 +269,13 @@ TEST(TestDaemon, SegmentHeaderAtItsOffsets) {
 
 TEST(TestDaemon, EveryMessageTypeInOneConversation) {
     Daemon d;
-    d.start({"--command", "56", "--device", "fs1"},
-            {"print 1 100 \"hello %s %d\\n\" \"abcd\" 3",
-             "printerr 1 101 \"e %c %ld %lld %5.2f%%\\n\" 65 0x100000005 0x100000006 2.5",
-             "yesno 1 102 \"ok? \"", "ask 1 103 \"name? \" max=16", "langinfo 46",
-             "catmsg 1 104 \"cat text\"", "strerror 2", "args", "reconnect",
-             "edit \"line1\\n\" max=64", "sendfile", "callback 7", "senddata 5",
-             "header 0 1 2", "done 22"});
+    d.start(
+        {"--command", "56", "--device", "fs1"},
+        {"print 1 100 \"hello %s %d\\n\" \"abcd\" 3",
+         "printerr 1 101 \"e %c %ld %lld %5.2f%%\\n\" 65 0x100000005 0x100000006 2.5",
+         "yesno 1 102 \"ok? \"", "ask 1 103 \"name? \" max=16", "langinfo 46",
+         "catmsg 1 104 \"cat text\"", "strerror 2", "args", "reconnect", "edit \"line1\\n\" max=64",
+         "sendfile", "callback 7", "senddata 5", "header 0 1 2", "done 22"});
     Client c;
     int qid = d.segmentWord(0x190);
     c.sendRequest(qid, 56, "fs1", d.segmentWord(0x128));
@@ -279,7 +290,7 @@ TEST(TestDaemon, EveryMessageTypeInOneConversation) {
     EXPECT_EQ(m.w[0], 1u);
     EXPECT_EQ(m.w[1], 100u);
     EXPECT_EQ(m.w[2], 13u);
-    EXPECT_EQ(m.w[3], 8u); // a string pointer and an int
+    EXPECT_EQ(m.w[3], 8u);  // a string pointer and an int
     EXPECT_EQ(m.w[4], 5u);
     EXPECT_EQ(m.text, "hello %s %d\n");
     EXPECT_EQ(c.recvBytes(13), be32(5) + std::string("abcd\0", 5) + be32(3));
@@ -348,7 +359,7 @@ TEST(TestDaemon, EveryMessageTypeInOneConversation) {
     c.sendWords({14, 0});
     c.sendBytes("hello");
 
-    h = c.header(); // a raw header of type 0
+    h = c.header();  // a raw header of type 0
     EXPECT_EQ(h.type, 0);
     EXPECT_EQ(h.w1, 1u);
     EXPECT_EQ(h.w2, 2u);
@@ -362,16 +373,13 @@ TEST(TestDaemon, EveryMessageTypeInOneConversation) {
     snprintf(pidText, sizeof pidText, "%d", c.pid);
     std::string p = pidText;
     EXPECT_EQ(d.transcript(),
-              (Lines{"request cmd=56 pid=" + p + " gen=1 device=\"fs1\" length=35",
-                     "request ok",
-                     "connected",
-                     "reply type=3 status=0 answer=1",
+              (Lines{"request cmd=56 pid=" + p + " gen=1 device=\"fs1\" length=35", "request ok",
+                     "connected", "reply type=3 status=0 answer=1",
                      "reply type=4 status=0 length=5 text=\"bob\\n\"",
                      "reply type=5 status=0 length=4 text=\"yes\"",
                      "reply type=6 status=12 length=0 text=\"\"",
                      "reply type=7 status=0 length=26 text=\"No such file or directory\"",
-                     "argv cmd=56 argc=2 bytes=9 pid=" + p + " \"prog\" \"fs1\"",
-                     "connected",
+                     "argv cmd=56 argc=2 bytes=9 pid=" + p + " \"prog\" \"fs1\"", "connected",
                      "reply type=10 status=0 length=7 text=\"line2\\n\"",
                      "file cmd=56 zero=0 length=4 pid=" + p + " text=\"a;b\"",
                      "data type=14 zero=0 bytes=\"hello\""}));
@@ -424,8 +432,8 @@ TEST(TestDaemon, EmptyDeviceNameAndLongName) {
 
 TEST(TestDaemon, BadGreetingsEarlyCloseAndSegmentChanges) {
     Daemon d;
-    d.start({}, {"generation 9", "level 32 4", "queue -1", "greet pid=1", "greet bytes=10",
-                 "close", "connect", "sleep 0.2", "close"});
+    d.start({}, {"generation 9", "level 32 4", "queue -1", "greet pid=1", "greet bytes=10", "close",
+                 "connect", "sleep 0.2", "close"});
     Client c;
     c.sendRequest(d.segmentWord(0x190), 4, "fs1", d.segmentWord(0x128));
     std::string g = c.accept();
@@ -434,9 +442,9 @@ TEST(TestDaemon, BadGreetingsEarlyCloseAndSegmentChanges) {
     EXPECT_EQ(d.segmentWord(0x190), -1);
     EXPECT_EQ(g.substr(12), be32(1));
     std::string g2 = c.recvBytes(16);
-    EXPECT_EQ(g2.size(), 10u); // then the end of the stream
+    EXPECT_EQ(g2.size(), 10u);  // then the end of the stream
     std::string g3 = c.accept();
-    EXPECT_EQ(g3.size(), 0u); // connected, silent, closed
+    EXPECT_EQ(g3.size(), 0u);  // connected, silent, closed
     EXPECT_EQ(d.finish(), 0);
     EXPECT_EQ(d.transcript().back(), "closed");
 }
@@ -451,7 +459,7 @@ TEST(TestDaemon, MissingRepliesAndShortMessagesAreReported) {
     c.display();
     // no reply to the question: the daemon times out
     EXPECT_EQ(c.header().type, 8);
-    c.sendWords({4, 1, 9}); // then the connection closes mid-message
+    c.sendWords({4, 1, 9});  // then the connection closes mid-message
     close(c.data);
     c.data = -1;
     EXPECT_EQ(d.finish(), 1);
@@ -464,9 +472,10 @@ TEST(TestDaemon, MissingRepliesAndShortMessagesAreReported) {
 TEST(TestDaemon, RunsTheProgramAndRecordsItsExit) {
     Daemon d;
     std::string tr = d.dir + "/t2";
-    std::string cmd = std::string(TARQ_BIN_DIR) + "/testdaemon --dir " + d.dir + "/sub --no-device" +
-                      " --transcript " + tr + " --wait 5 -e norequest -- /bin/sh -c " +
-                      "'test -n \"$TARQ_KXDEV_DIR\" && test ! -e \"$TARQ_KXDEV_DIR/ss0\" && exit 50'";
+    std::string cmd =
+        std::string(TARQ_BIN_DIR) + "/testdaemon --dir " + d.dir + "/sub --no-device" +
+        " --transcript " + tr + " --wait 5 -e norequest -- /bin/sh -c " +
+        "'test -n \"$TARQ_KXDEV_DIR\" && test ! -e \"$TARQ_KXDEV_DIR/ss0\" && exit 50'";
     EXPECT_EQ(system(cmd.c_str()), 0);
     EXPECT_EQ(splitLines(slurp(tr)), (Lines{"no request", "exit 50"}));
 
@@ -476,4 +485,4 @@ TEST(TestDaemon, RunsTheProgramAndRecordsItsExit) {
     EXPECT_EQ(splitLines(slurp(tr)), (Lines{"error: request: none received", "exit 0"}));
 }
 
-} // namespace
+}  // namespace

@@ -40,8 +40,8 @@ using KxWord = long;
 static_assert(sizeof(KxWord) == sizeof(void*));
 
 // Request argument kinds for kxdevRequest's word count.
-constexpr int KXDEV_ARG_NONE = 0;     // argument 0
-constexpr int KXDEV_ARG_POINTER = -1; // a caller's pointer handed through
+constexpr int KXDEV_ARG_NONE = 0;      // argument 0
+constexpr int KXDEV_ARG_POINTER = -1;  // a caller's pointer handed through
 
 // Segment mapping descriptor as the extension reads and fills it
 // (requests 106, 107, 83).
