@@ -1,5 +1,11 @@
 #include "sql/sqlValue.h"
 
+#include "sql/sqlDateValue.h"
+#include "sql/sqlEnumValue.h"
+#include "sql/sqlIntervalValue.h"
+#include "sql/sqlTimeValue.h"
+#include "sql/sqlTimestampValue.h"
+
 sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int32_t b) {
     (void)owner;
     (void)a;
@@ -20,11 +26,14 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         case sqlTypeVarchar:
             return nullptr;
 
-        // Date, time, timestamp, interval and enumerated types: made by
-        // their own classes' rows here (none yet).
+        // Date, time, timestamp, interval and enumerated types. An interval
+        // takes a fractional precision only when it ends in SECOND.
         case sqlTypeDate:
+            return new sqlDateValue(owner);
         case sqlTypeTime:
+            return new sqlTimeValue(owner);
         case sqlTypeTimestamp:
+            return new sqlTimestampValue(owner);
         case sqlTypeIntervalYear:
         case sqlTypeIntervalYearToMonth:
         case sqlTypeIntervalMonth:
@@ -38,8 +47,9 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         case sqlTypeIntervalMinute:
         case sqlTypeIntervalMinuteToSecond:
         case sqlTypeIntervalSecond:
+            return new sqlIntervalValue(owner, sqlType - sqlTypeIntervalYear, a, b);
         case sqlTypeEnumerated:
-            return nullptr;
+            return new sqlEnumValue(owner, a, b);
 
         default:
             return nullptr;
