@@ -1,6 +1,7 @@
 #include "sql/sqlDateValue.h"
 
 #include "foundation/fcOutStream.h"
+#include "foundation/traceNew.h"
 #include "sql/sqlDateTimeText.h"
 #include "sql/sqlIntervalFields.h"
 #include "sql/sqlQueryRep.h"
@@ -40,7 +41,9 @@ int32_t sqlDateValue::setDate(const fcDate& d) {
     return 0;
 }
 
-sqlValueBase* sqlDateValue::clone() const { return new sqlDateValue(owner()); }
+sqlValueBase* sqlDateValue::clone() const {
+    return new ("sql/sqlDateValue.cpp", __LINE__, 0) sqlDateValue(owner());
+}
 
 sqlValueBase* sqlDateValue::combineType(const sqlValueBase& other) const {
     return isDate(other) ? clone() : nullptr;

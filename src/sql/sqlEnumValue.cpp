@@ -1,6 +1,7 @@
 #include "sql/sqlEnumValue.h"
 
 #include "foundation/fcOutStream.h"
+#include "foundation/traceNew.h"
 #include "sql/sqlDatabase.h"
 #include "sql/sqlDateTimeText.h"
 #include "sql/sqlIntervalFields.h"
@@ -86,7 +87,8 @@ int32_t sqlEnumValue::getDecimal(fcDecInt& out, int32_t scale) const {
 }
 
 sqlValueBase* sqlEnumValue::clone() const {
-    return new sqlEnumValue(owner(), typeIndex_, memberCount_);
+    return new ("sql/sqlEnumValue.cpp", __LINE__, 0)
+        sqlEnumValue(owner(), typeIndex_, memberCount_);
 }
 
 sqlValueBase* sqlEnumValue::combineType(const sqlValueBase& other) const {

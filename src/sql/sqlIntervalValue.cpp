@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "foundation/fcOutStream.h"
+#include "foundation/traceNew.h"
 #include "sql/sqlDateTimeText.h"
 #include "sql/sqlIntervalFields.h"
 
@@ -155,7 +156,8 @@ fcDecInt sqlIntervalValue::extractField(int32_t field) const {
 }
 
 sqlValueBase* sqlIntervalValue::clone() const {
-    return new sqlIntervalValue(owner(), qualifier_, leading_, fraction_);
+    return new ("sql/sqlIntervalValue.cpp", __LINE__, 0)
+        sqlIntervalValue(owner(), qualifier_, leading_, fraction_);
 }
 
 sqlValueBase* sqlIntervalValue::combineType(const sqlValueBase& other) const {
@@ -166,7 +168,8 @@ sqlValueBase* sqlIntervalValue::combineType(const sqlValueBase& other) const {
         trailingField() < other.trailingField() ? trailingField() : other.trailingField();
     const int32_t leading = leading_ > other.precision() ? leading_ : other.precision();
     const int32_t fraction = fraction_ > other.scale() ? fraction_ : other.scale();
-    return new sqlIntervalValue(owner(), qualifierOf(start, end), leading, fraction);
+    return new ("sql/sqlIntervalValue.cpp", __LINE__, 0)
+        sqlIntervalValue(owner(), qualifierOf(start, end), leading, fraction);
 }
 
 int32_t sqlIntervalValue::isAssignableFrom(const sqlValueBase& other) const {

@@ -1,6 +1,7 @@
 #include "sql/sqlTimeValue.h"
 
 #include "foundation/fcOutStream.h"
+#include "foundation/traceNew.h"
 #include "sql/sqlDateTimeText.h"
 #include "sql/sqlIntervalFields.h"
 #include "sql/sqlQueryRep.h"
@@ -40,7 +41,9 @@ int32_t sqlTimeValue::setTime(const fcTime& t) {
     return 0;
 }
 
-sqlValueBase* sqlTimeValue::clone() const { return new sqlTimeValue(owner()); }
+sqlValueBase* sqlTimeValue::clone() const {
+    return new ("sql/sqlTimeValue.cpp", __LINE__, 0) sqlTimeValue(owner());
+}
 
 sqlValueBase* sqlTimeValue::combineType(const sqlValueBase& other) const {
     return isTime(other) ? clone() : nullptr;

@@ -1,6 +1,7 @@
 #include "sql/sqlTimestampValue.h"
 
 #include "foundation/fcOutStream.h"
+#include "foundation/traceNew.h"
 #include "sql/sqlDateTimeText.h"
 #include "sql/sqlIntervalFields.h"
 #include "sql/sqlQueryRep.h"
@@ -41,7 +42,9 @@ int32_t sqlTimestampValue::setTimestamp(const fcTimestamp& ts) {
     return 0;
 }
 
-sqlValueBase* sqlTimestampValue::clone() const { return new sqlTimestampValue(owner()); }
+sqlValueBase* sqlTimestampValue::clone() const {
+    return new ("sql/sqlTimestampValue.cpp", __LINE__, 0) sqlTimestampValue(owner());
+}
 
 sqlValueBase* sqlTimestampValue::combineType(const sqlValueBase& other) const {
     return isTimestamp(other) ? clone() : nullptr;

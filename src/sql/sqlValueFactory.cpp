@@ -1,5 +1,7 @@
 #include "sql/sqlValue.h"
 
+#include "foundation/traceNew.h"
+
 #include "sql/sqlDateValue.h"
 #include "sql/sqlEnumValue.h"
 #include "sql/sqlIntervalValue.h"
@@ -29,11 +31,11 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         // Date, time, timestamp, interval and enumerated types. An interval
         // takes a fractional precision only when it ends in SECOND.
         case sqlTypeDate:
-            return new sqlDateValue(owner);
+            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlDateValue(owner);
         case sqlTypeTime:
-            return new sqlTimeValue(owner);
+            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlTimeValue(owner);
         case sqlTypeTimestamp:
-            return new sqlTimestampValue(owner);
+            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlTimestampValue(owner);
         case sqlTypeIntervalYear:
         case sqlTypeIntervalYearToMonth:
         case sqlTypeIntervalMonth:
@@ -47,9 +49,10 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         case sqlTypeIntervalMinute:
         case sqlTypeIntervalMinuteToSecond:
         case sqlTypeIntervalSecond:
-            return new sqlIntervalValue(owner, sqlType - sqlTypeIntervalYear, a, b);
+            return new ("sql/sqlValueFactory.cpp", __LINE__, 0)
+                sqlIntervalValue(owner, sqlType - sqlTypeIntervalYear, a, b);
         case sqlTypeEnumerated:
-            return new sqlEnumValue(owner, a, b);
+            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlEnumValue(owner, a, b);
 
         default:
             return nullptr;
