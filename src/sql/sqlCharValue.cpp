@@ -57,7 +57,7 @@ sqlCharValue::sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind)
       data_(inline_) {
     if (maxLength_ > kInlineSize)
         data_ = new ("sql/sqlCharValue.cpp", __LINE__, 0) char[static_cast<size_t>(maxLength_)];
-    finish(0);
+    setNull();
 }
 
 sqlCharValue::~sqlCharValue() {
