@@ -4,7 +4,7 @@
 #include "foundation/traceNew.h"
 #include "sql/sqlDatabase.h"
 #include "sql/sqlDateTimeText.h"
-#include "sql/sqlIntervalFields.h"
+#include "sql/sqlDecimalValue.h"
 #include "sql/sqlQueryRep.h"
 
 sqlEnumValue::sqlEnumValue(sqlQueryRep* owner, int32_t typeIndex, int32_t memberCount)
@@ -81,7 +81,7 @@ int32_t sqlEnumValue::getInt16(int16_t& out) const {
 
 int32_t sqlEnumValue::getDecimal(fcDecInt& out, int32_t scale) const {
     fcDecInt v(ordinal_);
-    if (sqlIntervalRescale(v, 0, scale, 31, roundFlag()) != 0) return -1;
+    if (sqlRescaleDecimal(v, 0, 36, scale, roundFlag()) != 0) return -1;
     out = v;
     return 0;
 }

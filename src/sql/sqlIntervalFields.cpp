@@ -219,31 +219,6 @@ int32_t sqlIntervalPack(fcDecInt& count, int32_t fraction, int32_t targetQualifi
                                x < 0 ? -static_cast<i128>(packed) : static_cast<i128>(packed));
 }
 
-int32_t sqlIntervalRescale(fcDecInt& v, int32_t fromFraction, int32_t toFraction, int32_t maxDigits,
-                           int32_t round) {
-    if (fromFraction < 0) fromFraction = 0;
-    if (toFraction < 0) toFraction = 0;
-    if (maxDigits > 36) maxDigits = 36;
-    const i128 x = sqlDecIntToInt128(v);
-    u128 m = magnitudeOf(x);
-    if (toFraction > fromFraction) {
-        if (toFraction - fromFraction > 36 || !mulChecked(m, pow10(toFraction - fromFraction), &m))
-            return -1;
-    } else if (toFraction < fromFraction) {
-        const int32_t drop = fromFraction - toFraction;
-        if (drop > 36) {
-            m = 0;
-        } else {
-            const u128 div = pow10(drop);
-            const bool up = round != 0 && (m % div) / pow10(drop - 1) >= 5;
-            m /= div;
-            if (up) ++m;
-        }
-    }
-    if (maxDigits < 1 || m >= pow10(maxDigits)) return -1;
-    return sqlDecIntFromInt128(v, x < 0 ? -static_cast<i128>(m) : static_cast<i128>(m));
-}
-
 int32_t sqlIntervalReadLiteral(const char* text, int32_t length, int32_t startField,
                                fcDecInt* packed, int32_t* endField, int32_t* fractionDigits) {
     if (text == nullptr || length < 1 || startField < sqlFieldSecond || startField > sqlFieldYear)

@@ -60,13 +60,6 @@ int32_t sqlIntervalToUnits(fcDecInt& v, int32_t sourceQualifier, int32_t sourceF
 // unchanged) past 36 digits.
 int32_t sqlIntervalPack(fcDecInt& count, int32_t fraction, int32_t targetQualifier);
 
-// Rescales digits from one count of fraction digits to another: more digits
-// multiply, fewer divide, rounding half away from zero on the first dropped
-// digit when round is set. -1 (v unchanged) past maxDigits significant
-// digits (at most 36).
-int32_t sqlIntervalRescale(fcDecInt& v, int32_t fromFraction, int32_t toFraction, int32_t maxDigits,
-                           int32_t round);
-
 // Reads an interval literal whose first field is startField: an optional
 // sign, the leading field (at most 15 significant digits), then the further
 // fields the text has, each 1 or 2 digits within its range, with the

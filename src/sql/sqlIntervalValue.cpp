@@ -5,6 +5,7 @@
 #include "foundation/fcOutStream.h"
 #include "foundation/traceNew.h"
 #include "sql/sqlDateTimeText.h"
+#include "sql/sqlDecimalValue.h"
 #include "sql/sqlIntervalFields.h"
 
 namespace {
@@ -79,7 +80,7 @@ int32_t sqlIntervalValue::setFromText(const char* text, int32_t length) {
     int32_t digits = 0;
     if (sqlIntervalReadLiteral(text, length, leadingField(), &v, &end, &digits) != 0 ||
         end != trailingField() ||
-        sqlIntervalRescale(v, digits, fraction_, totalDigits_, roundFlag()) != 0) {
+        sqlRescaleDecimal(v, digits, totalDigits_, fraction_, roundFlag()) != 0) {
         return -1;
     }
     return setInterval(v, qualifier_, fraction_);
@@ -125,7 +126,7 @@ fcDecInt sqlIntervalValue::intervalValue(int32_t qualifier, int32_t fractionalPr
 
 int32_t sqlIntervalValue::getInt64(int64_t& out) const {
     fcDecInt v(value_);
-    if (sqlIntervalRescale(v, fraction_, 0, 36, roundFlag()) != 0 || !v.fitsLongLong()) return -1;
+    if (sqlRescaleDecimal(v, fraction_, 36, 0, roundFlag()) != 0 || !v.fitsLongLong()) return -1;
     out = v.toLongLong();
     return 0;
 }
@@ -144,9 +145,14 @@ int32_t sqlIntervalValue::getInt16(int16_t& out) const {
     return 0;
 }
 
+int32_t sqlIntervalValue::getDouble(double& out) const {
+    out = sqlDecimalToDouble(value_, fraction_);
+    return 0;
+}
+
 int32_t sqlIntervalValue::getDecimal(fcDecInt& out, int32_t scale) const {
     fcDecInt v(value_);
-    if (sqlIntervalRescale(v, fraction_, scale, 31, roundFlag()) != 0) return -1;
+    if (sqlRescaleDecimal(v, fraction_, 36, scale, roundFlag()) != 0) return -1;
     out = v;
     return 0;
 }

@@ -34,6 +34,7 @@ class sqlIntervalValue : public sqlValueBase {
     fcDecInt intervalValue(int32_t qualifier, int32_t fractionalPrecision) const override;
     int32_t getInt32(int32_t& out) const override;
     int32_t getInt64(int64_t& out) const override;
+    int32_t getDouble(double& out) const override;
 
     sqlValueBase* clone() const override;
     sqlValueBase* combineType(const sqlValueBase& other) const override;

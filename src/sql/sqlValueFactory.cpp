@@ -1,41 +1,50 @@
-#include "sql/sqlValue.h"
-
 #include "foundation/traceNew.h"
-
+#include "sql/sqlBooleanValue.h"
+#include "sql/sqlCharValue.h"
 #include "sql/sqlDateValue.h"
+#include "sql/sqlDecimalValue.h"
 #include "sql/sqlEnumValue.h"
+#include "sql/sqlFloatValue.h"
+#include "sql/sqlIntegerValue.h"
 #include "sql/sqlIntervalValue.h"
 #include "sql/sqlTimeValue.h"
 #include "sql/sqlTimestampValue.h"
+#include "sql/sqlValue.h"
+
+#define SQL_NEW new ("sql/sqlValueFactory.cpp", __LINE__, 0)
 
 sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int32_t b) {
-    (void)owner;
-    (void)a;
-    (void)b;
     switch (sqlType) {
-        // Boolean, numeric and character types (rows follow with their
-        // classes).
+        // Boolean, numeric and character types.
         case sqlTypeBoolean:
+            return SQL_NEW sqlBooleanValue(owner);
         case sqlTypeSmallInt:
+            return SQL_NEW sqlSmallIntValue(owner);
         case sqlTypeInteger:
+            return SQL_NEW sqlIntegerValue(owner);
         case sqlTypeLargeInt:
+            return SQL_NEW sqlLargeIntValue(owner);
         case sqlTypeDecimal:
+            return SQL_NEW sqlDecimalValue(owner, a, b, sqlDecimalValue::kDecimal);
         case sqlTypeNumeric:
+            return SQL_NEW sqlDecimalValue(owner, a, b, sqlDecimalValue::kNumeric);
         case sqlTypeReal:
         case sqlTypeFloat:
         case sqlTypeDouble:
+            return SQL_NEW sqlFloatValue(owner, sqlType - sqlTypeReal);
         case sqlTypeChar:
+            return SQL_NEW sqlCharValue(owner, a, sqlCharValue::kChar);
         case sqlTypeVarchar:
-            return nullptr;
+            return SQL_NEW sqlCharValue(owner, a, sqlCharValue::kVarchar);
 
         // Date, time, timestamp, interval and enumerated types. An interval
         // takes a fractional precision only when it ends in SECOND.
         case sqlTypeDate:
-            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlDateValue(owner);
+            return SQL_NEW sqlDateValue(owner);
         case sqlTypeTime:
-            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlTimeValue(owner);
+            return SQL_NEW sqlTimeValue(owner);
         case sqlTypeTimestamp:
-            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlTimestampValue(owner);
+            return SQL_NEW sqlTimestampValue(owner);
         case sqlTypeIntervalYear:
         case sqlTypeIntervalYearToMonth:
         case sqlTypeIntervalMonth:
@@ -49,10 +58,9 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         case sqlTypeIntervalMinute:
         case sqlTypeIntervalMinuteToSecond:
         case sqlTypeIntervalSecond:
-            return new ("sql/sqlValueFactory.cpp", __LINE__, 0)
-                sqlIntervalValue(owner, sqlType - sqlTypeIntervalYear, a, b);
+            return SQL_NEW sqlIntervalValue(owner, sqlType - sqlTypeIntervalYear, a, b);
         case sqlTypeEnumerated:
-            return new ("sql/sqlValueFactory.cpp", __LINE__, 0) sqlEnumValue(owner, a, b);
+            return SQL_NEW sqlEnumValue(owner, a, b);
 
         default:
             return nullptr;

@@ -9,11 +9,20 @@
 #include <string>
 
 #include "foundation/fcDate.h"
+#include "foundation/fcOutStream.h"
 #include "foundation/fcTime.h"
 #include "foundation/fcTimestamp.h"
-#include "temporalOwner.h"
 
 namespace {
+
+// What a writer puts into a stream.
+template <typename Writer>
+std::string temporalText(Writer write) {
+    char buf[128];
+    fcBufOutStream os(buf, sizeof buf);
+    write(os);
+    return std::string(buf, static_cast<size_t>(os.position()));
+}
 
 int32_t len(const char* s) { return static_cast<int32_t>(std::strlen(s)); }
 
@@ -170,8 +179,7 @@ TEST(SqlDateTimeText, WritersByStyle) {
     const fcDate d(2004, 1, 15);
     const char* dates[5] = {"2004-01-15", "01/15/2004", "15.01.2004", "2004-01-15", "2004-01-15"};
     for (int32_t style = 0; style < 5; ++style) {
-        EXPECT_EQ(temporalText([&](fcOutStream& os) { sqlFormatDate(d, os, style); }),
-                  dates[style])
+        EXPECT_EQ(temporalText([&](fcOutStream& os) { sqlFormatDate(d, os, style); }), dates[style])
             << style;
     }
     EXPECT_EQ(temporalText([&](fcOutStream& os) { sqlFormatDate(fcDate(1, 2, 3), os, 0); }),
@@ -197,10 +205,9 @@ TEST(SqlDateTimeText, WritersByStyle) {
         {fcTime(13, 30, 45, 7), sqlStyleLocal, 0, "13:30:45"},
     };
     for (const TimeCase& c : times) {
-        EXPECT_EQ(temporalText([&](fcOutStream& os) {
-                      sqlFormatTime(c.time, os, c.style, c.fraction);
-                  }),
-                  c.text)
+        EXPECT_EQ(
+            temporalText([&](fcOutStream& os) { sqlFormatTime(c.time, os, c.style, c.fraction); }),
+            c.text)
             << c.style;
     }
 
