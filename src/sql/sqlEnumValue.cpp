@@ -56,7 +56,13 @@ int32_t sqlEnumValue::setEnum(int32_t ordinal) {
 
 void sqlEnumValue::appendText(fcOutStream& os) const { os.write(name_.text(), name_.length()); }
 
-void sqlEnumValue::appendHex(fcOutStream& os) const { os.hex() << ordinal_; }
+// The ordinal's four bytes, most significant first.
+void sqlEnumValue::appendHex(fcOutStream& os) const {
+    const uint32_t v = static_cast<uint32_t>(ordinal_);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    os.writeHexBytes(bytes, 4);
+}
 
 int32_t sqlEnumValue::getInt32(int32_t& out) const {
     out = ordinal_;
