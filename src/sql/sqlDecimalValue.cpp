@@ -42,9 +42,12 @@ void setMagnitude(fcDecInt& d, u128 mag, int sign) {
     d.setDigits(digits, fcDecInt::kMaxDigits, sign);
 }
 
-// The product of two values of at most 36 digits each, with its lowest drop
-// digits cut off; -1 when more than 36 digits remain.
-int32_t multiplyDropping(const fcDecInt& a, const fcDecInt& b, int drop, fcDecInt& out) {
+// The product of two values of at most 36 digits each at scale sum, cut to
+// at most 36 digits and a scale of at most 36 by truncating fraction
+// digits, but never down to keepScale or below: *scale gets the scale
+// kept. -1 when it cannot be so cut.
+int32_t multiplyTruncating(const fcDecInt& a, const fcDecInt& b, int32_t sum, int32_t keepScale,
+                           fcDecInt& out, int32_t* scale) {
     const u128 x = magnitudeOf(a);
     const u128 y = magnitudeOf(b);
     const u128 x1 = x / kTen18, x0 = x % kTen18;
@@ -68,11 +71,17 @@ int32_t multiplyDropping(const fcDecInt& a, const fcDecInt& b, int drop, fcDecIn
             v /= 10;
         }
     }
-    const int keep = 72 - drop;
     int first = 0;
-    while (first < keep && digits[first] == 0) ++first;
-    if (keep - first > fcDecInt::kMaxDigits) return -1;
-    out.setDigits(digits + first, keep - first, a.sign() * b.sign());
+    while (first < 72 && digits[first] == 0) ++first;
+    const int n = 72 - first;
+    int drop = sum > fcDecInt::kMaxDigits ? sum - fcDecInt::kMaxDigits : 0;
+    if (n - drop > fcDecInt::kMaxDigits) drop = n - fcDecInt::kMaxDigits;
+    if (drop > 0 && sum - drop <= keepScale) return -1;
+    if (n - drop <= 0)
+        out.set(0);
+    else
+        out.setDigits(digits + first, n - drop, a.sign() * b.sign());
+    *scale = sum - drop;
     return 0;
 }
 
@@ -369,15 +378,12 @@ int32_t sqlDecimalValue::arithmetic(int32_t operation, const sqlValueBase& left,
             resultScale = ls;
             break;
         }
-        case sqlOpMultiply: {
-            // A product whose scale passes 36 is cut down to 36 places
-            // first; the rescaling below rounds it once.
-            const int32_t sum = ls + rs;
-            const int drop = sum > fcDecInt::kMaxDigits ? sum - fcDecInt::kMaxDigits : 0;
-            if (multiplyDropping(l, r, drop, result) != 0) return -1;
-            resultScale = sum - drop;
+        case sqlOpMultiply:
+            // Fraction digits past 36 places, or past 36 digits, are cut;
+            // the one below this value's scale stays, so the rescaling
+            // below rounds once, decided by that digit.
+            if (multiplyTruncating(l, r, ls + rs, scale_, result, &resultScale) != 0) return -1;
             break;
-        }
         case sqlOpDivide: {
             if (r.isZero()) return 1;
             if (l.isZero()) {
