@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "sql/sqlDecimalValue.h"
@@ -293,6 +295,27 @@ TEST(DecimalConversions, FloatToDecimalGolden) {
 TEST(DecimalConversions, ToDoubleKeepsFifteenDigits) {
     for (const ToDoubleRow& r : kToDouble) {
         EXPECT_EQ(sqlDecimalToDouble(digitsOf(r.digits), r.scale), r.v) << r.digits;
+    }
+}
+
+// The conversion's arithmetic shortcut must give the double that reading
+// the 15-digit text gives.
+TEST(DecimalConversions, ToDoubleMatchesReadingTheText) {
+    std::mt19937_64 rng(42);
+    for (int n = 0; n < 20000; ++n) {
+        const int count = 1 + static_cast<int>(rng() % 36);
+        uint8_t d[36];
+        for (int i = 0; i < count; ++i) d[i] = static_cast<uint8_t>(rng() % 10);
+        d[0] = static_cast<uint8_t>(1 + rng() % 9);
+        const int sign = rng() % 2 == 0 ? 1 : -1;
+        const int32_t scale = static_cast<int32_t>(rng() % 37);
+        fcDecInt v;
+        ASSERT_EQ(v.setDigits(d, count, sign), 0);
+        std::string text = sign < 0 ? "-" : "";
+        const int kept = count < 15 ? count : 15;
+        for (int i = 0; i < kept; ++i) text += static_cast<char>('0' + d[i]);
+        text += "E" + std::to_string(count - kept - scale);
+        EXPECT_EQ(sqlDecimalToDouble(v, scale), std::strtod(text.c_str(), nullptr)) << text;
     }
 }
 
