@@ -23,28 +23,51 @@ u128 magnitudeOf(const fcDecInt& d) {
     return m;
 }
 
-int digitsIn(u128 v) {
-    int n = 0;
-    while (v != 0) {
-        v /= 10;
-        ++n;
-    }
-    return n;
+constexpr u128 pow10(int n) {
+    u128 v = 1;
+    for (int i = 0; i < n; ++i) v *= 10;
+    return v;
 }
 
-// mag must have at most 36 digits.
+constexpr u128 kPow10[38] = {
+    pow10(0),  pow10(1),  pow10(2),  pow10(3),  pow10(4),  pow10(5),  pow10(6),  pow10(7),
+    pow10(8),  pow10(9),  pow10(10), pow10(11), pow10(12), pow10(13), pow10(14), pow10(15),
+    pow10(16), pow10(17), pow10(18), pow10(19), pow10(20), pow10(21), pow10(22), pow10(23),
+    pow10(24), pow10(25), pow10(26), pow10(27), pow10(28), pow10(29), pow10(30), pow10(31),
+    pow10(32), pow10(33), pow10(34), pow10(35), pow10(36), pow10(37)};
+
+// A magnitude at or above 10^35 has 36 digits.
+constexpr u128 kTen35 = pow10(35);
+constexpr u128 kTen36 = pow10(36);
+
+// mag must have at most 36 digits. Worked in two halves of 18 digits, so
+// that only one 128-bit division is needed.
 void setMagnitude(fcDecInt& d, u128 mag, int sign) {
+    if (mag <= static_cast<u128>(0x7FFFFFFFFFFFFFFFULL)) {
+        const long long v = static_cast<long long>(mag);
+        d.set(sign < 0 ? -v : v);
+        return;
+    }
     uint8_t digits[fcDecInt::kMaxDigits];
-    for (int i = fcDecInt::kMaxDigits - 1; i >= 0; --i) {
-        digits[i] = static_cast<uint8_t>(mag % 10);
-        mag /= 10;
+    unsigned long long lo = static_cast<unsigned long long>(mag % kTen18);
+    unsigned long long hi = static_cast<unsigned long long>(mag / kTen18);
+    for (int i = fcDecInt::kMaxDigits - 1; i >= 18; --i) {
+        digits[i] = static_cast<uint8_t>(lo % 10);
+        lo /= 10;
+    }
+    for (int i = 17; i >= 0; --i) {
+        digits[i] = static_cast<uint8_t>(hi % 10);
+        hi /= 10;
     }
     d.setDigits(digits, fcDecInt::kMaxDigits, sign);
 }
 
-// The product of two values of at most 36 digits each, with its lowest drop
-// digits cut off; -1 when more than 36 digits remain.
-int32_t multiplyDropping(const fcDecInt& a, const fcDecInt& b, int drop, fcDecInt& out) {
+// The product of two values of at most 36 digits each at scale sum, cut to
+// at most 36 digits and a scale of at most 36 by truncating fraction
+// digits, but never down to keepScale or below: *scale gets the scale
+// kept. -1 when it cannot be so cut.
+int32_t multiplyTruncating(const fcDecInt& a, const fcDecInt& b, int32_t sum, int32_t keepScale,
+                           fcDecInt& out, int32_t* scale) {
     const u128 x = magnitudeOf(a);
     const u128 y = magnitudeOf(b);
     const u128 x1 = x / kTen18, x0 = x % kTen18;
@@ -68,11 +91,17 @@ int32_t multiplyDropping(const fcDecInt& a, const fcDecInt& b, int drop, fcDecIn
             v /= 10;
         }
     }
-    const int keep = 72 - drop;
     int first = 0;
-    while (first < keep && digits[first] == 0) ++first;
-    if (keep - first > fcDecInt::kMaxDigits) return -1;
-    out.setDigits(digits + first, keep - first, a.sign() * b.sign());
+    while (first < 72 && digits[first] == 0) ++first;
+    const int n = 72 - first;
+    int drop = sum > fcDecInt::kMaxDigits ? sum - fcDecInt::kMaxDigits : 0;
+    if (n - drop > fcDecInt::kMaxDigits) drop = n - fcDecInt::kMaxDigits;
+    if (drop > 0 && sum - drop <= keepScale) return -1;
+    if (n - drop <= 0)
+        out.set(0);
+    else
+        out.setDigits(digits + first, n - drop, a.sign() * b.sign());
+    *scale = sum - drop;
     return 0;
 }
 
@@ -82,7 +111,21 @@ int32_t multiplyDropping(const fcDecInt& a, const fcDecInt& b, int drop, fcDecIn
 u128 longDivide(u128 left, u128 right, int32_t* scale) {
     u128 q = left / right;
     u128 rem = left % right;
-    while (rem != 0 && *scale < fcDecInt::kMaxDigits && digitsIn(q) < fcDecInt::kMaxDigits) {
+    // While the quotient and the divisor are small the steps run in 64 bits.
+    if (right < kPow10[18] && q < kPow10[17]) {
+        const unsigned long long r64 = static_cast<unsigned long long>(right);
+        unsigned long long q64 = static_cast<unsigned long long>(q);
+        unsigned long long rem64 = static_cast<unsigned long long>(rem);
+        while (rem64 != 0 && *scale < fcDecInt::kMaxDigits && q64 < 100000000000000000ULL) {
+            rem64 *= 10;
+            q64 = q64 * 10 + rem64 / r64;
+            rem64 %= r64;
+            ++*scale;
+        }
+        q = q64;
+        rem = rem64;
+    }
+    while (rem != 0 && *scale < fcDecInt::kMaxDigits && q < kTen35) {
         rem *= 10;
         q = q * 10 + rem / right;
         rem %= right;
@@ -105,23 +148,26 @@ int32_t sqlRescaleDecimal(fcDecInt& digits, int32_t currentScale, int32_t precis
     const int32_t p = clampTo(precision, 1, 31);
     const int32_t c = clampTo(currentScale, 0, fcDecInt::kMaxDigits);
     const int32_t n = clampTo(newScale, 0, p);
+    const int sign = digits.sign();
+    u128 m = magnitudeOf(digits);
     if (n > c) {
-        if (digits.shiftLeft(n - c) != 0) return -1;
+        // -1 when digits would pass the 36th.
+        if (m >= kPow10[fcDecInt::kMaxDigits - (n - c)]) return -1;
+        m *= kPow10[n - c];
     } else if (n < c) {
-        const int sign = digits.sign();
-        int dropped = 0;
-        if (round != 0) {
-            fcDecInt top(digits);
-            top.shiftRight(c - n - 1, nullptr);
-            dropped = top.digitAt(fcDecInt::kMaxDigits - 1);
-        }
-        digits.shiftRight(c - n, nullptr);
-        if (round != 0 && dropped >= 5) {
-            if (digits.incrementMagnitude() != 0) return -1;
-            if (sign < 0 && digits.sign() > 0) digits.negate();
+        const u128 unit = kPow10[c - n];
+        const u128 q = m / unit;
+        const u128 dropped = m - q * unit;
+        m = q;
+        // Half away from zero, decided by the most significant dropped
+        // digit.
+        if (round != 0 && dropped >= 5 * kPow10[c - n - 1]) {
+            if (++m >= kTen36) return -1;
         }
     }
-    return digits.digitCount() > p ? -1 : 0;
+    if (m >= kPow10[p]) return -1;
+    setMagnitude(digits, m, sign);
+    return 0;
 }
 
 int32_t sqlParseNumber(const char* text, int32_t length, fcDecInt* digits, int32_t* scale) {
@@ -170,12 +216,26 @@ double sqlDecimalToDouble(const fcDecInt& digits, int32_t scale) {
     const int n = digits.getDigits(d, fcDecInt::kMaxDigits, false);
     if (n == 0) return 0.0;
     const int kept = n < 15 ? n : 15;
+    const int exponent = (n - kept) - scale;
+    // Fifteen digits and a power of ten up to 10^22 are exact doubles, so
+    // one multiplication or division gives the correctly rounded value that
+    // reading the text would give.
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exponent >= -22 && exponent <= 22) {
+        long long m = 0;
+        for (int i = 0; i < kept; ++i) m = m * 10 + d[i];
+        const double v = exponent < 0 ? static_cast<double>(m) / kPowers[-exponent]
+                                      : static_cast<double>(m) * kPowers[exponent];
+        return digits.sign() < 0 ? -v : v;
+    }
     char text[48];
     int pos = 0;
     if (digits.sign() < 0) text[pos++] = '-';
     for (int i = 0; i < kept; ++i) text[pos++] = static_cast<char>('0' + d[i]);
     text[pos++] = 'E';
-    const auto r = std::to_chars(text + pos, text + sizeof text, (n - kept) - scale);
+    const auto r = std::to_chars(text + pos, text + sizeof text, exponent);
     double v = 0.0;
     std::from_chars(text, r.ptr, v);
     return v;
@@ -369,15 +429,12 @@ int32_t sqlDecimalValue::arithmetic(int32_t operation, const sqlValueBase& left,
             resultScale = ls;
             break;
         }
-        case sqlOpMultiply: {
-            // A product whose scale passes 36 is cut down to 36 places
-            // first; the rescaling below rounds it once.
-            const int32_t sum = ls + rs;
-            const int drop = sum > fcDecInt::kMaxDigits ? sum - fcDecInt::kMaxDigits : 0;
-            if (multiplyDropping(l, r, drop, result) != 0) return -1;
-            resultScale = sum - drop;
+        case sqlOpMultiply:
+            // Fraction digits past 36 places, or past 36 digits, are cut;
+            // the one below this value's scale stays, so the rescaling
+            // below rounds once, decided by that digit.
+            if (multiplyTruncating(l, r, ls + rs, scale_, result, &resultScale) != 0) return -1;
             break;
-        }
         case sqlOpDivide: {
             if (r.isZero()) return 1;
             if (l.isZero()) {
