@@ -531,3 +531,43 @@ TEST(SqlDateTimeValue, RandomDatesAgreeWithTheCLibrary) {
         ASSERT_EQ(back, k);
     }
 }
+
+TEST(SqlDateTimeValue, NumbersFromDates) {
+    valueOwner owner;
+    struct Case {
+        int32_t type, a, b;
+        const char* date;
+        const char* number;  // null: -1
+    };
+    // The day number: 0001-01-01 is day 1, 2004-01-15 day 731595.
+    const Case cases[] = {
+        {sqlTypeInteger, 0, 0, "0001-01-31", "31"},
+        {sqlTypeInteger, 0, 0, "2004-01-15", "731595"},
+        {sqlTypeLargeInt, 0, 0, "9999-12-31", "3652059"},
+        {sqlTypeSmallInt, 0, 0, "2004-01-01", nullptr},
+        {sqlTypeSmallInt, 0, 0, "0090-09-17", "32767"},
+        {sqlTypeSmallInt, 0, 0, "0090-09-18", nullptr},
+        {sqlTypeDecimal, 9, 2, "2004-01-15", "731595.00"},
+        {sqlTypeDecimal, 5, 0, "2004-01-15", nullptr},
+        {sqlTypeDouble, 0, 0, "2004-01-15", "+7.31595000000000E+005"},
+    };
+    for (const Case& c : cases) {
+        sqlValueBase* d = make(owner, sqlTypeDate, c.date);
+        sqlValueBase* n = sqlCreateValue(&owner, c.type, c.a, c.b);
+        EXPECT_TRUE(n->isAssignableFrom(*d));
+        EXPECT_EQ(n->assignFrom(*d), c.number != nullptr ? 0 : -1) << c.date;
+        if (c.number != nullptr) {
+            EXPECT_EQ(valueText(*n), c.number) << c.date;
+        }
+    }
+    // A number back to a date is one day later: DATE(n) is 0001-01-01 plus n days.
+    sqlValueBase* d = make(owner, sqlTypeDate, "2004-01-15");
+    sqlValueBase* n = sqlCreateValue(&owner, sqlTypeInteger, 0, 0);
+    sqlValueBase* back = sqlCreateValue(&owner, sqlTypeDate, 0, 0);
+    ASSERT_EQ(n->assignFrom(*d), 0);
+    ASSERT_EQ(back->assignFrom(*n), 0);
+    EXPECT_EQ(valueText(*back), "2004-01-16");
+    // Times and timestamps have no numeric reading.
+    EXPECT_FALSE(n->isAssignableFrom(*make(owner, sqlTypeTime, "10:00")));
+    EXPECT_FALSE(n->isAssignableFrom(*make(owner, sqlTypeTimestamp, "2004-01-15")));
+}

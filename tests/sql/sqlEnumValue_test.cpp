@@ -211,3 +211,23 @@ TEST_F(SqlEnumValue, CombinationAndAssignment) {
     EXPECT_EQ(valueTypeName(*copy), "ENUMERATED(COLOR)");
     EXPECT_TRUE(copy->isNull());
 }
+
+TEST_F(SqlEnumValue, NumbersFromMembers) {
+    sqlValueBase* blue = color("BLUE");
+    const int32_t types[] = {sqlTypeSmallInt, sqlTypeInteger, sqlTypeLargeInt, sqlTypeDecimal,
+                             sqlTypeDouble};
+    const char* texts[] = {"2", "2", "2", "2.00", "+2.00000000000000E+000"};
+    for (int i = 0; i < 5; ++i) {
+        sqlValueBase* n = sqlCreateValue(&owner_, types[i], 5, 2);
+        EXPECT_TRUE(n->isAssignableFrom(*blue));
+        EXPECT_EQ(n->assignFrom(*blue), 0);
+        EXPECT_EQ(valueText(*n), texts[i]);
+    }
+    sqlValueBase* day = sqlCreateValue(&owner_, sqlTypeIntervalDay, 2, 0);
+    EXPECT_TRUE(day->isAssignableFrom(*blue));
+    EXPECT_EQ(day->assignFrom(*blue), 0);
+    EXPECT_EQ(valueText(*day), "2");
+    sqlValueBase* text = sqlCreateValue(&owner_, sqlTypeChar, 6, 0);
+    EXPECT_EQ(text->assignFrom(*blue), 0);
+    EXPECT_EQ(valueText(*text), "BLUE  ");
+}

@@ -481,3 +481,32 @@ TEST(SqlIntervalValue, ConversionsAndCombination) {
     sqlValueBase* copy = s3->clone();
     EXPECT_EQ(valueTypeName(*copy), "INTERVAL SECOND(2,3)");
 }
+
+TEST(SqlIntervalValue, NumbersFromIntervals) {
+    valueOwner owner;
+    struct Case {
+        int32_t type, a, b;
+        int32_t intervalType, p, f;
+        const char* interval;
+        const char* number;  // null: -1
+    };
+    const Case cases[] = {
+        {sqlTypeInteger, 0, 0, kDay, 9, 0, "-30", "-30"},
+        {sqlTypeSmallInt, 0, 0, kDay, 9, 0, "40000", nullptr},
+        {sqlTypeLargeInt, 0, 0, kDay, 15, 0, "999999999999999", "999999999999999"},
+        {sqlTypeInteger, 0, 0, kSecond, 2, 3, "1.5", "2"},  // rounded by the round flag
+        {sqlTypeDecimal, 6, 3, kSecond, 2, 3, "1.5", "1.500"},
+        {sqlTypeDouble, 0, 0, kSecond, 2, 3, "-1.25", "-1.25000000000000E+000"},
+        // A multi-field interval reads as its packed number.
+        {sqlTypeInteger, 0, 0, kDayToHour, 2, 0, "3 04", "304"},
+    };
+    for (const Case& c : cases) {
+        sqlValueBase* iv = interval(owner, c.intervalType, c.p, c.f, c.interval);
+        sqlValueBase* n = sqlCreateValue(&owner, c.type, c.a, c.b);
+        EXPECT_TRUE(n->isAssignableFrom(*iv));
+        EXPECT_EQ(n->assignFrom(*iv), c.number != nullptr ? 0 : -1) << c.interval;
+        if (c.number != nullptr) {
+            EXPECT_EQ(valueText(*n), c.number) << c.interval;
+        }
+    }
+}
