@@ -179,7 +179,8 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
         std::filesystem::create_directories(dir);
         for (int f = 0; f < 5; f++) writeFile(dir + "/f" + std::to_string(f));
     }
-    Watchdog dog(120);
+    // No watchdog thread here: the children are forked, and a child that
+    // does not end is ended by its alarm instead.
     for (bool interrupt : {true, false}) {
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::string(interrupt ? "interrupt, " : "fatal, ") +
@@ -188,6 +189,7 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
             std::string outPath = dir.file("out");
             std::string logPath = dir.file("log");
             ChildResult r = runInChild([&] {
+                alarm(60);
                 startInterruptHandling();
                 Settings s(threads, REPORT_SUMMARY);
                 int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
