@@ -66,12 +66,16 @@ done
 # QV_SORT_EOR without QV_SORT_CMD: the default sort command follows a
 # newline terminator; one it cannot split at is refused at the start, in
 # the runs that sort work files only.
-names() { printf '%s\n' "$out" | grep -v -e '^TARQ' -e 'scan: ' -e '%$' | cut -f1; }
+listed() { printf '%s\n' "$out" | grep -v -e '^TARQ' -e 'scan: ' -e '%$'; }
 QV_SORT_EOR=$'\n' run_pr "$T" -d 0x40
 expect_eq "newline terminator: status" "$rc" 0
-expect_eq "newline terminator: every file listed" "$(names)" "a
+expect_eq "newline terminator: every file listed" "$(listed | cut -f1 | LC_ALL=C sort)" "a
 sub/b
 sub/deeper/c"
+by_inode=$(listed | while IFS=$'\t' read -r name id; do
+  printf '%d %s\n' "0x${id%%.*}" "$name"
+done | sort -n | cut -d' ' -f2)
+expect_eq "newline terminator: in inode order" "$(listed | cut -f1)" "$by_inode"
 for eor in ';' $'\t'; do
   QV_SORT_EOR=$eor run_pr "$T" -d 0x40
   expect_eq "terminator '$eor': status" "$rc" 22
