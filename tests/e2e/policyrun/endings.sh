@@ -70,6 +70,7 @@ expect_eq "writable output" "$rc" 0
 mkfifo "$W/in"
 while read -r sig status opts; do
   exec 7<>"$W/in"
+  : >"$W/err"
   "$PR" "$FS" -d 0x840 $opts <"$W/in" >/dev/null 2>"$W/err" &
   pid=$!
   echo >&7
