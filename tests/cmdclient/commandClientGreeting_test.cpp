@@ -1,5 +1,5 @@
 // The greeting of the daemon's connection is awaited for one poll period
-// only (this program is built with a 300 ms period): a local peer that
+// only (this program is built with a 1 s period): a local peer that
 // connects first and does not greet in time is dropped, and the connection
 // behind it is served.
 #include <arpa/inet.h>
@@ -58,7 +58,7 @@ class LateClose {
     explicit LateClose(std::vector<int> fds)
         : fds_(std::move(fds)), thread_([this] {
               std::unique_lock<std::mutex> lock(m_);
-              if (!cv_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; }))
+              if (!cv_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; }))
                   for (int fd : fds_) shutdown(fd, SHUT_WR);
           }) {}
     ~LateClose() {
@@ -91,7 +91,7 @@ TEST(CommandGreeting, SilentPeerIsDroppedAndTheDaemonServed) {
     const Case cases[] = {
         {"silent peer first", true, "", g, "", 0},
         {"peer that says half a greeting first", true, g.substr(0, 8), g, "", 0},
-        {"greeting in pieces within the period", false, "", g.substr(0, 5), g.substr(5), 150},
+        {"greeting in pieces within the period", false, "", g.substr(0, 5), g.substr(5), 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
