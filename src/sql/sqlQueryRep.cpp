@@ -24,8 +24,16 @@ constexpr int kValueTextRoom = 300;     // 299 bytes
 constexpr int kOverflowTextRoom = 200;  // 199 bytes, each of the two values of -403
 constexpr int kTypeNameRoom = 100;      // 99 bytes
 
+// Every slot below the hint is taken, so the first free slot lies at or
+// after it; a full registry grows without being searched again.
 int32_t putWithHint(ccVectorPV& registry, void* object, int32_t& hint) {
-    const int32_t index = registry.putInFreeSlot(object, hint);
+    int32_t index = hint;
+    if (index >= registry.capacity()) {
+        registry.grow(0);
+        registry[index] = object;
+    } else {
+        index = registry.putInFreeSlot(object, hint);
+    }
     hint = index + 1;
     return index;
 }
