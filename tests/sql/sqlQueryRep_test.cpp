@@ -141,6 +141,7 @@ TEST_F(StatementTest, RewindAndFetchNeedAnOpenStatementThatIsNotCancelled) {
         if (c.code != 0) {
             EXPECT_EQ(run.all(), before) << c.name << ": the plan was touched";
         }
+        q->reset();  // the plan counts into run, which ends here
     }
     // A new open clears the cancel flag.
     ASSERT_EQ(prepareStub(q, {.rows = 1}), 0);
