@@ -535,6 +535,25 @@ TEST_F(SetterTest, EachSetterRecordsItsCodePositionAndTokens) {
     }
 }
 
+TEST_F(SetterTest, SettersFormatTheEnginesOwnValues) {
+    sqlValueBase* n = sqlCreateValue(q, sqlTypeInteger, 0, 0);
+    sqlValueBase* c = sqlCreateValue(q, sqlTypeChar, 3, 0);
+    sqlValueBase* text = sqlCreateValue(q, sqlTypeVarchar, 400, 0);
+    ASSERT_EQ(n->setInteger(-42), 0);
+    ASSERT_EQ(c->setChar("ab", 2), 0);
+    const std::string long400(400, 'q');
+    ASSERT_EQ(text->setChar(long400.data(), 400), 0);
+
+    q->setOverflow(1, n, c);
+    expectStatus(area, {-403, 2, 1, {"+", "-42", "INTEGER", "ab ", "CHAR(3)"}}, "overflow");
+    area.clear();
+    q->setConversionError(-1, 0, text, n);
+    expectStatus(area, {-401, 0, 1, {long400.substr(0, 299), "INTEGER"}}, "conversion");
+    // The values are the statement's: reset frees them (the leak check
+    // of the sanitizer run sees it).
+    q->reset();
+}
+
 TEST_F(SetterTest, SettersFollowThePrecedenceRule) {
     stubValue* v = new stubValue(q, "1", "INTEGER");
     // A warning is replaced by an error, and its tokens go with it.
