@@ -324,13 +324,21 @@ int32_t sqlQueryRep::unexpectedTokenCode(int32_t token) const {
     }
 }
 
-int32_t sqlQueryRep::parse(sqlParseRoot* root) {
+int32_t sqlQueryRep::runParse(sqlParseRoot* root) {
     if (sqlStatementParseStep == nullptr) fcAssertFailed(__FILE__, __LINE__);
     sqlParseContext context{database_, this, lexer_, root};
     lexer_->reset();
-    const int32_t result = sqlStatementParseStep(&context);
+    return parseFailureCode(sqlStatementParseStep(&context));
+}
+
+int32_t sqlQueryRep::parseStatement(sqlParseRoot* root) { return runParse(root); }
+
+int32_t sqlQueryRep::parseCondition(sqlParseRoot* root) { return runParse(root); }
+
+int32_t sqlQueryRep::parseFailureCode(int32_t result) {
     if (result == sqlParseAccepted) return hasError() ? -1 : 0;
-    // A code that a parser action recorded first stays (precedence rule).
+    // Set at the token the parser stopped at; a code that a parser action
+    // recorded first stays (precedence rule).
     const int32_t token = lexer_->currentIndex();
     const int32_t code =
         result == sqlParseStackOverflow ? sqlCodeParserStack : unexpectedTokenCode(token);
@@ -357,7 +365,7 @@ int32_t sqlQueryRep::prepare(const char* schema, const char* text, int32_t lengt
         return -1;
     }
     sqlParseRoot root(sqlParseStatement);
-    if (parse(&root) != 0) {
+    if (parseStatement(&root) != 0) {
         reset();
         return -1;
     }
@@ -385,7 +393,7 @@ int32_t sqlQueryRep::prepareCondition(const char* schema, const char* table, con
         return -1;
     }
     sqlParseRoot root(sqlParseCondition);
-    if (parse(&root) != 0) {
+    if (parseCondition(&root) != 0) {
         reset();
         return -1;
     }

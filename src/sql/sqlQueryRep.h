@@ -190,8 +190,16 @@ class sqlQueryRep : public sqlQuery {
     void begin(const char* schema, int32_t roundDecimals);
     // Tokenizes text; a lexer error is set as its SQL code. 0 / -1.
     int32_t tokenize(const char* text, int32_t length);
-    // Runs the parse step; a failure is set as its SQL code. 0 / -1.
-    int32_t parse(sqlParseRoot* root);
+    // Parse the tokens as a statement (root kind 1) or as a search
+    // condition (root kind 2) through the parse step; a failure is set as
+    // its SQL code. 0 / -1.
+    int32_t parseStatement(sqlParseRoot* root);
+    int32_t parseCondition(sqlParseRoot* root);
+    int32_t runParse(sqlParseRoot* root);
+    // 0 for an accepted parse that recorded no error; otherwise -1, with a
+    // failure of the parser set at the token it stopped at: -300 for a
+    // stack overflow, else by the token's class (-307 past the end).
+    int32_t parseFailureCode(int32_t result);
     // The code of an unexpected token at index token, by its class (-307
     // past the last token).
     int32_t unexpectedTokenCode(int32_t token) const;
