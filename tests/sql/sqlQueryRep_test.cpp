@@ -641,6 +641,21 @@ TEST_F(StatementTest, APrepareStoppedHalfWayFreesEverything) {
     sqlQueryRep::destroy(nullptr);
 }
 
+TEST_F(StatementTest, AStatementLeavesItsOwnersListWhenDestroyed) {
+    DoublyLinkedList<sqlQuery> owned;
+    sqlQueryRep* a = sqlQueryRep::create(&db, &area);
+    sqlQueryRep* b = sqlQueryRep::create(&db, &area);
+    owned.append(a);
+    owned.append(b);
+    ASSERT_EQ(prepareStub(a, {.rows = 1}), 0);
+    ASSERT_EQ(open(a), 0);
+    sqlQueryRep::destroy(a);
+    EXPECT_EQ(owned.first(), b);
+    EXPECT_EQ(owned.next(b), nullptr);
+    sqlQueryRep::destroy(b);
+    EXPECT_TRUE(owned.isEmpty());
+}
+
 TEST_F(StatementTest, RegistriesReuseTheFirstFreeSlot) {
     std::vector<stubValue*> values;
     for (int i = 0; i < 10000; ++i) {
