@@ -52,10 +52,10 @@ class StatementTest : public ::testing::Test {
 
     // Prepares q (or another statement) as a statement whose plan is a
     // stub with these rows and columns.
-    int32_t prepareStub(sqlQueryRep* s, stubPlanSpec spec, const char* text = "select a") {
+    int32_t prepareStub(sqlQueryRep* s, stubPlanShape shape, const char* text = "select a") {
         stubParse.stopAt = 100;
-        stubParse.build = [spec](sqlParseContext* c) {
-            c->root->setQuery(new stubIterator(c->statement, sqlIterSelect, 0, spec), 1);
+        stubParse.build = [shape](sqlParseContext* c) {
+            c->root->setQuery(new stubIterator(c->statement, sqlIterSelect, 0, shape), 1);
         };
         return s->prepare("KOLM", text, static_cast<int32_t>(std::strlen(text)), 0);
     }
@@ -263,9 +263,9 @@ TEST_F(StatementTest, AFailedOpenClosesThePlan) {
 }
 
 TEST_F(StatementTest, AFailedPlanPrepareLeavesTheStatementEmpty) {
-    stubPlanSpec spec{
+    stubPlanShape shape{
         .columns = {{"A", nullptr}}, .failOn = stubCall::prepare, .failCode = sqlCodeUnknownColumn};
-    EXPECT_EQ(prepareStub(q, spec, "select a"), -1);
+    EXPECT_EQ(prepareStub(q, shape, "select a"), -1);
     expectStatus(area, {sqlCodeUnknownColumn, 0, 6, {"SELECT"}}, "prepare");
     EXPECT_EQ(q->rootIterator(), nullptr);
     EXPECT_EQ(q->lexer(), nullptr);

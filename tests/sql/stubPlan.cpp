@@ -35,31 +35,31 @@ stubNode::stubNode(sqlQueryRep* statement, int32_t token)
 
 stubNode::~stubNode() { --alive; }
 
-stubIterator::stubIterator(sqlQueryRep* statement, int32_t kind, int32_t token, stubPlanSpec spec)
+stubIterator::stubIterator(sqlQueryRep* statement, int32_t kind, int32_t token, stubPlanShape shape)
     : sqlIterator(statement, kind, token),
-      spec_(std::move(spec)),
-      calls_(spec_.calls != nullptr ? spec_.calls : &ownCalls_) {
+      shape_(std::move(shape)),
+      calls_(shape_.calls != nullptr ? shape_.calls : &ownCalls_) {
     ++alive;
 }
 
 stubIterator::~stubIterator() { --alive; }
 
 bool stubIterator::fails(stubCall call, int count) {
-    if (spec_.failOn != call || spec_.failAt != count) return false;
-    statement()->setCodeAtToken(spec_.failCode, token(), "stub");
+    if (shape_.failOn != call || shape_.failAt != count) return false;
+    statement()->setCodeAtToken(shape_.failCode, token(), "stub");
     return true;
 }
 
 int32_t stubIterator::prepare(sqlScope*) {
     if (fails(stubCall::prepare, ++calls_->prepares)) return -1;
-    const auto n = static_cast<int32_t>(spec_.columns.size());
+    const auto n = static_cast<int32_t>(shape_.columns.size());
     setColumnCount(n);
     for (int32_t i = 0; i < n; ++i) {
-        columnDescs()[i].column = spec_.columns[i].column;
-        columnDescs()[i].alias = spec_.columns[i].alias;
+        columnDescs()[i].column = shape_.columns[i].column;
+        columnDescs()[i].alias = shape_.columns[i].alias;
         columnValues()[i] = new stubValue(statement(), "v" + std::to_string(i));
     }
-    planClass_ = spec_.planClass;
+    planClass_ = shape_.planClass;
     return 0;
 }
 
@@ -73,7 +73,7 @@ int32_t stubIterator::rewind() {
 
 int32_t stubIterator::fetch() {
     if (fails(stubCall::fetch, ++calls_->fetches)) return -1;
-    if (position_ >= spec_.rows) return 1;
+    if (position_ >= shape_.rows) return 1;
     ++position_;
     return 0;
 }

@@ -76,7 +76,7 @@ struct stubColumn {
 
 enum class stubCall { none, prepare, open, rewind, fetch };
 
-struct stubPlanSpec {
+struct stubPlanShape {
     std::vector<stubColumn> columns = {};
     int32_t planClass = 1;
     int32_t rows = 0;
@@ -92,7 +92,7 @@ class stubIterator : public sqlIterator {
   public:
     static int alive;
 
-    stubIterator(sqlQueryRep* statement, int32_t kind, int32_t token, stubPlanSpec spec);
+    stubIterator(sqlQueryRep* statement, int32_t kind, int32_t token, stubPlanShape shape);
     ~stubIterator() override;
 
     int32_t prepare(sqlScope* scope) override;
@@ -104,7 +104,7 @@ class stubIterator : public sqlIterator {
   private:
     bool fails(stubCall call, int count);
 
-    stubPlanSpec spec_;
+    stubPlanShape shape_;
     stubCalls ownCalls_;
     stubCalls* calls_;
     int32_t position_ = 0;
@@ -126,7 +126,7 @@ struct stubParseScript {
 
 // The condition plan's script and what it was handed.
 struct stubConditionScript {
-    stubPlanSpec plan;
+    stubPlanShape plan;
     int calls = 0;
     std::string schema;
     std::string table;
