@@ -25,6 +25,25 @@ sqlQueryRep* newStatement(pcRules& rules) {
 
 }  // namespace
 
+namespace {
+
+// The error of a statement whose text holds the span's length bytes from
+// textOffset on, moved to the span at spanStart of the policy text: the
+// part of the error inside the span; an error wholly before or after it
+// becomes an empty one at the span's start or end.
+void moveIntoSpan(sqlStatusArea* status, int32_t textOffset, int32_t spanStart, int32_t length) {
+    int64_t begin = static_cast<int64_t>(status->errorOffset()) - textOffset;
+    int64_t end = begin + (status->errorLength() > 0 ? status->errorLength() : 0);
+    if (begin < 0) begin = 0;
+    if (begin > length) begin = length;
+    if (end > length) end = length;
+    if (end < begin) end = begin;
+    pcMoveErrorPosition(status, spanStart + static_cast<int32_t>(begin),
+                        static_cast<int32_t>(end - begin));
+}
+
+}  // namespace
+
 void pcMoveErrorPosition(sqlStatusArea* status, int32_t offset, int32_t length) {
     const int32_t code = status->code();
     fcString tokens[sqlStatusArea::tokenCount];
@@ -47,12 +66,7 @@ sqlQuery* pcSQLCompiler::compileCondition(pcRules& rules, const pcTerminals& spa
     if (statement->prepareCondition(kSchema, table, text, length, 1) == 0) return statement;
 
     // The statement counts from the start of the condition.
-    int32_t offset = status->errorOffset();
-    int32_t errorLength = status->errorLength();
-    if (offset < 0) offset = 0;
-    if (offset > length) offset = length;
-    if (errorLength < 0 || errorLength > length - offset) errorLength = length - offset;
-    pcMoveErrorPosition(status, span.startOffset() + offset, errorLength);
+    moveIntoSpan(status, 0, span.startOffset(), length);
     sqlQueryRep::destroy(statement);
     return nullptr;
 }
@@ -83,12 +97,7 @@ sqlQuery* pcSQLCompiler::compileSelect(pcRules& rules, const pcTerminals& span, 
     // The statement counts from "SELECT "; the window wants the policy
     // text. A position outside the expression (before it, or in the FROM
     // part that the policy does not hold) is clamped into it.
-    int32_t offset = status->errorOffset() - kSelectLength;
-    int32_t errorLength = status->errorLength();
-    if (offset < 0) offset = 0;
-    if (offset > length) offset = length;
-    if (errorLength < 0 || errorLength > length - offset) errorLength = length - offset;
-    pcMoveErrorPosition(status, start + offset, errorLength);
+    moveIntoSpan(status, kSelectLength, start, length);
     sqlQueryRep::destroy(statement);
     return nullptr;
 }
