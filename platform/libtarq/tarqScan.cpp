@@ -88,11 +88,12 @@ ssize_t stateOf(int fd, char* buf, size_t size) {
     if (pfd >= 0 && g_haveXattrAt.load(std::memory_order_relaxed) != 0) {
         XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
         long n = ::syscall(SYS_getxattrat, pfd, num, 0, STATE_XATTR, &args, sizeof args);
-        if (n >= 0 || errno != ENOSYS) {
+        if (n >= 0 || errno == ENODATA || errno == ERANGE || errno == ENOTSUP) {
             g_haveXattrAt.store(1, std::memory_order_relaxed);
             return n;
         }
-        g_haveXattrAt.store(0, std::memory_order_relaxed);
+        // Any other answer: the path through /proc decides.
+        if (errno == ENOSYS) g_haveXattrAt.store(0, std::memory_order_relaxed);
     }
     char proc[32];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%s", num);
