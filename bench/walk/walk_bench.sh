@@ -9,8 +9,11 @@
 # under $WALK_BENCH_DIR (default /tmp/walk-bench) and kept for later runs;
 # an empty tree is timed as well, so that the time per file can be given net
 # of a run's fixed cost. Every command runs RUNS times (default 3) with its
-# output thrown away; the table shows the median wall time, the ratio to the
-# peer and the peak resident memory (/usr/bin/time -v). Before the timed
+# output thrown away; the table shows the median wall time (with the CPU
+# time of that run: on a busy machine the wall time waits for CPUs), the
+# ratio to the peer, the time per entry net of the empty tree's, and the peak
+# resident memory (/usr/bin/time -v; for the two-pass modes this is the
+# sort command's when it is the larger). Before the timed
 # runs each mode's listing is compared with find's: the run stops with
 # status 1 when they differ.
 set -euo pipefail
@@ -58,7 +61,7 @@ tree() {
 measure() {
   local out=$1
   shift
-  local i walls=() rss=0 w m start end
+  local i walls=() rss=0 w m c start end
   for ((i = 0; i < runs; i++)); do
     # The wall time is taken here: time's own is in hundredths.
     start=$(date +%s%N)
@@ -70,11 +73,12 @@ measure() {
     end=$(date +%s%N)
     w=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
     m=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
-    walls+=("$w")
+    c=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s + 0 }' "$work/time")
+    walls+=("$w $c")
     [ "$m" -gt "$rss" ] && rss=$m
   done
-  printf '%s\n' "${walls[@]}" | sort -g | awk -v r="$rss" '{ v[NR] = $1 }
-    END { print v[int((NR + 1) / 2)], r }' >"$out"
+  printf '%s\n' "${walls[@]}" | sort -g | awk -v r="$rss" '{ v[NR] = $1; u[NR] = $2 }
+    END { print v[int((NR + 1) / 2)], r, u[int((NR + 1) / 2)] }' >"$out"
 }
 
 # Listings, each reduced to sorted "relative-path[ size uid]" lines.
@@ -153,32 +157,38 @@ for n in "${sizes[@]}"; do
   entries=$(wc -l <"$work/find.names")
 
   measure "$work/m" find "$root"
-  read -r tfind rfind <"$work/m"
+  read -r tfind rfind cfind <"$work/m"
   measure "$work/m" find "$root" -printf '%p %s %A@ %b %U\n'
-  read -r tfattr rfattr <"$work/m"
+  read -r tfattr rfattr cfattr <"$work/m"
   measure "$work/m" fdfind -u -j "$walkers" . "$root"
-  read -r tfd rfd <"$work/m"
+  read -r tfd rfd cfd <"$work/m"
 
   printf '\n%s files (%s entries; listings agree with find)\n' "$n" "$entries"
-  printf '| %-42s | %8s | %8s | %6s | %8s | %8s |\n' run "wall s" "peer s" ratio "net us/e" "peak MB"
-  printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..44})" ---------- ---------- -------- \
-    ---------- ----------
-  row() {  # row LABEL WALL PEER RSS_KB BASE
-    awk -v l="$1" -v t="$2" -v p="$3" -v r="$4" -v b="$5" -v e="$entries" 'BEGIN {
+  printf '| %-42s | %8s | %8s | %8s | %6s | %8s | %8s |\n' run "wall s" "cpu s" "peer s" ratio \
+    "net us/e" "peak MB"
+  printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..44})" ---------- ---------- \
+    ---------- -------- ---------- ----------
+  row() {  # row LABEL WALL PEER RSS_KB BASE CPU
+    awk -v l="$1" -v t="$2" -v p="$3" -v r="$4" -v b="$5" -v c="$6" -v e="$entries" 'BEGIN {
       ratio = "-"; peer = "-"
       if (p > 0) { ratio = sprintf("%.2fx", t / p); peer = sprintf("%.3f", p) }
-      printf "| %-42s | %8.3f | %8s | %6s | %8.2f | %8.1f |\n", l, t, peer, ratio,
+      printf "| %-42s | %8.3f | %8.2f | %8s | %6s | %8.2f | %8.1f |\n", l, t, c, peer, ratio,
         (t - b) * 1e6 / e, r / 1024 }'
   }
-  row "find DIR" "$tfind" 0 "$rfind" "${base[find]}"
-  row "find -printf (attributes)" "$tfattr" 0 "$rfattr" "${base[findattrs]}"
-  row "fdfind -u -j $walkers" "$tfd" "$tfind" "$rfd" "${base[find]}"
+  row "find DIR" "$tfind" 0 "$rfind" "${base[find]}" "$cfind"
+  row "find -printf (attributes)" "$tfattr" 0 "$rfattr" "${base[findattrs]}" "$cfattr"
+  row "fdfind -u -j $walkers" "$tfd" "$tfind" "$rfd" "${base[find]}" "$cfd"
   for m in "${modes[@]}"; do
     IFS='|' read -r label opts peer <<<"$m"
     # shellcheck disable=SC2086
     measure "$work/m" env TARQ_CONFIG="$root.conf" "$bin/policyrun" "$root" -L 0 $opts
-    read -r t r <"$work/m"
+    read -r t r c <"$work/m"
     case $peer in names | files) p=$tfind ;; *) p=$tfattr ;; esac
-    row "$label ($opts)" "$t" "$p" "$r" "${base[$label]}"
+    row "$label ($opts)" "$t" "$p" "$r" "${base[$label]}" "$c"
   done
+  # The inode scan alone, from the phase timing of a two-pass attribute run.
+  files=$(wc -l <"$work/find.files")
+  env TARQ_CONFIG="$root.conf" "$bin/policyrun" "$root" -L 0 -d 0x82 -m "$walkers" 2>&1 >/dev/null |
+    awk -v n="$files" -F'[(),+]+' '/inodeScan done/ {
+      printf "inode scan: %.2f us per file wall, %.2f us CPU\n", $2 * 1e6 / n, ($3 + $4) * 1e6 / n }'
 done
