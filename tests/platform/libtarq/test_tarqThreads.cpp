@@ -153,7 +153,9 @@ TEST(TarqThreads, InodeOrderScanAfterTheWalk) {
         ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0) << s.path << ": " << std::strerror(errno);
         bool gone = s.path == "d3/f1" || s.path == "d4/f2";
         if (gone) {
-            EXPECT_TRUE(r == nullptr || r->ia_inode != s.e.ino) << s.path;
+            // Passed over, or the inode number taken again by the new file:
+            // then its generation tells them apart.
+            EXPECT_TRUE(r == nullptr || r->ia_inode != s.e.ino || r->ia_gen != s.e.gen) << s.path;
             continue;
         }
         ASSERT_NE(r, nullptr) << s.path;
