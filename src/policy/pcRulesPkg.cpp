@@ -21,11 +21,10 @@ class TextBuffer {
     ~TextBuffer() { free(bytes_); }
     char* data() const { return bytes_; }
     int64_t size() const { return size_; }
-    // Room for at least n more bytes; false when there is no memory.
+    // Room for n more bytes; false when there is no memory.
     bool reserve(int64_t n) {
         if (size_ + n <= capacity_) return true;
-        int64_t want = capacity_ > 0 ? capacity_ : 4096;
-        while (want < size_ + n) want *= 2;
+        const int64_t want = size_ + n;
         char* grown = static_cast<char*>(realloc(bytes_, static_cast<size_t>(want)));
         if (grown == nullptr) return false;
         bytes_ = grown;
@@ -51,8 +50,12 @@ int readAll(int fd, TextBuffer& buffer, int64_t limit) {
         if (!buffer.reserve(st.st_size + 1)) return ENOMEM;
     }
     for (;;) {
-        if (buffer.room() == 0 && !buffer.reserve(buffer.size() > 0 ? buffer.size() : 4096))
-            return ENOMEM;
+        if (buffer.room() == 0) {
+            // Doubles, but never past one byte over the limit.
+            int64_t more = buffer.size() > 4096 ? buffer.size() : 4096;
+            if (more > limit + 1 - buffer.size()) more = limit + 1 - buffer.size();
+            if (!buffer.reserve(more)) return ENOMEM;
+        }
         ssize_t n = read(fd, buffer.end(), static_cast<size_t>(buffer.room()));
         if (n < 0) {
             if (errno == EINTR) continue;

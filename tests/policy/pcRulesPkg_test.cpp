@@ -334,6 +334,11 @@ TEST_F(PolicyFiles, ReadingFailures) {
     pcRulesPkg tooBig;
     EXPECT_EQ(tooBig.readPolicyFile(big.c_str()), EFBIG);
     EXPECT_EQ(str(tooBig.errorText()), "Error (27) reading policy text from: " + big + "\n");
+
+    // Over 64 MiB from a device that is not a regular file.
+    pcRulesPkg endless;
+    EXPECT_EQ(endless.readPolicyFile("/dev/zero"), EFBIG);
+    EXPECT_EQ(str(endless.errorText()), "Error (27) reading policy text from: /dev/zero\n");
 }
 
 TEST_F(PolicyFiles, ReadingFiles) {
