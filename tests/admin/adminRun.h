@@ -19,7 +19,7 @@
 
 namespace admintest {
 
-struct Run {
+struct Result {
     int status = -1;  // exit status; 128 + signal number for a signal
     std::string out;
     std::string err;
@@ -31,9 +31,9 @@ inline std::string bin(const std::string& program) {
 
 // Runs argv[0] (a path) with argv; `env` entries "NAME=value" are set and
 // "NAME" alone is removed in the child.
-inline Run runProgram(const std::vector<std::string>& argv, const std::string& input = "",
-                      const std::vector<std::string>& env = {}) {
-    Run r;
+inline Result runProgram(const std::vector<std::string>& argv, const std::string& input = "",
+                         const std::vector<std::string>& env = {}) {
+    Result r;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         return r;

@@ -22,7 +22,7 @@ const char kUsage[] = "\nUsage: cfgrepair [<attribute> <newval>] [<nodelist>] <i
 const char kCommonTwice[] = "cfgrepair: attribute found in common multiple times:\n";
 const char kCustomTwice[] = "cfgrepair: attribute found in custom multiple times:\n";
 
-admintest::Run repair(const std::vector<std::string>& args, const std::string& input) {
+admintest::Result repair(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> argv = {bin("cfgrepair")};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, input);
@@ -174,7 +174,7 @@ const Case kCases[] = {
 
 TEST(Cfgrepair, Cases) {
     for (const Case& c : kCases) {
-        admintest::Run r = repair(c.args, c.input);
+        admintest::Result r = repair(c.args, c.input);
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
@@ -184,7 +184,7 @@ TEST(Cfgrepair, Cases) {
 // Lines and headers far longer than any fixed buffer come through whole.
 TEST(Cfgrepair, LongLinesAndHeaders) {
     std::string value(50000, 'v');
-    admintest::Run r = repair({"x", "9"}, "y " + value + "\n");
+    admintest::Result r = repair({"x", "9"}, "y " + value + "\n");
     EXPECT_EQ(r.out, "y " + value + "\nx 9\n");
 
     std::string header = "[", rebuilt = "[";
@@ -301,7 +301,7 @@ TEST(Cfgrepair, EditsKeepEveryNodesOtherLines) {
         if (edit == 1) args = {joined(named)};
         if (edit == 2) args = {"x", newval};
         if (edit == 3) args = {"x", newval, joined(named)};
-        admintest::Run r = repair(args, input);
+        admintest::Result r = repair(args, input);
         SCOPED_TRACE("edit " + std::to_string(edit) + " " + joined(named) + "\n--- input\n" +
                      input + "--- output\n" + r.out);
         ASSERT_EQ(r.status, 0);

@@ -185,7 +185,7 @@ TEST(Fsconfigwriter, CommandLines) {
     for (const Case& c : kCases) {
         std::vector<std::string> argv = {bin("fsconfigwriter")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        admintest::Run r = admintest::runProgram(argv);
+        admintest::Result r = admintest::runProgram(argv);
         std::string what;
         for (const std::string& a : c.args) what += "'" + a + "' ";
         EXPECT_EQ(r.out, c.out) << what;
