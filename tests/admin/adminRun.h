@@ -103,9 +103,9 @@ inline Result runProgram(const std::vector<std::string>& argv, const std::string
 // A scratch directory removed with its contents at the end of the test.
 class ScratchDir {
   public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/tarq-admin-XXXXXX";
-        const char* d = mkdtemp(tmpl);
+    explicit ScratchDir(const std::string& base = "/tmp") {
+        std::string tmpl = base + "/tarq-admin-XXXXXX";
+        const char* d = mkdtemp(tmpl.data());
         path_ = d != nullptr ? d : "";
     }
     ~ScratchDir() {
