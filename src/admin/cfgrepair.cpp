@@ -10,6 +10,7 @@
 // for the named nodes only. A newval beginning with DELETE or DEFAULT removes
 // the attribute instead of setting it. Lines and held texts have no length
 // limit.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -479,6 +480,9 @@ int main(int argc, char** argv) {
         setForAll(s);
     else
         NamedNodesEdit(s).run();
-    if (fflush(stdout) != 0 || ferror(stdout)) return 1;
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "cfgrepair: cannot write the output: %s\n", strerror(errno));
+        return 1;
+    }
     return 0;
 }

@@ -358,3 +358,15 @@ TEST(Cfgrepair, EditsKeepEveryNodesOtherLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full output device is a failure, not a repaired file.
+TEST(Cfgrepair, OutputThatCannotBeWritten) {
+    admintest::Result r = admintest::runProgram(
+        {"/bin/sh", "-c", "\"$0\" x 9 >/dev/full", admintest::bin("cfgrepair")}, "a 1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cfgrepair: cannot write the output: No space left on device\n");
+}
+
+}  // namespace
