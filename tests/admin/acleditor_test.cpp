@@ -22,7 +22,12 @@ const char kUsage[] = "Usage: acleditor [-d] [-k {posix | nfs4 | native}] Filena
 
 class Acleditor : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        Result probe =
+            runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount -t tmpfs tarqtmp /tmp"});
+        if (probe.status != 0) GTEST_SKIP() << "no private /tmp here: " << probe.err;
+    }
 
     // Runs acleditor with `args`; `env` adds settings (EDITOR defaults to
     // the scripted editor). Sets log (with the temporary name as TEMP) and

@@ -22,7 +22,11 @@ const char kKilled[] = "Exiting due to above errors.\n";
 
 class Remotecmd : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        Result probe = runProgram({"/usr/bin/unshare", "-n", "/bin/true"});
+        if (probe.status != 0) GTEST_SKIP() << "no network namespace here: " << probe.err;
+    }
 
     // Runs `program` with args in a new network namespace with its loopback
     // up; `silent` makes the loopback ignore echo requests.
