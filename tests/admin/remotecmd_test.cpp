@@ -29,13 +29,15 @@ class Remotecmd : public ::testing::Test {
     }
 
     // Runs `program` with args in a new network namespace with its loopback
-    // up; `silent` makes the loopback ignore echo requests.
+    // up; `silent` makes the loopback ignore echo requests; `alongside` is
+    // shell text run before the program replaces the shell (so $$ is the
+    // program's process id).
     Result run(const std::string& program, const std::vector<std::string>& args,
                std::vector<std::string> env = {}, bool silent = false,
-               const std::string& timings = "100,200") {
+               const std::string& timings = "100,200", const std::string& alongside = "") {
         std::string script = "ip link set lo up || exit 99; ";
         if (silent) script += "echo 1 >/proc/sys/net/ipv4/icmp_echo_ignore_all || exit 99; ";
-        script += "exec \"$0\" \"$@\"";
+        script += alongside + "exec \"$0\" \"$@\"";
         std::vector<std::string> argv = {
             "/usr/bin/unshare", "-n", "/bin/sh", "-c", script, program};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -135,6 +137,24 @@ TEST_F(Remotecmd, SilentNodeIsGivenUpAfterThreeRounds) {
     // Three rounds of 0.1 s with 0.2 s waits, not the command's 30 s.
     EXPECT_GT(seconds, 0.85);
     EXPECT_LT(seconds, 10);
+}
+
+// Echo replies that are not the node's answer to this round's request do
+// not keep the command alive: another identifier, a sequence number not
+// sent, or a sender other than the watched node.
+TEST_F(Remotecmd, ForeignRepliesAreNoAnswer) {
+    const std::string sender = std::string(TARQ_BINARY_DIR) + "/tests/icmpReplySender";
+    struct {
+        const char* mode;
+        const char* from;
+    } cases[] = {{"wrong-id", "127.0.0.1"}, {"wrong-seq", "127.0.0.1"}, {"any-seq", "127.0.0.2"}};
+    for (const auto& c : cases) {
+        Result r = run(rsh(), {"127.0.0.1", "long"}, {"RSH_EXEC_SLEEP=6"}, true, "100,200",
+                       sender + " $$ " + c.from + " 127.0.0.1 " + c.mode + " >/dev/null 2>&1 & ");
+        EXPECT_EQ(r.out, kKilled) << c.mode;
+        EXPECT_EQ(r.status, 1) << c.mode;
+        EXPECT_LT(seconds, 5) << c.mode;
+    }
 }
 
 // A request that cannot be sent is a missed round like any other.
