@@ -169,8 +169,8 @@ class sqlQueryRep : public sqlQuery {
     fcString userName_{1};  // keeps its block, so open does not allocate
     int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
-    ccVectorPV values_{valueCapacity, 16};
-    ccVectorPV functions_{functionCapacity, 16};
+    ccVectorPV values_{valueCapacity, 0};  // doubling: long generated expressions
+    ccVectorPV functions_{functionCapacity, 0};
     ccVectorPV iterators_{iteratorCapacity, 8};
     int32_t valueHint_ = 0;
     int32_t functionHint_ = 0;
