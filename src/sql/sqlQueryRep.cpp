@@ -8,13 +8,14 @@
 #include "sql/sqlIterator.h"
 #include "sql/sqlLex.h"
 #include "sql/sqlScope.h"
+#include "sql/sqlSelectIterator.h"
 #include "sql/sqlStatusArea.h"
 #include "sql/sqlValue.h"
 
 static const char kTraceFile[] = "sql/sqlQueryRep.cpp";
 
 sqlParseStep sqlStatementParseStep = nullptr;
-sqlConditionPlanStep sqlStatementConditionPlanStep = nullptr;
+sqlConditionPlanStep sqlStatementConditionPlanStep = sqlBuildConditionPlan;
 
 namespace {
 
