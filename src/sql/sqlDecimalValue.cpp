@@ -166,7 +166,7 @@ int32_t sqlRescaleDecimal(fcDecInt& digits, int32_t currentScale, int32_t precis
         }
     }
     if (m >= kPow10[p]) return -1;
-    setMagnitude(digits, m, sign);
+    if (n != c) setMagnitude(digits, m, sign);
     return 0;
 }
 
