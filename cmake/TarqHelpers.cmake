@@ -17,6 +17,60 @@ function(tarq_check_subdirs)
   endforeach()
 endfunction()
 
+# tarq_bison_grammar(NAME GRAMMAR file.y TOKENS list.def TYPE tag
+#                    [COMPILE_FLAGS flags])
+# A bison grammar whose terminals come from a token list, the one place
+# their codes are written (the lexer adapter makes its constants from the
+# same list). Each row of the list, TOKEN(NAME, CODE, "ALIAS"), becomes
+# "%token <tag> NAME CODE "ALIAS"" (no alias when it is ""), written into
+# the grammar in place of its line @TOKEN_DECLARATIONS@. The generated
+# parser is in BISON_<NAME>_OUTPUTS, as with bison_target. A malformed row,
+# a name or code given twice, or a grammar without the line fails the
+# configure.
+function(tarq_bison_grammar name)
+  cmake_parse_arguments(G "" "GRAMMAR;TOKENS;TYPE" "COMPILE_FLAGS" ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${G_GRAMMAR} ${G_TOKENS})
+  file(STRINGS ${G_TOKENS} rows REGEX "^TOKEN\\(")
+  set(decls "")
+  set(seen_names "")
+  set(seen_codes "")
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^TOKEN\\(([A-Za-z_][A-Za-z0-9_]*), ([0-9]+), (\"[^\"]*\")\\)( *//.*)?$")
+      message(FATAL_ERROR "${G_TOKENS}: malformed row: ${row}")
+    endif()
+    set(tok ${CMAKE_MATCH_1})
+    set(code ${CMAKE_MATCH_2})
+    set(alias ${CMAKE_MATCH_3})
+    if(tok IN_LIST seen_names OR code IN_LIST seen_codes)
+      message(FATAL_ERROR "${G_TOKENS}: ${tok} or ${code} given twice")
+    endif()
+    list(APPEND seen_names ${tok})
+    list(APPEND seen_codes ${code})
+    if(alias STREQUAL "\"\"")
+      string(APPEND decls "%token <${G_TYPE}> ${tok} ${code}\n")
+    else()
+      string(APPEND decls "%token <${G_TYPE}> ${tok} ${code} ${alias}\n")
+    endif()
+  endforeach()
+  if(NOT rows)
+    message(FATAL_ERROR "${G_TOKENS}: no TOKEN rows")
+  endif()
+  file(READ ${G_GRAMMAR} text)
+  string(FIND "${text}" "\n@TOKEN_DECLARATIONS@\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${G_GRAMMAR}: no line @TOKEN_DECLARATIONS@ for the terminals of ${G_TOKENS}")
+  endif()
+  string(REPLACE "\n@TOKEN_DECLARATIONS@\n" "\n${decls}" text "${text}")
+  get_filename_component(base ${G_GRAMMAR} NAME_WE)
+  set(grammar ${CMAKE_CURRENT_BINARY_DIR}/${base}.y)
+  # Rewritten only when it changes, so a configure does not rerun bison.
+  file(WRITE ${grammar}.new "${text}")
+  configure_file(${grammar}.new ${grammar} COPYONLY)
+  bison_target(${name} ${grammar} ${CMAKE_CURRENT_BINARY_DIR}/${base}.tab.cpp
+               COMPILE_FLAGS "${G_COMPILE_FLAGS}")
+  set(BISON_${name}_OUTPUTS ${BISON_${name}_OUTPUTS} PARENT_SCOPE)
+endfunction()
+
 # tarq_add_gtest(NAME SOURCES X_test.cpp [more.cpp ...] LIBS x y ...
 #                [LABELS unit|e2e|noasan ...] [ENVIRONMENT VAR=value ...])
 # The one way to register a GoogleTest program: an executable in
