@@ -191,11 +191,39 @@ void settleEnvironment(RunSettings& s, int pid) {
     s.chosenListPath = envOr("QV_CHOSNLIST_FILE", "");
     if (s.chosenListPath.empty())
         s.chosenListPath = workFileName(s.workDir, "policyrun.chosnlist.", pid);
-    s.sortCmd = envOr("QV_SORT_CMD", "LC_ALL=C /bin/sort -z");
     const char* eor = getenv("QV_SORT_EOR");
     s.recordTerminator = eor != nullptr ? eor[0] : '\0';
+    // The default command splits records at NUL with -z, at a newline
+    // without it; it can split at no other byte.
+    s.sortCmd = envOr("QV_SORT_CMD", "");
+    s.defaultSortCmd = s.sortCmd.empty();
+    if (s.defaultSortCmd)
+        s.sortCmd = s.recordTerminator == '\n' ? "LC_ALL=C /bin/sort" : "LC_ALL=C /bin/sort -z";
     s.dshCmd = envOr("QV_DSH_CMD", "qvdsh -N");
     s.programCmd = envOr("QV_POLICYRUN_CMD", "policyrun");
+}
+
+bool runSortsWorkFiles() {
+    if (prDebug(DEBUG_IN_MEMORY)) return false;
+    return !(prDebug(DEBUG_ONE_PASS) && prDebug(DEBUG_WALK_LISTING | DEBUG_ATTR_LISTING));
+}
+
+int checkSortTerminator(const RunSettings& s) {
+    char t = s.recordTerminator;
+    if (!s.defaultSortCmd || t == '\0' || t == '\n' || !runSortsWorkFiles()) return 0;
+    unsigned char c = static_cast<unsigned char>(t);
+    char shown[8];
+    if (c > ' ' && c < 0x7f)
+        snprintf(shown, sizeof shown, "'%c'", c);
+    else
+        snprintf(shown, sizeof shown, "\\x%02x", c);
+    fprintf(stderr,
+            nlsGetMsg(27, 264,
+                      "Error: the default sort command cannot split work-file records at the "
+                      "terminator %s that QV_SORT_EOR sets; set QV_SORT_CMD to a command that "
+                      "can, or QV_SORT_EOR to a newline\n"),
+            shown);
+    return 22;
 }
 
 int parseDateTime(const char* text, time_t* out) {
@@ -247,6 +275,7 @@ int settleRun(int argc, char** argv, RunSettings& s) {
     s.target = cutTrailingSlashes(s.target);
     if (resolveFsPath(s.target, s.fsPath) != 0) return 22;
     settleEnvironment(s, static_cast<int>(getpid()));
+    if (checkSortTerminator(s) != 0) return 22;
     if (parseDateTime(s.dateText.c_str(), &s.evalTime) != 0) {
         fprintf(stderr,
                 nlsGetMsg(27, 155,

@@ -30,6 +30,7 @@ struct RunSettings {
     std::string weightedListPath;
     std::string chosenListPath;
     std::string sortCmd;
+    bool defaultSortCmd = true;    // QV_SORT_CMD unset or empty
     char recordTerminator = '\0';  // first character of QV_SORT_EOR
     std::string dshCmd;
     std::string programCmd;
@@ -48,8 +49,18 @@ std::string cutTrailingSlashes(const std::string& target);
 
 // The work directory, work-file names, sort command, record terminator,
 // distributed-shell command and program name from the settings and the
-// environment.
+// environment. Without QV_SORT_CMD the sort command follows the terminator:
+// "LC_ALL=C /bin/sort" for a newline, "LC_ALL=C /bin/sort -z" otherwise.
 void settleEnvironment(RunSettings& s, int pid);
+
+// Whether the run sorts work files with the sort command (not in memory,
+// not a one-pass listing); read from the shared debug flags.
+bool runSortsWorkFiles();
+
+// A record terminator that the default sort command cannot split records
+// at (anything but NUL and newline), in a run that sorts work files, is
+// refused: 22 after the message. 0 otherwise.
+int checkSortTerminator(const RunSettings& s);
 
 // The default work-file path: directory, "/", prefix and the process id.
 std::string workFileName(const std::string& directory, const char* prefix, int pid);
@@ -63,5 +74,6 @@ int parseDateTime(const char* text, time_t* out);
 int resolveFsPath(const std::string& target, std::string& path);
 
 // All of the above in order: options, role, path (not for a helper),
-// environment, evaluation time. 0 or the exit status (22).
+// environment, record terminator, evaluation time. 0 or the exit status
+// (22).
 int settleRun(int argc, char** argv, RunSettings& s);

@@ -175,27 +175,57 @@ int walkDir(StackEntry* dir, WalkerContext* ctx) {
     return 0;
 }
 
+// The file-system handle and the inode scan of one walker or scan loop,
+// opened together into the context and released together when the guard
+// goes. A failure to open either records its error number as the fatal
+// status and is printed; open() then gives that number.
+class WalkerScan {
+  public:
+    explicit WalkerScan(WalkerContext* ctx) : ctx_(ctx) {}
+    WalkerScan(const WalkerScan&) = delete;
+    WalkerScan& operator=(const WalkerScan&) = delete;
+    ~WalkerScan() {
+        if (ctx_->iscan != nullptr) tarq_close_inodescan(ctx_->iscan);
+        ctx_->iscan = nullptr;
+        if (ctx_->fsHandle != nullptr) ctx_->visitor->freeFsHandle(ctx_->fsHandle);
+        ctx_->fsHandle = nullptr;
+    }
+
+    int open() {
+        MTDR* visitor = ctx_->visitor;
+        ctx_->fsHandle = visitor->getFsHandle();
+        if (ctx_->fsHandle == nullptr) {
+            int err = set_fatal(errno);
+            fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"),
+                    visitor->path(), strerror(err));
+            return err;
+        }
+        ctx_->iscan = tarq_open_inodescan(ctx_->fsHandle, nullptr, nullptr);
+        if (ctx_->iscan == nullptr) {
+            int err = set_fatal(errno);
+            fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"),
+                    visitor->path(), strerror(err));
+            return err;
+        }
+        return 0;
+    }
+
+  private:
+    WalkerContext* ctx_;
+};
+
 void* walkerThread(void* arg) {
     WalkerContext* ctx = static_cast<WalkerContext*>(arg);
-    MTDR* visitor = ctx->visitor;
     if (stackLock.lock() != 0) return nullptr;
     busyWalkers++;
     ctx->busy = true;
     stackLock.unlock();
 
     int result = 0;
-    ctx->fsHandle = visitor->getFsHandle();
-    if (ctx->fsHandle == nullptr) {
-        result = set_fatal(errno);
-        fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"),
-                visitor->path(), strerror(result));
-    } else {
-        ctx->iscan = tarq_open_inodescan(ctx->fsHandle, nullptr, nullptr);
-        if (ctx->iscan == nullptr) {
-            result = set_fatal(errno);
-            fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"),
-                    visitor->path(), strerror(result));
-        } else {
+    {
+        WalkerScan scan(ctx);
+        result = scan.open();
+        if (result == 0) {
             // A directory that fails is counted; the walker goes on with the
             // next one (a fatal failure ends the run inside walkDir).
             while (StackEntry* e = dequeueDir(ctx)) {
@@ -203,12 +233,8 @@ void* walkerThread(void* arg) {
                 free(e);
             }
         }
+        releaseOutput(ctx);
     }
-    releaseOutput(ctx);
-    if (ctx->iscan != nullptr) tarq_close_inodescan(ctx->iscan);
-    ctx->iscan = nullptr;
-    if (ctx->fsHandle != nullptr) visitor->freeFsHandle(ctx->fsHandle);
-    ctx->fsHandle = nullptr;
 
     if (stackLock.lock() == 0) {
         if (ctx->busy) {
@@ -322,18 +348,10 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
     ctx.visitor = visitor;
     ctx.thread = pthread_self();
     int rc = 0;
-    ctx.fsHandle = visitor->getFsHandle();
-    if (ctx.fsHandle == nullptr) {
-        rc = set_fatal(errno);
-        fprintf(stderr, nlsGetMsg(27, 170, "Error on tarq_get_fssnaphandle(%s): %s\n"),
-                visitor->path(), strerror(rc));
-    } else {
-        ctx.iscan = tarq_open_inodescan(ctx.fsHandle, nullptr, nullptr);
-        if (ctx.iscan == nullptr) {
-            rc = set_fatal(errno);
-            fprintf(stderr, nlsGetMsg(27, 171, "Error on tarq_open_inodescan(%s): %s\n"),
-                    visitor->path(), strerror(rc));
-        } else {
+    {
+        WalkerScan scan(&ctx);
+        rc = scan.open();
+        if (rc == 0) {
             // Private strings: each record is copied into the same storage.
             fcString name(1);
             fcString dirPath(1);
@@ -354,10 +372,8 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
                         reader->errorText(), rc);
             }
         }
+        releaseOutput(&ctx);
     }
-    releaseOutput(&ctx);
-    if (ctx.iscan != nullptr) tarq_close_inodescan(ctx.iscan);
-    if (ctx.fsHandle != nullptr) visitor->freeFsHandle(ctx.fsHandle);
     if (rc != 0) chk_fatal(rc);
     return rc;
 }

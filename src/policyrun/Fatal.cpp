@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "policyrun/Laundry.h"
+#include "policyrun/MTDR.h"
 #include "policyrun/SharedSettings.h"
+#include "runtime/nls.h"
 
 namespace {
 std::atomic<int> fatalCode{0};
@@ -21,6 +24,8 @@ void fatalExit(int code) {
         // Another thread is ending the process already.
         for (;;) pause();
     }
+    // The lines the walkers have listed so far go out before anything else.
+    writeOutWalkerOutput();
     // Only the two standard streams: a thread may sit in a read of standard
     // input holding its lock (a phase pause), so no flush of every stream.
     fflush(stdout);
@@ -46,4 +51,20 @@ int chk_fatal(int code) {
         fatalExit(status);
     }
     return code;
+}
+
+void stdoutFailed(int code) {
+    if (code == 0) code = EIO;
+    if (code != EPIPE)
+        fprintf(stderr, nlsGetMsg(27, 263, "Error writing to standard output: %s\n"),
+                strerror(code));
+    fatalExit(code);
+}
+
+void checkStdout(bool flush) {
+    // errno still holds why the write just made failed.
+    if (ferror(stdout)) stdoutFailed(errno);
+    if (!flush) return;
+    errno = 0;
+    if (fflush(stdout) != 0 || ferror(stdout)) stdoutFailed(errno);
 }

@@ -10,8 +10,19 @@
 // with running threads.
 #pragma once
 
-// Ends the process with code (EIO when code is 0). Never returns.
+// Ends the process with code (EIO when code is 0). Never returns. What the
+// walkers hold in their output blocks is written out first.
 [[noreturn]] void fatalExit(int code);
+
+// Standard output could not be written: prints "Error writing to standard
+// output: %s\n" with the text of code on standard error (not for a closed
+// pipe, which ends the run quietly) and ends the process with code.
+[[noreturn]] void stdoutFailed(int code);
+
+// Ends the process through stdoutFailed when a write of standard output
+// has failed (called right after the writes, so errno still tells why).
+// With flush set, what standard output still buffers is written first.
+void checkStdout(bool flush);
 
 // Records code as the fatal status (EIO for 0) unless one is recorded;
 // returns code.

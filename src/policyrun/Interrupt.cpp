@@ -21,18 +21,31 @@ sem_t checked;
 
 int checkSignal() { return SIGRTMIN; }
 
+// The signals that end a run as an interrupt does.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+bool endingSignal(int sig) {
+    for (int s : kEndingSignals)
+        if (s == sig) return true;
+    return false;
+}
+
 sigset_t waitedSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
+    for (int s : kEndingSignals) sigaddset(&set, s);
     sigaddset(&set, checkSignal());
     return set;
 }
 
-bool interruptPending() {
+// The ending signal that is pending, 0 for none.
+int pendingInterrupt() {
     sigset_t pending;
     sigemptyset(&pending);
-    return sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1;
+    if (sigpending(&pending) != 0) return 0;
+    for (int s : kEndingSignals)
+        if (sigismember(&pending, s) == 1) return s;
+    return 0;
 }
 
 void* interruptWaiter(void*) {
@@ -40,20 +53,23 @@ void* interruptWaiter(void*) {
     for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
-        // Only this thread takes SIGINT, one signal at a time: when a check
-        // comes, any interrupt sent before it is either pending now or was
-        // taken earlier, and then the process is ending already.
-        if (sig == SIGINT || interruptPending()) onInterrupt(SIGINT);
+        // Only this thread takes the ending signals, one at a time: when a
+        // check comes, any of them sent before it is either pending now or
+        // was taken earlier, and then the process is ending already.
+        if (endingSignal(sig)) onInterrupt(sig);
+        if (int pending = pendingInterrupt()) onInterrupt(pending);
         if (sig == checkSignal()) sem_post(&checked);
     }
     return nullptr;
 }
 }  // namespace
 
-void onInterrupt(int signalNumber) { fatalExit(signalNumber); }
+void onInterrupt(int signalNumber) {
+    fatalExit(signalNumber == SIGINT ? SIGINT : 128 + signalNumber);
+}
 
 void endIfInterrupted() {
-    if (interruptPending()) onInterrupt(SIGINT);
+    if (int pending = pendingInterrupt()) onInterrupt(pending);
     if (!waiterRunning || pthread_kill(waiter, checkSignal()) != 0) return;
     // The answer never comes when the waiter ends the process instead.
     while (sem_wait(&checked) != 0 && errno == EINTR) {

@@ -1,20 +1,23 @@
-// Interrupts. SIGINT is blocked in the first thread before any other thread
-// exists (so every thread inherits the block), and one thread of its own
-// waits for it with sigwait; an interrupt then ends the process through
-// fatalExit with status 2 (the clean-up registry runs once, work files
-// are removed unless -d 0x20). SIGPIPE is ignored.
+// Interrupts. SIGINT, SIGTERM and SIGHUP (what a terminal, kill, timeout
+// and service managers send) are blocked in the first thread before any
+// other thread exists (so every thread inherits the block), and one thread
+// of its own waits for them with sigwait; such a signal then ends the
+// process through fatalExit (the clean-up registry runs once, work files
+// are removed unless -d 0x20) with status 2 for SIGINT and 128 plus the
+// signal number for the others. SIGPIPE is ignored.
 #pragma once
 
 // Call first in main, before any thread is created.
 void startInterruptHandling();
 
-// What an interrupt does: ends the process with the signal number.
+// What an interrupt does: ends the process with 2 for SIGINT, else with 128
+// plus the signal number.
 [[noreturn]] void onInterrupt(int signalNumber);
 
-// Ends the process as an interrupt does when SIGINT was sent before this
-// call, whether it is still pending or its waiter has taken it and not yet
-// ended the process: the call asks the waiter and returns only when no
-// interrupt has come. main calls it where it would otherwise go on or end
+// Ends the process as an interrupt does when one of the signals was sent
+// before this call, whether it is still pending or its waiter has taken it
+// and not yet ended the process: the call asks the waiter and returns only
+// when no interrupt has come. main calls it where it would otherwise go on or end
 // normally: after a phase pause (whose read may return at end of input
 // just as the interrupt comes) and before it returns its result.
 void endIfInterrupted();

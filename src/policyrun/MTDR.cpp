@@ -36,33 +36,106 @@ int MTDR::report(FILE* stream, const char* label, bool shortForm) {
         f, d, o, s, label);
 }
 
+namespace {
+// The blocks in use, which an early ending writes out.
+pthread_mutex_t liveBlocksLock = PTHREAD_MUTEX_INITIALIZER;
+WalkerContext* liveBlocks = nullptr;
+
+// A failed write of standard output ends the run once the block's lock is
+// released.
+void checkOutput(WalkerContext* ctx) {
+    if (ctx->outError != 0) stdoutFailed(ctx->outError);
+}
+}  // namespace
+
 char* MTDR::outPiece(WalkerContext* ctx) {
     if (ctx->out == nullptr) {
-        ctx->out = static_cast<char*>(malloc(kOutBlockSize));
+        char* block = static_cast<char*>(malloc(kOutBlockSize));
+        if (block == nullptr) return nullptr;
+        pthread_mutex_init(&ctx->outLock, nullptr);
+        ctx->outOwner = pthread_self();
+        ctx->outError = 0;
         ctx->outLen = 0;
-        if (ctx->out == nullptr) return nullptr;
+        ctx->outPrev = nullptr;
+        pthread_mutex_lock(&liveBlocksLock);
+        ctx->out = block;
+        ctx->outNext = liveBlocks;
+        if (liveBlocks != nullptr) liveBlocks->outPrev = ctx;
+        liveBlocks = ctx;
+        pthread_mutex_unlock(&liveBlocksLock);
     }
+    pthread_mutex_lock(&ctx->outLock);
     if (kOutBlockSize - ctx->outLen < kOutPieceMax) flushOutput(ctx);
     return ctx->out + ctx->outLen;
+}
+
+void MTDR::outCommit(WalkerContext* ctx, size_t n) {
+    ctx->outLen += n;
+    pthread_mutex_unlock(&ctx->outLock);
+    checkOutput(ctx);
+}
+
+void MTDR::outRelease(WalkerContext* ctx) {
+    flushOutput(ctx);
+    pthread_mutex_unlock(&ctx->outLock);
+    checkOutput(ctx);
 }
 
 int MTDR::flushOutput(WalkerContext* ctx) {
     if (ctx->out == nullptr || ctx->outLen == 0) return 0;
     size_t n = ctx->outLen;
     ctx->outLen = 0;
-    if (fwrite(ctx->out, 1, n, stdout) != n) return errno != 0 ? errno : EIO;
+    errno = 0;
+    if (fwrite(ctx->out, 1, n, stdout) != n) {
+        int err = errno != 0 ? errno : EIO;
+        if (ctx->outError == 0) ctx->outError = err;
+        return err;
+    }
     return 0;
 }
 
-int releaseOutput(WalkerContext* ctx) {
-    int rc = 0;
-    if (ctx->out != nullptr) {
-        if (ctx->visitor != nullptr) rc = ctx->visitor->flushOutput(ctx);
-        free(ctx->out);
-        ctx->out = nullptr;
-        ctx->outLen = 0;
+void MTDR::writeOutAtEnd(WalkerContext* ctx) {
+    if (fwrite(ctx->out, 1, ctx->outLen, stdout) != ctx->outLen) {
+        // Ending already; nothing more to do about it.
     }
+}
+
+int releaseOutput(WalkerContext* ctx) {
+    if (ctx->out == nullptr) return 0;
+    int rc = 0;
+    pthread_mutex_lock(&ctx->outLock);
+    if (ctx->visitor != nullptr) rc = ctx->visitor->flushOutput(ctx);
+    pthread_mutex_unlock(&ctx->outLock);
+    pthread_mutex_lock(&liveBlocksLock);
+    if (ctx->outPrev != nullptr)
+        ctx->outPrev->outNext = ctx->outNext;
+    else
+        liveBlocks = ctx->outNext;
+    if (ctx->outNext != nullptr) ctx->outNext->outPrev = ctx->outPrev;
+    char* block = ctx->out;
+    ctx->out = nullptr;
+    ctx->outLen = 0;
+    pthread_mutex_unlock(&liveBlocksLock);
+    pthread_mutex_destroy(&ctx->outLock);
+    free(block);
+    checkOutput(ctx);
     return rc;
+}
+
+void writeOutWalkerOutput() {
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 3;
+    if (pthread_mutex_timedlock(&liveBlocksLock, &deadline) != 0) return;
+    for (WalkerContext* c = liveBlocks; c != nullptr; c = c->outNext) {
+        // The ending thread's own block is never in the middle of a piece
+        // here; another walker's may be, and is waited for.
+        if (!pthread_equal(c->outOwner, pthread_self()) &&
+            pthread_mutex_timedlock(&c->outLock, &deadline) != 0)
+            continue;
+        if (c->outLen > 0 && c->visitor != nullptr) c->visitor->writeOutAtEnd(c);
+        c->outLen = 0;
+    }
 }
 
 SimpleMTDR::SimpleMTDR(const fcString& startPath) : path_(strdup(startPath.text())) {}
@@ -86,7 +159,7 @@ int SimpleMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const ch
             outCommit(ctx, static_cast<size_t>(n));
             return n;
         }
-        flushOutput(ctx);
+        outRelease(ctx);
     }
     return top ? printf("%s\t%x.%x %d\n", name, inode, generation, type)
                : printf("%s/%s\t%x.%x %d\n", dirPath, name, inode, generation, type);
@@ -109,7 +182,7 @@ int FindlsMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const ch
             outCommit(ctx, static_cast<size_t>(n));
             return n;
         }
-        flushOutput(ctx);
+        outRelease(ctx);
     }
     return top ? printf("%s\t%s\n", name, text) : printf("%s/%s\t%s\n", dirPath, name, text);
 }

@@ -9,7 +9,11 @@
 // Output: every walker thread collects the lines (or records) its visitor
 // produces in its context's output block and writes whole blocks, so
 // threads neither wait on one lock per line nor cut each other's lines.
-// Blocks are written when full and when the walker or the scan ends.
+// Blocks are written when full and when the walker or the scan ends, and
+// when the process ends early (a fatal status, an interrupt): the ending
+// writes out every walker's block before it cleans up. A block's own lock,
+// which only its walker takes while the process runs, keeps the ending and
+// the walker apart. A failed write of standard output ends the run.
 #pragma once
 
 #include <pthread.h>
@@ -43,6 +47,14 @@ struct WalkerContext {
     // The output block, allocated on first use and freed by releaseOutput.
     char* out;
     size_t outLen;
+    // Set up with the block: its lock, its walker, its place among the
+    // blocks that an early ending writes out, and the error of a failed
+    // write to standard output.
+    pthread_mutex_t outLock;
+    pthread_t outOwner;
+    WalkerContext* outPrev;
+    WalkerContext* outNext;
+    int outError;
 };
 
 class MTDR : public virtual Cleanable {
@@ -65,8 +77,13 @@ class MTDR : public virtual Cleanable {
     virtual int report(FILE* stream, const char* label, bool shortForm);
 
     // Writes the context's output block where this visitor's output goes
-    // (standard output here). 0, or the error number of a failed write.
+    // (standard output here) and empties it; called with the block's lock
+    // held. 0, or the error number of a failed write (for standard output
+    // kept in the context; the run ends when the lock is released).
     virtual int flushOutput(WalkerContext* ctx);
+    // Writes the block as the process ends early; failures are ignored and
+    // nothing here ends the process.
+    virtual void writeOutAtEnd(WalkerContext* ctx);
 
     uint64_t files() const { return files_.load(); }
     uint64_t directories() const { return dirs_.load(); }
@@ -80,9 +97,13 @@ class MTDR : public virtual Cleanable {
 
   protected:
     // A piece of at least kOutPieceMax bytes at the end of the context's
-    // block (the full block written first); nullptr when no memory.
+    // block (the full block written first), with the block's lock taken;
+    // nullptr when no memory (no lock taken).
     char* outPiece(WalkerContext* ctx);
-    void outCommit(WalkerContext* ctx, size_t n) { ctx->outLen += n; }
+    // Adds n bytes of the piece to the block and releases the lock.
+    void outCommit(WalkerContext* ctx, size_t n);
+    // Writes the block out instead and releases the lock.
+    void outRelease(WalkerContext* ctx);
 
   private:
     std::atomic<uint64_t> files_{0};
@@ -93,6 +114,11 @@ class MTDR : public virtual Cleanable {
 
 // Writes what is left in the context's block and frees it.
 int releaseOutput(WalkerContext* ctx);
+
+// Writes out every walker's block as the process ends early and keeps the
+// blocks' locks, so that no walker adds to its block any more. Waits a few
+// seconds at most for a walker in the middle of a piece.
+void writeOutWalkerOutput();
 
 class SimpleMTDR : public MTDR {
   public:

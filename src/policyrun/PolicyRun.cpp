@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "policyrun/DirWalk.h"
+#include "policyrun/Fatal.h"
 #include "policyrun/HelperLaunch.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
@@ -106,6 +107,7 @@ void PolicyRun::reportCurrentPools() {
     if (!prReport(REPORT_SUMMARY)) return;
     printText(stdout, nlsGetMsg(27, 119, "TARQ Current Data Pool Utilization in KB and %%\n"));
     printPoolUtilization(currentPools_, stdout);
+    checkStdout(false);
 }
 
 int PolicyRun::createMainVisitor() {
@@ -130,6 +132,7 @@ void PolicyRun::onePassWalk() {
     timingLine("dirInodeWalk(onepass) done");
     if (mainVisitor_ != nullptr && prReport(REPORT_SUMMARY))
         mainVisitor_->report(stdout, "Directories", false);
+    checkStdout(false);
 }
 
 int PolicyRun::twoPassWalk() {
@@ -157,6 +160,7 @@ int PolicyRun::twoPassWalk() {
     int finished = collector_->finish();
     timingLine("dirInodeWalk done");
     if (prReport(REPORT_SUMMARY)) collector_->report(stdout, "Directories", false);
+    checkStdout(false);
     if (rc == 0) rc = finished;
     if (rc != 0) {
         fprintf(stderr, nlsGetMsg(27, 165, "Error during directory scan (%d)\n"), rc);
@@ -195,6 +199,7 @@ void PolicyRun::inodeScan() {
     timingLine("inodeScan done");
     if (collector_ == nullptr) return;
     if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Inodes", true);
+    checkStdout(false);
     // The file entries go; the directories stay for the path lookups.
     if (stash_ != nullptr) stash_->clearEntries();
     // The collector goes with its work file (kept with -d 0x20).

@@ -66,4 +66,11 @@ int SimpFileListMTDR::flushOutput(WalkerContext* ctx) {
     return rc;
 }
 
+void SimpFileListMTDR::writeOutAtEnd(WalkerContext* ctx) {
+    FILE* s = stream();
+    if (s != nullptr && fwrite(ctx->out, 1, ctx->outLen, s) != ctx->outLen) {
+        // Ending already; the failure changes nothing.
+    }
+}
+
 int SimpFileListMTDR::finish() { return WorkFile::close(); }

@@ -26,6 +26,9 @@ class SimpFileListMTDR : public SimpleMTDR, public WorkFile {
     // Writes the context's block of records as one piece (under the lock
     // when several threads write).
     int flushOutput(WalkerContext* ctx) override;
+    // Writes the block into the list as the process ends early (the list
+    // is removed unless -d 0x20 keeps it).
+    void writeOutAtEnd(WalkerContext* ctx) override;
     const char* className() const override { return "SimpFileListMTDR"; }
 
   private:

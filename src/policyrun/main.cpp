@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "policyrun/CommandLine.h"
+#include "policyrun/Fatal.h"
 #include "policyrun/Interrupt.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/PolicyRun.h"
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
     PolicyRun run(settings);
     rc = settings.role == RunRole::Helper ? run.runHelper() : run.run();
     endIfInterrupted();
+    // A report that could not be written makes no success.
+    checkStdout(true);
     return rc;
 }

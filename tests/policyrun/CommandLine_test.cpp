@@ -202,6 +202,61 @@ TEST(CommandLine, EnvironmentSettings) {
     for (const char* v : vars) unsetenv(v);
 }
 
+// Without QV_SORT_CMD the sort command follows the record terminator; a
+// terminator the default command cannot split at is refused, but only in
+// a run that sorts work files.
+TEST(CommandLine, SortCommandFollowsTheRecordTerminator) {
+    struct Case {
+        const char* eor;  // nullptr: unset
+        const char* cmd;  // nullptr: unset
+        unsigned debug;
+        const char* sortCmd;
+        int rc;
+    } cases[] = {
+        {nullptr, nullptr, 0, "LC_ALL=C /bin/sort -z", 0},
+        {"", nullptr, 0, "LC_ALL=C /bin/sort -z", 0},
+        {"\n", nullptr, 0, "LC_ALL=C /bin/sort", 0},
+        {"\n;", nullptr, DEBUG_ONE_PASS, "LC_ALL=C /bin/sort", 0},
+        {"\n", "", 0, "LC_ALL=C /bin/sort", 0},
+        {"\n", "mysort -z", 0, "mysort -z", 0},
+        {";", nullptr, 0, "LC_ALL=C /bin/sort -z", 22},
+        {"\t", nullptr, DEBUG_WALK_LISTING, "LC_ALL=C /bin/sort -z", 22},
+        {";", nullptr, DEBUG_ONE_PASS, "LC_ALL=C /bin/sort -z", 22},
+        {";", "mysort -t ';'", 0, "mysort -t ';'", 0},
+        {";", nullptr, DEBUG_IN_MEMORY, "LC_ALL=C /bin/sort -z", 0},
+        {";", nullptr, DEBUG_ONE_PASS | DEBUG_ATTR_LISTING, "LC_ALL=C /bin/sort -z", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("QV_SORT_EOR=") + (c.eor ? c.eor : "(unset)") + " QV_SORT_CMD=" +
+                     (c.cmd ? c.cmd : "(unset)") + " -d " + std::to_string(c.debug));
+        if (c.eor != nullptr)
+            setenv("QV_SORT_EOR", c.eor, 1);
+        else
+            unsetenv("QV_SORT_EOR");
+        if (c.cmd != nullptr)
+            setenv("QV_SORT_CMD", c.cmd, 1);
+        else
+            unsetenv("QV_SORT_CMD");
+        prShared.debugFlags = c.debug;
+        RunSettings r;
+        settleEnvironment(r, 7);
+        EXPECT_EQ(r.sortCmd, c.sortCmd);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(checkSortTerminator(r), c.rc);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (c.rc != 0)
+            EXPECT_NE(err.find("the default sort command cannot split work-file records at the "
+                               "terminator "),
+                      std::string::npos)
+                << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+    prShared = SharedSettings();
+    unsetenv("QV_SORT_EOR");
+    unsetenv("QV_SORT_CMD");
+}
+
 TEST(CommandLine, DateTimeForms) {
     struct Case {
         const char* text;

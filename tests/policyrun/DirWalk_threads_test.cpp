@@ -9,13 +9,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
+#include "ChildRun.h"
 #include "WalkTree.h"
+#include "policyrun/Fatal.h"
+#include "policyrun/Interrupt.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/SimpFileListMTDR.h"
 #include "policyrun/SimpFileListReader.h"
@@ -118,6 +124,102 @@ TEST(DirWalk, EmptyDirectoryAndBadStarts) {
     EXPECT_EQ(dirInodeWalk(&missing), ENOENT);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error on tarq_stat(" + start + "/missing): " + strerror(ENOENT) + "\n");
+}
+
+namespace {
+// Lists as the walk listing does and notes each entry's path in a log once
+// its line is handed over; at the given count it ends the process (by an
+// interrupt or a fatal status) and waits for the ending.
+class EndingMTDR : public SimpleMTDR {
+  public:
+    EndingMTDR(const std::string& start, int log, int endAt, bool interrupt)
+        : SimpleMTDR(fcString(start.c_str())), log_(log), endAt_(endAt), interrupt_(interrupt) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
+        int rc =
+            SimpleMTDR::put(inode, generation, type, name, dirInode, dirGeneration, dirPath, ctx);
+        std::string line = *dirPath != '\0' ? std::string(dirPath) + "/" + name : name;
+        line += "\n";
+        if (write(log_, line.data(), line.size()) < 0) _exit(97);
+        if (++count_ == endAt_) {
+            if (interrupt_) {
+                kill(getpid(), SIGINT);
+            } else {
+                set_fatal(5);
+                chk_fatal(0);
+            }
+            for (;;) pause();
+        }
+        return rc;
+    }
+
+  private:
+    int log_;
+    int endAt_;
+    bool interrupt_;
+    std::atomic<int> count_{0};
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+}  // namespace
+
+// An interrupt or a fatal status in the middle of a walk listing: every
+// line handed over before it is written, whole, before the process ends;
+// with one walker exactly those lines, in their order. With several, the
+// others stop at their next line at the latest.
+TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
+    std::string start = fsRoot() + "/ending";
+    for (int d = 0; d < 30; d++) {
+        std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 5; f++) writeFile(dir + "/f" + std::to_string(f));
+    }
+    // No watchdog thread here: the children are forked, and a child that
+    // does not end is ended by its alarm instead.
+    for (bool interrupt : {true, false}) {
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(std::string(interrupt ? "interrupt, " : "fatal, ") +
+                         std::to_string(threads) + " walkers");
+            TempDir dir;
+            std::string outPath = dir.file("out");
+            std::string logPath = dir.file("log");
+            ChildResult r = runInChild([&] {
+                alarm(60);
+                startInterruptHandling();
+                Settings s(threads, REPORT_SUMMARY);
+                int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                dup2(out, 1);
+                auto* v = new EndingMTDR(start, log, 40, interrupt);
+                dirInodeWalk(v);
+                _exit(99);
+            });
+            EXPECT_TRUE(r.exited);
+            EXPECT_EQ(r.status, interrupt ? 2 : 5) << r.err;
+            std::string out = readWholeFile(outPath);
+            std::vector<std::string> logged = linesOf(readWholeFile(logPath));
+            std::vector<std::string> listed;
+            for (const std::string& l : linesOf(out)) listed.push_back(l.substr(0, l.find('\t')));
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(out.back(), '\n');
+            if (threads == 1) {
+                EXPECT_EQ(listed, logged);
+                EXPECT_EQ(listed.size(), 40u);
+            } else {
+                // Lines handed over but not yet logged: one per walker at most.
+                std::multiset<std::string> l(listed.begin(), listed.end());
+                std::multiset<std::string> g(logged.begin(), logged.end());
+                EXPECT_TRUE(std::includes(l.begin(), l.end(), g.begin(), g.end()));
+                EXPECT_LE(listed.size(), logged.size() + static_cast<size_t>(threads));
+                EXPECT_EQ(std::set<std::string>(l.begin(), l.end()).size(), l.size());
+            }
+        }
+    }
 }
 
 // A directory that cannot be read is counted (and reported from -L 2 on)

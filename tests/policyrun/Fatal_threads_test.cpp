@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "ChildRun.h"
@@ -131,6 +132,38 @@ TEST(Interrupt, EndsWithTwoAndRemovesWorkFiles) {
     }
 }
 
+// The termination and hang-up signals end the run as an interrupt does:
+// an exit (never death by the signal) after the clean-up, with 128 plus
+// the signal number; SIGINT keeps 2.
+TEST(Interrupt, TerminationSignalsEndLikeAnInterrupt) {
+    struct Case {
+        int sig;
+        bool keep;
+        int status;
+    } cases[] = {
+        {SIGINT, false, 2},
+        {SIGTERM, false, 128 + SIGTERM},
+        {SIGHUP, false, 128 + SIGHUP},
+        {SIGTERM, true, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.keep ? ", keep" : ""));
+        TempDir dir;
+        std::string path = dir.file("chosnlist");
+        ChildResult r = runInChild([&] {
+            startInterruptHandling();
+            if (c.keep) prShared.debugFlags |= DEBUG_KEEP_WORK_FILES;
+            registeredWriter(path);
+            kill(getpid(), c.sig);
+            sleep(20);
+            _exit(99);
+        });
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(fileExists(path), c.keep);
+    }
+}
+
 // An interrupt sent while main waits at a pause whose read then ends (end
 // of input), or just before main returns its result, ends the run with 2
 // however late its waiter thread gets to run: main must not go on to the
@@ -200,10 +233,11 @@ TEST(Interrupt, ThreadsStartedWithCreateThreadBlockEverySignal) {
             },
             nullptr);
         pthread_join(t, nullptr);
-        // The creating thread's mask is back as it was.
+        // The creating thread's mask is back as it was (the ending signals
+        // blocked for their waiter, nothing else).
         sigset_t mine;
         pthread_sigmask(SIG_BLOCK, nullptr, &mine);
-        _exit(blocked && !sigismember(&mine, SIGTERM) ? 0 : 1);
+        _exit(blocked && sigismember(&mine, SIGTERM) && !sigismember(&mine, SIGUSR1) ? 0 : 1);
     });
     EXPECT_EQ(r.status, 0);
 }

@@ -63,6 +63,32 @@ for d in 05-03-2024 2024-13-40 "@12:00" 2024-03-05@xx; do
     "Error: incorrect Date@Time (YYYY-MM-DD@HH:MM:SS) specification: $d"
 done
 
+# QV_SORT_EOR without QV_SORT_CMD: the default sort command follows a
+# newline terminator; one it cannot split at is refused at the start, in
+# the runs that sort work files only.
+listed() { printf '%s\n' "$out" | grep -v -e '^TARQ' -e 'scan: ' -e '%$'; }
+QV_SORT_EOR=$'\n' run_pr "$T" -d 0x40
+expect_eq "newline terminator: status" "$rc" 0
+expect_eq "newline terminator: every file listed" "$(listed | cut -f1 | LC_ALL=C sort)" "a
+sub/b
+sub/deeper/c"
+by_inode=$(listed | while IFS=$'\t' read -r name id; do
+  printf '%d %s\n' "0x${id%%.*}" "$name"
+done | sort -n | cut -d' ' -f2)
+expect_eq "newline terminator: in inode order" "$(listed | cut -f1)" "$by_inode"
+for eor in ';' $'\t'; do
+  QV_SORT_EOR=$eor run_pr "$T" -d 0x40
+  expect_eq "terminator '$eor': status" "$rc" 22
+  expect_eq "terminator '$eor': nothing listed" "$out" ""
+  shown=$([ "$eor" = ';' ] && echo "';'" || echo '\x09')
+  expect_eq "terminator '$eor': message" "$(grep -v revision "$W/err")" \
+    "Error: the default sort command cannot split work-file records at the terminator $shown that QV_SORT_EOR sets; set QV_SORT_CMD to a command that can, or QV_SORT_EOR to a newline"
+done
+for d in 0x48 0x50; do
+  QV_SORT_EOR=';' run_pr "$T" -d $d
+  expect_eq "terminator ';' with -d $d (nothing sorted)" "$rc" 0
+done
+
 # Directory targets: relative ones are made absolute against the working
 # directory (nothing normalised), trailing slashes are cut.
 (cd "$W" && "$PR" tree/./sub/ </dev/null >/dev/null 2>&1)

@@ -1,0 +1,61 @@
+// Character values CHAR (fixed length, padded with blanks) and VARCHAR
+// (varying length). The bytes are not interpreted and not NUL-terminated.
+// A value of at most 32 bytes keeps them inline; a longer one allocates its
+// array once, when it is made.
+#pragma once
+
+#include "sql/sqlValue.h"
+
+class sqlCharValue : public sqlValueBase {
+  public:
+    static constexpr int32_t kChar = 1;
+    static constexpr int32_t kVarchar = 2;
+    static constexpr int32_t kInlineSize = 32;
+
+    // A negative maximum length counts as 0; a kind other than kChar is
+    // kVarchar.
+    sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind);
+    ~sqlCharValue() override;
+
+    fcOutStream& appendTypeName(fcOutStream& os) const override;
+    int32_t sqlType() const override { return kind_ == kChar ? sqlTypeChar : sqlTypeVarchar; }
+    int32_t precision() const override { return maxLength_; }
+    void setNull() override;
+    int32_t displayWidth() const override { return maxLength_; }
+    // Both fit the text: 1 when a byte other than a blank is cut.
+    int32_t setFromText(const char* text, int32_t length) override;
+    int32_t setChar(const char* bytes, int32_t length) override;
+    void appendText(fcOutStream& os) const override;
+    void appendHex(fcOutStream& os) const override;
+    const char* charData() const override { return data_; }
+    int32_t charLength() const override { return length_; }
+
+    sqlValueBase* clone() const override;
+    sqlValueBase* combineType(const sqlValueBase& other) const override;
+    int32_t isAssignableFrom(const sqlValueBase& other) const override;
+    // Another type is written as its text; 1 when any of it is cut.
+    int32_t assignFrom(const sqlValueBase& other) override;
+    // Unsigned bytes; unless both are VARCHAR, the longer value's rest is
+    // compared with blanks.
+    int32_t compare(const sqlValueBase& other) const override;
+    int32_t storageSize() const override { return length_; }
+    int32_t concatenate(const char* a, int32_t lengthA, const char* b, int32_t lengthB) override;
+    // ASCII letters only, whatever the locale.
+    int32_t foldCase(const char* text, int32_t length, int32_t upper) override;
+    int32_t setFromHex(const char* digits, int32_t length) override;
+    int32_t charKind() const override { return kind_; }
+
+    int32_t maxLength() const { return maxLength_; }
+
+  private:
+    // The fitting rule behind every setter.
+    int32_t fit(const char* text, int32_t length);
+    // CHAR pads from length to the maximum; VARCHAR takes length as its own.
+    void finish(int32_t length);
+
+    int32_t maxLength_;
+    int32_t kind_;
+    char* data_;
+    int32_t length_ = 0;
+    char inline_[kInlineSize];
+};
