@@ -170,7 +170,9 @@ endfunction()
 # The message catalogue: every (set, number, default text) written in the
 # sources as nlsGetMsg(S, N, "text") or NLSMSG(S, N, "text") with literal S
 # and N goes into trov.msg; gencat turns it into bin/trov.cat. One (set,
-# number) with two different texts fails the build.
+# number) with two different texts fails the build. The collector reads
+# every file under src/ and platform/, headers and grammars included, so no
+# message is missed whatever target its file belongs to.
 function(tarq_message_catalogue)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h
