@@ -14,7 +14,7 @@
 #include "policy/pcRule.h"
 #include "policy/pcRuleName.h"
 #include "policy/pcRules.h"
-#include "policy/pcStandInCompiler.h"
+#include "pcStandInCompiler.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlStatusArea.h"
 #include "testdb.h"
