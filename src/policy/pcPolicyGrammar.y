@@ -27,7 +27,7 @@
 #include "policy/pcPolicyGrammar.h"
 
 #define YYINITDEPTH 200
-#define YYMAXDEPTH (pcGrammarStackLimit + 1)
+#define YYMAXDEPTH (sqlGrammarStackLimit + 1)
 }
 
 %code requires {

@@ -7,13 +7,14 @@
 #include "sql/sqlFunction.h"
 #include "sql/sqlIterator.h"
 #include "sql/sqlLex.h"
+#include "sql/sqlParseActions.h"
 #include "sql/sqlScope.h"
 #include "sql/sqlStatusArea.h"
 #include "sql/sqlValue.h"
 
 static const char kTraceFile[] = "sql/sqlQueryRep.cpp";
 
-sqlParseStep sqlStatementParseStep = nullptr;
+sqlParseStep sqlStatementParseStep = sqlParse;
 sqlConditionPlanStep sqlStatementConditionPlanStep = nullptr;
 
 namespace {
