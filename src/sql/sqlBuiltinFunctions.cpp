@@ -15,7 +15,8 @@ sqlFunction* make(sqlParseState* state, int32_t kind, int32_t token, int32_t cod
     r.kind = kind;
     r.token = token;
     r.code[0] = code;
-    for (int32_t i = 0; i < 3 && from + i < sqlMaxFunctionArguments; ++i) r.operand[i] = args[from + i];
+    for (int32_t i = 0; i < 3 && from + i < sqlMaxFunctionArguments; ++i)
+        r.operand[i] = args[from + i];
     return state->builder->makeNode(state->context->statement, r);
 }
 
@@ -133,14 +134,10 @@ const sqlBuiltinFunction kLength6[] = {
 };
 
 const sqlBuiltinFunction kLength7[] = {
-    {"BOOLEAN", 1, 1, castTo<sqlTypeBoolean>},
-    {"DAYNAME", 1, 1, withCode<sqlFnDateUtil, 0>},
-    {"DECIMAL", 1, 3, withCode<sqlFnDecimal, 0>},
-    {"INTEGER", 1, 1, castTo<sqlTypeInteger>},
-    {"NUMERIC", 1, 3, withCode<sqlFnDecimal, 1>},
-    {"QUARTER", 1, 1, withCode<sqlFnDateUtil, 7>},
-    {"VARCHAR", 1, 2, withCode<sqlFnChar, 2>},
-    {nullptr, 0, 0, nullptr},
+    {"BOOLEAN", 1, 1, castTo<sqlTypeBoolean>},    {"DAYNAME", 1, 1, withCode<sqlFnDateUtil, 0>},
+    {"DECIMAL", 1, 3, withCode<sqlFnDecimal, 0>}, {"INTEGER", 1, 1, castTo<sqlTypeInteger>},
+    {"NUMERIC", 1, 3, withCode<sqlFnDecimal, 1>}, {"QUARTER", 1, 1, withCode<sqlFnDateUtil, 7>},
+    {"VARCHAR", 1, 2, withCode<sqlFnChar, 2>},    {nullptr, 0, 0, nullptr},
 };
 
 const sqlBuiltinFunction kLength8[] = {
@@ -173,8 +170,7 @@ const sqlBuiltinFunction kLong[] = {
 }  // namespace
 
 const sqlBuiltinFunction* const sqlBuiltinFunctions[sqlBuiltinSubTables] = {
-    kLength1, kLength2, kLength3, kLength4, kLength5,
-    kLength6, kLength7, kLength8, kLength9, kLong,
+    kLength1, kLength2, kLength3, kLength4, kLength5, kLength6, kLength7, kLength8, kLength9, kLong,
 };
 
 const sqlBuiltinFunction* sqlFindBuiltinFunction(const char* name, int32_t length) {

@@ -20,8 +20,8 @@ sqlFunction* sqlEngineBuilder::makeNode(sqlQueryRep* statement, const sqlNodeReq
 
 sqlIterator* sqlEngineBuilder::makeIterator(sqlQueryRep* statement,
                                             const sqlIteratorRequest& request) {
-    return notAvailable<sqlIterator>(statement,
-                                     request.clauseToken >= 0 ? request.clauseToken : request.token);
+    return notAvailable<sqlIterator>(
+        statement, request.clauseToken >= 0 ? request.clauseToken : request.token);
 }
 
 bool sqlEngineBuilder::takesResultInterval(sqlFunction*) { return false; }

@@ -75,10 +75,10 @@ sqlValue* sqlLiteralValue(sqlParseState* state, int32_t token) {
         case sqlTok_integer_literal:
             return setFromToken(state, create(state, sqlTypeInteger, 0, 0), token, text);
         case sqlTok_decimal_literal:
-            return setFromToken(state,
-                                create(state, sqlTypeDecimal, lexer->numberParts(token),
-                                       lexer->numberScale(token)),
-                                token, text);
+            return setFromToken(
+                state,
+                create(state, sqlTypeDecimal, lexer->numberParts(token), lexer->numberScale(token)),
+                token, text);
         case sqlTok_float_literal:
             return setFromToken(state, create(state, sqlTypeDouble, 0, 0), token, text);
         case sqlTok_hex_string: {
@@ -170,8 +170,7 @@ sqlValue* sqlCharTypeValue(sqlParseState* state, int32_t kind, int32_t lengthTok
 sqlValue* sqlEnumTypeValue(sqlParseState* state, int32_t token) {
     const char* name = lexerOf(state)->tokenText(token);
     int32_t members = 0;
-    const int32_t type =
-        state->context->database->findEnumType(name, textLength(name), &members);
+    const int32_t type = state->context->database->findEnumType(name, textLength(name), &members);
     if (type < 0) {
         statementOf(state)->setCodeAtToken(sqlCodeUnknownEnumType, token);
         return nullptr;
