@@ -1,6 +1,5 @@
 #include "sql/sqlSelectIterator.h"
 
-#include <cstring>
 
 #include "foundation/traceNew.h"
 #include "sql/sqlBaseTableIterator.h"
@@ -14,17 +13,6 @@
 
 static const char kTraceFile[] = "sql/sqlSelectIterator.cpp";
 
-namespace {
-
-bool given(const char* text) { return text != nullptr && text[0] != '\0'; }
-
-bool qualifierMatches(const char* star, const char* column) {
-    if (!given(star)) return true;
-    return column != nullptr && std::strcmp(star, column) == 0;
-}
-
-}  // namespace
-
 sqlSelectIterator::sqlSelectIterator(sqlQueryRep* statement, int32_t token, sqlIterator* child,
                                      sqlFunction* where, sqlSelectItemCell* items,
                                      int32_t itemCount)
@@ -35,50 +23,6 @@ sqlSelectIterator::sqlSelectIterator(sqlQueryRep* statement, int32_t token, sqlI
       itemCount_(itemCount) {}
 
 sqlSelectIterator::~sqlSelectIterator() { delete[] itemNodes_; }
-
-int32_t sqlSelectIterator::expandStar(const sqlColumnDesc* childDescs, int32_t childCount) {
-    int32_t count = 0;
-    sqlSelectItemCell* previous = nullptr;
-    for (sqlSelectItemCell* item = items_; item != nullptr;) {
-        sqlSelectItemCell* next = item->next;
-        if (item->starToken < 0) {
-            ++count;
-            previous = item;
-            item = next;
-            continue;
-        }
-        sqlSelectItemCell* first = nullptr;
-        sqlSelectItemCell* last = nullptr;
-        for (int32_t i = 0; i < childCount; ++i) {
-            const sqlColumnDesc& d = childDescs[i];
-            if (!qualifierMatches(item->schema, d.schema) ||
-                !qualifierMatches(item->table, d.table))
-                continue;
-            auto* node =
-                new (kTraceFile, __LINE__, 0) sqlColValFunction(statement_, item->starToken, i);
-            sqlSelectItemCell* cell = statement_->newParseCell(node, -1, nullptr, nullptr, -1);
-            if (first == nullptr)
-                first = cell;
-            else
-                last->next = cell;
-            last = cell;
-            ++count;
-        }
-        if (first == nullptr) {
-            statement_->setCodeAtToken(sqlCodeUnknownColumn, item->starToken, "*");
-            return -1;
-        }
-        last->next = next;
-        if (previous == nullptr)
-            items_ = first;
-        else
-            previous->next = first;
-        previous = last;
-        item = next;
-    }
-    itemCount_ = count;
-    return 0;
-}
 
 int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     // The child binds its own names: a level of no columns, closed, so that
@@ -93,7 +37,8 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     if (childRc != 0) return -1;
 
     planClass_ = child_->planClass();
-    if (expandStar(child_->columnDescs(), child_->columnCount()) != 0) return -1;
+    if (expandStar(child_->columnDescs(), child_->columnCount(), &items_, &itemCount_) != 0)
+        return -1;
     setColumnCount(itemCount_);
     if (itemCount_ > 0)
         itemNodes_ = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(itemCount_)];

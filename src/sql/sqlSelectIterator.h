@@ -29,9 +29,6 @@ class sqlSelectIterator : public sqlIterator {
     int32_t isEmpty() const { return empty_; }
 
   private:
-    // Replaces every star item by column references to the matching child
-    // columns. 0 / -1 (-344 for a star that matches nothing).
-    int32_t expandStar(const sqlColumnDesc* childDescs, int32_t childCount);
     void deriveOrder();
 
     sqlIterator* child_;

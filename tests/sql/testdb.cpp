@@ -128,7 +128,8 @@ int32_t testTable::fetch(sqlValue** row) {
         if (row == nullptr || row[i] == nullptr) continue;
         testCellSetter set = db_->cellSetter();
         if (set == nullptr) set = textSetter;
-        const testCell& cell = i < r.size() ? r[i] : testCell();
+        static const testCell kNull;
+        const testCell& cell = i < r.size() ? r[i] : kNull;  // no copy of the cell
         int32_t rc = cell ? set(row[i], def_->columns[i].sqlType, cell->data(),
                                 static_cast<int32_t>(cell->size()))
                           : set(row[i], def_->columns[i].sqlType, nullptr, 0);
