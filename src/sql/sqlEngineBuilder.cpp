@@ -1,6 +1,7 @@
 #include "sql/sqlEngineBuilder.h"
 
 #include "sql/sqlCode.h"
+#include "sql/sqlFunctionBuilder.h"
 #include "sql/sqlQueryRep.h"
 
 namespace {
@@ -15,6 +16,9 @@ T* notAvailable(sqlQueryRep* statement, int32_t token) {
 }  // namespace
 
 sqlFunction* sqlEngineBuilder::makeNode(sqlQueryRep* statement, const sqlNodeRequest& request) {
+    bool handled = false;
+    sqlFunction* node = sqlBuildFunctionNode(statement, request, &handled);
+    if (handled) return node;
     return notAvailable<sqlFunction>(statement, request.token);
 }
 
@@ -24,6 +28,10 @@ sqlIterator* sqlEngineBuilder::makeIterator(sqlQueryRep* statement,
         statement, request.clauseToken >= 0 ? request.clauseToken : request.token);
 }
 
-bool sqlEngineBuilder::takesResultInterval(sqlFunction*) { return false; }
+bool sqlEngineBuilder::takesResultInterval(sqlFunction* node) {
+    return sqlFunctionTakesResultInterval(node);
+}
 
-void sqlEngineBuilder::setResultInterval(sqlFunction*, sqlValue*) {}
+void sqlEngineBuilder::setResultInterval(sqlFunction* node, sqlValue* interval) {
+    sqlFunctionSetResultInterval(node, interval);
+}
