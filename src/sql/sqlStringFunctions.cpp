@@ -214,8 +214,18 @@ int32_t sqlConcatFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t
 }
 
 int32_t sqlConcatFunction::accumulate(int32_t newGroup) {
-    sqlFunction* ops[2] = {left_, right_};
-    return sqlAccumulateOperands(newGroup, ops, 2);
+    // Up the left spine from its lowest node that holds an aggregate.
+    sqlConcatFunction* n = this;
+    while (n->spineChild_ != nullptr && n->spineChild_->hasAggregate() &&
+           !n->spineChild_->isConstant())
+        n = n->spineChild_;
+    for (;;) {
+        sqlFunction* ops[2] = {n->left_ != n->spineChild_ ? n->left_ : nullptr,
+                               n->right_ != n->spineChild_ ? n->right_ : nullptr};
+        if (sqlAccumulateOperands(newGroup, ops, 2) != 0) return -1;
+        if (n == this) return 0;
+        n = n->spineParent_;
+    }
 }
 
 int32_t sqlConcatFunction::evaluate() {

@@ -255,6 +255,7 @@ void* runChain(void* arg) {
     auto* run = static_cast<ChainRun*>(arg);
     testStatement t;
     testLeaf* first = t.col(sqlTypeLargeInt, 0, 0, "1");
+    first->markAggregate();
     sqlFunction* e = first;
     std::vector<testLeaf*> leaves;
     for (int i = 1; i < 100000; ++i) {
@@ -269,6 +270,9 @@ void* runChain(void* arg) {
         run->text = textOf(e->resultValue());
         e->reset();
         if (first->resets != 1 || leaves.front()->resets != 1) run->text += " reset missed";
+        if (e->accumulate(0) != 0 || first->accumulations != 1 ||
+            leaves.front()->accumulations != 0)
+            run->text += " accumulate missed";
     }
     return nullptr;
 }

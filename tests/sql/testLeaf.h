@@ -34,6 +34,12 @@ class testLeaf : public sqlFunction {
         return result_->setFromText(text, static_cast<int32_t>(std::strlen(text)));
     }
     void failNext() { fail_ = 1; }
+    // Stands in for an aggregate: counts the accumulate calls it receives.
+    void markAggregate() { hasAggregate_ = 1; }
+    int32_t accumulate(int32_t) override {
+        ++accumulations;
+        return 0;
+    }
 
     int32_t evaluate() override {
         ++evaluations;
@@ -49,6 +55,7 @@ class testLeaf : public sqlFunction {
 
     int32_t evaluations = 0;
     int32_t resets = 0;
+    int32_t accumulations = 0;
 
   private:
     const char* name_;
