@@ -3,6 +3,7 @@
 // user.tarq, inode generations, and the failure boundary of every call.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -143,8 +144,14 @@ bool parseState(const char* text, size_t len, FileState* st);
 size_t formatState(const FileState& st, char* buf, size_t size);
 uint16_t flagWord(const FileState& st);
 
-// Inode generation from the file system's handle, 0 when it gives none.
+// Inode generation from the file system's handle, 0 when it gives none:
+// of `name` in directory `dirfd` (a symbolic link itself), or with the
+// empty name of the file that `dirfd` is open on.
 uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
+
+// The descriptor of directory entry `dirIdx` when this thread has it open
+// for a directory read right now, else -1. Not to be closed.
+int currentDirFd(const FsInfo* fs, uint32_t dirIdx);
 
 // Failure boundary: errno is set from the internal code of a Linux error
 // through the (possibly program-supplied) mapping functions.
@@ -161,7 +168,8 @@ void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Opens the directory at `rel` below the root (no symbolic link followed)
 // and checks that it is inode `ino` of this file system: ENOENT when it
 // vanished or was replaced, ENOTDIR when it is no directory any more.
-int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err);
+// `mode` is O_RDONLY for reading it, or O_PATH for looking names up in it.
+int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err, int mode = O_RDONLY);
 
 // Joins root and a relative path into buf ("" = the root); false if too long.
 bool joinPath(const std::string& root, const char* rel, char* buf, size_t size);

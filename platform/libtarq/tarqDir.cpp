@@ -60,7 +60,16 @@ namespace {
 // the other without allocating.
 thread_local std::unique_ptr<tarq_ifile> t_spare;
 
+// The directory this thread has open (the last one opened): an inode scan
+// on the same thread reads the attributes of its entries through it.
+thread_local const tarq_ifile* t_current = nullptr;
+
 }  // namespace
+
+int tarq::currentDirFd(const FsInfo* fs, uint32_t dirIdx) {
+    const tarq_ifile* d = t_current;
+    return d && d->fs == fs && d->dirIdx == dirIdx && d->fd >= 0 ? d->fd : -1;
+}
 
 int tarq_ifile::refill() {
     nItems = itemPos = 0;
@@ -87,8 +96,9 @@ int tarq_ifile::refill() {
         it.nameOff = static_cast<uint16_t>(name - raw);
         it.nameLen = static_cast<uint16_t>(len);
         it.type = type;
-        it.gen = generationAt(fd, name, d->d_ino);
         bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        // The walk drops "." and ".." unread: no generation for them.
+        it.gen = dot ? 0 : generationAt(fd, name, d->d_ino);
         if (!dot) batch[nBatch++] = {d->d_ino, name, it.nameLen, type};
     }
     fs->index.insert(dirIdx, batch, nBatch);
@@ -131,6 +141,7 @@ extern "C" tarq_ifile_t* tarq_iopen(tarq_fssnap_handle_t* fsHandle, tarq_ino_t i
     d->eof = false;
     d->nItems = d->itemPos = 0;
     fs->index.dirsRead.fetch_add(1, std::memory_order_relaxed);
+    t_current = d.get();
     return d.release();
 }
 
@@ -165,6 +176,7 @@ extern "C" int tarq_ireaddir(tarq_ifile_t* idir, const tarq_direntx_t** dirent) 
 
 extern "C" void tarq_iclose(tarq_ifile_t* ifile) {
     if (!ifile) return;
+    if (t_current == ifile) t_current = nullptr;
     if (ifile->fd >= 0) ::close(ifile->fd);
     ifile->fd = -1;
     if (!t_spare)

@@ -2,13 +2,18 @@
 // lives (parent directory entry and name), so that directories can be
 // opened and inodes read by number. Entries are only added or moved, never
 // removed; a vanished inode is found out when its path no longer leads to it.
+//
+// Many walker threads add and look up entries at once. Entries and names
+// live in chunks that never move, so growing copies nothing; the hash
+// table is split into shards with a lock each, and a shard's chains grow on
+// their own. An entry's place (parent and name) is one atomic word, so a
+// path can be built while other threads move entries, without a lock.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 namespace tarq {
@@ -20,8 +25,8 @@ class InodeIndex {
     struct NewEntry {
         uint64_t ino;
         const char* name;
-        uint16_t nameLen;
-        uint8_t type;  // DT_* value
+        uint16_t nameLen;  // at most 255
+        uint8_t type;      // DT_* value
     };
 
     // Junctions: a directory inode that starts another fileset.
@@ -30,15 +35,25 @@ class InodeIndex {
         uint32_t fileset;
     };
 
+    // Where an entry lives: its parent's index and its name (not
+    // NUL-terminated; valid as long as the index).
+    struct Place {
+        uint32_t parent;
+        const char* name;
+        uint8_t nameLen;
+    };
+
     InodeIndex();
+    ~InodeIndex();
     InodeIndex(const InodeIndex&) = delete;
     InodeIndex& operator=(const InodeIndex&) = delete;
 
     // Sets the file system root (entry 0) and the filesets' junctions.
+    // Not to be called while other threads use the index.
     void init(uint64_t rootIno, uint32_t rootFileset, std::vector<Junction> junctions);
 
     // Adds (or moves) entries found in directory `parent`; results[i], when
-    // given, receives each entry's index.
+    // given, receives each entry's index (NONE when it could not be added).
     void insert(uint32_t parent, const NewEntry* entries, size_t count,
                 uint32_t* results = nullptr);
 
@@ -51,6 +66,13 @@ class InodeIndex {
     int relPath(uint32_t idx, char* buf, size_t size, uint32_t* fileset, uint8_t* type,
                 int* err) const;
 
+    // The place of entry `idx` (false for an unknown index), and its
+    // fileset. The root's parent is NONE and its name empty.
+    bool place(uint32_t idx, Place* out, uint32_t* fileset) const;
+
+    // Inode number of entry `idx`, 0 when there is no such entry.
+    uint64_t inodeOf(uint32_t idx) const;
+
     // The smallest inode number at or above `from` (within the index), with
     // its entry index; false when there is none.
     bool firstAtOrAfter(uint64_t from, uint64_t* ino, uint32_t* idx) const;
@@ -61,29 +83,52 @@ class InodeIndex {
     std::atomic<uint64_t> dirsRead{0};
 
   private:
+    static constexpr unsigned ENTRY_CHUNK_BITS = 16;
+    static constexpr size_t ENTRY_CHUNKS = size_t(1) << 14;
+    static constexpr size_t NAME_CHUNK = size_t(1) << 20;
+    static constexpr size_t NAME_CHUNKS = size_t(1) << 12;  // name offsets stay 32-bit
+    static constexpr unsigned SHARDS = 256;
+
+    // 24 bytes. `ino` is written before the entry is published; `where`
+    // (parent << 32 | name offset) and `info` (ready bit, fileset slot,
+    // type) may change later and are read without a lock; `next` chains
+    // the entries of a hash bucket and belongs to the shard's lock.
     struct Entry {
         uint64_t ino;
-        uint64_t nameOff;
-        uint32_t parent;
-        uint32_t fileset;
-        uint16_t nameLen;
-        uint8_t type;
+        std::atomic<uint64_t> where;
+        std::atomic<uint32_t> info;
+        uint32_t next;
+    };
+    static_assert(sizeof(Entry) == 24);
+
+    struct alignas(64) Shard {
+        mutable std::mutex lock;
+        std::vector<uint32_t> buckets;  // entry index + 1, 0 = empty
+        size_t count = 0;
     };
 
-    uint32_t findLocked(uint64_t ino) const;
-    void growHash();
-    uint32_t filesetOf(uint32_t parent, const NewEntry& e) const;
+    Entry* entry(uint32_t idx) const;
+    const char* nameAt(uint32_t off) const;
+    uint32_t newEntry();                                           // NONE when full
+    bool storeName(const char* name, uint8_t len, uint32_t* off);  // [len][bytes]
+    uint32_t findIn(const Shard& sh, uint64_t ino) const;
+    void grow(Shard& sh);
+    uint32_t filesetSlot(uint32_t parentInfo, const NewEntry& e) const;
+    uint32_t filesetOfSlot(uint32_t slot) const { return filesetIds_[slot]; }
+    Shard& shardOf(uint64_t ino) const;
+    void clear();
 
-    mutable std::shared_mutex lock_;
-    std::vector<Entry> entries_;
-    std::vector<char> names_;
-    std::vector<uint32_t> slots_;  // entry index + 1, 0 = empty
-    size_t mask_ = 0;
-    std::vector<Junction> junctions_;
+    std::atomic<Entry*> entryChunks_[ENTRY_CHUNKS] = {};
+    std::atomic<char*> nameChunks_[NAME_CHUNKS] = {};
+    std::atomic<uint32_t> used_{0};     // entries handed out
+    std::atomic<uint64_t> nameTop_{0};  // next free name byte
+    mutable Shard shards_[SHARDS];
+    std::vector<Junction> junctions_;   // fileset given as a slot
+    std::vector<uint32_t> filesetIds_;  // slot -> fileset id
 
-    // Inode numbers in order of the first sortedFor_ entries.
+    // Entry indexes in inode order, for the first sortedFor_ entries.
     mutable std::mutex sortedLock_;
-    mutable std::vector<std::pair<uint64_t, uint32_t>> sorted_;
+    mutable std::vector<uint32_t> sorted_;
     mutable size_t sortedFor_ = 0;
 };
 

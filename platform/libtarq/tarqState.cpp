@@ -28,7 +28,8 @@ uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
     } fh;
     fh.h.handle_bytes = MAX_HANDLE_SZ;
     int mountId;
-    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, 0) != 0) return 0;
+    int flags = *name ? 0 : AT_EMPTY_PATH;
+    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, flags) != 0) return 0;
     uint32_t w[4] = {0, 0, 0, 0};
     std::memcpy(w, fh.h.f_handle, fh.h.handle_bytes < sizeof w ? fh.h.handle_bytes : sizeof w);
     uint32_t ino32 = static_cast<uint32_t>(ino);
@@ -55,15 +56,15 @@ uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
     }
 }
 
-int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err) {
+int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err, int mode) {
     const char* path = *rel ? rel : ".";
     struct open_how how;
     std::memset(&how, 0, sizeof how);
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.flags = static_cast<uint64_t>(mode | O_DIRECTORY | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     int fd = static_cast<int>(::syscall(SYS_openat2, fs.rootFd, path, &how, sizeof how));
     if (fd < 0 && errno == ENOSYS)
-        fd = ::openat(fs.rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::openat(fs.rootFd, path, mode | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
         // A symbolic link where the directory was, or a path that left the

@@ -268,10 +268,14 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
         snprintf(fileset, sizeof fileset, "%u", attr->ia_filesetid);
     }
     long long kb = (static_cast<long long>(attr->ia_blocks) + 1) / 2;
-    int n = snprintf(buf, static_cast<size_t>(size),
-                     nlsGetMsg(27, 110, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s"), mtime,
-                     static_cast<int>(attr->ia_uid), static_cast<int>(attr->ia_gid),
-                     static_cast<long long>(attr->ia_size), pool, atime, kb, fileset);
+    const char* format = nlsGetMsg(27, 110, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s");
+    // The built-in order needs no argument numbers, and printf is much
+    // faster without them: the same text, written the plain way.
+    if (strcmp(format, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s") == 0)
+        format = "%s %d %d %lld %s %s %lld %s";
+    int n = snprintf(buf, static_cast<size_t>(size), format, mtime, static_cast<int>(attr->ia_uid),
+                     static_cast<int>(attr->ia_gid), static_cast<long long>(attr->ia_size), pool,
+                     atime, kb, fileset);
     if (n < 0) {
         buf[0] = '\0';
         return 0;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "policyrun/Fatal.h"
 #include "policyrun/SharedSettings.h"
@@ -13,6 +14,8 @@
 namespace {
 // Longest path the driver opens (PATH_MAX less the terminator).
 constexpr int kMaxPath = 4095;
+// Read buffer of a work file opened for reading.
+constexpr size_t kReadBuffer = 256 * 1024;
 
 bool keepWorkFiles() { return prDebug(DEBUG_KEEP_WORK_FILES); }
 }  // namespace
@@ -70,6 +73,11 @@ void WorkFile::openPath(const char* mode) {
         if (remove_) ::unlink(name_.text());
         remove_ = false;
         openFailed(code);
+        return;
+    }
+    if (!writing_) {
+        readBuffer_.reset(new (std::nothrow) char[kReadBuffer]);
+        if (readBuffer_ != nullptr) setvbuf(stream_, readBuffer_.get(), _IOFBF, kReadBuffer);
     }
 }
 
@@ -108,6 +116,7 @@ int WorkFile::close() {
     bool failedBefore = ferror(s) != 0;
     errno = 0;
     int rc = fclose(s);
+    readBuffer_.reset();
     if (writing_ && (rc != 0 || failedBefore)) {
         writeFailed(rc != 0 && errno != 0 ? errno : EIO);
         if (rc == 0) rc = EOF;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "foundation/fcString.h"
 #include "policyrun/Laundry.h"
@@ -64,6 +65,9 @@ class WorkFile : public virtual Cleanable {
 
     fcString name_;
     FILE* stream_ = nullptr;
+    // The read buffer of a work file opened for reading (kReadBuffer bytes):
+    // records are read back in large blocks, not the stream's default.
+    std::unique_ptr<char[]> readBuffer_;
     bool remove_;
     bool exit_;
     bool writing_ = false;

@@ -6,8 +6,13 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "runtime/errnomap.h"
 #include "runtime/fmtcheck.h"
@@ -16,10 +21,66 @@ nl_catd nlsCatalog = reinterpret_cast<nl_catd>(-1);
 
 namespace {
 const nl_catd kNoCatalog = reinterpret_cast<nl_catd>(-1);
+
+// Texts already looked up. The catalogue does not change while it is open,
+// so each message is read from it once; later lookups find it here without
+// a system call. Slots are filled once (compare and swap) and emptied only
+// by nlsInit and nlsTerm, which run before and after the threads.
+struct CachedMsg {
+    int set;
+    int num;
+    const char* catText;  // the catalogue's text, or null when it has none
+    // The default text the choice was made against (a copy: callers may
+    // pass a buffer that they fill anew), and whether the catalogue's text
+    // was taken.
+    std::unique_ptr<char[]> defText;
+    bool useCatalogue;
+};
+constexpr size_t kCacheSlots = 4096;
+std::atomic<const CachedMsg*> msgCache[kCacheSlots];
+
+size_t slotOf(int set, int num) {
+    uint32_t key = static_cast<uint32_t>(set) * 0x9E3779B1u ^ static_cast<uint32_t>(num);
+    return (key * 0x85EBCA6Bu >> 20) % kCacheSlots;
 }
+
+void clearCache() {
+    for (auto& slot : msgCache) delete slot.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+// A translated text reaches printf: take it only when it asks for the same
+// arguments as the built-in text.
+const char* choose(const char* catText, const char* defText) {
+    if (catText == nullptr || catText == defText) return defText;
+    if (defText != nullptr && !nlsFormatsMatch(defText, catText)) return defText;
+    return catText;
+}
+
+const CachedMsg* findCached(int set, int num) {
+    for (size_t i = slotOf(set, num), n = 0; n < kCacheSlots; i = (i + 1) % kCacheSlots, ++n) {
+        const CachedMsg* m = msgCache[i].load(std::memory_order_acquire);
+        if (m == nullptr) return nullptr;
+        if (m->set == set && m->num == num) return m;
+    }
+    return nullptr;
+}
+
+// Keeps m (unless another thread kept the same message first, or the
+// table is full: then m is dropped).
+void keep(CachedMsg* m) {
+    for (size_t i = slotOf(m->set, m->num), n = 0; n < kCacheSlots;
+         i = (i + 1) % kCacheSlots, ++n) {
+        const CachedMsg* cur = nullptr;
+        if (msgCache[i].compare_exchange_strong(cur, m, std::memory_order_acq_rel)) return;
+        if (cur->set == m->set && cur->num == m->num) break;
+    }
+    delete m;
+}
+}  // namespace
 
 void nlsInit() {
     setlocale(LC_ALL, "");
+    clearCache();
     if (nlsCatalog != kNoCatalog) catclose(nlsCatalog);
     nlsCatalog = catopen("trov.cat", 0);
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -27,6 +88,13 @@ void nlsInit() {
 }
 
 const char* nlsGetMsg(int set, int num, const char* defText) {
+    if (const CachedMsg* m = findCached(set, num)) {
+        if (m->catText == nullptr) return defText;
+        if (defText != nullptr && m->defText != nullptr && strcmp(m->defText.get(), defText) == 0)
+            return m->useCatalogue ? m->catText : defText;
+        return choose(m->catText, defText);
+    }
+
     int saved = getErrno();
 
     sigset_t block, old;
@@ -34,20 +102,26 @@ const char* nlsGetMsg(int set, int num, const char* defText) {
     sigaddset(&block, SIGUSR1);
     bool blocked = pthread_sigmask(SIG_BLOCK, &block, &old) == 0;
 
-    const char* text = defText;
+    const char* catText = nullptr;
     nl_catd cat = nlsCatalog;
     if (cat != kNoCatalog && cat != nullptr) {
         // catgets takes a non-const default but never writes through it.
-        text = catgets(cat, set, num, const_cast<char*>(defText));
-        if (text == nullptr) text = defText;
+        catText = catgets(cat, set, num, const_cast<char*>(defText));
+        if (catText == defText) catText = nullptr;
     }
 
     if (blocked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    setErrno(saved);
 
-    // A translated text reaches printf: take it only when it asks for the
-    // same arguments as the built-in text.
-    if (text != defText && defText != nullptr && !nlsFormatsMatch(defText, text)) return defText;
+    const char* text = choose(catText, defText);
+    if (auto* m = new (std::nothrow) CachedMsg{set, num, catText, nullptr, text == catText}) {
+        if (catText != nullptr && defText != nullptr) {
+            size_t len = strlen(defText) + 1;
+            m->defText.reset(new (std::nothrow) char[len]);
+            if (m->defText != nullptr) memcpy(m->defText.get(), defText, len);
+        }
+        keep(m);
+    }
+    setErrno(saved);
     return text;
 }
 
@@ -59,6 +133,7 @@ const char* nlsLangInfo(int item) {
 }
 
 int nlsTerm() {
+    clearCache();
     if (nlsCatalog != kNoCatalog) catclose(nlsCatalog);
     nlsCatalog = kNoCatalog;
     return 0;

@@ -14,6 +14,26 @@ constexpr u128 pow10(int n) {
 }
 
 constexpr u128 kMaxMagnitude = pow10(36) - 1;
+constexpr unsigned long long kTen18 = 1000000000000000000ULL;
+
+constexpr u128 kPow10[39] = {
+    pow10(0),  pow10(1),  pow10(2),  pow10(3),  pow10(4),  pow10(5),  pow10(6),  pow10(7),
+    pow10(8),  pow10(9),  pow10(10), pow10(11), pow10(12), pow10(13), pow10(14), pow10(15),
+    pow10(16), pow10(17), pow10(18), pow10(19), pow10(20), pow10(21), pow10(22), pow10(23),
+    pow10(24), pow10(25), pow10(26), pow10(27), pow10(28), pow10(29), pow10(30), pow10(31),
+    pow10(32), pow10(33), pow10(34), pow10(35), pow10(36), pow10(37), pow10(38)};
+
+// m /= d, giving the remainder; in 64 bits while m fits there.
+u128 divSmall(u128& m, unsigned long long d) {
+    if ((m >> 64) == 0) {
+        const unsigned long long x = static_cast<unsigned long long>(m);
+        m = x / d;
+        return x % d;
+    }
+    const u128 r = m % d;
+    m /= d;
+    return r;
+}
 
 struct QualifierInfo {
     int32_t start;
@@ -35,7 +55,7 @@ uint32_t familyOfField(int32_t field) {
 
 // Units of field - 1 in one unit of field: 12 months a year, 24 hours a
 // day, 60 minutes an hour, 60 seconds a minute.
-u128 radixBelow(int32_t field) {
+unsigned long long radixBelow(int32_t field) {
     switch (field) {
         case sqlFieldYear:
             return 12;
@@ -48,6 +68,11 @@ u128 radixBelow(int32_t field) {
 
 // a * b within 36 digits, else false.
 bool mulChecked(u128 a, u128 b, u128* out) {
+    if ((a >> 64) == 0 && (b >> 64) == 0) {
+        // Two 64-bit factors: the exact product fits 128 bits.
+        *out = a * b;
+        return *out <= kMaxMagnitude;
+    }
     if (b != 0 && a > kMaxMagnitude / b) return false;
     *out = a * b;
     return *out <= kMaxMagnitude;
@@ -64,10 +89,7 @@ u128 magnitudeOf(i128 x) { return x < 0 ? static_cast<u128>(-x) : static_cast<u1
 // the fraction must have been split off.
 u128 unpackToUnits(u128 m, int32_t start, int32_t end) {
     u128 pieces[5] = {};
-    for (int32_t i = 0; i < start - end; ++i) {
-        pieces[i] = m % 100;
-        m /= 100;
-    }
+    for (int32_t i = 0; i < start - end; ++i) pieces[i] = divSmall(m, 100);
     u128 total = m;
     for (int32_t f = start; f > end; --f) total = total * radixBelow(f) + pieces[f - 1 - end];
     return total;
@@ -130,10 +152,14 @@ int32_t sqlIntervalQualifierFor(int32_t startField, int32_t endField) {
 }
 
 i128 sqlDecIntToInt128(const fcDecInt& v) {
-    if (v.fitsLongLong()) return v.toLongLong();
-    u128 m = 0;
+    if (v.isZero()) return 0;
+    // Two halves of 18 digits in 64 bits each.
     const uint8_t* pairs = v.pairs();
-    for (int i = 0; i < fcDecInt::kPairs; ++i) m = m * 100 + pairs[i];
+    unsigned long long hi = 0;
+    unsigned long long lo = 0;
+    for (int i = 0; i < fcDecInt::kPairs / 2; ++i) hi = hi * 100 + pairs[i];
+    for (int i = fcDecInt::kPairs / 2; i < fcDecInt::kPairs; ++i) lo = lo * 100 + pairs[i];
+    const u128 m = hi == 0 ? static_cast<u128>(lo) : static_cast<u128>(hi) * kTen18 + lo;
     return v.sign() < 0 ? -static_cast<i128>(m) : static_cast<i128>(m);
 }
 
@@ -152,71 +178,122 @@ int32_t sqlDecIntFromInt128(fcDecInt& v, i128 x) {
     return v.setDigits(digits, fcDecInt::kMaxDigits, x < 0 ? -1 : 1);
 }
 
-int32_t sqlIntervalToUnits(fcDecInt& v, int32_t sourceQualifier, int32_t sourceFraction,
-                           int32_t endField, int32_t targetFraction, int32_t round) {
+namespace {
+
+// The packed value x of (sourceQualifier, sourceFraction) as a count of
+// endField units at targetFraction; false past 36 digits.
+bool unitsCore(i128 x, int32_t sourceQualifier, int32_t sourceFraction, int32_t endField,
+               int32_t targetFraction, int32_t round, i128* out) {
     const QualifierInfo& src = info(sourceQualifier);
-    if (familyOfField(src.start) != familyOfField(endField)) return 0;
+    if (familyOfField(src.start) != familyOfField(endField)) {
+        *out = x;
+        return true;
+    }
     const int32_t fs = clampFraction(src.end, sourceFraction);
     const int32_t ft = clampFraction(endField, targetFraction);
-    const i128 x = sqlDecIntToInt128(v);
     u128 m = magnitudeOf(x);
-    u128 fraction = 0;
-    if (fs > 0) {
-        fraction = m % pow10(fs);
-        m /= pow10(fs);
-    }
+    const u128 fraction = fs > 0 ? divSmall(m, kPow10[fs]) : 0;
     u128 total = unpackToUnits(m, src.start, src.end);
     if (endField > src.end) {
         // Coarser target: the finer fields and the fraction are dropped.
-        for (int32_t f = src.end + 1; f <= endField; ++f) total /= radixBelow(f);
-        fraction = 0;
+        for (int32_t f = src.end + 1; f <= endField; ++f) divSmall(total, radixBelow(f));
     } else {
         for (int32_t f = src.end; f > endField; --f) {
-            if (!mulChecked(total, radixBelow(f), &total)) return -1;
+            if (!mulChecked(total, radixBelow(f), &total)) return false;
+        }
+        if (endField == sqlFieldSecond) {
+            // The source's fraction digits at the target's count of digits.
+            u128 frac = fraction;
+            if (ft > fs) {
+                frac *= kPow10[ft - fs];
+            } else if (ft < fs) {
+                const unsigned long long div = kPow10[fs - ft];
+                const u128 dropped = divSmall(frac, div);
+                if (round != 0 && dropped >= div / 2) ++frac;
+            }
+            if (!mulChecked(total, kPow10[ft], &total) || !addChecked(total, frac, &total)) {
+                return false;
+            }
         }
     }
-    if (endField == sqlFieldSecond) {
-        // The source's fraction digits at the target's count of digits.
-        if (ft > fs) {
-            fraction *= pow10(ft - fs);
-        } else if (ft < fs) {
-            const u128 div = pow10(fs - ft);
-            const bool up = round != 0 && fraction % div >= div / 2;
-            fraction /= div;
-            if (up) ++fraction;
-        }
-        if (!mulChecked(total, pow10(ft), &total) || !addChecked(total, fraction, &total)) {
-            return -1;
-        }
-    }
-    return sqlDecIntFromInt128(v, x < 0 ? -static_cast<i128>(total) : static_cast<i128>(total));
+    *out = x < 0 ? -static_cast<i128>(total) : static_cast<i128>(total);
+    return true;
 }
 
-int32_t sqlIntervalPack(fcDecInt& count, int32_t fraction, int32_t targetQualifier) {
+// A count of the target qualifier's end-field units (with fraction digits
+// for a SECOND end) as the target's packed value; false past 36 digits.
+bool packCore(i128 count, int32_t fraction, int32_t targetQualifier, i128* out) {
     const QualifierInfo& t = info(targetQualifier);
-    if (t.start == t.end) return 0;
-    const int32_t f = clampFraction(t.end, fraction);
-    const i128 x = sqlDecIntToInt128(count);
-    u128 m = magnitudeOf(x);
-    u128 frac = 0;
-    if (f > 0) {
-        frac = m % pow10(f);
-        m /= pow10(f);
+    if (t.start == t.end) {
+        *out = count;
+        return true;
     }
+    const int32_t f = clampFraction(t.end, fraction);
+    u128 m = magnitudeOf(count);
+    const u128 frac = f > 0 ? divSmall(m, kPow10[f]) : 0;
     u128 pieces[5] = {};
     for (int32_t field = t.end; field < t.start; ++field) {
-        pieces[field - t.end] = m % radixBelow(field + 1);
-        m /= radixBelow(field + 1);
+        pieces[field - t.end] = divSmall(m, radixBelow(field + 1));
     }
     u128 packed = m;
     for (int32_t field = t.start - 1; field >= t.end; --field) {
         if (!mulChecked(packed, 100, &packed) ||
             !addChecked(packed, pieces[field - t.end], &packed))
-            return -1;
+            return false;
     }
-    if (!mulChecked(packed, pow10(f), &packed) || !addChecked(packed, frac, &packed)) return -1;
-    return sqlDecIntFromInt128(count,
-                               x < 0 ? -static_cast<i128>(packed) : static_cast<i128>(packed));
+    if (!mulChecked(packed, kPow10[f], &packed) || !addChecked(packed, frac, &packed)) return false;
+    *out = count < 0 ? -static_cast<i128>(packed) : static_cast<i128>(packed);
+    return true;
+}
+
+}  // namespace
+
+int32_t sqlIntervalToUnits(fcDecInt& v, int32_t sourceQualifier, int32_t sourceFraction,
+                           int32_t endField, int32_t targetFraction, int32_t round) {
+    i128 units = 0;
+    if (!unitsCore(sqlDecIntToInt128(v), sourceQualifier, sourceFraction, endField, targetFraction,
+                   round, &units)) {
+        return -1;
+    }
+    return sqlDecIntFromInt128(v, units);
+}
+
+int32_t sqlIntervalPack(fcDecInt& count, int32_t fraction, int32_t targetQualifier) {
+    i128 packed = 0;
+    if (!packCore(sqlDecIntToInt128(count), fraction, targetQualifier, &packed)) return -1;
+    return sqlDecIntFromInt128(count, packed);
+}
+
+int32_t sqlIntervalUnits128(const fcDecInt& v, int32_t sourceQualifier, int32_t sourceFraction,
+                            int32_t endField, int32_t targetFraction, int32_t round, i128* out) {
+    return unitsCore(sqlDecIntToInt128(v), sourceQualifier, sourceFraction, endField,
+                     targetFraction, round, out)
+               ? 0
+               : -1;
+}
+
+int32_t sqlIntervalPack128(i128 count, int32_t fraction, int32_t targetQualifier, i128* out) {
+    if (magnitudeOf(count) > kMaxMagnitude) return -1;
+    return packCore(count, fraction, targetQualifier, out) ? 0 : -1;
+}
+
+int32_t sqlIntervalConvert(fcDecInt& v, int32_t sourceQualifier, int32_t sourceFraction,
+                           int32_t targetQualifier, int32_t targetFraction, int32_t round) {
+    i128 units = 0;
+    i128 packed = 0;
+    if (!unitsCore(sqlDecIntToInt128(v), sourceQualifier, sourceFraction, info(targetQualifier).end,
+                   targetFraction, round, &units) ||
+        !packCore(units, targetFraction, targetQualifier, &packed)) {
+        return -1;
+    }
+    return sqlDecIntFromInt128(v, packed);
+}
+
+int32_t sqlInt128Digits(i128 x) {
+    const u128 m = magnitudeOf(x);
+    int32_t n = 0;
+    while (n < 39 && m >= kPow10[n]) ++n;
+    return n;
 }
 
 int32_t sqlIntervalReadLiteral(const char* text, int32_t length, int32_t startField,
@@ -304,13 +381,11 @@ void sqlIntervalFormat(const fcDecInt& packed, int32_t qualifier, int32_t fracti
     u128 m = magnitudeOf(x);
     u128 frac = 0;
     if (f > 0) {
-        frac = m % pow10(f);
-        m /= pow10(f);
+        frac = divSmall(m, kPow10[f]);
     }
     u128 pieces[5] = {};
     for (int32_t i = 0; i < q.start - q.end; ++i) {
-        pieces[i] = m % 100;
-        m /= 100;
+        pieces[i] = divSmall(m, 100);
     }
     if (x < 0) os.write("-", 1);
     writeUnsigned(os, m);
@@ -335,13 +410,12 @@ fcDecInt sqlIntervalField(const fcDecInt& packed, int32_t qualifier, int32_t fra
     u128 m = magnitudeOf(x);
     u128 frac = 0;
     if (f > 0) {
-        frac = m % pow10(f);
-        m /= pow10(f);
+        frac = divSmall(m, kPow10[f]);
     }
     // Skip the fields below the one asked for; the start field takes the rest.
-    for (int32_t i = q.end; i < field; ++i) m /= 100;
+    for (int32_t i = q.end; i < field; ++i) divSmall(m, 100);
     u128 v = field == q.start ? m : m % 100;
-    if (field == sqlFieldSecond) v = v * pow10(f) + frac;
+    if (field == sqlFieldSecond) v = v * kPow10[f] + frac;
     sqlDecIntFromInt128(result, x < 0 ? -static_cast<i128>(v) : static_cast<i128>(v));
     return result;
 }

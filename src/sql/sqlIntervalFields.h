@@ -60,6 +60,21 @@ int32_t sqlIntervalToUnits(fcDecInt& v, int32_t sourceQualifier, int32_t sourceF
 // unchanged) past 36 digits.
 int32_t sqlIntervalPack(fcDecInt& count, int32_t fraction, int32_t targetQualifier);
 
+// Both steps at once: v, packed under (sourceQualifier, sourceFraction),
+// becomes the packed value of (targetQualifier, targetFraction) of the same
+// family. -1 (v unchanged) past 36 digits.
+int32_t sqlIntervalConvert(fcDecInt& v, int32_t sourceQualifier, int32_t sourceFraction,
+                           int32_t targetQualifier, int32_t targetFraction, int32_t round);
+
+// The unit converter and the packer on 128-bit integers, for callers that
+// calculate on the counts: 0, or -1 past 36 digits.
+int32_t sqlIntervalUnits128(const fcDecInt& v, int32_t sourceQualifier, int32_t sourceFraction,
+                            int32_t endField, int32_t targetFraction, int32_t round, __int128* out);
+int32_t sqlIntervalPack128(__int128 count, int32_t fraction, int32_t targetQualifier,
+                           __int128* out);
+// Significant decimal digits of x (0 for zero).
+int32_t sqlInt128Digits(__int128 x);
+
 // Reads an interval literal whose first field is startField: an optional
 // sign, the leading field (at most 15 significant digits), then the further
 // fields the text has, each 1 or 2 digits within its range, with the

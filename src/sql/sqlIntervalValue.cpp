@@ -86,14 +86,18 @@ int32_t sqlIntervalValue::setFromText(const char* text, int32_t length) {
     return setInterval(v, qualifier_, fraction_);
 }
 
-int32_t sqlIntervalValue::toOwnUnits(fcDecInt& v, int32_t qualifier, int32_t fraction) const {
-    return sqlIntervalToUnits(v, qualifier, fraction, trailingField(), fraction_, roundFlag());
+int32_t sqlIntervalValue::toOwnUnits(const sqlValueBase& other, __int128* units) const {
+    return sqlIntervalUnits128(other.intervalValue(other.qualifier(), other.scale()),
+                               other.qualifier(), other.scale(), trailingField(), fraction_,
+                               roundFlag(), units);
 }
 
-int32_t sqlIntervalValue::storeUnits(fcDecInt& count) {
-    if (sqlIntervalPack(count, fraction_, qualifier_) != 0 || count.digitCount() > totalDigits_)
+int32_t sqlIntervalValue::storeUnits(__int128 count) {
+    __int128 packed = 0;
+    if (sqlIntervalPack128(count, fraction_, qualifier_, &packed) != 0 ||
+        sqlInt128Digits(packed) > totalDigits_ || sqlDecIntFromInt128(value_, packed) != 0) {
         return -1;
-    value_ = count;
+    }
     clearNull();
     return 0;
 }
@@ -103,9 +107,11 @@ int32_t sqlIntervalValue::setInterval(const fcDecInt& packed, int32_t qualifier,
     fcDecInt v(packed);
     if (qualifier != qualifier_ || fractionalPrecision != fraction_) {
         // A count of the other family has no meaning here.
-        if (sqlIntervalFamily(qualifier) != family()) return -1;
-        if (toOwnUnits(v, qualifier, fractionalPrecision) != 0) return -1;
-        return storeUnits(v);
+        if (sqlIntervalFamily(qualifier) != family() ||
+            sqlIntervalConvert(v, qualifier, fractionalPrecision, qualifier_, fraction_,
+                               roundFlag()) != 0) {
+            return -1;
+        }
     }
     if (v.digitCount() > totalDigits_) return -1;
     value_ = v;
@@ -116,9 +122,8 @@ int32_t sqlIntervalValue::setInterval(const fcDecInt& packed, int32_t qualifier,
 fcDecInt sqlIntervalValue::intervalValue(int32_t qualifier, int32_t fractionalPrecision) const {
     if (qualifier == qualifier_ && fractionalPrecision == fraction_) return value_;
     fcDecInt v(value_);
-    if (sqlIntervalToUnits(v, qualifier_, fraction_, sqlIntervalEndField(qualifier),
-                           fractionalPrecision, roundFlag()) != 0 ||
-        sqlIntervalPack(v, fractionalPrecision, qualifier) != 0) {
+    if (sqlIntervalConvert(v, qualifier_, fraction_, qualifier, fractionalPrecision, roundFlag()) !=
+        0) {
         return fcDecInt();
     }
     return v;
@@ -204,45 +209,53 @@ int32_t sqlIntervalValue::compare(const sqlValueBase& other) const {
     if (!isInterval(other) || other.family() != family()) return -1;
     const int32_t q = other.qualifier();
     const int32_t f = other.scale();
-    fcDecInt mine(value_);
-    fcDecInt theirs(other.intervalValue(q, f));
-    if (q != qualifier_ || f != fraction_) {
-        // Both as counts of the finer end field at the larger fraction.
-        const int32_t end =
-            trailingField() < other.trailingField() ? trailingField() : other.trailingField();
-        const int32_t fraction = fraction_ > f ? fraction_ : f;
-        const int32_t round = roundFlag();
-        if (sqlIntervalToUnits(mine, qualifier_, fraction_, end, fraction, round) != 0 ||
-            sqlIntervalToUnits(theirs, q, f, end, fraction, round) != 0) {
-            return -1;
-        }
+    if (q == qualifier_ && f == fraction_) {
+        return value_.compare(other.intervalValue(q, f));
     }
-    return mine.compare(theirs);
+    // Both as counts of the finer end field at the larger fraction.
+    const int32_t end =
+        trailingField() < other.trailingField() ? trailingField() : other.trailingField();
+    const int32_t fraction = fraction_ > f ? fraction_ : f;
+    const int32_t round = roundFlag();
+    __int128 mine = 0;
+    __int128 theirs = 0;
+    if (sqlIntervalUnits128(value_, qualifier_, fraction_, end, fraction, round, &mine) != 0 ||
+        sqlIntervalUnits128(other.intervalValue(q, f), q, f, end, fraction, round, &theirs) != 0) {
+        return -1;
+    }
+    return mine < theirs ? -1 : mine > theirs ? 1 : 0;
 }
 
 int32_t sqlIntervalValue::arithmetic(int32_t operation, const sqlValueBase& left,
                                      const sqlValueBase& right) {
     if (!isInterval(left) || left.family() != family()) return -1;
-    fcDecInt a(left.intervalValue(left.qualifier(), left.scale()));
-    if (toOwnUnits(a, left.qualifier(), left.scale()) != 0) return -1;
+    // Counts of this value's end-field units at this fractional precision;
+    // each fits 36 digits, so sums and checked products stay in 128 bits.
+    __int128 a = 0;
+    if (toOwnUnits(left, &a) != 0) return -1;
     if (operation == sqlOpAdd || operation == sqlOpSubtract) {
         if (!isInterval(right) || right.family() != family()) return -1;
-        fcDecInt b(right.intervalValue(right.qualifier(), right.scale()));
-        if (toOwnUnits(b, right.qualifier(), right.scale()) != 0) return -1;
-        if ((operation == sqlOpAdd ? a.add(b) : a.subtract(b)) != 0) return -1;
-        return storeUnits(a);
+        __int128 b = 0;
+        if (toOwnUnits(right, &b) != 0) return -1;
+        return storeUnits(operation == sqlOpAdd ? a + b : a - b);
     }
     if (operation == sqlOpMultiply || operation == sqlOpDivide) {
         // An exact number of scale 0 scales the count of end-field units.
-        fcDecInt n;
-        if (!isExactNumeric(right) || right.scale() != 0 || right.getDecimal(n, 0) != 0) return -1;
-        if (operation == sqlOpDivide) {
-            if (n.isZero()) return 1;
-            if (a.divide(n, nullptr) != 0) return -1;
-        } else if (a.multiply(n) != 0) {
+        fcDecInt digits;
+        if (!isExactNumeric(right) || right.scale() != 0 || right.getDecimal(digits, 0) != 0) {
             return -1;
         }
-        return storeUnits(a);
+        const __int128 n = sqlDecIntToInt128(digits);
+        if (operation == sqlOpDivide) {
+            if (n == 0) return 1;
+            return storeUnits(a / n);  // truncated toward zero
+        }
+        const __int128 limit = static_cast<__int128>(999999999999999999LL) * 1000000000000000000LL +
+                               999999999999999999LL;  // 10^36 - 1
+        const __int128 ma = a < 0 ? -a : a;
+        const __int128 mn = n < 0 ? -n : n;
+        if (mn != 0 && ma > limit / mn) return -1;
+        return storeUnits(a * n);
     }
     return -1;
 }

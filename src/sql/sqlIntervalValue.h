@@ -58,12 +58,12 @@ class sqlIntervalValue : public sqlValueBase {
     int32_t totalDigits() const { return totalDigits_; }
 
   private:
-    // The packed value of (qualifier, fraction) as a count of this value's
-    // end-field units at this fractional precision; -1 past 36 digits.
-    int32_t toOwnUnits(fcDecInt& v, int32_t qualifier, int32_t fraction) const;
+    // Another interval of this family as a count of this value's end-field
+    // units at this fractional precision; -1 past 36 digits.
+    int32_t toOwnUnits(const sqlValueBase& other, __int128* units) const;
     // Packs a count of own units and stores it; -1 (unchanged) when it has
     // more digits than the qualifier holds.
-    int32_t storeUnits(fcDecInt& count);
+    int32_t storeUnits(__int128 count);
 
     int32_t qualifier_;
     int32_t leading_;

@@ -89,9 +89,20 @@ int32_t sqlTimestampValue::arithmetic(int32_t operation, const sqlValueBase& lef
     // whole days, seconds within the day and microseconds, all with the
     // count's sign.
     const __int128 micros = sqlIntervalCount(right, sqlIntervalSecond, 6, minus);
-    const __int128 seconds = micros / 1000000;
-    const __int128 days = seconds / 86400;
-    ts.addSeconds(static_cast<int>(seconds % 86400), static_cast<int>(micros % 1000000));
+    __int128 days;
+    int secondOfDay;
+    int micro;
+    if (micros >= INT64_MIN && micros <= INT64_MAX) {
+        const long long m = static_cast<long long>(micros);
+        days = m / 86400000000LL;
+        secondOfDay = static_cast<int>(m / 1000000 % 86400);
+        micro = static_cast<int>(m % 1000000);
+    } else {
+        days = micros / 86400000000LL;
+        secondOfDay = static_cast<int>(micros / 1000000 % 86400);
+        micro = static_cast<int>(micros % 1000000);
+    }
+    ts.addSeconds(secondOfDay, micro);
     if (ts.isClamped() || days < INT32_MIN || days > INT32_MAX) return -1;
     if (days != 0) ts.addDays(static_cast<int>(days));
     return setTimestamp(ts);  // saturated: the clamp flag makes it -1

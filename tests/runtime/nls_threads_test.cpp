@@ -256,6 +256,77 @@ TEST_F(NlsTest, ConcurrentLookups) {
     for (int t = 0; t < 4; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
 
+// Texts are kept after their first lookup, but never across a change of
+// catalogue: each nlsInit and nlsTerm starts afresh.
+TEST_F(NlsTest, KeptTextsFollowTheOpenCatalogue) {
+    TestCatalogue first(kCatalogue);
+    TestCatalogue second(
+        "$quote \"\n"
+        "$set 27\n"
+        "1 \"andere %s\\n\"\n"
+        "9 \"neu %s\\n\"\n");
+    ASSERT_TRUE(first.ok() && second.ok());
+    struct Step {
+        const char* nlspath;  // null: nlsTerm instead of nlsInit
+        const char* want1;    // 27/1 "other %s\n"
+        const char* want9;    // 27/9 "nine %s\n"
+    } steps[] = {
+        {"first", "autre %s\n", "nine %s\n"}, {"second", "andere %s\n", "neu %s\n"},
+        {nullptr, "other %s\n", "nine %s\n"}, {"none", "other %s\n", "nine %s\n"},
+        {"first", "autre %s\n", "nine %s\n"},
+    };
+    for (const Step& st : steps) {
+        std::string label = st.nlspath ? st.nlspath : "term";
+        if (st.nlspath == nullptr)
+            nlsTerm();
+        else if (std::string(st.nlspath) == "first")
+            initWith(first.nlspath());
+        else if (std::string(st.nlspath) == "second")
+            initWith(second.nlspath());
+        else
+            initWith("/nonexistent-dir/%N");
+        for (int round = 0; round < 2; ++round) {  // looked up, then kept
+            EXPECT_STREQ(nlsGetMsg(27, 1, "other %s\n"), st.want1) << label << round;
+            EXPECT_STREQ(nlsGetMsg(27, 9, "nine %s\n"), st.want9) << label << round;
+            // A kept text is still checked against another default, also
+            // one passed in the same buffer refilled (as the daemon's
+            // look-ups are).
+            EXPECT_STREQ(nlsGetMsg(27, 1, "other %d\n"), "other %d\n") << label << round;
+            char buf[32];
+            strcpy(buf, "other %d\n");
+            EXPECT_EQ(nlsGetMsg(27, 1, buf), buf) << label << round;
+            strcpy(buf, "other %s\n");
+            EXPECT_STREQ(nlsGetMsg(27, 1, buf), st.want1) << label << round;
+        }
+    }
+}
+
+// First lookups of many messages at once from several threads: each thread
+// gets every text right, whichever thread keeps it.
+TEST_F(NlsTest, ConcurrentFirstLookupsOfManyMessages) {
+    TestCatalogue cat(kCatalogue);
+    ASSERT_TRUE(cat.ok());
+    for (int round = 0; round < 5; ++round) {
+        initWith(cat.nlspath());
+        std::vector<std::thread> threads;
+        std::vector<int> bad(6, 0);
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([t, &bad] {
+                for (int i = 0; i < 400; ++i) {
+                    int num = 100 + (i * 7 + t * 13) % 400;
+                    errno = t + 1;
+                    if (strcmp(nlsGetMsg(27, num, "missing %d\n"), "missing %d\n") != 0) ++bad[t];
+                    if (strcmp(nlsGetMsg(27, 3, "%d then %s\n"), "%2$s puis %1$d\n") != 0) ++bad[t];
+                    if (errno != t + 1) ++bad[t];
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
+        nlsTerm();
+    }
+}
+
 TEST(FormatMatch, Table) {
     struct Case {
         const char* ref;

@@ -571,3 +571,64 @@ TEST(SqlDateTimeValue, NumbersFromDates) {
     EXPECT_FALSE(n->isAssignableFrom(*make(owner, sqlTypeTime, "10:00")));
     EXPECT_FALSE(n->isAssignableFrom(*make(owner, sqlTypeTimestamp, "2004-01-15")));
 }
+
+// Random timestamps plus or minus random day-time intervals, and their
+// differences, against gmtime_r on the exact count of seconds.
+TEST(SqlDateTimeValue, RandomTimestampArithmeticAgreesWithTheCLibrary) {
+    valueOwner owner;
+    sqlValueBase* a = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
+    sqlValueBase* moved = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
+    sqlValueBase* span = sqlCreateValue(&owner, sqlTypeIntervalDayToSecond, 9, 6);
+    sqlValueBase* diff = sqlCreateValue(&owner, sqlTypeIntervalSecond, 15, 6);
+    constexpr long long kFirst = -62135596800LL;  // 0001-01-01 00:00:00
+    constexpr long long kLast = 253402300799LL;   // 9999-12-31 23:59:59
+    std::mt19937_64 rng(0x1404010F);
+    std::uniform_int_distribution<long long> when(kFirst, kLast);
+    std::uniform_int_distribution<long long> seconds(-400000LL * 86400, 400000LL * 86400);
+    std::uniform_int_distribution<int> micros(0, 999999);
+    for (int i = 0; i < 20000; ++i) {
+        const time_t t = when(rng);
+        const int us = micros(rng);
+        struct tm tmv = {};
+        ASSERT_NE(gmtime_r(&t, &tmv), nullptr);
+        ASSERT_EQ(a->setTimestamp(fcTimestamp(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday,
+                                              tmv.tm_hour, tmv.tm_min, tmv.tm_sec, us)),
+                  0);
+        // The interval: s seconds and u microseconds, both of one sign.
+        const long long s = seconds(rng);
+        const int u = s < 0 ? -micros(rng) : micros(rng);
+        char text[64];
+        const long long as = s < 0 ? -s : s;
+        std::snprintf(text, sizeof text, "%s%lld %02lld:%02lld:%02lld.%06d", s < 0 ? "-" : "",
+                      as / 86400, as % 86400 / 3600, as % 3600 / 60, as % 60, u < 0 ? -u : u);
+        ASSERT_EQ(span->setFromText(text, len(text)), 0) << text;
+        const int op = i % 2 == 0 ? sqlOpAdd : sqlOpSubtract;
+        const long long sign = op == sqlOpAdd ? 1 : -1;
+        // The exact result in microseconds since the epoch, floored to seconds.
+        const long long total = (static_cast<long long>(t) + sign * s) * 1000000 + us + sign * u;
+        const long long resultSeconds =
+            total >= 0 ? total / 1000000 : -((-total + 999999) / 1000000);
+        const int resultMicros = static_cast<int>(total - resultSeconds * 1000000);
+        const int32_t r = moved->arithmetic(op, *a, *span);
+        if (resultSeconds < kFirst || resultSeconds > kLast) {
+            ASSERT_EQ(r, -1) << text;
+            continue;
+        }
+        ASSERT_EQ(r, 0) << text;
+        const time_t rt = resultSeconds;
+        struct tm out = {};
+        ASSERT_NE(gmtime_r(&rt, &out), nullptr);
+        const fcTimestamp got = moved->timestampValue();
+        ASSERT_EQ(got.date().year(), out.tm_year + 1900) << text;
+        ASSERT_EQ(got.date().month(), out.tm_mon + 1) << text;
+        ASSERT_EQ(got.date().day(), out.tm_mday) << text;
+        ASSERT_EQ(got.time().secondOfDay(), out.tm_hour * 3600 + out.tm_min * 60 + out.tm_sec)
+            << text;
+        ASSERT_EQ(got.time().microsecond(), resultMicros) << text;
+        // The difference gives the interval back.
+        ASSERT_EQ(moved->difference(*a, *diff), 0);
+        fcDecInt back;
+        ASSERT_EQ(diff->getDecimal(back, 6), 0);
+        ASSERT_EQ(back.toLongLong(), sign * (s * 1000000 + u)) << text;
+    }
+}

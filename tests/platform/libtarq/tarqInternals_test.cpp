@@ -2,9 +2,11 @@
 // state text.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarqCore.h"
@@ -139,4 +141,90 @@ TEST(TarqFileState, ParseAndFormat) {
     st.dataRepl = 2;
     st.ill = TARQ_IAFLAG_ILLPLACED;
     EXPECT_EQ(tarq::flagWord(st), TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_DATAREPLICATED);
+}
+
+// Walker threads enter their directories while others look entries up,
+// build paths and move entries about: every path built is one the entry
+// really had, and every entry ends where its last move put it.
+TEST(TarqIndex, ConcurrentInsertsLookupsAndMoves) {
+    InodeIndex ix;
+    ix.init(1, 0, {{500000, 9}});
+    const int threads = 6, dirsPer = 40, filesPer = 60;
+    // Directory d of thread t is inode 1000 + t * dirsPer + d, its files
+    // 1000000 + (t * dirsPer + d) * filesPer + f, named "f<f>".
+    uint32_t junction = add(ix, 0, 500000, "junction", 4);
+    ASSERT_NE(junction, InodeIndex::NONE);
+    std::atomic<int> bad{0};
+    std::atomic<bool> stop{false};
+    auto fileIno = [&](int t, int d, int f) {
+        return uint64_t(1000000) + uint64_t(t * dirsPer + d) * filesPer + uint64_t(f);
+    };
+    auto inserter = [&](int t) {
+        std::vector<std::string> names;
+        for (int f = 0; f < filesPer; ++f) names.push_back("f" + std::to_string(f));
+        for (int d = 0; d < dirsPer; ++d) {
+            std::string dn = "t" + std::to_string(t) + "d" + std::to_string(d);
+            uint32_t dir = add(ix, 0, 1000 + uint64_t(t * dirsPer + d), dn.c_str(), 4);
+            if (dir == InodeIndex::NONE) {
+                ++bad;
+                continue;
+            }
+            std::vector<InodeIndex::NewEntry> batch;
+            for (int f = 0; f < filesPer; ++f)
+                batch.push_back({fileIno(t, d, f), names[f].c_str(),
+                                 static_cast<uint16_t>(names[f].size()), 8});
+            ix.insert(dir, batch.data(), batch.size());
+            // Every other directory moves under the junction at once.
+            if (d % 2 == 0 &&
+                add(ix, junction, 1000 + uint64_t(t * dirsPer + d), dn.c_str(), 4) != dir)
+                ++bad;
+        }
+    };
+    auto reader = [&] {
+        char buf[256];
+        uint64_t x = 12345;
+        while (!stop.load()) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            int t = int(x >> 33) % threads, d = int(x >> 40) % dirsPer, f = int(x >> 50) % filesPer;
+            uint32_t idx = ix.find(fileIno(t, d, f));
+            if (idx == InodeIndex::NONE) continue;
+            int err = 0;
+            uint32_t fileset = 99;
+            int n = ix.relPath(idx, buf, sizeof buf, &fileset, nullptr, &err);
+            std::string want =
+                "t" + std::to_string(t) + "d" + std::to_string(d) + "/f" + std::to_string(f);
+            std::string got = n < 0 ? "" : std::string(buf, size_t(n));
+            // Files keep the fileset they were entered with.
+            bool ok = (got == want || got == "junction/" + want) && fileset == 0;
+            if (!ok) ++bad;
+        }
+    };
+    std::vector<std::thread> all;
+    for (int r = 0; r < 2; ++r) all.emplace_back(reader);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) writers.emplace_back(inserter, t);
+    for (auto& w : writers) w.join();
+    stop = true;
+    for (auto& r : all) r.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(ix.size(), size_t(2 + threads * dirsPer * (filesPer + 1)));
+    for (int t = 0; t < threads; ++t)
+        for (int d = 0; d < dirsPer; ++d) {
+            std::string want = (d % 2 == 0 ? "junction/t" : "t") + std::to_string(t) + "d" +
+                               std::to_string(d) + "/f7";
+            uint32_t fileset = 99;
+            EXPECT_EQ(pathOf(ix, fileIno(t, d, 7), &fileset), want);
+            EXPECT_EQ(fileset, 0u);
+            pathOf(ix, 1000 + uint64_t(t * dirsPer + d), &fileset);
+            EXPECT_EQ(fileset, d % 2 == 0 ? 9u : 0u) << "a moved directory takes its new fileset";
+        }
+    // Whole scans in inode order see every entry once.
+    uint64_t ino = 0, from = 0;
+    uint32_t idx = 0;
+    size_t seen = 0;
+    while (ix.firstAtOrAfter(from, &ino, &idx)) {
+        ++seen;
+        from = ino + 1;
+    }
+    EXPECT_EQ(seen, ix.size());
 }

@@ -3,6 +3,9 @@
 // policyrun does), while another thread changes files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -83,6 +86,91 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(regular.load(), dirs * files);
+    removeTree(dir);
+}
+
+// The two-pass pattern: walkers read the tree, then one thread reads
+// every file back in inode order, through far more directories than the
+// scan keeps open at once. Files removed or replaced in between are passed
+// over; a FIFO is read without being opened (that would block); the state
+// attribute is read through the file's own descriptor.
+TEST(TarqThreads, InodeOrderScanAfterTheWalk) {
+    std::string dir = makeScratch("inodeorder");
+    std::string fs = dir + "/fs";
+    writeText(dir + "/tarq.conf",
+              "fs t " + fs + "\npool t 0 system data total=1000\npool t 4 cold data total=1000\n");
+    ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);
+    ::unsetenv("TARQ_JOURNAL");
+    mkdirs(fs);
+    const int dirs = 40, files = 5;
+    for (int d = 0; d < dirs; ++d) {
+        std::string sub = fs + "/d" + std::to_string(d);
+        mkdirs(sub);
+        for (int f = 0; f < files; ++f)
+            writeFile(sub + "/f" + std::to_string(f), static_cast<size_t>(d * files + f));
+    }
+    ASSERT_EQ(::mkfifo((fs + "/d7/pipe").c_str(), 0600), 0);
+    setState(fs + "/d9/f3", "pool=4");
+
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(fs.c_str());
+    ASSERT_NE(h, nullptr);
+    auto top = readDir(h, static_cast<uint32_t>(inoOf(fs)));
+    struct Seen {
+        std::string path;
+        Entry e;
+    };
+    std::vector<Seen> seen;
+    std::mutex lock;
+    auto walker = [&](int first) {
+        tarq_fssnap_handle_t* wh = tarq_get_fssnaphandle_by_path(fs.c_str());
+        for (int d = first; d < dirs; d += 2) {
+            std::string name = "d" + std::to_string(d);
+            for (auto& [n, e] : readDir(wh, top[name].ino)) {
+                if (n == "." || n == "..") continue;
+                std::lock_guard<std::mutex> g(lock);
+                seen.push_back({name + "/" + n, e});
+            }
+        }
+        tarq_free_fssnaphandle(wh);
+    };
+    std::thread w1(walker, 0), w2(walker, 1);
+    w1.join();
+    w2.join();
+    ASSERT_EQ(seen.size(), size_t(dirs * files + 1));
+    // Gone before the scan: one removed, one replaced by a new file.
+    ::unlink((fs + "/d3/f1").c_str());
+    ::unlink((fs + "/d4/f2").c_str());
+    writeFile(fs + "/d4/f2", 1);
+    std::sort(seen.begin(), seen.end(),
+              [](const Seen& a, const Seen& b) { return a.e.ino < b.e.ino; });
+
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    ASSERT_NE(scan, nullptr);
+    int read = 0;
+    for (const Seen& s : seen) {
+        const tarq_iattr_t* r = nullptr;
+        ASSERT_EQ(tarq_seek_inode(scan, s.e.ino), 0);
+        ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0) << s.path << ": " << std::strerror(errno);
+        bool gone = s.path == "d3/f1" || s.path == "d4/f2";
+        if (gone) {
+            // Passed over, or the inode number taken again by the new file:
+            // then its generation tells them apart.
+            EXPECT_TRUE(r == nullptr || r->ia_inode != s.e.ino || r->ia_gen != s.e.gen) << s.path;
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << s.path;
+        ++read;
+        EXPECT_EQ(r->ia_inode, s.e.ino) << s.path;
+        EXPECT_EQ(r->ia_gen, s.e.gen) << s.path;
+        struct stat st;
+        ASSERT_EQ(::lstat((fs + "/" + s.path).c_str(), &st), 0);
+        EXPECT_EQ(r->ia_mode, st.st_mode) << s.path;
+        EXPECT_EQ(+r->ia_size, static_cast<uint64_t>(st.st_size)) << s.path;
+        EXPECT_EQ(r->ia_poolid, s.path == "d9/f3" ? 4u : 0u) << s.path;
+    }
+    EXPECT_EQ(read, dirs * files + 1 - 2);
+    tarq_close_inodescan(scan);
+    tarq_free_fssnaphandle(h);
     removeTree(dir);
 }
 
