@@ -169,11 +169,9 @@ class sqlQueryRep : public sqlQuery {
     fcString userName_{1};  // keeps its block, so open does not allocate
     int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
-    // The registries double when full: a statement of 10^5 nodes registers
-    // them in linear time.
-    ccVectorPV values_{valueCapacity, 0};
-    ccVectorPV functions_{functionCapacity, 0};
-    ccVectorPV iterators_{iteratorCapacity, 0};
+    ccVectorPV values_{valueCapacity, 16};
+    ccVectorPV functions_{functionCapacity, 16};
+    ccVectorPV iterators_{iteratorCapacity, 8};
     int32_t valueHint_ = 0;
     int32_t functionHint_ = 0;
     int32_t iteratorHint_ = 0;

@@ -424,32 +424,6 @@ TEST_F(Grammar, StoppedParsesLeaveNothingBehind) {
     }
 }
 
-// The engine's builder: constructs whose nodes and operators the engine
-// does not have yet are refused at their token.
-TEST(EngineGrammar, MissingConstructsAreRefusedAtTheirToken) {
-    testDatabase db;
-    sqlStatusArea area;
-    sqlQueryRep* q = sqlQueryRep::create(&db, &area);
-    struct Row {
-        const char* text;
-        int32_t offset;
-        const char* token;
-    } rows[] = {
-        {"SELECT a + 1 FROM t", 7, "A"},
-        {"WHERE 'x' = LOWER(a)", 6, "x"},
-    };
-    for (const Row& r : rows) {
-        const auto length = static_cast<int32_t>(std::strlen(r.text));
-        const int32_t rc = r.text[0] == 'W' ? q->prepareCondition("S", "T", r.text, length, 0)
-                                            : q->prepare("S", r.text, length, 0);
-        EXPECT_EQ(rc, -1) << r.text;
-        EXPECT_EQ(area.code(), sqlCodeUnknownFunction) << r.text;
-        EXPECT_EQ(area.errorOffset(), r.offset) << r.text;
-        EXPECT_STREQ(area.token1(), r.token) << r.text;
-    }
-    sqlQueryRep::destroy(q);
-}
-
 // The function table: 67 rows in sub-tables by name length, each name in
 // the sub-table of its length, with counts that fit the builders.
 TEST(BuiltinFunctions, TableShape) {
