@@ -150,6 +150,49 @@ TEST(sqlMathFunction, BinaryTable) {
     }
 }
 
+// DECIMAL results against Python's decimal module (mathFunction_golden.py):
+// types by the arithmetic rules, values truncated at the result's scale,
+// and too many digits an overflow.
+TEST(sqlMathFunction, DecimalsAgainstPython) {
+    struct Golden {
+        const char* k1;
+        int32_t p1, s1;
+        const char *v1, *k2;
+        int32_t p2, s2;
+        const char *v2, *op, *type, *text;
+    };
+    static const Golden rows[] = {
+#include "mathFunction_golden.inc"
+    };
+    auto typeCode = [](const std::string& k) {
+        return k == "SMALLINT"   ? sqlTypeSmallInt
+               : k == "INTEGER"  ? sqlTypeInteger
+               : k == "LARGEINT" ? sqlTypeLargeInt
+                                 : sqlTypeDecimal;
+    };
+    for (const Golden& g : rows) {
+        testStatement t;
+        const std::string op = g.op;
+        const int32_t operation = op == "+"   ? sqlOpAdd
+                                  : op == "-" ? sqlOpSubtract
+                                  : op == "*" ? sqlOpMultiply
+                                              : sqlOpDivide;
+        auto* m = new sqlMathFunction(t.q, -1, operation, t.col(typeCode(g.k1), g.p1, g.s1, g.v1),
+                                      t.col(typeCode(g.k2), g.p2, g.s2, g.v2));
+        const std::string what = std::string(g.v1) + " " + op + " " + g.v2;
+        ASSERT_EQ(m->bind(nullptr, 0, 0), 0) << what;
+        EXPECT_EQ(typeOf(m->resultValue()), g.type) << what;
+        const int32_t rc = m->evaluate();
+        if (std::string(g.text) == "overflow") {
+            EXPECT_EQ(rc, -1) << what;
+            EXPECT_EQ(t.code(), sqlCodeOverflowTwoValues) << what;
+        } else {
+            ASSERT_EQ(rc, 0) << what << " " << t.code();
+            EXPECT_EQ(textOf(m->resultValue()), g.text) << what;
+        }
+    }
+}
+
 // Constant operands fold at bind: the node is not evaluated again, and a
 // constant error fails the bind.
 TEST(sqlMathFunction, FoldsConstants) {
