@@ -40,9 +40,10 @@ void sqlAndOrFunction::append(sqlFunction* node) {
 
 void sqlAndOrFunction::flatten(sqlFunction* node) {
     // Depth-first, left to right, over the unflattened nodes of this
-    // operator, with an explicit stack of pending right operands. The stack
-    // lives in a chain through a scratch array that grows like the operand
-    // array; a left-nested chain of n terms needs one entry at a time.
+    // operator, with an explicit stack of pending right operands instead of
+    // recursion (a generated chain of 10^5 terms would overflow a thread's
+    // stack). The stack starts on the machine stack and doubles on the heap;
+    // a left-nested chain needs one entry per level.
     sqlFunction* localStack[16];
     sqlFunction** stack = localStack;
     int32_t depth = 0;
@@ -102,13 +103,11 @@ int32_t sqlAndOrFunction::getSearchArg(int32_t* handled) {
     *handled = 0;
     if (op_ == kOr) return 0;
     int32_t consumed = 0;
-    int32_t present = 0;
     for (int32_t i = 0; i < count_; ++i) {
         if (operands_[i] == nullptr) {
             ++consumed;
             continue;
         }
-        ++present;
         int32_t h = 0;
         if (operands_[i]->getSearchArg(&h) != 0) return -1;
         if (h) {
@@ -116,7 +115,6 @@ int32_t sqlAndOrFunction::getSearchArg(int32_t* handled) {
             ++consumed;
         }
     }
-    (void)present;
     *handled = consumed == count_ ? 1 : 0;
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "nodeFixture.h"
+#include "sql/sqlEnumValue.h"
 #include "sql/sqlFunction.h"
+#include "sql/sqlPredicates.h"
 #include "sql/sqlScope.h"
 #include "sql/sqlValueNodes.h"
 
@@ -148,6 +150,28 @@ TEST_F(BindErrorTest, EightNestedSelectsPrepareAndANinthIsTooDeep) {
             EXPECT_EQ(area.errorOffset(), (depth - 1) * 7);  // the innermost select
         }
     }
+}
+
+// An enumerated literal whose type is not known yet takes the type of the
+// enumerated operand it meets; two such literals are -316.
+TEST_F(BindErrorTest, EnumeratedLiteralsTakeTheTypeTheyMeet) {
+    db.addEnumType("COLOR", {"RED", "GREEN"});
+    auto literal = [this](sqlValueBase* v) { return new sqlLitValFunction(q, -1, v); };
+    sqlScope scope;
+
+    auto* typed = new sqlEnumValue(q, 0, 2);
+    ASSERT_EQ(typed->setFromText("GREEN", 5), 0);
+    auto* open = literal(new sqlEnumValue(q, -1, 0));
+    auto* cmp = new sqlCompareFunction(q, -1, sqlCmpEqual, literal(typed), open);
+    ASSERT_EQ(cmp->bind(&scope, 0, 0), 0) << area.code();
+    EXPECT_EQ(open->resultValue()->enumType(), 0);
+    EXPECT_EQ(area.code(), 0);
+
+    auto* both = new sqlCompareFunction(q, -1, sqlCmpEqual, literal(new sqlEnumValue(q, -1, 0)),
+                                        literal(new sqlEnumValue(q, -1, 0)));
+    EXPECT_EQ(both->bind(&scope, 0, 0), -1);
+    EXPECT_EQ(area.code(), sqlCodeUnresolvedEnum);
+    EXPECT_STREQ(area.token(1), "unknown literal value");
 }
 
 }  // namespace

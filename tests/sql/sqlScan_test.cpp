@@ -15,8 +15,11 @@ namespace {
 class ScanTest : public NodeTest {};
 
 TEST_F(ScanTest, OnlyColumnsSomeExpressionUsesAreFilled) {
+    ASSERT_EQ(condition("WHERE (> A 3)", "PAIRS"), 0);
+    EXPECT_FALSE(scan()->boundsPresent());  // search conditions run at level 0
     ASSERT_EQ(condition("WHERE (> B 3)", "PAIRS"), 0);
     EXPECT_FALSE(scan()->isColumnUsed(0));
+    EXPECT_FALSE(scan()->boundsPresent());  // search conditions run at level 0
     EXPECT_TRUE(scan()->isColumnUsed(1));
     ASSERT_EQ(open(), 0);
     int n = 0;
