@@ -203,6 +203,7 @@ TEST_F(GrammarCases, LiteralsAndTypes) {
         {"WHERE a = RED OR a = COLOR::GREEN",
          "(OR (= A RED:ENUMERATED(COLOR)) (= A GREEN:ENUMERATED(COLOR)))"},
         {"WHERE a = COLOR(b)", "(= A (CAST B ENUMERATED(COLOR)))"},
+        {"WHERE a = ^NOSUCH::RED", nullptr, sqlCodeUnknownEnumType, "NOSUCH::RED"},
         {"WHERE CAST(a AS CHAR) = CAST(a AS CHARACTER(3))",
          "(= (CAST A CHAR(1)) (CAST A CHAR(3)))"},
         {"WHERE CAST(a AS VARCHAR^) = b", nullptr, sqlCodeUnexpectedPunctuation, ")"},
@@ -282,6 +283,33 @@ TEST_F(GrammarCases, FunctionCallsAndSpecialForms) {
          "(= (CASE A (WHEN 1:INTEGER THEN B) ELSE C) (NULLIF A B))"},
         {"WHERE CASE a WHEN b ^= 1 THEN 1 END = 2", nullptr, sqlCodeUnexpectedOperator, "="},
     });
+}
+
+// A value that refuses a literal's text, or a character length above the
+// limit, names the text and the type.
+TEST_F(Grammar, ConversionErrorsNameTheTextAndTheType) {
+    struct Row {
+        const char* text;
+        const char* token1;
+        const char* token2;
+    } rows[] = {
+        {"WHERE a = DATE '2007-02-30'", "2007-02-30", "DATE"},
+        {"WHERE CAST(a AS CHAR(32768)) = b", "32768", "CHAR"},
+        {"WHERE CAST(a AS VARCHAR(2147483647)) = b", "2147483647", "VARCHAR"},
+        {"WHERE a = 99999999999999999999999999999999999999999", nullptr, nullptr},
+    };
+    for (const Row& r : rows) {
+        const int32_t rc = run(r.text);
+        if (r.token1 == nullptr) {
+            // A decimal literal of more digits than any value holds.
+            EXPECT_TRUE(rc == 0 || area.code() == sqlCodeConversion) << r.text;
+            continue;
+        }
+        EXPECT_EQ(rc, -1) << r.text;
+        EXPECT_EQ(area.code(), sqlCodeConversion) << r.text;
+        EXPECT_STREQ(area.token1(), r.token1) << r.text;
+        EXPECT_STREQ(area.token(2), r.token2) << r.text;
+    }
 }
 
 // A statement text that is a condition, and a condition text that is a
