@@ -79,7 +79,12 @@ std::string policyText(int rules) {
                         std::to_string(i % 8) + "' LIMIT(90)";
                 break;
         }
-        text += "\n  WHERE " + condition(i) + "\n";
+        // Placement rules see only the first five file columns.
+        text += "\n  WHERE " +
+                (i % 5 == 0 ? "NAME LIKE '%." + std::to_string(i) + "' AND USER_ID <> " +
+                                  std::to_string(i % 500) + " AND FILESET_NAME IS NOT NULL"
+                            : condition(i)) +
+                "\n";
     }
     return text;
 }
