@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <unordered_set>
 
@@ -158,12 +157,9 @@ class Loader {
     Loader(Config& c, std::string file) : c_(c), file_(std::move(file)) {}
 
     void load() {
-        std::ifstream in(file_);
-        if (!in) {
-            c_.err = errno ? errno : ENOENT;
-            report(0, std::string("cannot read: ") + std::strerror(c_.err));
-            return;
-        }
+        std::string text;
+        if (!readWhole(&text)) return;
+        std::istringstream in(text);
         std::string line;
         int lineNo = 0;
         while (std::getline(in, line)) {
@@ -196,6 +192,52 @@ class Loader {
     }
 
   private:
+    static constexpr size_t kMaxConfigBytes = 1 << 20;
+
+    // The whole file into text; false (reported, c_.err set) when it cannot
+    // be read to its end, is no regular file's text (a directory), or holds
+    // more than a configuration of 1 MiB (a device that never ends).
+    bool readWhole(std::string* text) {
+        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return readFailure(errno);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            int err = errno;
+            ::close(fd);
+            return readFailure(err);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return readFailure(EISDIR);
+        }
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int err = errno;
+                ::close(fd);
+                return readFailure(err);
+            }
+            if (n == 0) break;
+            if (text->size() + static_cast<size_t>(n) > kMaxConfigBytes) {
+                ::close(fd);
+                c_.err = EFBIG;
+                report(0, "configuration larger than 1 MiB");
+                return false;
+            }
+            text->append(buf, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        return true;
+    }
+
+    bool readFailure(int err) {
+        c_.err = err ? err : EIO;
+        report(0, std::string("cannot read: ") + std::strerror(c_.err));
+        return false;
+    }
+
     void report(int line, const std::string& what) {
         if (line)
             std::fprintf(stderr, "libtarq: %s:%d: %s\n", file_.c_str(), line, what.c_str());
@@ -243,6 +285,16 @@ class Loader {
         struct stat st;
         if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
             return "root " + w[2] + " is not a directory";
+        // Every directory belongs to one file system: no root may lie
+        // within another's.
+        for (const auto& other : c_.fss) {
+            if (other->root == real)
+                return "root " + w[2] + " is already the root of file system " + other->device;
+            if (isPrefix(other->root, real))
+                return "root " + w[2] + " lies within the root of file system " + other->device;
+            if (isPrefix(real, other->root.c_str()))
+                return "root " + w[2] + " holds the root of file system " + other->device;
+        }
         auto fs = std::make_unique<FsInfo>();
         fs->device = w[1];
         fs->root = real;

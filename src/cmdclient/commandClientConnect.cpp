@@ -2,7 +2,10 @@
 //
 // The client polls the listening socket in periods of TARQ_CMD_POLL_MS
 // (30 s); after each of the first TARQ_CMD_POLL_COUNT (10) silent periods it
-// attaches to the daemon again to see whether the daemon restarted. A test
+// attaches to the daemon again to see whether the daemon restarted. A peer
+// gets one such period to send its 16-byte greeting; one that has not sent
+// it by then is closed and the wait goes on, so a local process that
+// connects and says nothing cannot keep the daemon's connection out. A test
 // build may shorten both (they are compile-time constants of this file
 // only). A test program links its own copy of this file in place of the
 // library's, so keep nothing else here.
@@ -14,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "cmdclient/commandClient.h"
 #include "cmdclient/daemonAttach.h"
@@ -36,6 +40,39 @@ int setBlocking(int fd, bool blocking) {
     if (flags < 0) return -1;
     flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
     return fcntl(fd, F_SETFL, flags);
+}
+
+long long nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Receives the count bytes of the greeting within limitMs. The bytes
+// received (fewer at the end of the stream), -1 after a receive error, or
+// -2 when the time ran out first.
+int recvGreeting(int fd, unsigned char* buffer, int count, int limitMs) {
+    const long long deadline = nowMs() + limitMs;
+    int got = 0;
+    while (got < count) {
+        const long long left = deadline - nowMs();
+        if (left <= 0) return -2;
+        pollfd pfd = {fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(left));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (ready == 0) return -2;
+        const ssize_t n = recv(fd, buffer + got, static_cast<size_t>(count - got), MSG_DONTWAIT);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return -1;
+        }
+        got += static_cast<int>(n);
+    }
+    return got;
 }
 
 }  // namespace
@@ -86,7 +123,6 @@ int CommandClient::acceptDaemonConnection(int pid) {
             if (setBlocking(listenSocket, false) != 0) code = getErrno();
             continue;
         }
-        address = peer;
         dataSocket = s;
         int on = 1;
         if (setBlocking(s, true) != 0 || fcntl(s, F_SETFD, FD_CLOEXEC) != 0 ||
@@ -94,11 +130,17 @@ int CommandClient::acceptDaemonConnection(int pid) {
             code = getErrno();
             break;
         }
-    }
 
-    if (code == 0) {
         unsigned char greeting[16];
-        int got = recvFully(dataSocket, greeting, sizeof greeting);
+        int got = recvGreeting(dataSocket, greeting, sizeof greeting, kPollMs);
+        if (got == -2) {
+            // Silent for a whole period: not the daemon. Drop it and wait on.
+            close(dataSocket);
+            dataSocket = -1;
+            if (setBlocking(listenSocket, false) != 0) code = getErrno();
+            continue;
+        }
+        address = peer;
         if (got < static_cast<int>(sizeof greeting)) {
             code = CC_SHORT_GREETING;
         } else {
@@ -107,6 +149,7 @@ int CommandClient::acceptDaemonConnection(int pid) {
             if (static_cast<int>(ntohl(word)) != pid) code = CC_FOREIGN;
         }
     }
+
     if (code != 0 && dataSocket >= 0) {
         close(dataSocket);
         dataSocket = -1;

@@ -60,18 +60,21 @@ int openAsRealUser(const char* path) {
 // Reads one line of the list file, its newline included, into piece (up to
 // a NUL byte in it). 1 for a line, 0 at the end of the file, -1 when the
 // line runs past limit bytes: a file that holds more than its size says (a
-// device, a pipe) must not outgrow the message's room unseen.
+// device, a pipe) must not outgrow the message's room unseen. -2 when the
+// read fails (a directory, an I/O error), with errno telling why.
 int readListLine(FILE* in, size_t limit, std::string& piece) {
     piece.clear();
     size_t bytes = 0;
     bool cut = false;
     int ch;
+    errno = 0;
     while ((ch = getc(in)) != EOF) {
         if (++bytes > limit) return -1;
         if (ch == '\0') cut = true;
         if (!cut) piece += static_cast<char>(ch);
         if (ch == '\n') return 1;
     }
+    if (ferror(in)) return -2;
     return bytes > 0 ? 1 : 0;
 }
 
@@ -171,9 +174,16 @@ void* CommandClient::buildFileMessage(int cmd, int ac, char** av, int* size, int
     std::string joined;
     bool first = true;
     bool full = false;
+    int readError = 0;
     std::string piece;
     int got;
     while (!full && (got = readListLine(in, capacity, piece)) != 0) {
+        if (got == -2) {
+            // Nothing of a list that could not be read whole is sent.
+            readError = getErrno();
+            if (readError == 0) readError = TARQErrno(EIO);
+            break;
+        }
         if (got < 0) {
             full = true;
             break;
@@ -194,6 +204,10 @@ void* CommandClient::buildFileMessage(int cmd, int ac, char** av, int* size, int
         if (joined.size() + 1 > capacity) full = true;
     }
     fclose(in);
+    if (readError != 0) {
+        *code = readError;
+        return nullptr;
+    }
     if (full) {
         *code = 22;
         return nullptr;

@@ -1,5 +1,12 @@
 #include "foundation/ccListVectPV.h"
 
+#include <climits>
+
+#include "foundation/fcAlloc.h"
+
+// The array is the vector's, and so is the trace point of its growth.
+static const char kTraceFile[] = "pc/fc/ccvectorpv";
+
 int ccListVectPV::setCapacity(int n) {
     ccVectorPV::resize(n);
     if (m_count > ccVectorPV::capacity()) m_count = ccVectorPV::capacity();
@@ -10,7 +17,12 @@ void ccListVectPV::insertAt(int index, void* pointer) {
     if (index < 0) return;
     ccVectorPV& v = *this;
     if (index >= m_count) {
-        if (index >= v.capacity()) v.grow(index - v.capacity() + 1);
+        // Computed wide: slot INT_MAX would need a list of more slots than
+        // an int can count, which is refused like any other growth past it.
+        const long long slots = static_cast<long long>(index) + 1;
+        if (slots > INT_MAX)
+            fcAllocExhausted(kTraceFile, __LINE__, static_cast<size_t>(slots) * sizeof(void*));
+        if (index >= v.capacity()) v.grow(static_cast<int>(slots - v.capacity()));
         m_count = index + 1;
         v[index] = pointer;
         return;

@@ -1,7 +1,9 @@
 #include "foundation/fcDate.h"
 
+#include <cstdlib>
 #include <ctime>
 
+#include "foundation/fcAlloc.h"
 #include "foundation/fcOutStream.h"
 
 std::atomic<fcDayOfEpochCache*> fcDate::dayOfEpochCache{nullptr};
@@ -181,7 +183,7 @@ int fcDate::daysBetweenByMonths(const fcDate& o) const {
 int ucDayOfEpoch(const fcDate& d) {
     fcDayOfEpochCache* cache = fcDate::dayOfEpochCache.load(std::memory_order_acquire);
     if (cache == nullptr) return d.dayNumber();
-    const fcDate first(d.year(), d.month(), 1, 0);
+    const fcDate first = d.firstOfMonth();
     int before = 0;
     if (!cache->lookup(first, &before)) {
         before = first.dayNumber() - 1;
@@ -208,20 +210,36 @@ int ucQuarter(const fcDate& d) { return (d.month() + 2) / 3; }
 
 int ucDaysInYear(const fcDate& d) { return d.isLeapYear() ? 366 : 365; }
 
+namespace {
+
+const char kCacheTraceFile[] = "pc/fc/fcdate";
+
+int monthIndex(const fcDate& d) { return (d.year() - 1) * 12 + d.month() - 1; }
+
+}  // namespace
+
+fcDayOfEpochCache1::fcDayOfEpochCache1()
+    : months_(static_cast<std::uint32_t*>(std::calloc(kMonths, sizeof(std::uint32_t)))) {
+    if (months_ == nullptr)
+        fcAllocExhausted(kCacheTraceFile, __LINE__, kMonths * sizeof(std::uint32_t));
+}
+
+fcDayOfEpochCache1::~fcDayOfEpochCache1() { std::free(months_); }
+
 bool fcDayOfEpochCache1::lookup(const fcDate& firstOfMonth, int* dayNumber) {
-    std::lock_guard<std::mutex> g(lock_);
-    auto it = map_.find(firstOfMonth);
-    if (it == map_.end()) return false;
-    if (dayNumber != nullptr) *dayNumber = it->second;
+    const std::uint32_t word = std::atomic_ref<std::uint32_t>(months_[monthIndex(firstOfMonth)])
+                                   .load(std::memory_order_relaxed);
+    if (word == 0) return false;
+    if (dayNumber != nullptr) *dayNumber = static_cast<int>(word - 1);
     return true;
 }
 
 void fcDayOfEpochCache1::insert(const fcDate& firstOfMonth, int dayNumber) {
-    std::lock_guard<std::mutex> g(lock_);
-    map_[firstOfMonth] = dayNumber;
+    if (dayNumber < 0) return;
+    const std::uint32_t word = static_cast<std::uint32_t>(dayNumber) + 1;
+    const std::uint32_t before = std::atomic_ref<std::uint32_t>(months_[monthIndex(firstOfMonth)])
+                                     .exchange(word, std::memory_order_relaxed);
+    if (before == 0) known_.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::size_t fcDayOfEpochCache1::size() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return map_.size();
-}
+std::size_t fcDayOfEpochCache1::size() const { return known_.load(std::memory_order_relaxed); }

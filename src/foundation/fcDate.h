@@ -5,9 +5,8 @@
 #define TARQ_FOUNDATION_FCDATE_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <mutex>
 
 class fcOutStream;
 class fcDate;
@@ -94,6 +93,14 @@ class fcDate {
     int daysBetween(const fcDate& o) const;
     int daysBetweenByMonths(const fcDate& o) const;
 
+    // The first of the date's month (weekday unknown, no clamp flag).
+    fcDate firstOfMonth() const {
+        fcDate first(*this);
+        first.day_ = 1;
+        first.weekday_ = 0;
+        return first;
+    }
+
     // Day number (0001-01-01 = 1) computed directly, without the cache.
     int dayNumber() const;
     // The date of a day number; out of 1..3652059 saturates with the clamp flag.
@@ -118,24 +125,30 @@ int ucWeekOfYear(const fcDate& d);  // (day of year + 6) / 7
 int ucQuarter(const fcDate& d);     // 1..4
 int ucDaysInYear(const fcDate& d);  // 365 or 366
 
-// The day-number cache of the policy engine: an ordered map by month.
+// The day-number cache of the policy engine: one word per month of the
+// calendar (0001-01 .. 9999-12), 0 while the month is not known, else the
+// month's number plus 1. A lookup is one atomic load, an insert one atomic
+// exchange, so threads may share the cache without a lock. The table is
+// zero-filled memory from the system, so only the pages of the months
+// asked for are ever touched.
 class fcDayOfEpochCache1 : public fcDayOfEpochCache {
   public:
-    fcDayOfEpochCache1() = default;
-    ~fcDayOfEpochCache1() = default;
+    static constexpr int kMonths = 9999 * 12;
+
+    fcDayOfEpochCache1();
+    ~fcDayOfEpochCache1();
     fcDayOfEpochCache1(const fcDayOfEpochCache1&) = delete;
     fcDayOfEpochCache1& operator=(const fcDayOfEpochCache1&) = delete;
 
     bool lookup(const fcDate& firstOfMonth, int* dayNumber) override;
+    // A negative number is not kept (no month has one): the month stays unknown.
     void insert(const fcDate& firstOfMonth, int dayNumber) override;
+    // The number of months known.
     std::size_t size() const;
 
   private:
-    struct Less {
-        bool operator()(const fcDate& a, const fcDate& b) const { return a.compare(b) < 0; }
-    };
-    mutable std::mutex lock_;
-    std::map<fcDate, int, Less> map_;
+    std::uint32_t* months_;
+    std::atomic<std::size_t> known_{0};
 };
 
 #endif

@@ -45,10 +45,13 @@ void fcDecInt::copyFrom(const fcDecInt& other) {
 }
 
 fcDecInt::u128 fcDecInt::magnitude() const {
-    u128 m = 0;
-    if (m_sign == 0) return m;
-    for (int i = 0; i < kPairs; ++i) m = m * 100 + m_digits[i];
-    return m;
+    if (m_sign == 0) return 0;
+    // Two halves of 18 digits in 64 bits each: no 128-bit step per pair.
+    unsigned long long hi = 0;
+    unsigned long long lo = 0;
+    for (int i = 0; i < kPairs / 2; ++i) hi = hi * 100 + m_digits[i];
+    for (int i = kPairs / 2; i < kPairs; ++i) lo = lo * 100 + m_digits[i];
+    return static_cast<u128>(hi) * kTen18 + lo;
 }
 
 void fcDecInt::setMagnitude(u128 mag, int sign) {
@@ -57,8 +60,11 @@ void fcDecInt::setMagnitude(u128 mag, int sign) {
         std::memset(m_digits, 0, sizeof m_digits);
         return;
     }
-    unsigned long long lo = static_cast<unsigned long long>(mag % kTen18);
-    unsigned long long hi = static_cast<unsigned long long>(mag / kTen18);
+    // A magnitude within 64 bits splits without a 128-bit division.
+    const bool narrow = (mag >> 64) == 0;
+    const unsigned long long m64 = static_cast<unsigned long long>(mag);
+    unsigned long long lo = narrow ? m64 % kTen18 : static_cast<unsigned long long>(mag % kTen18);
+    unsigned long long hi = narrow ? m64 / kTen18 : static_cast<unsigned long long>(mag / kTen18);
     for (int i = kPairs - 1; i >= kPairs / 2; --i) {
         m_digits[i] = static_cast<uint8_t>(lo % 100);
         lo /= 100;

@@ -33,9 +33,17 @@ class fcMemoryPool {
 
   private:
     fcMemoryPoolBlock* addBlock(int size);
+    void setRoom(int leaf, int room);
+    void releaseBlocks();
 
-    fcMemoryPoolBlock* m_head = nullptr;      // every block, newest first
-    fcMemoryPoolBlock* m_openHead = nullptr;  // blocks with room left, same order
-    long long m_maxFree = 0;                  // no block has more room than this
+    // The blocks in the order they were made (the chain, oldest first), and
+    // over them a max-tree of their rooms: m_room[m_leaves + i] is the room
+    // left in block i and every inner node holds the larger of its two
+    // children, so the newest block with room for a request is found by
+    // one descent. A full block has room 0 and drops out of every search.
+    fcMemoryPoolBlock** m_blocks = nullptr;
+    int* m_room = nullptr;
+    int m_count = 0;   // blocks made
+    int m_leaves = 0;  // leaves of the tree, a power of two (0 without blocks)
     int m_blockSize = 0;
 };

@@ -1,8 +1,10 @@
 #include "foundation/fcOutStream.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -103,15 +105,24 @@ fcOutStream& fcOutStream::operator<<(unsigned long long v) {
     return writeInteger("%llu", 0, v, false);
 }
 
+// Doubles are written in the C locale's form whatever locale the process
+// runs in (nlsInit takes it from the environment): values and records read
+// back what this stream writes, so the decimal point is always ".".
 fcOutStream& fcOutStream::operator<<(double v) {
     char scratch[kDoubleScratch];
-    int n;
-    if (takeFlag(kScientificFlag)) {
-        n = std::snprintf(scratch, sizeof scratch, "%.*E", 6, v);
-    } else {
-        n = std::snprintf(scratch, sizeof scratch, "%.*f", 6, v);
+    const bool scientific = takeFlag(kScientificFlag);
+    const std::to_chars_result r =
+        std::to_chars(scratch, scratch + sizeof scratch, v,
+                      scientific ? std::chars_format::scientific : std::chars_format::fixed, 6);
+    if (r.ec != std::errc()) return *this;
+    const int n = static_cast<int>(r.ptr - scratch);
+    // The upper-case scientific form: d.ddddddE+dd, INF, NAN.
+    if (scientific) {
+        for (int i = 0; i < n; ++i)
+            if (scratch[i] >= 'a' && scratch[i] <= 'z')
+                scratch[i] = static_cast<char>(scratch[i] - 'a' + 'A');
     }
-    if (n > 0) write(scratch, n < kDoubleScratch ? n : kDoubleScratch - 1);
+    write(scratch, n);
     return *this;
 }
 

@@ -1,9 +1,11 @@
 #include "foundation/ucNumConv.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -182,17 +184,25 @@ int ucStrToDouble(const char* text, int length, double* out) {
         *out = 0.0;
         return 0;
     }
-    char buf[maxDigits + 1];
-    std::memcpy(buf, digits, static_cast<size_t>(count));
-    buf[count] = '\0';
-    double mantissa = std::strtod(buf, nullptr);
-    long double scale = std::pow(10.0L, static_cast<long double>(exponent - fraction));
-    if (scale == 0.0L) {
+    // The value is digits x 10^scale; a scale factor that underflows to
+    // zero in the widest floating type gives 0.0.
+    const int scale = exponent - fraction;
+    if (std::pow(10.0L, static_cast<long double>(scale)) == 0.0L) {
         *out = 0.0;
         return 0;
     }
-    long double wide = static_cast<long double>(mantissa) * scale;
-    double value = static_cast<double>(wide);
+    // One correctly rounded conversion of the digits and the scale, in the
+    // C locale's form whatever locale the process runs in.
+    char buf[maxDigits + 16];
+    std::memcpy(buf, digits, static_cast<size_t>(count));
+    buf[count] = 'e';
+    const char* end = std::to_chars(buf + count + 1, buf + sizeof buf, scale).ptr;
+    double value = 0;
+    const std::from_chars_result r =
+        std::from_chars(buf, end, value, std::chars_format::scientific);
+    // Out of range is a result past the largest double or one that
+    // underflows; a subnormal result is refused as well.
+    if (r.ec != std::errc() || r.ptr != end) return -1;
     if (!(value <= DBL_MAX) || value < DBL_MIN) return -1;
     *out = sign < 0 ? -value : value;
     return 0;

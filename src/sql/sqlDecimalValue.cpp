@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "foundation/fcDate.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/traceNew.h"
 #include "foundation/ucNumConv.h"
@@ -369,17 +370,22 @@ sqlValueBase* sqlDecimalValue::combineType(const sqlValueBase& other) const {
 }
 
 int32_t sqlDecimalValue::isAssignableFrom(const sqlValueBase& other) const {
-    // Date, interval and enumerated sources: added with those classes.
-    return isNumeric(other) || isCharacter(other);
+    return isNumeric(other) || isInterval(other) || isEnum(other) || isDate(other) ||
+           isCharacter(other);
 }
 
 int32_t sqlDecimalValue::assignFrom(const sqlValueBase& other) {
-    if (isNumeric(other)) {
+    if (isNumeric(other) || isInterval(other) || isEnum(other)) {
         fcDecInt d;
         if (other.getDecimal(d, scale_) != 0) return -1;
         return setDecimal(d);
     }
-    // Date, interval and enumerated sources: added with those classes.
+    if (isDate(other)) {
+        // The day number (0001-01-01 is day 1) at this precision and scale.
+        fcDecInt d(ucDayOfEpoch(other.dateValue()));
+        if (sqlRescaleDecimal(d, 0, precision_, scale_, roundFlag()) != 0) return -1;
+        return setDecimal(d);
+    }
     if (isCharacter(other)) return setFromText(other.charData(), other.charLength());
     return -1;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/fcDate.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/traceNew.h"
 #include "foundation/ucNumConv.h"
@@ -153,17 +154,17 @@ sqlValueBase* sqlFloatValue::combineType(const sqlValueBase& other) const {
 }
 
 int32_t sqlFloatValue::isAssignableFrom(const sqlValueBase& other) const {
-    // Date, interval and enumerated sources: added with those classes.
-    return isNumeric(other) || isCharacter(other);
+    return isNumeric(other) || isInterval(other) || isEnum(other) || isDate(other) ||
+           isCharacter(other);
 }
 
 int32_t sqlFloatValue::assignFrom(const sqlValueBase& other) {
-    if (isNumeric(other)) {
+    if (isNumeric(other) || isInterval(other) || isEnum(other)) {
         double d;
         if (other.getDouble(d) != 0) return -1;
         return setDouble(d);
     }
-    // Date, interval and enumerated sources: added with those classes.
+    if (isDate(other)) return setDouble(ucDayOfEpoch(other.dateValue()));  // the day number
     if (isCharacter(other)) return setFromText(other.charData(), other.charLength());
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "foundation/fcDate.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/fcSafeMath.h"
 #include "foundation/traceNew.h"
@@ -187,13 +188,13 @@ sqlValueBase* sqlBinaryIntValue<T>::combineType(const sqlValueBase& other) const
 
 template <typename T>
 int32_t sqlBinaryIntValue<T>::isAssignableFrom(const sqlValueBase& other) const {
-    // Date, interval and enumerated sources: added with those classes.
-    return isNumeric(other) || isCharacter(other);
+    return isNumeric(other) || isInterval(other) || isEnum(other) || isDate(other) ||
+           isCharacter(other);
 }
 
 template <typename T>
 int32_t sqlBinaryIntValue<T>::assignFrom(const sqlValueBase& other) {
-    if (isNumeric(other)) {
+    if (isNumeric(other) || isInterval(other) || isEnum(other)) {
         if constexpr (sizeof(T) == 2) {
             int16_t v;
             if (other.getInt16(v) != 0) return -1;
@@ -208,7 +209,12 @@ int32_t sqlBinaryIntValue<T>::assignFrom(const sqlValueBase& other) {
             return store(v);
         }
     }
-    // Date, interval and enumerated sources: added with those classes.
+    if (isDate(other)) {
+        // The day number: 0001-01-01 is day 1.
+        const int32_t day = ucDayOfEpoch(other.dateValue());
+        if (day < std::numeric_limits<T>::min() || day > std::numeric_limits<T>::max()) return -1;
+        return store(static_cast<T>(day));
+    }
     if (isCharacter(other)) return setFromText(other.charData(), other.charLength());
     return -1;
 }

@@ -1,9 +1,14 @@
 #include "foundation/traceNew.h"
 #include "sql/sqlBooleanValue.h"
 #include "sql/sqlCharValue.h"
+#include "sql/sqlDateValue.h"
 #include "sql/sqlDecimalValue.h"
+#include "sql/sqlEnumValue.h"
 #include "sql/sqlFloatValue.h"
 #include "sql/sqlIntegerValue.h"
+#include "sql/sqlIntervalValue.h"
+#include "sql/sqlTimeValue.h"
+#include "sql/sqlTimestampValue.h"
 #include "sql/sqlValue.h"
 
 #define SQL_NEW new ("sql/sqlValueFactory.cpp", __LINE__, 0)
@@ -32,11 +37,14 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         case sqlTypeVarchar:
             return SQL_NEW sqlCharValue(owner, a, sqlCharValue::kVarchar);
 
-        // Date, time, timestamp, interval and enumerated types: made by
-        // their own classes' rows here (none yet).
+        // Date, time, timestamp, interval and enumerated types. An interval
+        // takes a fractional precision only when it ends in SECOND.
         case sqlTypeDate:
+            return SQL_NEW sqlDateValue(owner);
         case sqlTypeTime:
+            return SQL_NEW sqlTimeValue(owner);
         case sqlTypeTimestamp:
+            return SQL_NEW sqlTimestampValue(owner);
         case sqlTypeIntervalYear:
         case sqlTypeIntervalYearToMonth:
         case sqlTypeIntervalMonth:
@@ -50,8 +58,9 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
         case sqlTypeIntervalMinute:
         case sqlTypeIntervalMinuteToSecond:
         case sqlTypeIntervalSecond:
+            return SQL_NEW sqlIntervalValue(owner, sqlType - sqlTypeIntervalYear, a, b);
         case sqlTypeEnumerated:
-            return nullptr;
+            return SQL_NEW sqlEnumValue(owner, a, b);
 
         default:
             return nullptr;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cmdclient/commandClient.h"
+#include "runtime/errnomap.h"
 
 namespace {
 
@@ -226,6 +227,31 @@ TEST(CommandMessages, ListFileThatOutgrowsItsRoomIsRefused) {
     EXPECT_EQ(c.buildFileMessage(1, 3, lv.data(), &size, &code), nullptr);
     EXPECT_EQ(code, 2);
     unlink(path);
+}
+
+TEST(CommandMessages, ListFileThatCannotBeReadIsAnError) {
+    // Both open and report a size; their reads fail. Nothing is sent, and
+    // the error ends the command as a missing file does.
+    char dir[] = "/tmp/listdir.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    struct Case {
+        std::string path;
+        int sysErrno;
+    } cases[] = {
+        {dir, EISDIR}, {"/proc/self/mem", EIO},  // the first page is never mapped
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"makefs", "fs1", "-F", c.path};
+        std::vector<char*> av;
+        for (std::string& a : args) av.push_back(a.data());
+        CommandClient client;
+        int size = -1, code = 0;
+        EXPECT_EQ(client.buildFileMessage(1, 4, av.data(), &size, &code), nullptr) << c.path;
+        EXPECT_EQ(size, 0) << c.path;
+        EXPECT_EQ(TARQToSystemErrno(static_cast<Errno>(code)), c.sysErrno)
+            << c.path << " code " << code;
+    }
+    rmdir(dir);
 }
 
 TEST(CommandMessages, ListFileLongerThanItsSizeIsNotReadPastTheRoom) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <vector>
+
+#include "foundation/fcAlloc.h"
 
 namespace {
 
@@ -124,6 +128,34 @@ TEST(ccListVectPV, InsertPastTheEndLeavesNullGap) {
     g.insertAt(1, P(1));  // inside the capacity: no growth
     EXPECT_EQ(g.capacity(), 4);
     expectList(g, {nullptr, P(1)});
+}
+
+// A slot past what an int can count is refused like any growth past it,
+// with the exhaustion message and the size the list would need; nothing is
+// written outside the array. Every request of a gigabyte or more is
+// refused here, so no case takes the memory it asks for.
+TEST(ccListVectPV, InsertNearIntMaxIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int capacity;
+        int index;
+        const char* bytes;  // the size in the exhaustion message
+    } cases[] = {
+        {0, INT_MAX, "17179869184"},
+        {4, INT_MAX, "17179869184"},
+        {0, INT_MAX - 1, "17179869176"},  // representable, but more than the heap gives
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                fcAllocSetFailHook([](size_t size) { return size >= (size_t{1} << 30); });
+                ccListVectPV l(c.capacity, 0);
+                l.insertAt(c.index, P(1));
+            },
+            std::string("^Available memory exceeded on request to allocate ") + c.bytes +
+                " bytes\\. Trace point pc/fc/ccvectorpv-[0-9]+\\.\n")
+            << "capacity " << c.capacity << " index " << c.index;
+    }
 }
 
 TEST(ccListVectPV, InsertAndRemoveKeepOrder) {

@@ -34,10 +34,10 @@ class CountingCache : public fcDayOfEpochCache {
         ++lookups;
         if (firstOfMonth.day() != 1) ++badKeys;
 #if defined(__SANITIZE_ADDRESS__)
-        // An unoptimised map lookup under the address sanitizer is slow enough to
-        // make the walk over every day take half a minute; there the month asked
-        // for last is answered here. The map's own hits are checked by the other
-        // cache tests, and every day number is still checked.
+        // Under the address sanitizer the unoptimised walk over every day is
+        // slow; there the month asked for last is answered here. The inner
+        // cache's own hits are checked by the other cache tests, and every
+        // day number is still checked.
         if (haveLast && firstOfMonth.compare(lastKey) == 0) {
             *dayNumber = lastNumber;
             return true;

@@ -111,6 +111,25 @@ TEST(fcMemoryPool, FirstFitMatchesFullWalk) {
     }
 }
 
+// After a reset the pool chooses as a fresh pool does, however many
+// blocks it had before.
+TEST(fcMemoryPool, ResetStartsAFreshChain) {
+    fcMemoryPool pool(0, 8);
+    for (int i = 0; i < 5000; ++i) pool.allocate(5);  // 5000 blocks with 3 bytes left
+    pool.reset(16);
+    ModelPool model(16, 8);
+    std::vector<char*> blockStart;
+    const int sizes[] = {10, 7, 3, 8, 2, 1, 1, 6, 9, 2, 3};
+    for (int n : sizes) {
+        char* p = static_cast<char*>(pool.allocate(n));
+        auto [block, off] = model.allocate(n);
+        if (block == static_cast<int>(blockStart.size())) blockStart.push_back(p - off);
+        ASSERT_EQ(p, blockStart[static_cast<size_t>(block)] + off) << "request of " << n;
+    }
+    EXPECT_EQ(blockStart.size(), 6u);
+    EXPECT_EQ(stats(pool), std::make_pair(16 + 8 + 8 + 8 + 9 + 8, 52));
+}
+
 TEST(ccStringHeap, CopiesAreTerminatedAndStable) {
     ccStringHeap h(0, 16);
     const char* empty = h.add(static_cast<const char*>(nullptr));

@@ -1,12 +1,20 @@
 #include "foundation/fcOutStream.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "foundation/ucNumConv.h"
 
 namespace {
 
@@ -72,6 +80,11 @@ TEST(FcOutStreamTest, InsertersAndOneShotFlags) {
          "1.500000E+00 1.500000"},
         {"negative scientific", render([](fcOutStream& s) { s.scientific() << -0.000125; }),
          "-1.250000E-04"},
+        {"infinities", render([](fcOutStream& s) {
+             s << HUGE_VAL << ' ';
+             s.scientific() << -HUGE_VAL;
+         }),
+         "inf -INF"},
         {"text leaves hex pending", render([](fcOutStream& s) { s.hex() << "x=" << 10; }), "x=A"},
         {"double leaves hex pending", render([](fcOutStream& s) { s.hex() << 2.0 << " " << 10; }),
          "2.000000 A"},
@@ -113,6 +126,65 @@ TEST(FcOutStreamTest, HugeDoublesAreWrittenInFull) {
         EXPECT_GT(got.size(), 30u);
     }
     EXPECT_EQ(render([](fcOutStream& s) { s.scientific() << 1e300; }), "1.000000E+300");
+}
+
+// A locale whose decimal point is a comma, compiled into a scratch
+// directory (LOCPATH) so that the test needs no locale installed.
+class DecimalCommaLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("fcoutstream-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        const std::string cmd =
+            "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        // localedef warns with status 1 and still writes the locale.
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) <= 1) << cmd;
+        ::setenv("LOCPATH", dir_.c_str(), 1);
+        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE locale in " << dir_;
+    }
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+        std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(DecimalCommaLocale, DoublesKeepTheirPointAndReadBack) {
+    char local[32];
+    std::snprintf(local, sizeof local, "%.1f", 1.5);
+    ASSERT_STREQ(local, "1,5") << "the locale does not use a decimal comma";
+
+    struct Case {
+        double value;
+        bool scientific;
+        const char* text;
+    } cases[] = {
+        {1.5, false, "1.500000"},
+        {-0.25, false, "-0.250000"},
+        {1234567.125, false, "1234567.125000"},
+        {1.5, true, "1.500000E+00"},
+        {-0.000125, true, "-1.250000E-04"},
+        {1e300, true, "1.000000E+300"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = render([&c](fcOutStream& s) {
+            if (c.scientific) s.scientific();
+            s << c.value;
+        });
+        EXPECT_EQ(got, c.text);
+        double back = 0;
+        EXPECT_EQ(ucStrToDouble(got.data(), static_cast<int>(got.size()), &back), 0) << got;
+        EXPECT_EQ(back, c.value) << got;
+    }
+    // The fixed-buffer stream formats the same way.
+    char buf[32];
+    fcBufOutStream b(buf, sizeof buf);
+    b << 2.75;
+    b.terminate();
+    EXPECT_STREQ(buf, "2.750000");
 }
 
 TEST(FcOutStreamTest, PointerAndLongByteRuns) {

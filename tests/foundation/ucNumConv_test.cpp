@@ -323,6 +323,69 @@ TEST(ucNumConv, DoublesAgainstCLibrary) {
     }
 }
 
+// Every text is read to the double nearest to its value (ties to even), the
+// one the C library's conversion gives; one rounding too many lands a unit
+// in the last place off for a good share of 17-digit texts.
+TEST(ucNumConv, DoublesAreCorrectlyRounded) {
+    struct Case {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"1.7976931348623157E308", DBL_MAX},
+        {"-1.7976931348623157E+308", -DBL_MAX},
+        {"2.2250738585072014E-308", DBL_MIN},
+        {"2.2250738585072013E-308", DBL_MIN},  // rounds up to the smallest normal
+        {"0.1", 0.1},
+        {"9007199254740993", 9007199254740992.0},  // a tie goes to the even neighbour
+        {"9007199254740995", 9007199254740996.0},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (const Case& c : cases) {
+        double got = 0;
+        ASSERT_EQ(ucStrToDouble(c.text, static_cast<int>(std::strlen(c.text)), &got), 0) << c.text;
+        EXPECT_EQ(got, c.want) << c.text;
+    }
+
+    std::mt19937_64 rng(2109);
+    int off = 0;
+    for (int i = 0; i < 20000; ++i) {
+        char buf[64];
+        const unsigned long long mantissa = 10000000000000000ULL + rng() % 90000000000000000ULL;
+        const int exp = static_cast<int>(rng() % 600) - 300;
+        std::snprintf(buf, sizeof buf, "%lluE%d", mantissa, exp);
+        const double want = std::strtod(buf, nullptr);
+        if (std::fabs(want) < DBL_MIN || std::isinf(want)) continue;
+        double got = 0;
+        ASSERT_EQ(ucStrToDouble(buf, static_cast<int>(std::strlen(buf)), &got), 0) << buf;
+        if (got != want) {
+            if (++off <= 5) ADD_FAILURE() << buf << " got " << got << " want " << want;
+        }
+    }
+    EXPECT_EQ(off, 0) << "texts not read to their nearest double";
+}
+
+TEST(ucNumConv, DoublesNearTheLowerLimit) {
+    struct Case {
+        const char* text;
+        int rc;
+        double want;
+    } cases[] = {
+        {"2.2250738585072011E-308", -1, 0},  // rounds to the largest subnormal
+        {"2.2250738585072013E-308", 0, DBL_MIN},
+        {"-2.2250738585072011E-308", -1, 0},
+        {"1E-320", -1, 0},
+        {"1E-400", -1, 0},    // underflows to zero, though its scale factor does not
+        {"1E-5000", 0, 0.0},  // the scale factor itself underflows
+        {"-123.45E-9999", 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        double got = 42.0;
+        EXPECT_EQ(ucStrToDouble(c.text, static_cast<int>(std::strlen(c.text)), &got), c.rc)
+            << c.text;
+        EXPECT_EQ(got, c.rc == 0 ? c.want : 42.0) << c.text;
+    }
+}
+
 TEST(ucNumConv, DoublesOutsideTheRange) {
     const char* refused[] = {"1E400",
                              "-1E400",

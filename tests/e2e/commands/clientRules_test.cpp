@@ -488,6 +488,14 @@ TEST_F(ListFile, MissingListFileEndsTheCommand) {
     o.programArgs = {program("makefs"), "fs1", "-F", tmp / "absent"};
     DaemonRun absent = runWithDaemon(o);
     EXPECT_EQ(absent.exitStatus, 2) << absent.describe();
+
+    // A list file that opens but cannot be read sends nothing either.
+    o.programArgs = {program("makefs"), "fs1", "-F", tmp.path};
+    DaemonRun directory = runWithDaemon(o);
+    EXPECT_EQ(directory.exitStatus, EISDIR) << directory.describe();
+    EXPECT_EQ(directory.err, std::string("Could not send message to file system daemon: ") +
+                                 strerror(EISDIR) + "\n");
+    EXPECT_EQ(directory.line("file "), "") << directory.describe();
 }
 
 }  // namespace

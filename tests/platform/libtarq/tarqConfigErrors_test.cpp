@@ -17,10 +17,9 @@ struct Outcome {
 
 // In a child: TARQ_CONFIG (and TARQ_JOURNAL) as given, stderr to a file,
 // then `call`; the child exits with the errno of a failure.
-Outcome inChild(const std::string& dir, const std::string& config, const char* journal,
-                const std::function<int()>& call) {
-    std::string conf = dir + "/tarq.conf", errFile = dir + "/stderr";
-    writeText(conf, config);
+Outcome inChildAt(const std::string& dir, const std::string& conf, const char* journal,
+                  const std::function<int()>& call) {
+    std::string errFile = dir + "/stderr";
     ::unlink(errFile.c_str());
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -40,9 +39,19 @@ Outcome inChild(const std::string& dir, const std::string& config, const char* j
     return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 254, readText(errFile)};
 }
 
+Outcome inChild(const std::string& dir, const std::string& config, const char* journal,
+                const std::function<int()>& call) {
+    std::string conf = dir + "/tarq.conf";
+    writeText(conf, config);
+    return inChildAt(dir, conf, journal, call);
+}
+
 struct Scratch {
     std::string dir = makeScratch("cfg");
-    Scratch() { mkdirs(dir + "/root"); }
+    Scratch() {
+        mkdirs(dir + "/root");
+        mkdirs(dir + "/root/sub");
+    }
     ~Scratch() { removeTree(dir); }
 };
 
@@ -58,7 +67,7 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
     std::string fs = "fs fs1 " + s.dir + "/root\n";
     struct Case {
         std::string text;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"bogus thing\n", ":1: unknown declaration 'bogus'"},
         {"fs fs1\n", ":1: usage: fs DEVICE ROOTDIR"},
@@ -85,6 +94,15 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
         {"fault fcntl * reason=0\n", ":1: bad reason"},
         {"fault fcntl * EIO hint=pool\n", ":1: bad fault setting 'hint=pool'"},
         {"trace maybe\n", ":1: usage: trace on|off"},
+        // One directory belongs to one file system.
+        {fs + "fs fs2 " + s.dir + "/root/\n",
+         ":2: root " + s.dir + "/root/ is already the root of file system fs1"},
+        {fs + "fs fs2 " + s.dir + "/root/sub\n", ":2: root " + s.dir +
+                                                     "/root/sub lies within the root of file "
+                                                     "system fs1"},
+        {fs + "fs fs2 " + s.dir + "\n", ":2: root " + s.dir + " holds the root of file system fs1"},
+        {"fs fs2 " + s.dir + "/root/sub/../\n" + fs,
+         ":2: root " + s.dir + "/root is already the root of file system fs2"},
     };
     for (const Case& c : cases) {
         Outcome o = inChild(s.dir, c.text, nullptr, [&] { return statRoot(s.dir); });
@@ -98,6 +116,49 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
                          nullptr, [&] { return statRoot(s.dir); });
     EXPECT_EQ(ok.err, 0) << ok.stderrText;
     EXPECT_EQ(ok.stderrText, "");
+}
+
+// A configuration that cannot be read whole is an error, reported once,
+// and every call fails: never a silent zero configuration.
+TEST(TarqConfig, ConfigurationThatCannotBeReadWhole) {
+    Scratch s;
+    // Exactly 1 MiB of comments and a good declaration is accepted; a byte
+    // more is refused.
+    std::string fs = "fs fs1 " + s.dir + "/root\n";
+    std::string fill(1024 * 1024 - fs.size(), '#');
+    fill[fill.size() - 1] = '\n';
+    writeText(s.dir + "/full.conf", fs + fill);
+    writeText(s.dir + "/over.conf", fs + fill + "\n");
+    struct Case {
+        std::string path;
+        int err;
+        std::string message;
+    } cases[] = {
+        {s.dir + "/root", EISDIR, std::string("cannot read: ") + std::strerror(EISDIR)},
+        {"/dev/zero", EFBIG, "configuration larger than 1 MiB"},
+        {s.dir + "/over.conf", EFBIG, "configuration larger than 1 MiB"},
+        {s.dir + "/none.conf", ENOENT, std::string("cannot read: ") + std::strerror(ENOENT)},
+        {s.dir + "/full.conf", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Outcome o = inChildAt(s.dir, c.path, nullptr, [&] {
+            // Two calls: both fail, and the message comes once.
+            int first = statRoot(s.dir);
+            int firstErr = errno;
+            int second = statRoot(s.dir);
+            if (first != second || (first != 0 && errno != firstErr)) {
+                errno = 254;
+                return -1;
+            }
+            return first;
+        });
+        EXPECT_EQ(o.err, c.err) << c.path << "\n" << o.stderrText;
+        if (c.message.empty()) {
+            EXPECT_EQ(o.stderrText, "") << c.path;
+        } else {
+            EXPECT_EQ(o.stderrText, "libtarq: " + c.path + ": " + c.message + "\n");
+        }
+    }
 }
 
 TEST(TarqConfig, UnreadableFileAndJournal) {
