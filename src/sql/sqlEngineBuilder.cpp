@@ -5,6 +5,7 @@
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCaseFunction.h"
 #include "sql/sqlCode.h"
+#include "sql/sqlFunctionBuilder.h"
 #include "sql/sqlPredicates.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlSelectIterator.h"
@@ -59,10 +60,14 @@ sqlFunction* sqlEngineBuilder::makeNode(sqlQueryRep* s, const sqlNodeRequest& r)
             return SQL_NEW sqlLitValFunction(s, r.token, static_cast<sqlValueBase*>(r.value));
         case sqlFnCurrentUser:
             return SQL_NEW sqlCurrentUserFunction(s, r.token);
-        default:
-            // Arithmetic, CAST and the other functions, aggregates and
-            // subqueries.
+        default: {
+            // Arithmetic, CAST and the other functions; aggregates and
+            // subqueries are not available yet.
+            bool handled = false;
+            sqlFunction* node = sqlBuildFunctionNode(s, r, &handled);
+            if (handled) return node;
             return notAvailable<sqlFunction>(s, r.token);
+        }
     }
 }
 
@@ -79,6 +84,10 @@ sqlIterator* sqlEngineBuilder::makeIterator(sqlQueryRep* s, const sqlIteratorReq
     }
 }
 
-bool sqlEngineBuilder::takesResultInterval(sqlFunction*) { return false; }
+bool sqlEngineBuilder::takesResultInterval(sqlFunction* node) {
+    return sqlFunctionTakesResultInterval(node);
+}
 
-void sqlEngineBuilder::setResultInterval(sqlFunction*, sqlValue*) {}
+void sqlEngineBuilder::setResultInterval(sqlFunction* node, sqlValue* interval) {
+    sqlFunctionSetResultInterval(node, interval);
+}

@@ -112,9 +112,6 @@ TEST_F(GrammarEngine, ConstructsOfLaterWorkAreRefusedAtTheirToken) {
         int32_t offset;
         const char* token;
     } rows[] = {
-        {"SELECT a + 1 FROM pairs", 9, "+"},
-        {"WHERE CAST(a AS INTEGER) = 1", 6, "CAST"},
-        {"WHERE LOWER(s) = 'x'", 6, "LOWER"},
         {"SELECT a FROM pairs, names", 19, ","},
         {"SELECT a FROM pairs ORDER BY a", 20, "ORDER"},
         {"SELECT COUNT(*) FROM pairs", 7, "COUNT"},
