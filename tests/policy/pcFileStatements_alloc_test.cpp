@@ -4,12 +4,9 @@
 // program and every foundation allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
-#include "foundation/fcAlloc.h"
+#include "allocationCounter.h"
 #include "foundation/fcDate.h"
 #include "foundation/fcTime.h"
 #include "policy/pcRulesPkg.h"
@@ -18,40 +15,10 @@
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-bool countFoundation(size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return false;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
 TEST(FileStatementAllocation, RunsAllocateNothing) {
     const sqlParseStep saved = sqlStatementParseStep;
     sqlStatementParseStep = treeConditionParseStep;
-    fcAllocSetFailHook(countFoundation);
+    tarqTest::countFoundationAllocations(true);
     {
         pcRulesPkg pkg;
         struct Prepared {
@@ -79,7 +46,7 @@ TEST(FileStatementAllocation, RunsAllocateNothing) {
         const fcDate date(2024, 2, 29);
         const fcTime time(13, 14, 15, 0);
         int rows = 0;
-        counting = true;
+        tarqTest::startAllocationCounting();
         for (int file = 0; file < 1000; ++file) {
             pkg.attributes().set(file % 3 ? "b" : "x.c", file, file,
                                  file % 2 ? longPath.c_str() : shortPath.c_str(), file, file, file,
@@ -91,12 +58,12 @@ TEST(FileStatementAllocation, RunsAllocateNothing) {
                 pkg.status().clear();
             }
         }
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0);
+        tarqTest::stopAllocationCounting();
+        EXPECT_EQ(tarqTest::allocationCount(), 0);
         EXPECT_GT(rows, 1000);
         for (sqlQueryRep* q : statements) sqlQueryRep::destroy(q);
     }
-    fcAllocSetFailHook(nullptr);
+    tarqTest::countFoundationAllocations(false);
     sqlStatementParseStep = saved;
 }
 

@@ -4,11 +4,11 @@
 // long paths kept whole, and fetches that allocate nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "allocationCounter.h"
 #include "foundation/fcOutStream.h"
 #include "policy/pcEmptyTable.h"
 #include "policy/pcFileAttr.h"
@@ -18,24 +18,6 @@
 #include "sql/sqlCode.h"
 #include "sql/sqlValue.h"
 #include "valueOwner.h"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(n == 0 ? 1 : n);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -222,8 +204,8 @@ TEST(FileTables, LongPathsAreKeptWholeAndFetchesAllocateNothing) {
     std::string path = "/" + std::string(3994, 'd') + ".keep";  // 4000 bytes
     std::string longest(4096, 'e');
     f.record.set("n", 0, 0, path.c_str(), 1, 2, 3, 4, "pool", "set", 5);
-    counting = true;
-    allocations = 0;
+    tarqTest::startAllocationCounting();
+    tarqTest::resetAllocationCount();
     for (int i = 0; i < 100; ++i) {
         f.record.set(i % 2 ? "name" : "other", i, i, i % 2 ? path.c_str() : longest.c_str(), i, i,
                      i, i, "pool", i % 3 ? "set" : nullptr, i);
@@ -231,8 +213,8 @@ TEST(FileTables, LongPathsAreKeptWholeAndFetchesAllocateNothing) {
         a->fetch(row.slots());
         a->close();
     }
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    tarqTest::stopAllocationCounting();
+    EXPECT_EQ(tarqTest::allocationCount(), 0);
     EXPECT_EQ(row.value(pcColPathName)->charLength(), 4000);
     EXPECT_EQ(row[pcColPathName], path);
     f.record.set("n", 0, 0, longest.c_str(), 1, 2, 3, 4, "pool", "set", 5);

@@ -5,62 +5,28 @@
 // test program and every foundation allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#include "foundation/fcAlloc.h"
+#include "allocationCounter.h"
 #include "nodeFixture.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-bool countFoundation(size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return false;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 class ConditionRunAllocation : public NodeTest {
   protected:
-    ConditionRunAllocation() { fcAllocSetFailHook(countFoundation); }
-    ~ConditionRunAllocation() override { fcAllocSetFailHook(nullptr); }
+    ConditionRunAllocation() { tarqTest::countFoundationAllocations(true); }
+    ~ConditionRunAllocation() override { tarqTest::countFoundationAllocations(false); }
 
     // Runs the prepared statement once per row (open, one fetch), refilling
     // the row outside the count; gives the allocations and the rows taken.
     int runs(const std::vector<testRow>& rows, int rounds, int* taken) {
-        allocations = 0;
+        tarqTest::resetAllocationCount();
         *taken = 0;
         for (int r = 0; r < rounds; ++r) {
             for (const testRow& row : rows) {
                 db.setOneRow("KOLM", "ROW1", row);
-                counting = true;
+                tarqTest::startAllocationCounting();
                 const bool opened = open("administrator") == 0;
                 const int32_t rc = q->fetch();
-                counting = false;
+                tarqTest::stopAllocationCounting();
                 EXPECT_TRUE(opened);
                 if (rc == 0)
                     ++*taken;
@@ -68,7 +34,7 @@ class ConditionRunAllocation : public NodeTest {
                     EXPECT_EQ(area.code(), sqlCodeNoData);
             }
         }
-        return allocations.load();
+        return tarqTest::allocationCount();
     }
 };
 
@@ -100,11 +66,11 @@ TEST_F(ConditionRunAllocation, ConditionsRunWithoutAllocating) {
 }
 
 TEST_F(ConditionRunAllocation, TheCounterSeesAllocations) {
-    counting = true;
-    allocations = 0;
+    tarqTest::startAllocationCounting();
+    tarqTest::resetAllocationCount();
     auto* v = new int(3);
-    counting = false;
-    EXPECT_GE(allocations.load(), 1);
+    tarqTest::stopAllocationCounting();
+    EXPECT_GE(tarqTest::allocationCount(), 1);
     delete v;
 }
 

@@ -6,12 +6,9 @@
 // every foundation allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-#include "foundation/fcAlloc.h"
+#include "allocationCounter.h"
 #include "sql/sqlCastFunctions.h"
 #include "sql/sqlDateFunctions.h"
 #include "sql/sqlDateRules.h"
@@ -23,38 +20,8 @@
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-bool countFoundation(size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return false;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
 TEST(sqlFunctionsAlloc, RepeatedEvaluationAllocatesNothing) {
-    fcAllocSetFailHook(countFoundation);
+    tarqTest::countFoundationAllocations(true);
     testStatement t;
     testLeaf* n = t.col(sqlTypeInteger, 0, 0, "7");
     testLeaf* d = t.col(sqlTypeDecimal, 9, 2, "12.50");
@@ -116,7 +83,7 @@ TEST(sqlFunctionsAlloc, RepeatedEvaluationAllocatesNothing) {
     for (sqlFunction* f : nodes) ASSERT_EQ(f->evaluate(), 0) << f->getName();
     t.clear();
     int errorAllocations = 0;
-    counting = true;
+    tarqTest::startAllocationCounting();
     for (int round = 0; round < 50; ++round) {
         n->resultValue()->setInteger(round + 1);
         ts->set(round % 2 ? "2006-03-12 01:02:03.5" : "2007-07-01 23:00:00");
@@ -125,15 +92,15 @@ TEST(sqlFunctionsAlloc, RepeatedEvaluationAllocatesNothing) {
             ASSERT_EQ(f->evaluate(), 0) << f->getName();
             f->reset();
         }
-        const int before = allocations.load();
+        const int before = tarqTest::allocationCount();
         for (sqlFunction* f : failing) EXPECT_EQ(f->evaluate(), -1) << f->getName();
-        errorAllocations += allocations.load() - before;
-        allocations = before;
+        errorAllocations += tarqTest::allocationCount() - before;
+        tarqTest::resetAllocationCount(before);
         t.clear();
     }
-    counting = false;
-    fcAllocSetFailHook(nullptr);
-    EXPECT_EQ(allocations.load(), 0);
+    tarqTest::stopAllocationCounting();
+    tarqTest::countFoundationAllocations(false);
+    EXPECT_EQ(tarqTest::allocationCount(), 0);
     // An error's message tokens go to the status area, which takes its
     // space when an error happens; that is the only allocation allowed.
     EXPECT_LE(errorAllocations, 50 * 3);

@@ -4,11 +4,7 @@
 // of the test program and every foundation allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#include "foundation/fcAlloc.h"
+#include "allocationCounter.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlStatusArea.h"
 #include "stubPlan.h"
@@ -16,40 +12,10 @@
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-bool countFoundation(size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return false;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return counting ? (allocations.fetch_add(1), std::malloc(size != 0 ? size : 1))
-                    : std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
 class StatementRunAllocation : public ::testing::Test {
   protected:
     void SetUp() override {
-        fcAllocSetFailHook(countFoundation);
+        tarqTest::countFoundationAllocations(true);
         q = sqlQueryRep::create(&db, &area);
         stubConditionPlan.plan = {.columns = {{"A", nullptr}}, .rows = 5};
         const char text[] = "WHERE a = 1";
@@ -57,14 +23,14 @@ class StatementRunAllocation : public ::testing::Test {
     }
     void TearDown() override {
         sqlQueryRep::destroy(q);
-        fcAllocSetFailHook(nullptr);
+        tarqTest::countFoundationAllocations(false);
     }
 
     // Runs the statement n times as the policy evaluation does (open, one
     // fetch) and then to the end; gives the allocations made.
     int runs(int n, const char* user) {
-        allocations = 0;
-        counting = true;
+        tarqTest::resetAllocationCount();
+        tarqTest::startAllocationCounting();
         for (int i = 0; i < n; ++i) {
             EXPECT_EQ(q->open(date, time, 0, user), 0);
             EXPECT_EQ(q->fetch(), 0);
@@ -77,8 +43,8 @@ class StatementRunAllocation : public ::testing::Test {
         q->cancel();
         EXPECT_EQ(q->fetch(), -1);
         q->close();
-        counting = false;
-        return allocations.load();
+        tarqTest::stopAllocationCounting();
+        return tarqTest::allocationCount();
     }
 
     stubSteps steps;
@@ -101,11 +67,11 @@ TEST_F(StatementRunAllocation, AUserNameIsKeptInPlaceAfterTheFirstRun) {
 }
 
 TEST_F(StatementRunAllocation, TheCounterSeesAllocations) {
-    counting = true;
-    allocations = 0;
+    tarqTest::startAllocationCounting();
+    tarqTest::resetAllocationCount();
     auto* v = new stubValue(q, "x");
-    counting = false;
-    EXPECT_GE(allocations.load(), 1);
+    tarqTest::stopAllocationCounting();
+    EXPECT_GE(tarqTest::allocationCount(), 1);
     delete v;
 }
 

@@ -4,36 +4,13 @@
 // member ordinals. Counted through the global operator new of this program.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "allocationCounter.h"
 #include "foundation/fcOutStream.h"
 #include "sql/sqlValue.h"
 #include "testdb.h"
 #include "valueOwner.h"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t n) {
-    if (counting) ++allocations;
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,8 +43,8 @@ TEST(TemporalValueAllocation, OperationsAllocateNothingOnceValuesExist) {
     ASSERT_EQ(color->setFromText("GREEN", 5), 0);
     char buffer[512];
 
-    allocations = 0;
-    counting = true;
+    tarqTest::resetAllocationCount();
+    tarqTest::startAllocationCounting();
     int32_t older = 0;
     for (int round = 0; round < 3; ++round) {
         now->setFromText("2004-01-15 12:00:00", 19);
@@ -117,17 +94,17 @@ TEST(TemporalValueAllocation, OperationsAllocateNothingOnceValuesExist) {
         for (sqlValueBase* v : all) v->negate();
         for (sqlValueBase* v : all) v->setNull();
     }
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    tarqTest::stopAllocationCounting();
+    EXPECT_EQ(tarqTest::allocationCount(), 0);
     EXPECT_EQ(older, 3);
 
     // Cloning and combining happen when a statement is prepared and do
     // allocate, which shows the counting works.
-    counting = true;
+    tarqTest::startAllocationCounting();
     sqlValueBase* c = age->combineType(*hm);
     sqlValueBase* k = color->clone();
-    counting = false;
-    EXPECT_GE(allocations, 2);
+    tarqTest::stopAllocationCounting();
+    EXPECT_GE(tarqTest::allocationCount(), 2);
     EXPECT_NE(c, nullptr);
     EXPECT_NE(k, nullptr);
 }

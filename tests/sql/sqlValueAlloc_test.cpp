@@ -4,34 +4,10 @@
 // new of this program.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "allocationCounter.h"
 #include "foundation/fcOutStream.h"
 #include "sql/sqlValue.h"
 #include "valueOwner.h"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t n) {
-    if (counting) ++allocations;
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,8 +26,8 @@ TEST(ValueAllocation, OperationsAllocateNothingOnceValuesExist) {
     sqlValueBase* all[] = {b, s, i, l, d, n, f, shortChar, longChar, longVarchar};
     char buffer[1024];
 
-    allocations = 0;
-    counting = true;
+    tarqTest::resetAllocationCount();
+    tarqTest::startAllocationCounting();
     for (int round = 0; round < 3; ++round) {
         b->setFromText(" true ", 6);
         s->setFromText("-123", 4);
@@ -97,16 +73,16 @@ TEST(ValueAllocation, OperationsAllocateNothingOnceValuesExist) {
         f->negate();
         for (sqlValueBase* v : all) v->setNull();
     }
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    tarqTest::stopAllocationCounting();
+    EXPECT_EQ(tarqTest::allocationCount(), 0);
 
     // Types are combined and cloned when a statement is prepared: those do
     // allocate, which shows the counting works.
-    counting = true;
+    tarqTest::startAllocationCounting();
     sqlValueBase* c = d->combineType(*i);
     sqlValueBase* k = longChar->clone();
-    counting = false;
-    EXPECT_GE(allocations, 3);
+    tarqTest::stopAllocationCounting();
+    EXPECT_GE(tarqTest::allocationCount(), 3);
     EXPECT_NE(c, nullptr);
     EXPECT_NE(k, nullptr);
 }
