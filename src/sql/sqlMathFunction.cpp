@@ -4,6 +4,7 @@
 
 #include "sql/sqlCode.h"
 #include "sql/sqlIntervalValue.h"
+#include "sql/sqlLeftSpine.h"
 #include "sql/sqlMathRules.h"
 #include "sql/sqlOperand.h"
 #include "sql/sqlQueryRep.h"
@@ -17,10 +18,7 @@ sqlMathFunction::sqlMathFunction(sqlQueryRep* statement, int32_t token, int32_t 
     sqlFunction* ops[2] = {left_, right_};
     constant_ = sqlAllConstant(ops, 2);
     hasAggregate_ = sqlAnyAggregate(ops, 2);
-    if (left_ != nullptr && left_->kind() == sqlFnMath) {
-        spineChild_ = static_cast<sqlMathFunction*>(left_);
-        spineChild_->spineParent_ = this;
-    }
+    sqlLeftSpine::link(this, sqlFnMath);
 }
 
 void sqlMathFunction::setResultInterval(sqlValueBase* interval) {
@@ -46,16 +44,7 @@ const char* sqlMathFunction::getName() const {
 }
 
 int32_t sqlMathFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
-    if (bound_) return 0;
-    // Down the left spine to the lowest node not bound yet, then up again.
-    sqlMathFunction* n = this;
-    while (n->spineChild_ != nullptr && !n->spineChild_->bound_) n = n->spineChild_;
-    if (n->spineChild_ == nullptr && n->left_->bind(scope, inAggregate, grouped) != 0) return -1;
-    for (;;) {
-        if (n->bindOwn(scope, inAggregate, grouped) != 0) return -1;
-        if (n == this) return 0;
-        n = n->spineParent_;
-    }
+    return sqlLeftSpine::bind(this, scope, inAggregate, grouped);
 }
 
 int32_t sqlMathFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
@@ -178,32 +167,10 @@ int32_t sqlMathFunction::resolveType() {
 }
 
 int32_t sqlMathFunction::accumulate(int32_t newGroup) {
-    // Up the left spine from its lowest node that holds an aggregate.
-    sqlMathFunction* n = this;
-    while (n->spineChild_ != nullptr && n->spineChild_->hasAggregate() &&
-           !n->spineChild_->isConstant())
-        n = n->spineChild_;
-    for (;;) {
-        sqlFunction* ops[2] = {n->left_ != n->spineChild_ ? n->left_ : nullptr,
-                               n->right_ != n->spineChild_ ? n->right_ : nullptr};
-        if (sqlAccumulateOperands(newGroup, ops, 2) != 0) return -1;
-        if (n == this) return 0;
-        n = n->spineParent_;
-    }
+    return sqlLeftSpine::accumulate(this, newGroup);
 }
 
-int32_t sqlMathFunction::evaluate() {
-    // Up the left spine from its lowest node that needs evaluating.
-    sqlMathFunction* n = this;
-    while (n->spineChild_ != nullptr && !n->spineChild_->isConstant() &&
-           !n->spineChild_->isCurrent())
-        n = n->spineChild_;
-    for (;;) {
-        if (n->evaluateOwn() != 0) return -1;
-        if (n == this) return 0;
-        n = n->spineParent_;
-    }
-}
+int32_t sqlMathFunction::evaluate() { return sqlLeftSpine::evaluate(this); }
 
 int32_t sqlMathFunction::evaluateOwn() {
     if (left_ != spineChild_ && sqlEvaluateOperand(left_) != 0) return -1;

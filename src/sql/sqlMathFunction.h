@@ -38,6 +38,8 @@ class sqlMathFunction : public sqlFunction {
     int32_t differenceMode() const { return differenceMode_; }
 
   private:
+    friend struct sqlLeftSpine;
+
     // Binds the right operand and decides the type, the left operand being
     // bound already.
     int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped);

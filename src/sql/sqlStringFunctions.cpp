@@ -8,6 +8,7 @@
 #include "sql/sqlCode.h"
 #include "sql/sqlCodeSetMode.h"
 #include "sql/sqlDatabase.h"
+#include "sql/sqlLeftSpine.h"
 #include "sql/sqlOperand.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlStringRules.h"
@@ -177,22 +178,11 @@ sqlConcatFunction::sqlConcatFunction(sqlQueryRep* statement, int32_t token, sqlF
     sqlFunction* ops[2] = {left_, right_};
     constant_ = sqlAllConstant(ops, 2);
     hasAggregate_ = sqlAnyAggregate(ops, 2);
-    if (left_ != nullptr && left_->kind() == sqlFnConcat) {
-        spineChild_ = static_cast<sqlConcatFunction*>(left_);
-        spineChild_->spineParent_ = this;
-    }
+    sqlLeftSpine::link(this, sqlFnConcat);
 }
 
 int32_t sqlConcatFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
-    if (bound_) return 0;
-    sqlConcatFunction* n = this;
-    while (n->spineChild_ != nullptr && !n->spineChild_->bound_) n = n->spineChild_;
-    if (n->spineChild_ == nullptr && n->left_->bind(scope, inAggregate, grouped) != 0) return -1;
-    for (;;) {
-        if (n->bindOwn(scope, inAggregate, grouped) != 0) return -1;
-        if (n == this) return 0;
-        n = n->spineParent_;
-    }
+    return sqlLeftSpine::bind(this, scope, inAggregate, grouped);
 }
 
 int32_t sqlConcatFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
@@ -214,31 +204,10 @@ int32_t sqlConcatFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t
 }
 
 int32_t sqlConcatFunction::accumulate(int32_t newGroup) {
-    // Up the left spine from its lowest node that holds an aggregate.
-    sqlConcatFunction* n = this;
-    while (n->spineChild_ != nullptr && n->spineChild_->hasAggregate() &&
-           !n->spineChild_->isConstant())
-        n = n->spineChild_;
-    for (;;) {
-        sqlFunction* ops[2] = {n->left_ != n->spineChild_ ? n->left_ : nullptr,
-                               n->right_ != n->spineChild_ ? n->right_ : nullptr};
-        if (sqlAccumulateOperands(newGroup, ops, 2) != 0) return -1;
-        if (n == this) return 0;
-        n = n->spineParent_;
-    }
+    return sqlLeftSpine::accumulate(this, newGroup);
 }
 
-int32_t sqlConcatFunction::evaluate() {
-    sqlConcatFunction* n = this;
-    while (n->spineChild_ != nullptr && !n->spineChild_->isConstant() &&
-           !n->spineChild_->isCurrent())
-        n = n->spineChild_;
-    for (;;) {
-        if (n->evaluateOwn() != 0) return -1;
-        if (n == this) return 0;
-        n = n->spineParent_;
-    }
-}
+int32_t sqlConcatFunction::evaluate() { return sqlLeftSpine::evaluate(this); }
 
 int32_t sqlConcatFunction::evaluateOwn() {
     if (left_ != spineChild_ && sqlEvaluateOperand(left_) != 0) return -1;

@@ -60,6 +60,8 @@ class sqlConcatFunction : public sqlFunction {
     const char* getName() const override { return "CONCAT"; }
 
   private:
+    friend struct sqlLeftSpine;
+
     int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped);
     int32_t evaluateOwn();
 
