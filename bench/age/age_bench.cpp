@@ -8,20 +8,15 @@
 // Usage: age_bench [FILES] (default 2000000).
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
+#include "benchTiming.h"
 #include "foundation/fcTimestamp.h"
 #include "sql/sqlValue.h"
 #include "valueOwner.h"
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
 
 constexpr long long kNow = 1700000000;  // 2023-11-14 22:13:20 UTC
 
@@ -31,11 +26,8 @@ long long accessTime(long i) { return kNow - (i * 7919L) % (100L * 86400L); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long files = argc > 1 ? std::atol(argv[1]) : 2000000;
-    if (files < 1) {
-        std::fprintf(stderr, "FILES must be at least 1\n");
-        return 2;
-    }
+    const long files = benchTiming::filesArgument(argc, argv, 2000000);
+    if (files == 0) return 2;
     valueOwner owner(1);
     sqlValueBase* now = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
     sqlValueBase* atime = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
@@ -46,20 +38,20 @@ int main(int argc, char** argv) {
     days->setFromText("30", 2);
 
     long older = 0;
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = benchTiming::clock::now();
     for (long i = 0; i < files; ++i) {
         atime->setTimestamp(fcTimestamp(static_cast<std::time_t>(accessTime(i))));
         if (now->difference(*atime, *age) != 0) return 1;
         if (sqlValueBase::compareOp(*age, *days, sqlCmpGreater) == sqlTruthTrue) ++older;
     }
-    auto t1 = std::chrono::steady_clock::now();
+    auto t1 = benchTiming::clock::now();
     long olderMoved = 0;
     for (long i = 0; i < files; ++i) {
         atime->setTimestamp(fcTimestamp(static_cast<std::time_t>(accessTime(i))));
         if (moved->arithmetic(sqlOpAdd, *atime, *days) != 0) return 1;
         if (sqlValueBase::compareOp(*moved, *now, sqlCmpLess) == sqlTruthTrue) ++olderMoved;
     }
-    auto t2 = std::chrono::steady_clock::now();
+    auto t2 = benchTiming::clock::now();
 
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
@@ -71,7 +63,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     long peerOlder = 0;
-    auto t3 = std::chrono::steady_clock::now();
+    auto t3 = benchTiming::clock::now();
     for (long i = 0; i < files; ++i) {
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, kNow);
@@ -79,14 +71,13 @@ int main(int argc, char** argv) {
         if (sqlite3_step(st) != SQLITE_ROW) return 1;
         peerOlder += sqlite3_column_int(st, 0);
     }
-    auto t4 = std::chrono::steady_clock::now();
+    auto t4 = benchTiming::clock::now();
     sqlite3_finalize(st);
     sqlite3_close(db);
 
-    const double n = static_cast<double>(files);
-    const double diff = seconds(t0, t1) / n * 1e9;
-    const double move = seconds(t1, t2) / n * 1e9;
-    const double peer = seconds(t3, t4) / n * 1e9;
+    const double diff = benchTiming::nsPerFile(t0, t1, files);
+    const double move = benchTiming::nsPerFile(t1, t2, files);
+    const double peer = benchTiming::nsPerFile(t3, t4, files);
     std::printf(
         "files %ld: difference %.1f ns/file (ratio %.2f), moved timestamp %.1f ns/file "
         "(ratio %.2f), sqlite %.1f ns/file\n",

@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "benchTiming.h"
 #include "policy/pcRulesPkg.h"
 #include "sql/sqlParseRoot.h"
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
+using benchTiming::seconds;
 
 long peakKb() {
     rusage u{};
@@ -104,10 +103,10 @@ int main(int argc, char** argv) {
     const std::string text = policyText(rules);
 
     const long before = peakKb();
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = benchTiming::clock::now();
     auto* pkg = new pcRulesPkg;
     const int32_t rc = pkg->parsePolicy(text.data(), static_cast<int32_t>(text.size()), 0);
-    auto t1 = std::chrono::steady_clock::now();
+    auto t1 = benchTiming::clock::now();
     const long after = peakKb();
     if (rc != 0) {
         std::fprintf(stderr, "%s", pkg->errorText());
@@ -116,9 +115,9 @@ int main(int argc, char** argv) {
     std::printf("policy: %d rules, %zu bytes: %s", rules, text.size(), pkg->infoText());
     std::printf("load: %.3f s, %.1f us per rule; peak resident memory grew by %ld KB\n",
                 seconds(t0, t1), seconds(t0, t1) * 1e6 / rules, after - before);
-    auto t2 = std::chrono::steady_clock::now();
+    auto t2 = benchTiming::clock::now();
     delete pkg;
-    auto t3 = std::chrono::steady_clock::now();
+    auto t3 = benchTiming::clock::now();
     std::printf("teardown: %.3f s\n", seconds(t2, t3));
 
     // SQLite prepares the same conditions.
@@ -132,7 +131,7 @@ int main(int argc, char** argv) {
                  nullptr, nullptr, nullptr);
     std::vector<sqlite3_stmt*> statements;
     statements.reserve(static_cast<size_t>(rules));
-    auto t4 = std::chrono::steady_clock::now();
+    auto t4 = benchTiming::clock::now();
     for (int i = 0; i < rules; ++i) {
         const std::string sql = "SELECT 1 FROM FILE_ALL WHERE " + condition(i);
         sqlite3_stmt* s = nullptr;
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
         }
         statements.push_back(s);
     }
-    auto t5 = std::chrono::steady_clock::now();
+    auto t5 = benchTiming::clock::now();
     for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
     sqlite3_close(db);
     std::printf("sqlite prepare of the %d conditions: %.3f s; policy load / sqlite = %.2f\n", rules,

@@ -5,29 +5,21 @@
 // comparison. Usage: value_bench [FILES] (default 2000000).
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
+#include "benchTiming.h"
 #include "sql/sqlValue.h"
 #include "valueOwner.h"
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
 
 int64_t kilobytes(long i) { return (i * 7919L) % 50000000L + (i % 3); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long files = argc > 1 ? std::atol(argv[1]) : 2000000;
-    if (files < 1) {
-        std::fprintf(stderr, "FILES must be at least 1\n");
-        return 2;
-    }
+    const long files = benchTiming::filesArgument(argc, argv, 2000000);
+    if (files == 0) return 2;
     valueOwner owner(1);
     sqlValueBase* kb = sqlCreateValue(&owner, sqlTypeLargeInt, 0, 0);
     sqlValueBase* divisor = sqlCreateValue(&owner, sqlTypeDecimal, 5, 1);
@@ -35,7 +27,7 @@ int main(int argc, char** argv) {
     sqlValueBase* weight = kb->combineType(*divisor);
 
     double sum = 0;
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = benchTiming::clock::now();
     for (long i = 0; i < files; ++i) {
         kb->setLargeInt(kilobytes(i));
         if (weight->arithmetic(sqlOpDivide, *kb, *divisor) != 0) return 1;
@@ -43,7 +35,7 @@ int main(int argc, char** argv) {
         weight->getDouble(w);
         sum += w;
     }
-    auto t1 = std::chrono::steady_clock::now();
+    auto t1 = benchTiming::clock::now();
 
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
@@ -53,19 +45,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     double peerSum = 0;
-    auto t2 = std::chrono::steady_clock::now();
+    auto t2 = benchTiming::clock::now();
     for (long i = 0; i < files; ++i) {
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, kilobytes(i));
         if (sqlite3_step(st) != SQLITE_ROW) return 1;
         peerSum += sqlite3_column_double(st, 0);
     }
-    auto t3 = std::chrono::steady_clock::now();
+    auto t3 = benchTiming::clock::now();
     sqlite3_finalize(st);
     sqlite3_close(db);
 
-    const double ours = seconds(t0, t1) / static_cast<double>(files) * 1e9;
-    const double peer = seconds(t2, t3) / static_cast<double>(files) * 1e9;
+    const double ours = benchTiming::nsPerFile(t0, t1, files);
+    const double peer = benchTiming::nsPerFile(t2, t3, files);
     std::printf("files %ld: decimal weight %.1f ns/file, sqlite %.1f ns/file, ratio %.2f\n", files,
                 ours, peer, ours / peer);
     std::printf("checksums %.6e %.6e\n", sum, peerSum);
