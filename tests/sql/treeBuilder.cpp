@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "sql/sqlAggregates.h"
 #include "sql/sqlAndOrFunction.h"
 #include "sql/sqlCaseFunction.h"
 #include "sql/sqlCode.h"
@@ -178,6 +179,37 @@ struct Reader {
         return nullptr;
     }
 
+    bool isAggregate(int32_t t) const {
+        static const char* const names[] = {"COUNT", "SUM",      "AVG",   "MIN",
+                                            "MAX",   "VARIANCE", "STDDEV"};
+        for (const char* n : names)
+            if (is(t, n)) return true;
+        return false;
+    }
+
+    // (COUNT *), (F [DISTINCT] x) for the aggregates F.
+    sqlFunction* aggregateForm(int32_t op) {
+        if (!isAggregate(op)) return nullptr;
+        int32_t distinct = 0;
+        if (is(pos, "DISTINCT")) {
+            distinct = 1;
+            ++pos;
+        }
+        sqlFunction* x = nullptr;
+        if (is(op, "COUNT") && is(pos, "*"))
+            ++pos;
+        else if ((x = expr()) == nullptr)
+            return nullptr;
+        if (!is(pos, ")")) return nullptr;
+        ++pos;
+        if (is(op, "COUNT")) return new sqlCountFunction(s, op, x, distinct);
+        if (x == nullptr) return nullptr;
+        if (is(op, "SUM")) return new sqlSumFunction(s, op, x, distinct);
+        if (is(op, "AVG")) return new sqlAvgFunction(s, op, x, distinct);
+        if (is(op, "MIN") || is(op, "MAX")) return new sqlMinMaxFunction(s, op, is(op, "MAX"), x);
+        return new sqlVarianceFunction(s, op, x, distinct, is(op, "STDDEV") ? 1 : 0);
+    }
+
     sqlFunction* form() {
         ++pos;  // "("
         const int32_t t = pos++;
@@ -210,6 +242,7 @@ struct Reader {
             ++pos;
             return new probeNode(s, t, id, value, cost);
         }
+        if (sqlFunction* f = aggregateForm(op); f != nullptr || isAggregate(op)) return f;
         std::vector<sqlFunction*> a;
         if (!operands(a)) return nullptr;
         const auto n = a.size();
