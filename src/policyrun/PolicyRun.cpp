@@ -20,6 +20,18 @@
 PolicyRun::PolicyRun(const RunSettings& settings)
     : s_(settings), fsPath_(settings.fsPath.c_str()) {}
 
+PolicyRun::~PolicyRun() {
+    // The work objects go at the end of the run, each taking itself off the
+    // clean-up registry; a work file's object removes its file as the exit
+    // wash would (kept with -d 0x20). Readers before what they read. The
+    // service is not freed: its listener and serving threads may use it
+    // until the process ends.
+    delete nameReader_;
+    delete collector_;
+    delete stash_;
+    delete mainVisitor_;
+}
+
 bool PolicyRun::onePass() const { return prDebug(DEBUG_ONE_PASS); }
 
 bool PolicyRun::listing() const { return prDebug(DEBUG_WALK_LISTING | DEBUG_ATTR_LISTING); }

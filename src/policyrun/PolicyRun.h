@@ -19,6 +19,9 @@ class pcStashWriterMap;
 class PolicyRun {
   public:
     explicit PolicyRun(const RunSettings& settings);
+    // Frees the work objects of the run (the service stays: see the
+    // destructor).
+    ~PolicyRun();
     PolicyRun(const PolicyRun&) = delete;
     PolicyRun& operator=(const PolicyRun&) = delete;
 
