@@ -131,6 +131,31 @@ TEST_F(GrammarEngine, QueriesOfSeveralOperatorsRunEndToEnd) {
     EXPECT_EQ(rows().size(), 36u);
 }
 
+TEST_F(GrammarEngine, GroupingErrorsAtPrepare) {
+    struct Row {
+        const char* text;
+        int32_t code;
+        const char* token;
+    } cases[] = {
+        {"SELECT a FROM pairs GROUP BY a, a", sqlCodeDuplicateColumn, "A"},
+        {"SELECT a FROM pairs p WHERE EXISTS (SELECT COUNT(*) FROM names GROUP BY p.a)",
+         sqlCodeOuterColumn, "P.A"},
+        {"SELECT a FROM pairs GROUP BY a HAVING SUM(b)", sqlCodeBooleanExpected, "SUM"},
+        {"SELECT SUM(SUM(b)) FROM pairs", sqlCodeNestedAggregate, "SUM"},
+        {"SELECT SUM((SELECT a FROM pairs)) FROM pairs", sqlCodeSubqueryInAggregate, "("},
+        {"SELECT (SELECT a, b FROM pairs) FROM pairs", sqlCodeSubqueryColumns, "SELECT"},
+        {"SELECT a FROM pairs ORDER BY c", sqlCodeBadOrderBy, "C"},
+        {"SELECT a FROM pairs ORDER BY 2", sqlCodeUnknownColumn, "2"},
+    };
+    for (const Row& r : cases) {
+        EXPECT_EQ(statement(r.text), -1) << r.text;
+        EXPECT_EQ(area.code(), r.code) << r.text;
+        EXPECT_STREQ(area.token1(), r.token) << r.text;
+    }
+    ASSERT_EQ(statement("SELECT k FROM desck GROUP BY k"), 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"9", "5", "1"}));
+}
+
 TEST_F(GrammarEngine, StatementsNeedingATemporaryTableFailAtPrepare) {
     struct Row {
         const char* text;
@@ -141,6 +166,8 @@ TEST_F(GrammarEngine, StatementsNeedingATemporaryTableFailAtPrepare) {
         {"SELECT b FROM pairs GROUP BY b", "SELECT"},
         {"SELECT COUNT(DISTINCT b) FROM pairs", "COUNT"},
         {"WHERE a IN (SELECT a FROM pairs)", "IN"},
+        // Groups over a descending index come out descending.
+        {"SELECT k FROM desck GROUP BY k ORDER BY k", "ORDER"},
     };
     for (const Row& r : rows) {
         const std::string text = r.text;
