@@ -31,8 +31,12 @@
 %code top {
 #include "sql/sqlGrammarLimits.h"
 
-// The parser's entry and error hook by this grammar's names.
+// The parser's entry and its hooks by this grammar's names: sqltParseError
+// (see below) and sqltDiscardSymbol, the skeleton's discard hook, which
+// does nothing since the grammar declares no %destructor (the statement
+// owns whatever the actions made).
 #define sqltparse sqltParse
+#define yydestruct sqltDiscardSymbol
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH (sqlGrammarStackLimit + 1)

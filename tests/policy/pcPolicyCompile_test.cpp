@@ -1,0 +1,132 @@
+// Policies compiled by the SQL engine: clean policies of every rule kind,
+// compile errors with their exact texts and windows, SQL over the policy
+// database and its catalogue, and conditions run over the file record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/fcDate.h"
+#include "foundation/fcOutStream.h"
+#include "foundation/fcTime.h"
+#include "policy/pcRule.h"
+#include "policy/pcRulesPkg.h"
+#include "sql/sqlQueryRep.h"
+#include "sql/sqlValue.h"
+
+namespace {
+
+std::string str(const char* s) { return s != nullptr ? s : "(null)"; }
+
+std::string text(sqlValue* v) {
+    auto* b = static_cast<sqlValueBase*>(v);
+    if (b->isNull()) return "NULL";
+    char buf[512];
+    fcBufOutStream os(buf, sizeof buf);
+    b->appendText(os);
+    return std::string(buf, static_cast<size_t>(os.position()));
+}
+
+struct Policy {
+    const char* what;
+    const char* text;
+    const char* error;  // null: loads
+    const char* info;
+};
+
+TEST(PolicyCompile, PoliciesAndTheirTexts) {
+    const Policy policies[] = {
+        {"placement", "RULE 'p' SET POOL 'data' WHERE NAME LIKE '%.dat' AND USER_ID = 0", nullptr,
+         "parsed 1 Placement Rules, 0 Migrate/Delete/Exclude Rules\n"},
+        {"migrate",
+         "RULE 'm' MIGRATE FROM POOL 'a' TO POOL 'b' WEIGHT(KB_ALLOCATED * 2) "
+         "WHERE FILE_SIZE > 1024 AND PATH_NAME LIKE '/fs/%'",
+         nullptr, "parsed 0 Placement Rules, 1 Migrate/Delete/Exclude Rules\n"},
+        {"delete with WHEN",
+         "RULE 'd' WHEN DAYOFWEEK(CURRENT_DATE) IN (1, 7) DELETE WHERE "
+         "(CURRENT_TIMESTAMP - ACCESS_TIME) > INTERVAL '30' DAYS",
+         nullptr, "parsed 0 Placement Rules, 1 Migrate/Delete/Exclude Rules\n"},
+        {"exclude", "RULE 'e' EXCLUDE WHERE FILESET_NAME IS NULL OR NAME LIKE '%.keep'", nullptr,
+         "parsed 0 Placement Rules, 1 Migrate/Delete/Exclude Rules\n"},
+        {"restore and external",
+         "RULE 'r' RESTORE TO POOL 'b' WHERE GROUP_ID = 5 "
+         "RULE 'x' EXTERNAL POOL 'h' LIB 'l'",
+         nullptr, "parsed 0 Placement Rules, 0 Migrate/Delete/Exclude Rules\n"},
+        {"unknown column in WHERE", "RULE 'r' DELETE WHERE NAME = 'a' AND SIZE > 5",
+         "PCSQLERR: The reference 'SIZE' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 1 of 1: RULE 'r' DELETE WHERE NAME = 'a' AND {{{SIZE}}} > 5\n",
+         nullptr},
+        {"unknown column in WHEN", "RULE 'r' WHEN NAME = 'x' DELETE",
+         "PCSQLERR: The reference 'NAME' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 1 of 1: RULE 'r' WHEN {{{NAME}}} = 'x' DELETE\n",
+         nullptr},
+        {"unknown column in WEIGHT", "RULE 'r' MIGRATE TO POOL 'b' WEIGHT(KB_ALLOCATED + SIZE)",
+         "PCSQLERR: The reference 'SIZE' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 1 of 1: RULE 'r' MIGRATE TO POOL 'b' WEIGHT(KB_ALLOCATED + "
+         "{{{SIZE}}})\n",
+         nullptr},
+        {"a WEIGHT on line 3",
+         "RULE 'a' EXCLUDE\nRULE 'b' DELETE\nRULE 'r' MIGRATE TO POOL 'b' WEIGHT(SIZE)\n",
+         "PCSQLERR: The reference 'SIZE' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 3 of 3: RULE 'r' MIGRATE TO POOL 'b' WEIGHT({{{SIZE}}})\n",
+         nullptr},
+    };
+    for (const Policy& p : policies) {
+        pcRulesPkg pkg;
+        const int32_t rc = pkg.parsePolicy(p.text, static_cast<int32_t>(strlen(p.text)), 0);
+        EXPECT_EQ(rc, p.error == nullptr ? 0 : -1) << p.what;
+        EXPECT_EQ(str(pkg.errorText()), str(p.error)) << p.what;
+        EXPECT_EQ(str(pkg.infoText()), str(p.info)) << p.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// SQL through the package's database, parsed by the engine.
+std::vector<std::string> query(pcRulesPkg& pkg, const char* sql, int32_t* code) {
+    std::vector<std::string> rows;
+    sqlQueryRep* q = sqlQueryRep::create(&pkg.database(), &pkg.status());
+    *code = 0;
+    if (q->prepare("KOLM", sql, static_cast<int32_t>(strlen(sql)), 1) != 0 ||
+        q->open(fcDate(2024, 2, 29), fcTime(13, 14, 15, 0), 0, "") != 0) {
+        *code = pkg.status().code();
+        sqlQueryRep::destroy(q);
+        return rows;
+    }
+    while (q->fetch() == 0) {
+        std::string row;
+        for (int32_t i = 0; i < q->columnCount(); ++i)
+            row += (i ? "," : "") + text(q->columnValue(i));
+        rows.push_back(row);
+    }
+    *code = pkg.status().code();
+    sqlQueryRep::destroy(q);
+    return rows;
+}
+
+TEST(PolicyCompile, SQLThroughThePolicyDatabase) {
+    pcRulesPkg pkg;
+    int32_t code = 0;
+    const auto columns = query(pkg, "SELECT * FROM SYSCAT.COLUMNS", &code);
+    EXPECT_EQ(code, 100);
+    ASSERT_EQ(columns.size(), 16u);
+    EXPECT_EQ(columns[0], "KOLM,FILE_ALL,NAME,1,1,A,VARCHAR,256,0,FALSE");
+    EXPECT_EQ(columns[15], "KOLM,FILE_PLACEMENT,FILESET_NAME,5,NULL,NULL,VARCHAR,256,0,TRUE");
+    EXPECT_EQ(query(pkg, "SELECT TABNAME, COLCOUNT FROM TABLES", &code),
+              (std::vector<std::string>{"EMPTY,0", "FILE_ALL,11", "FILE_PLACEMENT,5"}));
+    EXPECT_EQ(code, 100);
+    EXPECT_EQ(query(pkg,
+                    "SELECT COLCOUNT FROM SYSCAT.TABLES WHERE TABSCHEMA='KOLM' AND "
+                    "TABNAME='EMPTY'",
+                    &code),
+              std::vector<std::string>{"0"});
+    for (const char* bad : {"SELECT * FROM KOLM.FOO", "SELECT * FROM OTHER.FILE_ALL"}) {
+        EXPECT_TRUE(query(pkg, bad, &code).empty()) << bad;
+        EXPECT_EQ(code, -343) << bad;
+    }
+}
+
+}  // namespace
