@@ -122,6 +122,10 @@ TEST_F(GrammarEngine, QueriesOfSeveralOperatorsRunEndToEnd) {
         {"SELECT a, (SELECT COUNT(*) FROM pairs q WHERE q.a = p.a) FROM pairs p WHERE b > 3",
          {"4,1", "5,2"}},
         {"SELECT p.a FROM pairs p, pairs q WHERE p.a = q.b", {"1", "4"}},
+        // Over 1, 4, 5 and 5 days: the mean 3.75 in days, and the deviation
+        // of the day counts.
+        {"SELECT AVG(a * INTERVAL '1' DAY), STDDEV(a * INTERVAL '1' DAY) FROM pairs WHERE a < 6",
+         {"3,+1.63935963107550E+000"}},
     };
     for (const Row& r : cases) {
         ASSERT_EQ(statement(r.text), 0) << r.text << ": " << area.code() << " " << area.token1();
@@ -146,6 +150,8 @@ TEST_F(GrammarEngine, GroupingErrorsAtPrepare) {
         {"SELECT (SELECT a, b FROM pairs) FROM pairs", sqlCodeSubqueryColumns, "SELECT"},
         {"SELECT a FROM pairs ORDER BY c", sqlCodeBadOrderBy, "C"},
         {"SELECT a FROM pairs ORDER BY 2", sqlCodeUnknownColumn, "2"},
+        {"SELECT VARIANCE(a * INTERVAL '1-2' YEAR TO MONTH) FROM pairs", sqlCodeSingleFieldInterval,
+         "*"},
     };
     for (const Row& r : cases) {
         EXPECT_EQ(statement(r.text), -1) << r.text;
