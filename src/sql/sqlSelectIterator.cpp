@@ -1,6 +1,5 @@
 #include "sql/sqlSelectIterator.h"
 
-
 #include "foundation/traceNew.h"
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCode.h"

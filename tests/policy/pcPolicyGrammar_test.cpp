@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "pcStandInCompiler.h"
 #include "policy/pcObjIdList.h"
 #include "policy/pcPolicyCodes.h"
 #include "policy/pcRule.h"
 #include "policy/pcRuleName.h"
 #include "policy/pcRules.h"
-#include "pcStandInCompiler.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlStatusArea.h"
 #include "testdb.h"
