@@ -1,0 +1,123 @@
+// addrmapper: converts between block addresses relative to a disk partition
+// and sector numbers of the whole disk.
+//
+//   addrmapper disk -l N [-d]            writes "pvnum = <start + N>"
+//   addrmapper disk -p1 A -p2 B [-d]     writes "<A - start>-<B - start>"
+//
+// A disk name without a leading "/" is taken from /dev. -d first writes the
+// disk's geometry on standard error. A disk whose partition start cannot be
+// read is reported, never computed with.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/hdreg.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct DiskInfo {
+    std::string path;
+    int64_t startSector = -1;  // the partition's first sector on the whole disk
+    int32_t bytesPerBlock = -1;
+    int64_t blockCount = 0;  // in 512-byte sectors
+    int geometryError = 0;   // errno of a failed geometry query
+};
+
+const char* gProgram = "addrmapper";
+
+[[noreturn]] void usage(int fd = -1) {
+    fprintf(stderr, "usage: %s %s\n", gProgram, "TarqDiskName {-p1 PhysAddr1 -p2 PhysAddr2} [-h]");
+    if (fd >= 0) close(fd);
+    exit(255);
+}
+
+void fillDiskInfo(int fd, DiskInfo& d) {
+    hd_geometry geo{};
+    if (ioctl(fd, HDIO_GETGEO, &geo) == 0)
+        d.startSector = static_cast<int64_t>(geo.start);
+    else
+        d.geometryError = errno;
+    int ssz = 0;
+    if (ioctl(fd, BLKSSZGET, &ssz) == 0) d.bytesPerBlock = ssz;
+    unsigned long sectors = 0;
+    if (ioctl(fd, BLKGETSIZE, &sectors) == 0) d.blockCount = static_cast<int64_t>(sectors);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* slash = strrchr(argv[0], '/');
+    gProgram = slash ? slash + 1 : argv[0];
+    if (argc < 4) usage();
+
+    DiskInfo disk;
+    disk.path = argv[1][0] == '/' ? std::string(argv[1]) : std::string("/dev/") + argv[1];
+
+    bool haveL = false, haveP1 = false, haveP2 = false, display = false;
+    long long n = 0, a = 0, b = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string opt = argv[i];
+        if (opt == "-d") {
+            display = true;
+        } else if (opt == "-l") {
+            if (haveP1 || haveP2 || i + 1 >= argc) usage();
+            n = strtoll(argv[++i], nullptr, 10);
+            haveL = true;
+        } else if (opt == "-p1" || opt == "-p2") {
+            if (haveL || i + 1 >= argc) usage();
+            long long v = strtoll(argv[++i], nullptr, 10);
+            if (opt == "-p1") {
+                a = v;
+                haveP1 = true;
+            } else {
+                b = v;
+                haveP2 = true;
+                break;  // nothing after -p2 and its value is looked at
+            }
+        } else {
+            usage();
+        }
+    }
+
+    int fd = open(disk.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        fprintf(stderr, "addrmapper: Error opening the raw device %s\n", disk.path.c_str());
+        return err;
+    }
+    fillDiskInfo(fd, disk);
+    if (display)
+        fprintf(
+            stderr,
+            "%s:\n  %lld blocks offset to start\n  %ld bytes per block\n  %llu logical blocks\n",
+            disk.path.c_str(), static_cast<long long>(disk.startSector),
+            static_cast<long>(disk.bytesPerBlock),
+            static_cast<unsigned long long>(disk.blockCount));
+    if (!haveL && !(haveP1 && haveP2)) usage(fd);
+    if (disk.startSector < 0) {
+        fprintf(stderr, "addrmapper: Cannot read the partition start of %s: %s\n",
+                disk.path.c_str(), strerror(disk.geometryError));
+        close(fd);
+        return disk.geometryError != 0 ? disk.geometryError : 255;
+    }
+    close(fd);
+    if (haveL) {
+        printf("pvnum = %lld\n", static_cast<long long>(disk.startSector + n));
+        return 0;
+    }
+    long long ra = a == -1 ? 0 : a - disk.startSector;
+    long long rb = b == -1 ? 0 : b - disk.startSector;
+    if (ra < 0 || rb < 0) {
+        fprintf(stderr, "addrmapper: Incorrect disk address %lld-%lld specified\n", a, b);
+        return 255;
+    }
+    printf("%lld-%lld\n", ra, rb);
+    return 0;
+}

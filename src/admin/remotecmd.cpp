@@ -1,0 +1,298 @@
+// remotecmd: runs the remote shell or remote copy command under a ping
+// watchdog. Started as qvrsh it runs rsh, as qvrcp it runs rcp, with the
+// program's own arguments. While the command runs, an ICMP echo request goes
+// to the remote node every round; after three rounds in a row without the
+// node's answer the command is killed and the program ends with status 1.
+// Otherwise the program ends with the command's exit status (128 + the
+// signal number for a command ended by a signal).
+//
+// The watchdog runs in the main loop, which waits for the next round, for a
+// reply and for the command's end at the same time.
+#include <arpa/inet.h>
+#include <linux/icmp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] = "usage: [qvrcp | qvrsh] <commandString>";
+
+// Watchdog timings, in milliseconds.
+struct Timings {
+    long interval = 10000;      // between rounds
+    long replyTimeout = 20000;  // for each wait on a reply
+};
+constexpr int kMissLimit = 3;        // missed rounds in a row that end the command
+constexpr int kPacketsPerRound = 5;  // packets examined before a round counts as missed
+constexpr size_t kRequestSize = 64;
+constexpr size_t kReceiveSize = 56 + 136;
+
+Timings watchdogTimings() {
+    Timings t;
+#ifdef TARQ_REMOTECMD_TEST_TIMINGS
+    // Test builds only: "interval,timeout" in milliseconds.
+    if (const char* s = getenv("TARQ_REMOTECMD_TIMINGS")) {
+        long a = 0, b = 0;
+        if (sscanf(s, "%ld,%ld", &a, &b) == 2 && a > 0 && b > 0) {
+            t.interval = a;
+            t.replyTimeout = b;
+        }
+    }
+#endif
+    return t;
+}
+
+long long nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void report(const char* what) {
+    int err = errno;
+    fflush(stdout);
+    fprintf(stderr, "%s: %s\n", what, strerror(err));
+}
+
+// RFC 1071 Internet checksum.
+uint16_t checksum(const unsigned char* p, size_t len) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < len; i += 2) {
+        uint16_t w;
+        memcpy(&w, p + i, 2);
+        sum += w;
+    }
+    if (len & 1) sum += p[len - 1];
+    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+    return static_cast<uint16_t>(~sum);
+}
+
+class Watchdog {
+  public:
+    Watchdog(int sock, const sockaddr_in& target, const Timings& t)
+        : sock_(sock), target_(target), timings_(t) {
+        ident_ = static_cast<uint16_t>(getpid() & 0xffff);
+        for (size_t i = 8; i < kRequestSize; ++i) request_[i] = static_cast<unsigned char>(i - 8);
+    }
+
+    // Waits for the command while watching the node; returns the exit status
+    // of the program.
+    int run(pid_t child, int sigfd) {
+        child_ = child;
+        sigfd_ = sigfd;
+        long long next = nowMs() + timings_.interval;
+        for (;;) {
+            long long wait = next - nowMs();
+            if (wait > 0) {
+                pollfd p{sigfd_, POLLIN, 0};
+                int r = poll(&p, 1, static_cast<int>(wait));
+                if (r > 0 && childEnded()) return status_;
+                continue;
+            }
+            if (!round()) ++misses_;
+            if (ended_) return status_;
+            if (misses_ >= kMissLimit) {
+                kill(child_, SIGKILL);
+                waitpid(child_, nullptr, 0);
+                printf("Exiting due to above errors.\n");
+                return 1;
+            }
+            next = nowMs() + timings_.interval;
+        }
+    }
+
+  private:
+    // One round: a request, then replies until the node's answer. False when
+    // the round is missed.
+    bool round() {
+        uint16_t seq = sent_++;
+        request_[0] = ICMP_ECHO;
+        request_[1] = 0;
+        memset(request_ + 2, 0, 2);
+        memcpy(request_ + 4, &ident_, 2);
+        memcpy(request_ + 6, &seq, 2);
+        uint16_t sum = checksum(request_, kRequestSize);
+        memcpy(request_ + 2, &sum, 2);
+        if (sendto(sock_, request_, kRequestSize, 0, reinterpret_cast<const sockaddr*>(&target_),
+                   sizeof target_) < 0) {
+            report("ping: sendto");
+            return false;
+        }
+        for (int examined = 0; examined < kPacketsPerRound;) {
+            pollfd p[2] = {{sock_, POLLIN, 0}, {sigfd_, POLLIN, 0}};
+            int r = poll(p, 2, static_cast<int>(timings_.replyTimeout));
+            if (r < 0 && errno == EINTR) continue;
+            if (p[1].revents != 0) {
+                if (childEnded()) return true;
+                if (p[0].revents == 0) continue;
+            }
+            if (r == 0) errno = EAGAIN;
+            if (r <= 0 || p[0].revents == 0) {
+                report("ping: recvfrom ERROR: ..continuing..");
+                return false;
+            }
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            ssize_t n = recvfrom(sock_, packet_, sizeof packet_, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                report("ping: recvfrom ERROR: ..continuing..");
+                return false;
+            }
+            ++examined;
+            if (isAnswer(packet_, static_cast<size_t>(n), from, seq)) {
+                misses_ = 0;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool isAnswer(const unsigned char* pkt, size_t len, const sockaddr_in& from,
+                  uint16_t seq) const {
+        if (len < 1) return false;
+        size_t ipLen = static_cast<size_t>(pkt[0] & 0x0f) * 4;
+        if (len < ipLen + 8) return false;
+        if (from.sin_addr.s_addr != target_.sin_addr.s_addr) return false;
+        const unsigned char* icmp = pkt + ipLen;
+        return icmp[0] == ICMP_ECHOREPLY && memcmp(icmp + 4, &ident_, 2) == 0 &&
+               memcmp(icmp + 6, &seq, 2) == 0;
+    }
+
+    bool childEnded() {
+        signalfd_siginfo info;
+        while (read(sigfd_, &info, sizeof info) > 0) {
+        }
+        int st = 0;
+        pid_t r = waitpid(child_, &st, WNOHANG);
+        if (r != child_) return false;
+        ended_ = true;
+        status_ = WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
+        return true;
+    }
+
+    int sock_;
+    sockaddr_in target_;
+    Timings timings_;
+    uint16_t ident_;
+    uint16_t sent_ = 0;
+    int misses_ = 0;
+    pid_t child_ = -1;
+    int sigfd_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+    unsigned char request_[kRequestSize] = {};
+    unsigned char packet_[kReceiveSize] = {};
+};
+
+bool endsWith(const std::string& s, const char* tail) {
+    size_t n = strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The host of an rcp argument "[user@]host:path"; false without a colon.
+bool rcpHost(const char* arg, std::string& host) {
+    const char* colon = strchr(arg, ':');
+    if (colon == nullptr) return false;
+    host.assign(arg, colon);
+    size_t at = host.rfind('@');
+    if (at != std::string::npos) host.erase(0, at + 1);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc - 1 >= 50) printf("expected args < 50\n");
+    if (argc < 2) {
+        printf("%s\n", kUsage);
+        return 1;
+    }
+    std::string name = argv[0];
+    std::vector<char*> command;
+    std::string host = argv[1];
+    if (endsWith(name, "rsh")) {
+        command.push_back(const_cast<char*>("rsh"));
+    } else if (endsWith(name, "rcp")) {
+        command.push_back(const_cast<char*>("rcp"));
+        if (!rcpHost(argv[1], host) && !(argc > 2 && rcpHost(argv[2], host))) {
+            printf("remote host is not specified\n");
+            return 1;
+        }
+    } else {
+        printf("%s\n", kUsage);
+        return 1;
+    }
+    for (int i = 1; i < argc; ++i) command.push_back(argv[i]);
+    command.push_back(nullptr);
+
+    int sock = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (sock < 0) {
+        report("socket call\n");
+        return 1;
+    }
+    icmp_filter filter{};
+    filter.data = ~(1u << ICMP_ECHOREPLY);
+    if (setsockopt(sock, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0)
+        report("setsockopt ICMP_FILTER failed\n");
+
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = 0;
+    if (inet_aton(host.c_str(), &target.sin_addr) == 0) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* res = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || res == nullptr) {
+            printf("not a valid ip addr, and not a valid hostname=%s\n", host.c_str());
+            return 1;
+        }
+        target.sin_addr = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
+        freeaddrinfo(res);
+    }
+
+    // The command's end is read from a signal descriptor.
+    sigset_t chld, old;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, &old);
+    int sigfd = signalfd(-1, &chld, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (sigfd < 0) {
+        report("signalfd");
+        return 1;
+    }
+    Watchdog watchdog(sock, target, watchdogTimings());
+
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) {
+        report("fork");
+        return 1;
+    }
+    if (child == 0) {
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        execvp(command[0], command.data());
+        report("execvp failed ");
+        _exit(1);
+    }
+    int status = watchdog.run(child, sigfd);
+    fflush(stdout);
+    return status;
+}

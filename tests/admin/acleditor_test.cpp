@@ -1,0 +1,209 @@
+// acleditor, run as built against stand-in siblings and a scripted editor
+// (tests/admin/aclsiblings), each run in a mount namespace with a /tmp of
+// its own, so that a temporary file left behind is seen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adminRun.h"
+
+namespace {
+
+using admintest::Result;
+using admintest::runProgram;
+
+const std::string kSiblings = std::string(TARQ_SOURCE_DIR) + "/tests/admin/aclsiblings";
+const std::string kProgram = std::string(TARQ_BINARY_DIR) + "/tests/acleditor";
+
+const char kQuestion[] = "acleditor: Should the modified ACL be applied? (yes) or (no)\n";
+const char kPressReturn[] = "Press return to continue\n";
+const char kUsage[] = "Usage: acleditor [-d] [-k {posix | nfs4 | native}] Filename\n";
+
+class Acleditor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        Result probe =
+            runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount -t tmpfs tarqtmp /tmp"});
+        if (probe.status != 0) GTEST_SKIP() << "no private /tmp here: " << probe.err;
+    }
+
+    // Runs acleditor with `args`; `env` adds settings (EDITOR defaults to
+    // the scripted editor). Sets log (with the temporary name as TEMP) and
+    // leftovers (what is in /tmp afterwards).
+    Result edit(const std::vector<std::string>& args, const std::string& input,
+                std::vector<std::string> env = {}) {
+        std::vector<std::string> all = {"ACL_LOG=" + dir_.file("log"),
+                                        "ACL_APPLIED=" + dir_.file("applied"),
+                                        "EDITOR=" + kSiblings + "/editor"};
+        all.insert(all.end(), env.begin(), env.end());
+        std::string script =
+            "mount -t tmpfs tarqtmp /tmp || exit 99; \"$0\" \"$@\"; rc=$?; ls -A /tmp >" +
+            dir_.file("left") + "; exit $rc";
+        std::vector<std::string> argv = {
+            "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Result r = runProgram(argv, input, all);
+        if (r.status == 99) ADD_FAILURE() << "no private /tmp: " << r.err;
+        log = admintest::readFile(dir_.file("log"));
+        // The getter's second argument names the temporary file.
+        size_t p = log.find("/tmp/");
+        if (p != std::string::npos) {
+            std::string temp = log.substr(p, 11);
+            for (size_t q; (q = log.find(temp)) != std::string::npos;)
+                log.replace(q, temp.size(), "TEMP");
+            for (size_t q; (q = r.err.find(temp)) != std::string::npos;)
+                r.err.replace(q, temp.size(), "TEMP");
+        }
+        leftovers = admintest::readFile(dir_.file("left"));
+        unlink(dir_.file("log").c_str());
+        unlink(dir_.file("log.puts").c_str());
+        return r;
+    }
+
+    admintest::ScratchDir dir_{std::string(TARQ_BINARY_DIR) + "/tests"};
+    std::string log, leftovers;
+};
+
+TEST_F(Acleditor, EditCycles) {
+    const std::string get = "dxgetacl -o TEMP f\n", ed = "editor TEMP\n",
+                      put = "dxputacl -i TEMP f\n";
+    struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> env;
+        std::string log, err;
+        int status;
+        bool applied;
+    } cases[] = {
+        {"quit without saving", "y\n", {"ACL_EDIT=nosave"}, get + ed, "", 0, false},
+        {"saved within the same second", "y\n", {"ACL_EDIT=same"}, get + ed, "", 0, false},
+        {"saved and confirmed", "y\n", {}, get + ed + put, kQuestion, 0, true},
+        {"saved and declined", "n\n", {}, get + ed, kQuestion, 0, false},
+        {"declined with N", "N\n", {}, get + ed, kQuestion, 0, false},
+        {"any other answer declines", "ok\n", {}, get + ed, kQuestion, 0, false},
+        {"end of input answers yes", "", {}, get + ed + put, kQuestion, 0, true},
+        {"refused, then applied after a second edit",
+         "y\n\nyes\n",
+         {"ACL_PUT=22 0"},
+         get + ed + put + ed + put,
+         std::string(kQuestion) + kPressReturn + kQuestion,
+         0,
+         true},
+        {"refused, then input ends: yes from then on",
+         "y\n",
+         {"ACL_PUT=22 22 0"},
+         get + ed + put + ed + put + ed + put,
+         std::string(kQuestion) + kPressReturn + kQuestion + kPressReturn + kQuestion,
+         0,
+         true},
+        {"setter failure is the status", "y\n", {"ACL_PUT=7"}, get + ed + put, kQuestion, 7, false},
+        {"setter killed is not applied",
+         "y\n",
+         {"ACL_PUT=kill"},
+         get + ed + put,
+         kQuestion,
+         137,
+         false},
+        {"editor failure is the status", "y\n", {"ACL_EDIT=fail"}, get + ed, "", 4, false},
+        {"getter failure",
+         "y\n",
+         {"ACL_GET=fail"},
+         get,
+         "acleditor: Failure reading ACL (rc=5)\n",
+         22,
+         false},
+        {"getter killed",
+         "y\n",
+         {"ACL_GET=kill"},
+         get,
+         "acleditor: Failure reading ACL (rc=137)\n",
+         22,
+         false},
+    };
+    for (const auto& c : cases) {
+        unlink(dir_.file("applied").c_str());
+        Result r = edit({"f"}, c.input, c.env);
+        EXPECT_EQ(log, c.log) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(leftovers, "") << c.name << ": the temporary file stays";
+        EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.name;
+        if (c.applied) {
+            // What the setter applied is the text as edited, each edit adding a line.
+            size_t edits = 0;
+            for (size_t q = 0; (q = c.log.find("editor", q)) != std::string::npos; ++q) ++edits;
+            std::string expected = "user::rw-\ngroup::r--\nother::r--\n";
+            for (size_t e = 0; e < edits; ++e) expected += "mask::r-x\n";
+            EXPECT_EQ(admintest::readFile(dir_.file("applied")), expected) << c.name;
+        }
+    }
+}
+
+TEST_F(Acleditor, SiblingArguments) {
+    struct {
+        std::vector<std::string> args;
+        std::string log;
+    } cases[] = {
+        {{"-d", "f"}, "dxgetacl -do TEMP f\neditor TEMP\ndxputacl -di TEMP f\n"},
+        {{"-k", "posix", "-k", "nfs4", "/a/f"},
+         "dxgetacl -o TEMP -k nfs4 /a/f\neditor TEMP\ndxputacl -i TEMP /a/f\n"},
+        // A name beginning with "-" never reads as an option.
+        {{"--", "-rf"}, "dxgetacl -o TEMP ./-rf\neditor TEMP\ndxputacl -i TEMP ./-rf\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = edit(c.args, "y\n");
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(leftovers, "");
+    }
+}
+
+TEST_F(Acleditor, RefusedBeforeTheTemporaryFile) {
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string err;
+    } cases[] = {
+        {{}, {}, kUsage},
+        {{"a", "b"}, {}, kUsage},
+        {{"-k"}, {}, kProgram + std::string(": option requires an argument -- 'k'\n") + kUsage},
+        {{"-x", "f"}, {}, kProgram + std::string(": invalid option -- 'x'\n") + kUsage},
+        {{"f"}, {"EDITOR"}, "acleditor: EDITOR environment variable not set\n"},
+        {{"f"}, {"EDITOR="}, "acleditor: EDITOR environment variable not set\n"},
+        {{"f"},
+         {"EDITOR=vi"},
+         "acleditor: EDITOR environment variable must be an absolute path name\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = edit(c.args, "y\n", c.env);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 22);
+        EXPECT_EQ(log, "") << "nothing is run";
+        EXPECT_EQ(leftovers, "") << "no temporary file";
+    }
+}
+
+// The locale's words for yes and no come from the catalogue; the answer is
+// then judged by the locale's answer matcher.
+TEST_F(Acleditor, CatalogueWords) {
+    dir_.write("trov.msg", "$set 27\n124 ja\n125 nein\n");
+    std::string cmd = "gencat " + dir_.file("trov.cat") + " " + dir_.file("trov.msg");
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    const std::string question = "acleditor: Should the modified ACL be applied? (ja) or (nein)\n";
+    struct {
+        std::string answer;
+        bool applied;
+    } cases[] = {{"y\n", true}, {"Yes\n", true}, {"n\n", false}, {"x\n", false}};
+    for (const auto& c : cases) {
+        unlink(dir_.file("applied").c_str());
+        Result r = edit({"f"}, c.answer, {"NLSPATH=" + dir_.path() + "/%N"});
+        EXPECT_EQ(r.err, question);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.answer;
+    }
+}
+
+}  // namespace
