@@ -22,6 +22,16 @@
 PolicyRun::PolicyRun(const RunSettings& settings)
     : s_(settings), fsPath_(settings.fsPath.c_str()) {}
 
+PolicyRun::~PolicyRun() {
+    // The visitor before the writer it writes to, the reader before the
+    // stash it reads.
+    delete mainVisitor_;
+    delete weightedWriter_;
+    delete collector_;
+    delete nameReader_;
+    delete stash_;
+}
+
 bool PolicyRun::onePass() const { return prDebug(DEBUG_ONE_PASS); }
 
 bool PolicyRun::listing() const { return prDebug(DEBUG_WALK_LISTING | DEBUG_ATTR_LISTING); }
