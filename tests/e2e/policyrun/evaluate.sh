@@ -118,6 +118,28 @@ expect_eq "weighted list: records" "$wl0" "000fffffffffffff:$(ino sub/x/core):$(
 $records"
 expect_eq "in-memory runs leave no weighted list" "$(ls "$W"/wl.0x8 "$W"/wl.0x18 2>/dev/null)" ""
 
+# Occupancy 899 of 1000 KB is 89%: THRESHOLD(90,80) passes the rule
+# over, THRESHOLD(89) applies. REPLICATE(2) gives data code 2 on a file
+# without replicas, leaves a replicated one at -2 and gives 6 on an
+# ill-placed one.
+sed -i 's/used=800/used=899/' "$TARQ_CONFIG"
+setfattr -n user.tarq -v "pool=0 data=2" "$FS/core" || fail "setfattr core"
+setfattr -n user.tarq -v "pool=0 flags=100" "$FS/sub/x/core" || fail "setfattr sub/x/core"
+cat >"$W/occ" <<'POL'
+RULE 'high' MIGRATE FROM POOL 'system' THRESHOLD(90,80) TO POOL 'data'
+RULE 'at' MIGRATE FROM POOL 'system' THRESHOLD(89) TO POOL 'data' REPLICATE(2)
+POL
+QV_WGHTDLIST_FILE=$W/wl.occ run_pr fs1 -P "$W/occ" -I test -L 3 -m 1 -D $D -d 0x20
+expect_eq "occupancy 89: status" "$rc" 0
+expect_eq "occupancy 89: decisions" "$(printf '%s\n' "$out" | grep "^$FS/" | sort)" \
+  "$(for f in a core sub/x/core; do
+    printf '%s\t %s\n' "$FS/$f" "RULE 'at' MIGRATE FROM POOL 'system' TO POOL 'data' REPLICATE(2) WEIGHT(inf)"
+  done | sort)"
+expect_eq "replication codes" "$(tr '\0' '\n' <"$W/wl.occ" | sed 's/.*:1(\(-*[0-9]*,-*[0-9]*\))6!system:4!data:[0-9]*!\([^:]*\):\([0-9]*\)!\(.*\)/\4\/\2 \1/' | sort)" \
+  "/a 2,-1
+/core -2,-1
+sub/x/core 6,-3"
+
 # A regular file as target: the walk cannot start.
 run_pr "$FS/a" -P "$P" -I test -L 3 -D $D
 expect_eq "file target: status" "$rc" 20
