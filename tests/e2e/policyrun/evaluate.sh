@@ -165,4 +165,23 @@ run_pr fs1 -P "$W/gold" -I test -L 0
 expect_eq "unknown pool: status" "$rc" 0
 expect_eq "unknown pool: warning" "$err" "Attention: In RULE 'n' (0), the pool named by \"FROM POOL 'gold'\" is not defined in the file system."
 
+# One pass with 24 walkers and a WHERE that fails for names that are not
+# numbers: each failing file's line carries exactly one report, naming
+# that file's own name.
+mkdir -p "$FS/num"
+for i in $(seq 1 60); do
+  echo x >"$FS/num/$i"
+  echo y >"$FS/num/n$i"
+done
+echo "RULE 'n' DELETE WHERE INTEGER(NAME) > 0" >"$W/int"
+run_pr fs1 -P "$W/int" -I test -L 3 -m 24 -d 0x10 -D $D
+expect_eq "24 walkers: status" "$rc" 0
+bad=$(printf '%s\n' "$out" | awk -F'\t' '/SQLERR/ {
+    n = split($1, p, "/"); name = p[n]
+    want = " SQLERR: rule \x27n\x27 (0) The value \x27" name "\x27 can not be assigned or converted to SQL data type INTEGER."
+    if ($2 != want) print }')
+expect_eq "24 walkers: every report names its own file" "$bad" ""
+expect_eq "24 walkers: failing files" "$(printf '%s\n' "$out" | grep -c SQLERR)" 65
+expect_eq "24 walkers: numbered files" "$(printf '%s\n' "$out" | grep -c "DELETE WEIGHT(inf)")" 60
+
 finish
