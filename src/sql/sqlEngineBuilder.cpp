@@ -1,14 +1,20 @@
 #include "sql/sqlEngineBuilder.h"
 
 #include "foundation/traceNew.h"
+#include "sql/sqlAggregates.h"
 #include "sql/sqlAndOrFunction.h"
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCaseFunction.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlFunctionBuilder.h"
+#include "sql/sqlGroupIterator.h"
+#include "sql/sqlJoinIterator.h"
 #include "sql/sqlPredicates.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlSelectIterator.h"
+#include "sql/sqlSortIterator.h"
+#include "sql/sqlSubqueryFunctions.h"
+#include "sql/sqlUniqueIterator.h"
 #include "sql/sqlValue.h"
 #include "sql/sqlValueNodes.h"
 
@@ -60,9 +66,24 @@ sqlFunction* sqlEngineBuilder::makeNode(sqlQueryRep* s, const sqlNodeRequest& r)
             return SQL_NEW sqlLitValFunction(s, r.token, static_cast<sqlValueBase*>(r.value));
         case sqlFnCurrentUser:
             return SQL_NEW sqlCurrentUserFunction(s, r.token);
+        case sqlFnCount:
+            return SQL_NEW sqlCountFunction(s, r.token, op[0], r.code[0]);
+        case sqlFnSum:
+            return SQL_NEW sqlSumFunction(s, r.token, op[0], r.code[0]);
+        case sqlFnAvg:
+            return SQL_NEW sqlAvgFunction(s, r.token, op[0], r.code[0]);
+        case sqlFnMinMax:  // a written DISTINCT changes nothing
+            return SQL_NEW sqlMinMaxFunction(s, r.token, r.code[0], op[0]);
+        case sqlFnVariance:
+            return SQL_NEW sqlVarianceFunction(s, r.token, op[0], r.code[0], r.code[1]);
+        case sqlFnSubquery:
+            return SQL_NEW sqlSubqueryFunction(s, r.token, r.query);
+        case sqlFnExists:
+            return SQL_NEW sqlExistsFunction(s, r.token, r.query);
+        case sqlFnQuantComp:
+            return SQL_NEW sqlQuantCompFunction(s, r.token, r.code[0], op[0], r.query, r.code[1]);
         default: {
-            // Arithmetic, CAST and the other functions; aggregates and
-            // subqueries are not available yet.
+            // Arithmetic, CAST and the other functions.
             bool handled = false;
             sqlFunction* node = sqlBuildFunctionNode(s, r, &handled);
             if (handled) return node;
@@ -78,8 +99,16 @@ sqlIterator* sqlEngineBuilder::makeIterator(sqlQueryRep* s, const sqlIteratorReq
         case sqlIterSelect:
             return SQL_NEW sqlSelectIterator(s, r.token, r.input[0], r.where, r.items,
                                              itemCount(r.items));
+        case sqlIterJoin:
+            return SQL_NEW sqlJoinIterator(s, r.token, r.input[0], r.input[1]);
+        case sqlIterGroup:
+            return SQL_NEW sqlGroupIterator(s, r.token, r.input[0], r.where, r.grouping, r.having,
+                                            r.items, itemCount(r.items));
+        case sqlIterUnique:
+            return SQL_NEW sqlUniqueIterator(s, r.token, r.input[0]);
+        case sqlIterSort:
+            return SQL_NEW sqlSortIterator(s, r.token, r.input[0], r.sortKeys);
         default:
-            // Joins, grouping, duplicate removal and sorting.
             return notAvailable<sqlIterator>(s, r.clauseToken >= 0 ? r.clauseToken : r.token);
     }
 }

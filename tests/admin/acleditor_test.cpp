@@ -24,9 +24,23 @@ class Acleditor : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
-        Result probe =
-            runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount -t tmpfs tarqtmp /tmp"});
+        Result probe = runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c", privateTmp()});
         if (probe.status != 0) GTEST_SKIP() << "no private /tmp here: " << probe.err;
+    }
+
+    // Shell text that gives the namespace an empty /tmp of its own. When the
+    // source or build tree itself lies under /tmp, its top folder is bound
+    // back in (and named by $keep, so that it never counts as left over).
+    static std::string privateTmp() {
+        return "keep=/; for p in '" + std::string(TARQ_SOURCE_DIR) + "' '" +
+               std::string(TARQ_BINARY_DIR) +
+               "'; do case $p in /tmp/*) t=${p#/tmp/}; keep=${t%%/*};; esac; done; "
+               "mount --make-rprivate / || exit 99; "
+               "if [ \"$keep\" != / ]; then mount -t tmpfs tarqold /mnt || exit 99; "
+               "mkdir /mnt/old && mount --bind /tmp /mnt/old || exit 99; fi; "
+               "mount -t tmpfs tarqtmp /tmp || exit 99; "
+               "if [ \"$keep\" != / ]; then mkdir \"/tmp/$keep\" && "
+               "mount --bind \"/mnt/old/$keep\" \"/tmp/$keep\" || exit 99; fi;";
     }
 
     // Runs acleditor with `args`; `env` adds settings (EDITOR defaults to
@@ -38,9 +52,9 @@ class Acleditor : public ::testing::Test {
                                         "ACL_APPLIED=" + dir_.file("applied"),
                                         "EDITOR=" + kSiblings + "/editor"};
         all.insert(all.end(), env.begin(), env.end());
-        std::string script =
-            "mount -t tmpfs tarqtmp /tmp || exit 99; \"$0\" \"$@\"; rc=$?; ls -A /tmp >" +
-            dir_.file("left") + "; exit $rc";
+        std::string script = privateTmp() +
+                             " \"$0\" \"$@\"; rc=$?; ls -A /tmp | grep -vxF -e \"$keep\" >" +
+                             dir_.file("left") + "; exit $rc";
         std::vector<std::string> argv = {
             "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, kProgram};
         argv.insert(argv.end(), args.begin(), args.end());

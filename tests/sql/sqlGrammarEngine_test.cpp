@@ -1,8 +1,7 @@
 // Statement and condition texts parsed by the grammar and built by the
 // engine's builder, run end to end over the test database: select lists
 // with stars and aliases, WHERE and WHEN conditions over literals of every
-// type, long OR chains and IN lists, and the constructs the engine refuses
-// until it has their nodes and operators.
+// type, long OR chains and IN lists, and queries over several operators.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,27 +103,83 @@ TEST_F(GrammarEngine, LongOrChainsAndInListsEvaluate) {
     }
 }
 
-// Until the engine has their nodes and operators, these constructs are
-// refused at their first token with its text.
-TEST_F(GrammarEngine, ConstructsOfLaterWorkAreRefusedAtTheirToken) {
+// Joins, ordering, aggregates, duplicate removal, grouping and subqueries
+// run end to end; a statement that needs a temporary table (which the test
+// database refuses, as the policy database does) fails at prepare with
+// -412 at the clause that asks for it.
+TEST_F(GrammarEngine, QueriesOfSeveralOperatorsRunEndToEnd) {
     struct Row {
         const char* text;
-        int32_t offset;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"SELECT a FROM pairs ORDER BY a", {"1", "4", "5", "5", "6", "NULL"}},
+        {"SELECT COUNT(*), SUM(b), MIN(b), MAX(a) FROM pairs", {"6,14,0,6"}},
+        {"SELECT a FROM pairs GROUP BY a", {"1", "4", "5", "6", "NULL"}},
+        {"SELECT a, COUNT(*), SUM(b) FROM pairs GROUP BY a HAVING COUNT(*) > 1", {"5,2,6"}},
+        {"SELECT a FROM pairs p WHERE EXISTS (SELECT * FROM names WHERE p.a = 1)", {"1"}},
+        {"SELECT a FROM pairs WHERE NOT EXISTS (SELECT * FROM names WHERE a = 5) AND b = 0",
+         {"6", "NULL"}},
+        {"SELECT a, (SELECT COUNT(*) FROM pairs q WHERE q.a = p.a) FROM pairs p WHERE b > 3",
+         {"4,1", "5,2"}},
+        {"SELECT p.a FROM pairs p, pairs q WHERE p.a = q.b", {"1", "4"}},
+        // Over 1, 4, 5 and 5 days: the mean 3.75 in days, and the deviation
+        // of the day counts.
+        {"SELECT AVG(a * INTERVAL '1' DAY), STDDEV(a * INTERVAL '1' DAY) FROM pairs WHERE a < 6",
+         {"3,+1.63935963107550E+000"}},
+    };
+    for (const Row& r : cases) {
+        ASSERT_EQ(statement(r.text), 0) << r.text << ": " << area.code() << " " << area.token1();
+        EXPECT_EQ(rows(), r.rows) << r.text;
+    }
+    ASSERT_EQ(statement("SELECT a FROM pairs, names"), 0);
+    EXPECT_EQ(rows().size(), 36u);
+}
+
+TEST_F(GrammarEngine, GroupingErrorsAtPrepare) {
+    struct Row {
+        const char* text;
+        int32_t code;
+        const char* token;
+    } cases[] = {
+        {"SELECT a FROM pairs GROUP BY a, a", sqlCodeDuplicateColumn, "A"},
+        {"SELECT a FROM pairs p WHERE EXISTS (SELECT COUNT(*) FROM names GROUP BY p.a)",
+         sqlCodeOuterColumn, "P.A"},
+        {"SELECT a FROM pairs GROUP BY a HAVING SUM(b)", sqlCodeBooleanExpected, "SUM"},
+        {"SELECT SUM(SUM(b)) FROM pairs", sqlCodeNestedAggregate, "SUM"},
+        {"SELECT SUM((SELECT a FROM pairs)) FROM pairs", sqlCodeSubqueryInAggregate, "("},
+        {"SELECT (SELECT a, b FROM pairs) FROM pairs", sqlCodeSubqueryColumns, "SELECT"},
+        {"SELECT a FROM pairs ORDER BY c", sqlCodeBadOrderBy, "C"},
+        {"SELECT a FROM pairs ORDER BY 2", sqlCodeUnknownColumn, "2"},
+        {"SELECT VARIANCE(a * INTERVAL '1-2' YEAR TO MONTH) FROM pairs", sqlCodeSingleFieldInterval,
+         "*"},
+    };
+    for (const Row& r : cases) {
+        EXPECT_EQ(statement(r.text), -1) << r.text;
+        EXPECT_EQ(area.code(), r.code) << r.text;
+        EXPECT_STREQ(area.token1(), r.token) << r.text;
+    }
+    ASSERT_EQ(statement("SELECT k FROM desck GROUP BY k"), 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"9", "5", "1"}));
+}
+
+TEST_F(GrammarEngine, StatementsNeedingATemporaryTableFailAtPrepare) {
+    struct Row {
+        const char* text;
         const char* token;
     } rows[] = {
-        {"SELECT a FROM pairs, names", 19, ","},
-        {"SELECT a FROM pairs ORDER BY a", 20, "ORDER"},
-        {"SELECT COUNT(*) FROM pairs", 7, "COUNT"},
-        {"SELECT DISTINCT a FROM pairs", 7, "DISTINCT"},
-        {"SELECT a FROM pairs GROUP BY a", 20, "GROUP"},
-        {"WHERE a IN (SELECT a FROM pairs)", 8, "IN"},
+        {"SELECT a FROM pairs ORDER BY a DESC", "ORDER"},
+        {"SELECT DISTINCT a FROM pairs", "SELECT"},
+        {"SELECT b FROM pairs GROUP BY b", "SELECT"},
+        {"SELECT COUNT(DISTINCT b) FROM pairs", "COUNT"},
+        {"WHERE a IN (SELECT a FROM pairs)", "IN"},
+        // Groups over a descending index come out descending.
+        {"SELECT k FROM desck GROUP BY k ORDER BY k", "ORDER"},
     };
     for (const Row& r : rows) {
         const std::string text = r.text;
         const int32_t rc = text[0] == 'W' ? parsedCondition(text) : statement(text);
         EXPECT_EQ(rc, -1) << r.text;
-        EXPECT_EQ(area.code(), sqlCodeUnknownFunction) << r.text;
-        EXPECT_EQ(area.errorOffset(), r.offset) << r.text;
+        EXPECT_EQ(area.code(), sqlCodeNoTempTables) << r.text;
         EXPECT_STREQ(area.token1(), r.token) << r.text;
         EXPECT_EQ(q->rootIterator(), nullptr) << r.text;
     }

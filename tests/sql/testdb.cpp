@@ -1,5 +1,7 @@
 #include "testdb.h"
 
+#include "tempStore.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -227,12 +229,21 @@ void testDatabase::closeTable(sqlBaseTable* table) {
     delete table;
 }
 
-int32_t testDatabase::createTempTable(int32_t, sqlValue**, int32_t, sqlSortKey*, int32_t,
-                                      sqlTempTable**) {
-    return sqlCodeNoTempTables;
+int32_t testDatabase::createTempTable(int32_t columnCount, sqlValue** columnValues,
+                                      int32_t keyCount, sqlSortKey* keys, int32_t unique,
+                                      sqlTempTable** out) {
+    ++tempTablesAsked_;
+    if (!tempTables_) return sqlCodeNoTempTables;
+    *out = new testTempStore(columnCount, columnValues, keyCount, keys, unique);
+    ++tempTablesAlive_;
+    return 0;
 }
 
-void testDatabase::dropTempTable(sqlTempTable*) {}
+void testDatabase::dropTempTable(sqlTempTable* table) {
+    if (table == nullptr) return;
+    delete table;
+    --tempTablesAlive_;
+}
 
 namespace {
 bool sameName(const std::string& s, const char* name, int32_t length) {

@@ -136,7 +136,11 @@ class testDatabase : public sqlDatabase {
     int32_t fixedLimit() override;
     int32_t openTable(const char* schema, const char* table, sqlBaseTable** out) override;
     void closeTable(sqlBaseTable* table) override;
-    // No temporary tables: -412.
+    // Temporary tables: refused with -412 unless enabled, then in-memory
+    // stores (tempStore.h).
+    void enableTempTables(bool on) { tempTables_ = on; }
+    int32_t tempTablesAsked() const { return tempTablesAsked_; }
+    int32_t tempTablesAlive() const { return tempTablesAlive_; }
     int32_t createTempTable(int32_t columnCount, sqlValue** columnValues, int32_t keyCount,
                             sqlSortKey* keys, int32_t unique, sqlTempTable** out) override;
     void dropTempTable(sqlTempTable* table) override;
@@ -171,6 +175,9 @@ class testDatabase : public sqlDatabase {
     testCellSetter setter_ = nullptr;
     testTableCalls calls_;
     int32_t openFailure_ = 0;
+    bool tempTables_ = false;
+    int32_t tempTablesAsked_ = 0;
+    int32_t tempTablesAlive_ = 0;
     int32_t tablesAlive_ = 0;
     int32_t openTableCalls_ = 0;
     int32_t closeTableCalls_ = 0;

@@ -3,12 +3,17 @@
 #include <cstring>
 #include <string>
 
+#include "sql/sqlAggregates.h"
 #include "sql/sqlAndOrFunction.h"
+#include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCaseFunction.h"
 #include "sql/sqlCode.h"
+#include "sql/sqlGroupIterator.h"
 #include "sql/sqlLex.h"
 #include "sql/sqlPredicates.h"
 #include "sql/sqlQueryRep.h"
+#include "sql/sqlSelectIterator.h"
+#include "sql/sqlSubqueryFunctions.h"
 #include "sql/sqlValue.h"
 #include "sql/sqlValueNodes.h"
 
@@ -178,6 +183,100 @@ struct Reader {
         return nullptr;
     }
 
+    bool isAggregate(int32_t t) const {
+        static const char* const names[] = {"COUNT", "SUM",      "AVG",   "MIN",
+                                            "MAX",   "VARIANCE", "STDDEV"};
+        for (const char* n : names)
+            if (is(t, n)) return true;
+        return false;
+    }
+
+    // (COUNT *), (F [DISTINCT] x) for the aggregates F.
+    sqlFunction* aggregateForm(int32_t op) {
+        if (!isAggregate(op)) return nullptr;
+        int32_t distinct = 0;
+        if (is(pos, "DISTINCT")) {
+            distinct = 1;
+            ++pos;
+        }
+        sqlFunction* x = nullptr;
+        if (is(op, "COUNT") && is(pos, "*"))
+            ++pos;
+        else if ((x = expr()) == nullptr)
+            return nullptr;
+        if (!is(pos, ")")) return nullptr;
+        ++pos;
+        if (is(op, "COUNT")) return new sqlCountFunction(s, op, x, distinct);
+        if (x == nullptr) return nullptr;
+        if (is(op, "SUM")) return new sqlSumFunction(s, op, x, distinct);
+        if (is(op, "AVG")) return new sqlAvgFunction(s, op, x, distinct);
+        if (is(op, "MIN") || is(op, "MAX")) return new sqlMinMaxFunction(s, op, is(op, "MAX"), x);
+        return new sqlVarianceFunction(s, op, x, distinct, is(op, "STDDEV") ? 1 : 0);
+    }
+
+    // After "(SELECT": table [WHERE w] items... ")"; a select, or a group
+    // operator without GROUP BY when an item holds an aggregate.
+    sqlIterator* selectForm(int32_t t) {
+        if (atEnd()) return nullptr;
+        const int32_t tableToken = pos++;
+        sqlFunction* where = nullptr;
+        if (is(pos, "WHERE")) {
+            ++pos;
+            if ((where = expr()) == nullptr) return nullptr;
+        }
+        sqlSelectItemCell* items = nullptr;
+        int32_t count = 0;
+        bool aggregate = false;
+        while (!atEnd() && !is(pos, ")")) {
+            sqlSelectItemCell* cell = nullptr;
+            if (is(pos, "*")) {
+                cell = s->newParseCell(nullptr, pos++, nullptr, nullptr, -1);
+            } else {
+                sqlFunction* f = expr();
+                if (f == nullptr) return nullptr;
+                aggregate = aggregate || f->hasAggregate();
+                cell = s->newParseCell(f, -1, nullptr, nullptr, -1);
+            }
+            items = sqlListAppend(items, cell);
+            ++count;
+        }
+        if (atEnd()) return nullptr;
+        ++pos;
+        const char* table = text(tableToken);
+        auto* scan = new sqlBaseTableIterator(s, tableToken, "", table, table);
+        if (aggregate)
+            return new sqlGroupIterator(s, t, scan, where, nullptr, nullptr, items, count);
+        return new sqlSelectIterator(s, t, scan, where, items, count);
+    }
+
+    // A "(SELECT ...)" operand.
+    sqlIterator* subquery() {
+        if (!is(pos, "(") || !is(pos + 1, "SELECT")) return nullptr;
+        pos += 2;
+        return selectForm(pos - 1);
+    }
+
+    sqlFunction* subqueryForm(int32_t op) {
+        sqlFunction* f = nullptr;
+        if (is(op, "SELECT")) {
+            sqlIterator* root = selectForm(op);
+            return root != nullptr ? new sqlSubqueryFunction(s, op, root) : nullptr;
+        }
+        if (is(op, "EXISTS")) {
+            sqlIterator* root = subquery();
+            if (root != nullptr) f = new sqlExistsFunction(s, op, root);
+        } else {
+            const int32_t code = compareCode(pos++);
+            sqlFunction* left = code >= 0 ? expr() : nullptr;
+            sqlIterator* root = left != nullptr ? subquery() : nullptr;
+            if (root != nullptr)
+                f = new sqlQuantCompFunction(s, op, code, left, root, is(op, "ALL"));
+        }
+        if (f == nullptr || !is(pos, ")")) return nullptr;
+        ++pos;
+        return f;
+    }
+
     sqlFunction* form() {
         ++pos;  // "("
         const int32_t t = pos++;
@@ -210,6 +309,9 @@ struct Reader {
             ++pos;
             return new probeNode(s, t, id, value, cost);
         }
+        if (is(op, "SELECT") || is(op, "EXISTS") || is(op, "ALL") || is(op, "SOME"))
+            return subqueryForm(op);
+        if (sqlFunction* f = aggregateForm(op); f != nullptr || isAggregate(op)) return f;
         std::vector<sqlFunction*> a;
         if (!operands(a)) return nullptr;
         const auto n = a.size();
