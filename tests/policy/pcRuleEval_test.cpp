@@ -4,18 +4,15 @@
 // package's attribute record the way a compiled condition would.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
-#include "foundation/fcAlloc.h"
+#include "allocationCounter.h"
 #include "policy/pcPolicyMig.h"
 #include "policy/pcRule.h"
 #include "sql/sqlCharValue.h"
@@ -25,36 +22,6 @@
 #include "sql/sqlParseRoot.h"
 #include "sql/sqlQueryRep.h"
 #include "stubPlan.h"
-
-namespace {
-// Every allocation while counting is on: operator new and the foundation
-// layer's own.
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-bool countFoundation(size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return false;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -344,8 +311,8 @@ TEST_F(Evaluation, NothingAllocatedPerFile) {
     sqlValue* weight = nullptr;
     eval(File{}, &index, &weight);  // the first run of each statement
     eval(File{"big", "system", "root", 500, 50}, &index, &weight);
-    fcAllocSetFailHook(countFoundation);
-    counting = true;
+    tarqTest::countFoundationAllocations(true);
+    tarqTest::startAllocationCounting();
     for (int i = 0; i < 1000; i++) {
         File f;
         f.size = i % 2 == 0 ? 500 : 5;
@@ -354,9 +321,9 @@ TEST_F(Evaluation, NothingAllocatedPerFile) {
                                    0, 1, 2, f.size, 8, 100, 200, &weight, f.occupancy);
         EXPECT_EQ(index, i % 2 == 0 ? 2 : 3);
     }
-    counting = false;
-    fcAllocSetFailHook(nullptr);
-    EXPECT_EQ(allocations.load(), 0);
+    tarqTest::stopAllocationCounting();
+    tarqTest::countFoundationAllocations(false);
+    EXPECT_EQ(tarqTest::allocationCount(), 0);
 }
 
 // A placement rule whose WHERE fails on every file is reported three
