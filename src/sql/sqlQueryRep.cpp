@@ -1,9 +1,39 @@
 #include "sql/sqlQueryRep.h"
 
+#include "foundation/fcAssert.h"
+#include "foundation/fcOutStream.h"
+#include "foundation/traceNew.h"
+#include "sql/sqlCode.h"
+#include "sql/sqlFunction.h"
+#include "sql/sqlIterator.h"
+#include "sql/sqlLex.h"
+#include "sql/sqlScope.h"
+#include "sql/sqlStatusArea.h"
+#include "sql/sqlValue.h"
+
+static const char kTraceFile[] = "sql/sqlQueryRep.cpp";
+
+sqlParseStep sqlStatementParseStep = nullptr;
+sqlConditionPlanStep sqlStatementConditionPlanStep = nullptr;
+
 namespace {
 
+// Room of the bounded buffers that value texts and type names are written
+// into: a text longer than the room less one byte is cut.
+constexpr int kValueTextRoom = 300;     // 299 bytes
+constexpr int kOverflowTextRoom = 200;  // 199 bytes, each of the two values of -403
+constexpr int kTypeNameRoom = 100;      // 99 bytes
+
+// Every slot below the hint is taken, so the first free slot lies at or
+// after it; a full registry grows without being searched again.
 int32_t putWithHint(ccVectorPV& registry, void* object, int32_t& hint) {
-    const int32_t index = registry.putInFreeSlot(object, hint);
+    int32_t index = hint;
+    if (index >= registry.capacity()) {
+        registry.grow(0);
+        registry[index] = object;
+    } else {
+        index = registry.putInFreeSlot(object, hint);
+    }
     hint = index + 1;
     return index;
 }
@@ -14,12 +44,48 @@ void removeAt(ccVectorPV& registry, int32_t index, int32_t& hint) {
     if (index < hint) hint = index;
 }
 
+// A value's text or type name in a caller's buffer of room bytes, cut to
+// fit and NUL-terminated.
+class boundedText {
+  public:
+    boundedText(char* buffer, int room) : out_(buffer, room), buffer_(buffer) {}
+    fcOutStream& stream() { return out_; }
+    const char* text() {
+        buffer_[out_.position()] = '\0';
+        return buffer_;
+    }
+
+  private:
+    fcBufOutStream out_;
+    char* buffer_;
+};
+
+const char* valueText(const sqlValue* value, char* buffer, int room) {
+    boundedText t(buffer, room);
+    if (value != nullptr) value->appendText(t.stream());
+    return t.text();
+}
+
+const char* typeName(const sqlValue* value, char* buffer, int room) {
+    boundedText t(buffer, room);
+    if (value != nullptr) value->appendTypeName(t.stream());
+    return t.text();
+}
+
 }  // namespace
 
 sqlQueryRep::sqlQueryRep(sqlDatabase* database, sqlStatusArea* status)
     : database_(database), status_(status) {}
 
-sqlQueryRep::~sqlQueryRep() = default;
+sqlQueryRep::~sqlQueryRep() { reset(); }
+
+sqlQueryRep* sqlQueryRep::create(sqlDatabase* database, sqlStatusArea* status) {
+    return new (kTraceFile, __LINE__, 0) sqlQueryRep(database, status);
+}
+
+void sqlQueryRep::destroy(sqlQuery* statement) { delete statement; }
+
+// ---- Registries ----
 
 int32_t sqlQueryRep::registerValue(sqlValue* value) {
     return putWithHint(values_, value, valueHint_);
@@ -38,3 +104,432 @@ int32_t sqlQueryRep::registerIterator(sqlIterator* iterator) {
 }
 
 void sqlQueryRep::unregisterIterator(int32_t index) { removeAt(iterators_, index, iteratorHint_); }
+
+// ---- Parser list cells ----
+
+sqlSelectItemCell* sqlQueryRep::newParseCell(sqlFunction* expression, int32_t starToken,
+                                             const char* schema, const char* table,
+                                             int32_t aliasToken) {
+    auto* c = new (kTraceFile, __LINE__, 0) sqlSelectItemCell{
+        selectItemCells_, nullptr, expression, starToken, schema, table, aliasToken};
+    selectItemCells_ = c;
+    return c;
+}
+
+sqlGroupingCell* sqlQueryRep::newGroupingCell(int32_t token) {
+    auto* c = new (kTraceFile, __LINE__, 0) sqlGroupingCell{groupingCells_, nullptr, token};
+    groupingCells_ = c;
+    return c;
+}
+
+sqlSortKeyCell* sqlQueryRep::newSortKeyCell(int32_t token, int32_t descending) {
+    auto* c =
+        new (kTraceFile, __LINE__, 0) sqlSortKeyCell{sortKeyCells_, nullptr, token, descending};
+    sortKeyCells_ = c;
+    return c;
+}
+
+sqlValueListCell* sqlQueryRep::newValueListCell(sqlFunction* expression) {
+    auto* c = new (kTraceFile, __LINE__, 0) sqlValueListCell{valueListCells_, nullptr, expression};
+    valueListCells_ = c;
+    return c;
+}
+
+sqlWhenCell* sqlQueryRep::newWhenCell(int32_t whenToken, sqlFunction* condition, int32_t thenToken,
+                                      sqlFunction* result) {
+    auto* c = new (kTraceFile, __LINE__, 0)
+        sqlWhenCell{whenCells_, nullptr, whenToken, condition, thenToken, result};
+    whenCells_ = c;
+    return c;
+}
+
+namespace {
+
+template <class Cell>
+void freeChain(Cell*& head) {
+    while (head != nullptr) {
+        Cell* c = head;
+        head = c->chain;
+        delete c;
+    }
+}
+
+}  // namespace
+
+void sqlQueryRep::freeCells() {
+    freeChain(selectItemCells_);
+    freeChain(groupingCells_);
+    freeChain(sortKeyCells_);
+    freeChain(valueListCells_);
+    freeChain(whenCells_);
+}
+
+// ---- Token queries ----
+
+const char* sqlQueryRep::tokenText(int32_t token, const char* defaultText) const {
+    if (lexer_ == nullptr) return defaultText != nullptr ? defaultText : "unknown";
+    return lexer_->tokenText(token);
+}
+
+int32_t sqlQueryRep::tokenOffset(int32_t token) const {
+    return lexer_ != nullptr ? lexer_->tokenOffset(token) : 0;
+}
+
+int32_t sqlQueryRep::tokenLength(int32_t token) const {
+    return lexer_ != nullptr ? lexer_->tokenLength(token) : 0;
+}
+
+const char* sqlQueryRep::lexerErrorInfo(int32_t* offset, int32_t* length) const {
+    if (lexer_ == nullptr) {
+        *offset = 0;
+        *length = 0;
+        return "unknown";
+    }
+    return lexer_->errorInfo(offset, length);
+}
+
+// ---- Code setters ----
+
+bool sqlQueryRep::storeAt(int32_t code, int32_t token) {
+    return status_->store(code, tokenOffset(token), tokenLength(token)) == 0;
+}
+
+void sqlQueryRep::setCode(int32_t code) { status_->store(code, 0, 0); }
+
+void sqlQueryRep::setLexerError(int32_t code) {
+    int32_t offset = 0;
+    int32_t length = 0;
+    const char* text = lexerErrorInfo(&offset, &length);
+    if (status_->store(code, offset, length) == 0) status_->setToken(1, text);
+}
+
+void sqlQueryRep::setCodeAtToken(int32_t code, int32_t token, const char* defaultText) {
+    if (storeAt(code, token)) status_->setToken(1, tokenText(token, defaultText));
+}
+
+void sqlQueryRep::setNoMemory(int32_t token, const char* defaultText) {
+    setCodeAtToken(sqlCodeNoMemory, token, defaultText);
+}
+
+void sqlQueryRep::setCodeWithText(int32_t code, int32_t token, const char* text) {
+    if (storeAt(code, token)) status_->setToken(1, text);
+}
+
+void sqlQueryRep::setConversionError(int32_t code, int32_t token, sqlValue* value,
+                                     sqlValue* target) {
+    if (!storeAt(code < 0 ? sqlCodeConversion : sqlCodeStringTruncated, token)) return;
+    char text[kValueTextRoom];
+    char type[kTypeNameRoom];
+    status_->setToken(1, valueText(value, text, kValueTextRoom));
+    status_->setToken(2, typeName(target, type, kTypeNameRoom));
+}
+
+void sqlQueryRep::setConversionErrorText(int32_t code, int32_t token, const char* text,
+                                         int32_t length, sqlValue* target) {
+    if (!storeAt(code < 0 ? sqlCodeConversion : sqlCodeStringTruncated, token)) return;
+    char cut[kValueTextRoom];
+    boundedText t(cut, kValueTextRoom);
+    if (text != nullptr && length > 0) t.stream().write(text, length);
+    char type[kTypeNameRoom];
+    status_->setToken(1, t.text());
+    status_->setToken(2, typeName(target, type, kTypeNameRoom));
+}
+
+void sqlQueryRep::setTypeMismatch(int32_t token, sqlValue* a, sqlValue* b,
+                                  const char* defaultText) {
+    if (!storeAt(sqlCodeTypeMismatch, token)) return;
+    char typeA[kTypeNameRoom];
+    char typeB[kTypeNameRoom];
+    status_->setToken(1, typeName(a, typeA, kTypeNameRoom));
+    status_->setToken(2, typeName(b, typeB, kTypeNameRoom));
+    status_->setToken(3, tokenText(token, defaultText));
+}
+
+void sqlQueryRep::setOverflow(int32_t token, sqlValue* a, sqlValue* b, const char* defaultText) {
+    if (!storeAt(sqlCodeOverflowTwoValues, token)) return;
+    char textA[kOverflowTextRoom];
+    char textB[kOverflowTextRoom];
+    char typeA[kTypeNameRoom];
+    char typeB[kTypeNameRoom];
+    status_->setToken(1, tokenText(token, defaultText));
+    status_->setToken(2, valueText(a, textA, kOverflowTextRoom));
+    status_->setToken(3, typeName(a, typeA, kTypeNameRoom));
+    status_->setToken(4, valueText(b, textB, kOverflowTextRoom));
+    status_->setToken(5, typeName(b, typeB, kTypeNameRoom));
+}
+
+void sqlQueryRep::setValueError(int32_t code, int32_t token, sqlValue* value,
+                                const char* defaultText) {
+    if (!storeAt(code, token)) return;
+    char type[kTypeNameRoom];
+    status_->setToken(1, tokenText(token, defaultText));
+    status_->setToken(2, typeName(value, type, kTypeNameRoom));
+}
+
+void sqlQueryRep::setValueErrorAt(int32_t code, int32_t positionToken, sqlValue* value,
+                                  int32_t operatorToken, const char* defaultText) {
+    if (!storeAt(code, positionToken)) return;
+    char text[kValueTextRoom];
+    char type[kTypeNameRoom];
+    status_->setToken(1, valueText(value, text, kValueTextRoom));
+    status_->setToken(2, typeName(value, type, kTypeNameRoom));
+    status_->setToken(3, tokenText(operatorToken, defaultText));
+}
+
+void sqlQueryRep::setMissingField(int32_t token, sqlValue* value, int32_t field,
+                                  const char* defaultText) {
+    if (!storeAt(sqlCodeMissingField, token)) return;
+    char type[kTypeNameRoom];
+    status_->setToken(
+        1, field >= sqlFieldSecond && field <= sqlFieldYear ? sqlDateTimeFieldNames[field] : "");
+    status_->setToken(2, tokenText(token, defaultText));
+    status_->setToken(3, typeName(value, type, kTypeNameRoom));
+}
+
+// ---- Preparing ----
+
+bool sqlQueryRep::hasError() const { return status_->code() < 0; }
+
+void sqlQueryRep::begin(const char* schema, int32_t roundDecimals) {
+    reset();
+    status_->clear();
+    lexer_ = new (kTraceFile, __LINE__, 0) sqlLex(database_, nullptr);
+    schema_ = schema != nullptr ? schema : "";
+    roundDecimals_ = roundDecimals == 1 ? 1 : 0;
+}
+
+int32_t sqlQueryRep::tokenize(const char* text, int32_t length) {
+    if (text == nullptr) length = 0;
+    const int32_t error = lexer_->tokenize(text != nullptr ? text : "", length);
+    if (error == 0) return 0;
+    setLexerError(sqlLexErrorToCode(error));
+    return -1;
+}
+
+int32_t sqlQueryRep::unexpectedTokenCode(int32_t token) const {
+    if (token >= lexer_->tokenCount()) return sqlCodeIncomplete;
+    switch (lexer_->tokenClass(token)) {
+        case sqlClassKeyword:
+            return sqlCodeUnexpectedKeyword;
+        case sqlClassEnumTypeName:
+            return sqlCodeUnexpectedEnumType;
+        case sqlClassLiteral:
+            return sqlCodeUnexpectedLiteral;
+        case sqlClassOperator:
+            return sqlCodeUnexpectedOperator;
+        case sqlClassPunctuation:
+            return sqlCodeUnexpectedPunctuation;
+        default:
+            return sqlCodeUnexpectedIdentifier;
+    }
+}
+
+int32_t sqlQueryRep::runParse(sqlParseRoot* root) {
+    if (sqlStatementParseStep == nullptr) fcAssertFailed(__FILE__, __LINE__);
+    sqlParseContext context{database_, this, lexer_, root};
+    lexer_->reset();
+    return parseFailureCode(sqlStatementParseStep(&context));
+}
+
+int32_t sqlQueryRep::parseStatement(sqlParseRoot* root) { return runParse(root); }
+
+int32_t sqlQueryRep::parseCondition(sqlParseRoot* root) { return runParse(root); }
+
+int32_t sqlQueryRep::parseFailureCode(int32_t result) {
+    if (result == sqlParseAccepted) return hasError() ? -1 : 0;
+    // Set at the token the parser stopped at; a code that a parser action
+    // recorded first stays (precedence rule).
+    const int32_t token = lexer_->currentIndex();
+    const int32_t code =
+        result == sqlParseStackOverflow ? sqlCodeParserStack : unexpectedTokenCode(token);
+    setCodeAtToken(code, token, "");
+    return -1;
+}
+
+int32_t sqlQueryRep::preparePlan() {
+    sqlScope scope;
+    const int32_t rc = root_->prepare(&scope);
+    if (rc < 0 || hasError()) {
+        reset();
+        return -1;
+    }
+    if (root_->planClass() > 1) setCode(sqlCodePlanClass);
+    return 0;
+}
+
+int32_t sqlQueryRep::prepare(const char* schema, const char* text, int32_t length,
+                             int32_t roundDecimals) {
+    begin(schema, roundDecimals);
+    if (tokenize(text, length) != 0) {
+        reset();
+        return -1;
+    }
+    sqlParseRoot root(sqlParseStatement);
+    if (parseStatement(&root) != 0) {
+        reset();
+        return -1;
+    }
+    if (root.query() == nullptr) {
+        // The text was a search condition (WHERE or WHEN first) or held no
+        // token: there is no plan to prepare.
+        setCodeAtToken(unexpectedTokenCode(0), 0, "");
+        reset();
+        return -1;
+    }
+    root_ = root.query();
+    optimisationLevel_ = root.level();
+    return preparePlan();
+}
+
+int32_t sqlQueryRep::prepareCondition(const char* schema, const char* table, const char* text,
+                                      int32_t length, int32_t roundDecimals) {
+    begin(schema, roundDecimals);
+    searchCondition_ = nullptr;
+    // No text: no plan (a later open gives -201). A negative length is no
+    // text either, as the lexer counts it.
+    if (length <= 0) return 0;
+    if (tokenize(text, length) != 0) {
+        reset();
+        return -1;
+    }
+    sqlParseRoot root(sqlParseCondition);
+    if (parseCondition(&root) != 0) {
+        reset();
+        return -1;
+    }
+    if (root.query() != nullptr) {
+        // A whole SELECT statement: the select over the scan would have no
+        // condition and every row would qualify.
+        setCodeAtToken(sqlCodeUnexpectedKeyword, 0, "");
+        reset();
+        return -1;
+    }
+    searchCondition_ = root.expression();
+    if (sqlStatementConditionPlanStep == nullptr) fcAssertFailed(__FILE__, __LINE__);
+    optimisationLevel_ = 0;
+    root_ = sqlStatementConditionPlanStep(this, schema_.text(), table != nullptr ? table : "",
+                                          searchCondition_);
+    if (root_ == nullptr) fcAssertFailed(__FILE__, __LINE__);
+    return preparePlan();
+}
+
+// ---- Result columns ----
+
+int32_t sqlQueryRep::columnCount() { return root_ != nullptr ? root_->columnCount() : 0; }
+
+const char* sqlQueryRep::columnName(int32_t i) {
+    if (root_ == nullptr || i < 0 || i >= root_->columnCount()) return "";
+    const sqlColumnDesc& d = root_->columnDesc(i);
+    if (d.alias != nullptr && d.alias[0] != '\0') return d.alias;
+    return d.column != nullptr ? d.column : "";
+}
+
+sqlValue* sqlQueryRep::columnValue(int32_t i) {
+    if (root_ == nullptr || i < 0 || i >= root_->columnCount()) return nullptr;
+    return root_->columnValue(i);
+}
+
+// ---- Running ----
+
+int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                          const char* user) {
+    if (root_ == nullptr) {
+        setCode(sqlCodeNoPlan);
+        return -1;
+    }
+    close();
+    status_->clear();
+    cancelled_.store(0, std::memory_order_relaxed);
+    currentDate_ = date;
+    currentTime_ = time;
+    if (timeZoneMinutes <= -780)
+        timeZoneMinutes = -779;
+    else if (timeZoneMinutes > 780)
+        timeZoneMinutes = 780;
+    timeZoneMinutes_ = timeZoneMinutes;
+    userName_ = user != nullptr ? user : "";
+    if (root_->open() != 0 || hasError()) {
+        root_->close();
+        return -1;
+    }
+    open_ = 1;
+    return rewind();
+}
+
+int32_t sqlQueryRep::rewind() {
+    if (hasError()) return -1;
+    if (!open_) {
+        setCode(sqlCodeNotOpen);
+        return -1;
+    }
+    if (isCancelled()) {
+        setCode(sqlCodeCancelled);
+        return -1;
+    }
+    status_->clear();
+    const int32_t rc = root_->rewind();
+    return rc < 0 || hasError() ? -1 : 0;
+}
+
+int32_t sqlQueryRep::fetch() {
+    if (hasError()) return -1;
+    if (!open_) {
+        setCode(sqlCodeNotOpen);
+        return -1;
+    }
+    if (isCancelled()) {
+        setCode(sqlCodeCancelled);
+        return -1;
+    }
+    const int32_t rc = root_->fetch();
+    if (rc == 0) return hasError() ? -1 : 0;
+    if (rc < 0) return -1;
+    setCode(sqlCodeNoData);
+    return -1;
+}
+
+void sqlQueryRep::close() {
+    if (open_) {
+        root_->close();
+        userName_ = "";
+        open_ = 0;
+    }
+    cancelled_.store(0, std::memory_order_relaxed);
+}
+
+void sqlQueryRep::reset() {
+    close();
+    schema_ = "";
+    roundDecimals_ = 0;
+    dateTimeStyle_ = 0;
+    optimisationLevel_ = 2;
+    root_ = nullptr;
+    searchCondition_ = nullptr;
+    // Values, then nodes, then iterators. Each destructor gives back its own
+    // slot; the slot is emptied here too in case it did not.
+    for (int i = 0; i < values_.capacity(); ++i) {
+        if (auto* v = static_cast<sqlValue*>(values_[i])) {
+            delete v;
+            values_[i] = nullptr;
+        }
+    }
+    for (int i = 0; i < functions_.capacity(); ++i) {
+        if (auto* f = static_cast<sqlFunction*>(functions_[i])) {
+            delete f;
+            functions_[i] = nullptr;
+        }
+    }
+    for (int i = 0; i < iterators_.capacity(); ++i) {
+        if (auto* it = static_cast<sqlIterator*>(iterators_[i])) {
+            delete it;
+            iterators_[i] = nullptr;
+        }
+    }
+    values_.resize(valueCapacity);
+    functions_.resize(functionCapacity);
+    iterators_.resize(iteratorCapacity);
+    valueHint_ = functionHint_ = iteratorHint_ = 0;
+    freeCells();
+    delete lexer_;
+    lexer_ = nullptr;
+}

@@ -1,13 +1,22 @@
 // sqlQuery, the statement interface, and sqlQueryRep, the statement.
 //
-// A statement owns everything made for it: its values, expression nodes
-// and iterators register themselves here when constructed and unregister
-// when destroyed; reset deletes what is still registered (values, then
-// nodes, then iterators). Values read the statement's round-decimals flag,
-// date-time style, evaluation instant and database through the accessors
-// below.
+// A statement is compiled from a statement text (prepare) or a search
+// condition over one table (prepareCondition), then opened with its
+// evaluation instant, fetched, rewound, cancelled, closed and reset. It owns
+// everything made for it: the lexer, the plan of iterators, the expression
+// nodes, the values and the parser's list cells. Values, nodes and
+// iterators register themselves here when constructed and unregister when
+// destroyed; reset deletes what is still registered (values, then nodes,
+// then iterators). Failures go to the owner's status area, through the code
+// setters below, which every part of the engine uses.
+//
+// States: empty (no lexer, no plan), prepared, open, and cancelled on top of
+// open. A failed prepare leaves the statement empty. open, rewind, fetch and
+// close allocate nothing. cancel may come from another thread; the
+// iterators read the flag between rows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/DoublyLinked.h"
@@ -15,17 +24,20 @@
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
+#include "sql/sqlParseRoot.h"
 
 class sqlDatabase;
 class sqlStatusArea;
 class sqlValue;
 class sqlFunction;
 class sqlIterator;
+class sqlLex;
 
 class sqlQuery : public DoublyLinked {
   public:
     ~sqlQuery() override = default;
 
+    // Null schema, table and user count as "".
     virtual int32_t prepare(const char* schema, const char* text, int32_t length,
                             int32_t roundDecimals) = 0;
     virtual int32_t prepareCondition(const char* schema, const char* table, const char* text,
@@ -45,11 +57,32 @@ class sqlQuery : public DoublyLinked {
 
 class sqlQueryRep : public sqlQuery {
   public:
+    // A new empty statement over the database, reporting to status.
+    static sqlQueryRep* create(sqlDatabase* database, sqlStatusArea* status);
+    // Deletes the statement (null is accepted).
+    static void destroy(sqlQuery* statement);
+
     sqlQueryRep(const sqlQueryRep&) = delete;
     sqlQueryRep& operator=(const sqlQueryRep&) = delete;
     ~sqlQueryRep() override;
 
     const char* className() const override { return "sqlQueryRep"; }
+
+    int32_t prepare(const char* schema, const char* text, int32_t length,
+                    int32_t roundDecimals) override;
+    int32_t prepareCondition(const char* schema, const char* table, const char* text,
+                             int32_t length, int32_t roundDecimals) override;
+    void setDateTimeStyle(int32_t style) override { dateTimeStyle_ = style; }
+    int32_t columnCount() override;
+    const char* columnName(int32_t i) override;
+    sqlValue* columnValue(int32_t i) override;
+    int32_t open(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                 const char* user) override;
+    void cancel() override { cancelled_.store(1, std::memory_order_relaxed); }
+    int32_t rewind() override;
+    int32_t fetch() override;
+    void close() override;
+    void reset() override;
 
     // Registries. Each object is put in the first free slot; the index is
     // what it gives back to unregister.
@@ -60,7 +93,49 @@ class sqlQueryRep : public sqlQuery {
     int32_t registerIterator(sqlIterator* iterator);
     void unregisterIterator(int32_t index);
 
-    // What values read of their statement.
+    // List cells of the parser, one maker per kind; each cell lives on its
+    // kind's cleanup chain until reset.
+    sqlSelectItemCell* newParseCell(sqlFunction* expression, int32_t starToken, const char* schema,
+                                    const char* table, int32_t aliasToken);
+    sqlGroupingCell* newGroupingCell(int32_t token);
+    sqlSortKeyCell* newSortKeyCell(int32_t token, int32_t descending);
+    sqlValueListCell* newValueListCell(sqlFunction* expression);
+    sqlWhenCell* newWhenCell(int32_t whenToken, sqlFunction* condition, int32_t thenToken,
+                             sqlFunction* result);
+
+    // Token queries, answered by the lexer. Without one: the default text
+    // ("unknown" for null), offset and length 0.
+    const char* tokenText(int32_t token, const char* defaultText = nullptr) const;
+    int32_t tokenOffset(int32_t token) const;
+    int32_t tokenLength(int32_t token) const;
+    // The lexer's error text and span; "unknown", 0, 0 without a lexer.
+    const char* lexerErrorInfo(int32_t* offset, int32_t* length) const;
+
+    // Code setters. Each stores under the status area's precedence rule
+    // (only over 0, or an error over a warning or 100), with the error
+    // position of the given token and the message tokens the code carries.
+    // Value texts are cut to 299 bytes (199 for the two of -403), type names
+    // to 99.
+    void setCode(int32_t code);
+    void setLexerError(int32_t code);
+    void setCodeAtToken(int32_t code, int32_t token, const char* defaultText = nullptr);
+    void setNoMemory(int32_t token, const char* defaultText = nullptr);
+    void setCodeWithText(int32_t code, int32_t token, const char* text);
+    // -401 for a negative code, else warning 1.
+    void setConversionError(int32_t code, int32_t token, sqlValue* value, sqlValue* target);
+    void setConversionErrorText(int32_t code, int32_t token, const char* text, int32_t length,
+                                sqlValue* target);
+    void setTypeMismatch(int32_t token, sqlValue* a, sqlValue* b,
+                         const char* defaultText = nullptr);
+    void setOverflow(int32_t token, sqlValue* a, sqlValue* b, const char* defaultText = nullptr);
+    void setValueError(int32_t code, int32_t token, sqlValue* value,
+                       const char* defaultText = nullptr);
+    void setValueErrorAt(int32_t code, int32_t positionToken, sqlValue* value,
+                         int32_t operatorToken, const char* defaultText = nullptr);
+    void setMissingField(int32_t token, sqlValue* value, int32_t field,
+                         const char* defaultText = nullptr);
+
+    // What the rest of the engine reads of its statement.
     sqlDatabase* database() const { return database_; }
     sqlStatusArea* statusArea() const { return status_; }
     int32_t roundDecimals() const { return roundDecimals_; }
@@ -68,6 +143,13 @@ class sqlQueryRep : public sqlQuery {
     const fcDate& currentDate() const { return currentDate_; }
     const fcTime& currentTime() const { return currentTime_; }
     int32_t timeZoneMinutes() const { return timeZoneMinutes_; }
+    const char* userName() const { return userName_.text(); }
+    const char* schema() const { return schema_.text(); }
+    int32_t optimisationLevel() const { return optimisationLevel_; }
+    sqlLex* lexer() const { return lexer_; }
+    sqlIterator* rootIterator() const { return root_; }
+    int32_t isOpen() const { return open_; }
+    int32_t isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
   protected:
     sqlQueryRep(sqlDatabase* database, sqlStatusArea* status);
@@ -77,17 +159,55 @@ class sqlQueryRep : public sqlQuery {
     fcString schema_;
     int32_t roundDecimals_ = 0;
     int32_t dateTimeStyle_ = 0;
+    sqlLex* lexer_ = nullptr;
+    sqlIterator* root_ = nullptr;
+    sqlFunction* searchCondition_ = nullptr;
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
     fcTime currentTime_;
     int32_t timeZoneMinutes_ = 0;
-    fcString userName_;
+    fcString userName_{1};  // keeps its block, so open does not allocate
     int32_t open_ = 0;
-    int32_t cancelled_ = 0;
-    ccVectorPV values_{32, 16};
-    ccVectorPV functions_{16, 16};
-    ccVectorPV iterators_{8, 8};
+    std::atomic<int32_t> cancelled_{0};
+    ccVectorPV values_{valueCapacity, 16};
+    ccVectorPV functions_{functionCapacity, 16};
+    ccVectorPV iterators_{iteratorCapacity, 8};
     int32_t valueHint_ = 0;
     int32_t functionHint_ = 0;
     int32_t iteratorHint_ = 0;
+    sqlSelectItemCell* selectItemCells_ = nullptr;
+    sqlGroupingCell* groupingCells_ = nullptr;
+    sqlSortKeyCell* sortKeyCells_ = nullptr;
+    sqlValueListCell* valueListCells_ = nullptr;
+    sqlWhenCell* whenCells_ = nullptr;
+
+  private:
+    static constexpr int valueCapacity = 32;
+    static constexpr int functionCapacity = 16;
+    static constexpr int iteratorCapacity = 8;
+
+    // Prepare steps 1-2: reset, clear the area, make the lexer.
+    void begin(const char* schema, int32_t roundDecimals);
+    // Tokenizes text; a lexer error is set as its SQL code. 0 / -1.
+    int32_t tokenize(const char* text, int32_t length);
+    // Parse the tokens as a statement (root kind 1) or as a search
+    // condition (root kind 2) through the parse step; a failure is set as
+    // its SQL code. 0 / -1.
+    int32_t parseStatement(sqlParseRoot* root);
+    int32_t parseCondition(sqlParseRoot* root);
+    int32_t runParse(sqlParseRoot* root);
+    // 0 for an accepted parse that recorded no error; otherwise -1, with a
+    // failure of the parser set at the token it stopped at: -300 for a
+    // stack overflow, else by the token's class (-307 past the end).
+    int32_t parseFailureCode(int32_t result);
+    // The code of an unexpected token at index token, by its class (-307
+    // past the last token).
+    int32_t unexpectedTokenCode(int32_t token) const;
+    // Prepares the plan with a new scope; warning 3 for a plan class above 1.
+    int32_t preparePlan();
+    bool hasError() const;
+    // Stores code at token (position and message tokens emptied); true when
+    // stored.
+    bool storeAt(int32_t code, int32_t token);
+    void freeCells();
 };

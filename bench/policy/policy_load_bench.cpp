@@ -1,0 +1,146 @@
+// Load time and peak memory of a large policy: RULES generated rules (default
+// 10,000; about 2 MB of text) of every kind, each with a WHERE condition,
+// some with WHEN and WEIGHT, read, parsed and compiled by the policy
+// package. SQLite prepares the same conditions as
+// "SELECT 1 FROM FILE_ALL WHERE <condition>" over a table of the same
+// columns, for comparison. Peak memory is the process's high-water mark of
+// resident memory before and after the load.
+// Usage: policy_load_bench [RULES]
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "policy/pcRulesPkg.h"
+#include "sql/sqlParseRoot.h"
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The condition of rule i, in the dialect both engines read.
+std::string condition(int i) {
+    switch (i % 4) {
+        case 0:
+            return "NAME LIKE '%." + std::to_string(i) + "' AND FILE_SIZE > " +
+                   std::to_string(i * 1024) + " AND USER_ID <> " + std::to_string(i % 500) +
+                   " OR PATH_NAME LIKE '/fs/projects/group" + std::to_string(i % 97) +
+                   "/%' AND KB_ALLOCATED >= " + std::to_string(i % 4096);
+        case 1:
+            return "(FILE_SIZE BETWEEN " + std::to_string(i) + " AND " + std::to_string(i * 3 + 7) +
+                   " OR GROUP_ID IN (1, 2, 3, " + std::to_string(i % 1000) +
+                   ")) AND POOL_NAME = 'pool" + std::to_string(i % 8) +
+                   "' AND NAME NOT LIKE 'tmp%'";
+        case 2:
+            return "UPPER(NAME) = 'FILE" + std::to_string(i) +
+                   ".DAT' OR LENGTH(PATH_NAME) > 200 AND FILESET_NAME IS NOT NULL AND "
+                   "KB_ALLOCATED * 2 > FILE_SIZE / 512";
+        default:
+            return "FILESET_NAME = 'set" + std::to_string(i % 50) +
+                   "' AND USER_ID = " + std::to_string(i % 3000) +
+                   " AND NOT (NAME LIKE '%.keep' OR NAME LIKE '%.lock')";
+    }
+}
+
+std::string policyText(int rules) {
+    std::string text = "VERSION 1\n";
+    for (int i = 0; i < rules; ++i) {
+        const std::string name = "'rule" + std::to_string(i) + "'";
+        switch (i % 5) {
+            case 0:
+                text += "RULE " + name + " SET POOL 'pool" + std::to_string(i % 8) + "'";
+                break;
+            case 1:
+                text += "RULE " + name + " MIGRATE FROM POOL 'pool" + std::to_string(i % 8) +
+                        "' THRESHOLD(90,70) WEIGHT(KB_ALLOCATED * " + std::to_string(i % 13 + 1) +
+                        ") TO POOL 'pool" + std::to_string((i + 1) % 8) + "'";
+                break;
+            case 2:
+                text += "RULE " + name + " DELETE";
+                break;
+            case 3:
+                text += "RULE " + name + " EXCLUDE";
+                break;
+            default:
+                text += "RULE " + name +
+                        " WHEN DAYOFWEEK(CURRENT_DATE) IN (1, 7) MIGRATE TO POOL 'pool" +
+                        std::to_string(i % 8) + "' LIMIT(90)";
+                break;
+        }
+        text += "\n  WHERE " + condition(i) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rules = argc > 1 ? std::atoi(argv[1]) : 10000;
+    if (rules < 1) {
+        std::fprintf(stderr, "RULES must be at least 1\n");
+        return 2;
+    }
+    if (sqlStatementParseStep == nullptr) {
+        std::fprintf(stderr, "policy_load_bench: this build has no SQL parser\n");
+        return 2;
+    }
+    const std::string text = policyText(rules);
+
+    const long before = peakKb();
+    auto t0 = std::chrono::steady_clock::now();
+    auto* pkg = new pcRulesPkg;
+    const int32_t rc = pkg->parsePolicy(text.data(), static_cast<int32_t>(text.size()), 0);
+    auto t1 = std::chrono::steady_clock::now();
+    const long after = peakKb();
+    if (rc != 0) {
+        std::fprintf(stderr, "%s", pkg->errorText());
+        return 1;
+    }
+    std::printf("policy: %d rules, %zu bytes: %s", rules, text.size(), pkg->infoText());
+    std::printf("load: %.3f s, %.1f us per rule; peak resident memory grew by %ld KB\n",
+                seconds(t0, t1), seconds(t0, t1) * 1e6 / rules, after - before);
+    auto t2 = std::chrono::steady_clock::now();
+    delete pkg;
+    auto t3 = std::chrono::steady_clock::now();
+    std::printf("teardown: %.3f s\n", seconds(t2, t3));
+
+    // SQLite prepares the same conditions.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) return 1;
+    sqlite3_exec(db,
+                 "CREATE TABLE FILE_ALL (NAME VARCHAR(256) PRIMARY KEY, USER_ID INTEGER, "
+                 "GROUP_ID INTEGER, CREATION_TIME TIMESTAMP, FILESET_NAME VARCHAR(256), "
+                 "MODIFICATION_TIME TIMESTAMP, ACCESS_TIME TIMESTAMP, FILE_SIZE BIGINT, "
+                 "POOL_NAME VARCHAR(256), PATH_NAME VARCHAR(4096), KB_ALLOCATED BIGINT)",
+                 nullptr, nullptr, nullptr);
+    std::vector<sqlite3_stmt*> statements;
+    statements.reserve(static_cast<size_t>(rules));
+    auto t4 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rules; ++i) {
+        const std::string sql = "SELECT 1 FROM FILE_ALL WHERE " + condition(i);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+            return 1;
+        }
+        statements.push_back(s);
+    }
+    auto t5 = std::chrono::steady_clock::now();
+    for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
+    sqlite3_close(db);
+    std::printf("sqlite prepare of the %d conditions: %.3f s; policy load / sqlite = %.2f\n", rules,
+                seconds(t4, t5), seconds(t0, t1) / seconds(t4, t5));
+    return 0;
+}

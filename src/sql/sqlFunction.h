@@ -1,0 +1,120 @@
+// sqlFunction: the base of every expression node (predicates, operators,
+// function calls, aggregates, subqueries, column references, literals).
+// A node owns one result value that always holds its latest value: nodes
+// never return values, they update their result and report 0 or -1.
+//
+// Phases: bind once while the statement is prepared (names, types, result
+// value, cost, folding); accumulate (aggregates) and evaluate per row;
+// reset when a run ends. A node registers itself with its statement when
+// constructed and gives its slot back when destroyed; the statement's reset
+// deletes the nodes still registered. A node never deletes its operands or
+// values.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/sqlColumnDesc.h"
+
+class sqlQueryRep;
+class sqlScope;
+class sqlValueBase;
+
+// Node kinds, numbered in alphabetical order of the node classes.
+enum sqlFunctionKind : int32_t {
+    sqlFnAbs = 0,
+    sqlFnAndOr = 1,
+    sqlFnAvg = 2,
+    sqlFnBetween = 3,
+    sqlFnCase = 4,
+    sqlFnCast = 5,
+    sqlFnChar = 6,
+    sqlFnCoalesce = 7,
+    sqlFnColVal = 8,
+    sqlFnCompare = 9,
+    sqlFnConcat = 10,
+    sqlFnCount = 11,
+    sqlFnCounter = 12,
+    sqlFnCurrentDate = 13,
+    sqlFnCurrentUser = 14,
+    sqlFnDateUtil = 15,
+    sqlFnDecimal = 16,
+    sqlFnExists = 17,
+    sqlFnExtract = 18,
+    sqlFnFold = 19,
+    sqlFnFormatDateTime = 20,
+    sqlFnHex = 21,
+    sqlFnInList = 22,
+    sqlFnIsNull = 23,
+    sqlFnJustify = 24,
+    sqlFnLength = 25,
+    sqlFnLike = 26,
+    sqlFnLitVal = 27,
+    sqlFnMath = 28,
+    sqlFnMathUtil1 = 29,
+    sqlFnMinMax = 30,
+    sqlFnNegate = 31,
+    sqlFnNot = 32,
+    sqlFnNullIf = 33,
+    sqlFnPosition = 34,
+    sqlFnPower = 35,
+    sqlFnQuantComp = 36,
+    sqlFnSign = 37,
+    sqlFnSubquery = 38,
+    sqlFnSubstr = 39,
+    sqlFnSum = 40,
+    sqlFnTimestamp = 41,
+    sqlFnTrim = 42,
+    sqlFnVariance = 43,
+};
+
+class sqlFunction {
+  public:
+    sqlFunction(const sqlFunction&) = delete;
+    sqlFunction& operator=(const sqlFunction&) = delete;
+    virtual ~sqlFunction();
+
+    // inAggregate: 1 while an aggregate's operand is bound; grouped: 1 for
+    // the select list and HAVING of a grouped query.
+    virtual int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped);
+    // Offers the node to the base-table scan as key bounds; *handled = 1
+    // when the bounds alone decide it.
+    virtual int32_t getSearchArg(int32_t* handled);
+    // newGroup 1 restarts an aggregate; 0 adds the current row.
+    virtual int32_t accumulate(int32_t newGroup);
+    virtual int32_t evaluate();
+    // The run has ended.
+    virtual void reset() {}
+    // Operator or function name, the message token when the statement keeps
+    // no token text.
+    virtual const char* getName() const = 0;
+
+    sqlQueryRep* statement() const { return statement_; }
+    int32_t registryIndex() const { return registryIndex_; }
+    int32_t kind() const { return kind_; }
+    int32_t token() const { return token_; }
+    int32_t hasAggregate() const { return hasAggregate_; }
+    int32_t isConstant() const { return constant_; }
+    int32_t isCurrent() const { return current_; }
+    int32_t cost() const { return cost_; }
+    const sqlColumnDesc& columnDesc() const { return columnDesc_; }
+    int32_t columnPosition() const { return columnPosition_; }
+    int32_t explicitResult() const { return explicitResult_; }
+    sqlValueBase* resultValue() const { return result_; }
+
+  protected:
+    // Registers the node with its statement.
+    sqlFunction(sqlQueryRep* statement, int32_t kind, int32_t token);
+
+    sqlQueryRep* statement_;
+    int32_t registryIndex_;
+    int32_t kind_;
+    int32_t token_;
+    int32_t hasAggregate_ = 0;
+    int32_t constant_ = 0;
+    int32_t current_ = 0;
+    int32_t cost_ = 0;
+    sqlColumnDesc columnDesc_;
+    int32_t columnPosition_ = -1;
+    int32_t explicitResult_ = 0;
+    sqlValueBase* result_ = nullptr;
+};

@@ -1,0 +1,91 @@
+// sqlIterator: the base of the plan operators. A prepared statement is a
+// tree of iterators; each describes its output columns (descriptors and the
+// values that hold the current row) and its output order.
+//
+// Protocol: prepare once; then any number of runs of open, rewind, fetch
+// until fetch gives a non-zero result, close. fetch gives 0 for a row, a
+// positive value at the end and a negative one on error (the code is in the
+// statement's status area). Nothing in a run allocates.
+//
+// An iterator registers itself with its statement when constructed and
+// gives its slot back when destroyed; the statement's reset deletes the
+// iterators still registered. The column values belong to the statement.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/fcBuffer.h"
+#include "sql/sqlColumnDesc.h"
+#include "sql/sqlSortKey.h"
+
+class sqlQueryRep;
+class sqlScope;
+class sqlValue;
+
+enum sqlIteratorKind : int32_t {
+    sqlIterBaseTable = 0,
+    sqlIterJoin = 1,
+    sqlIterSelect = 2,
+    sqlIterGroup = 3,
+    sqlIterUnique = 4,
+    sqlIterSort = 5,
+};
+
+class sqlIterator {
+  public:
+    sqlIterator(const sqlIterator&) = delete;
+    sqlIterator& operator=(const sqlIterator&) = delete;
+    virtual ~sqlIterator();
+
+    virtual void deferDistinct() {}
+    // Resolves names and types; builds the descriptors, values and order.
+    virtual int32_t prepare(sqlScope* scope) = 0;
+    virtual int32_t open() { return 0; }
+    virtual int32_t rewind() = 0;
+    virtual int32_t fetch() = 0;
+    virtual int32_t close() = 0;
+
+    sqlQueryRep* statement() const { return statement_; }
+    int32_t registryIndex() const { return registryIndex_; }
+    int32_t kind() const { return kind_; }
+    int32_t token() const { return token_; }
+
+    int32_t columnCount() const { return columnCount_; }
+    // Column i (0..columnCount-1).
+    sqlColumnDesc* columnDescs() const { return reinterpret_cast<sqlColumnDesc*>(descs_.data()); }
+    sqlValue** columnValues() const { return reinterpret_cast<sqlValue**>(values_.data()); }
+    const sqlColumnDesc& columnDesc(int32_t i) const { return columnDescs()[i]; }
+    sqlValue* columnValue(int32_t i) const { return columnValues()[i]; }
+
+    int32_t sortKeyCount() const { return sortKeyCount_; }
+    sqlSortKey* sortKeys() const { return reinterpret_cast<sqlSortKey*>(sortKeys_.data()); }
+
+    int32_t uniqueRows() const { return uniqueRows_; }
+    int32_t planClass() const { return planClass_; }
+    int32_t scopeLevel() const { return scopeLevel_; }
+    int32_t referencedLevel() const { return referencedLevel_; }
+
+  protected:
+    // Registers the iterator with its statement.
+    sqlIterator(sqlQueryRep* statement, int32_t kind, int32_t token);
+
+    // Sets the column count; both arrays keep their leading entries, new
+    // descriptors are new ones and new values null.
+    void setColumnCount(int32_t n);
+    // Sets the number of output order keys; new keys are {-1, 0}.
+    void setSortKeyCount(int32_t n);
+
+    sqlQueryRep* statement_;
+    int32_t registryIndex_;
+    int32_t kind_;
+    int32_t token_;
+    int32_t columnCount_ = 0;
+    fcBuffer descs_;
+    fcBuffer values_;
+    int32_t sortKeyCount_ = 0;
+    fcBuffer sortKeys_;
+    int32_t uniqueRows_ = 0;
+    int32_t planClass_ = 1;
+    int32_t scopeLevel_ = -1;
+    int32_t referencedLevel_ = -1;
+};
