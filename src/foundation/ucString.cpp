@@ -45,8 +45,11 @@ class LikeMatcher {
     enum Status { kFail, kMatch, kRun };
 
     LikeMatcher(const std::uint8_t* s, int sLen, const std::uint8_t* p, int pLen, std::uint8_t any,
-                std::uint8_t one, const std::uint8_t* esc, int escLen)
-        : s_(s),
+                std::uint8_t one, const std::uint8_t* esc, int escLen, void* scratch = nullptr,
+                int scratchBytes = 0)
+        : scratch_(scratch),
+          scratchBytes_(scratchBytes),
+          s_(s),
           sLen_(sLen),
           p_(p),
           pLen_(pLen),
@@ -57,7 +60,6 @@ class LikeMatcher {
 
     int run();
 
-  private:
     struct Frame {
         int pc;     // pattern position after the run
         int cand;   // next subject position to try
@@ -70,9 +72,13 @@ class LikeMatcher {
         return escLen_ > 0 && pi + escLen_ <= pLen_ &&
                std::memcmp(p_ + pi, esc_, static_cast<size_t>(escLen_)) == 0;
     }
+
+  private:
     int countRuns() const;
     Status segment(int pi, int si, int* runAt, int* subjectAt) const;
 
+    void* scratch_;
+    int scratchBytes_;
     const std::uint8_t* s_;
     int sLen_;
     const std::uint8_t* p_;
@@ -140,7 +146,11 @@ int LikeMatcher::run() {
     Frame* frames = localFrames;
     int* minFail = localFail;
     void* heap = nullptr;
-    if (runs > kLocal) {
+    const size_t needed = static_cast<size_t>(runs) * (sizeof(Frame) + sizeof(int));
+    if (runs > kLocal && scratch_ != nullptr && static_cast<size_t>(scratchBytes_) >= needed) {
+        frames = static_cast<Frame*>(scratch_);
+        minFail = reinterpret_cast<int*>(frames + runs);
+    } else if (runs > kLocal) {
         heap = fcAlloc("pc/fc/ucstring", __LINE__,
                        static_cast<size_t>(runs) * (sizeof(Frame) + sizeof(int)), 0);
         frames = static_cast<Frame*>(heap);
@@ -201,8 +211,22 @@ int LikeMatcher::run() {
 
 }  // namespace
 
+int ucLikeScratchBytes(int patternLength) {
+    // Every run but the last is followed by at least one other byte.
+    const int runs = patternLength < 0 ? 0 : (patternLength + 1) / 2;
+    if (runs <= 16) return 0;
+    return runs * static_cast<int>(sizeof(LikeMatcher::Frame) + sizeof(int));
+}
+
 int ucLikeMatch(const char* subject, int subjectLength, const char* pattern, int patternLength,
                 char anySequence, char anyOne, const char* escape) {
+    return ucLikeMatch(subject, subjectLength, pattern, patternLength, anySequence, anyOne, escape,
+                       nullptr, 0);
+}
+
+int ucLikeMatch(const char* subject, int subjectLength, const char* pattern, int patternLength,
+                char anySequence, char anyOne, const char* escape, void* scratch,
+                int scratchBytes) {
     if (subject == nullptr || subjectLength < 0) subjectLength = 0;
     if (pattern == nullptr || patternLength < 0) patternLength = 0;
     if (patternLength == 0) return subjectLength == 0 ? 1 : 0;
@@ -216,7 +240,7 @@ int ucLikeMatch(const char* subject, int subjectLength, const char* pattern, int
     LikeMatcher m(subject != nullptr ? reinterpret_cast<const std::uint8_t*>(subject) : &kEmpty,
                   subjectLength, reinterpret_cast<const std::uint8_t*>(pattern), patternLength,
                   static_cast<std::uint8_t>(anySequence), static_cast<std::uint8_t>(anyOne),
-                  reinterpret_cast<const std::uint8_t*>(escape), escLen);
+                  reinterpret_cast<const std::uint8_t*>(escape), escLen, scratch, scratchBytes);
     return m.run();
 }
 

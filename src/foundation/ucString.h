@@ -14,6 +14,14 @@ int ucTrimPad(const char** start, int length, int mode, char pad);
 // proportional to pattern length times subject length.
 int ucLikeMatch(const char* subject, int subjectLength, const char* pattern, int patternLength,
                 char anySequence, char anyOne, const char* escape);
+// The same with caller-provided scratch space of scratchBytes bytes (aligned
+// as operator new aligns), used instead of the heap for patterns of more
+// than 16 '%' runs when it is large enough; see ucLikeScratchBytes.
+int ucLikeMatch(const char* subject, int subjectLength, const char* pattern, int patternLength,
+                char anySequence, char anyOne, const char* escape, void* scratch, int scratchBytes);
+// Scratch bytes that any pattern of at most patternLength bytes needs; 0
+// when such a pattern never needs the heap.
+int ucLikeScratchBytes(int patternLength);
 // The same over NUL-terminated texts; null counts as empty.
 int ucLikeMatch(const char* subject, const char* pattern, char anySequence, char anyOne,
                 const char* escape);

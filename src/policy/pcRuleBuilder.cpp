@@ -1,5 +1,7 @@
 #include "policy/pcRuleBuilder.h"
 
+#include <cstring>
+
 #include "policy/pcClause.h"
 #include "policy/pcObjIdList.h"
 #include "policy/pcPolicyCodes.h"
@@ -30,6 +32,14 @@ pcRuleB* pcBuildRule(pcRules* rules, pcRuleVerb verb, int32_t verbToken, pcRuleN
     if ((verb == pcVerbMigrate || verb == pcVerbRestore) && clauses->toPoolToken() == -1) {
         rules->reportTokenError(pcCodeMissingToPool, verbToken, "TO POOL");
         return nullptr;
+    }
+    // A pool name that no decision record could carry would fail the run
+    // only at its decision scan: refuse it here.
+    for (int32_t token : {clauses->toPoolToken(), clauses->fromPoolToken()}) {
+        if (token >= 0 && strlen(rules->lexer().tokenText(token)) > pcMaxPoolName) {
+            rules->reportTokenError(pcCodeInvalidName, token, nullptr);
+            return nullptr;
+        }
     }
 
     sqlQuery* whereStatement = nullptr;

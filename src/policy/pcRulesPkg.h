@@ -9,14 +9,20 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
+#include "foundation/fcDate.h"
 #include "foundation/fcString.h"
+#include "foundation/fcTime.h"
 #include "policy/pcFileAttr.h"
 #include "policy/pcRules.h"
 #include "policy/pcSQLCompiler.h"
 #include "policy/pcSQLDatabase.h"
 #include "policy/pcSQLTableFactory.h"
 #include "sql/sqlStatusArea.h"
+
+class pcObjIdList;
+class sqlQuery;
 
 class pcRulesExp {
   public:
@@ -43,6 +49,18 @@ class pcRulesExp {
     virtual int32_t restoreRuleReplicate1(int32_t i) = 0;
     virtual int32_t restoreRuleReplicate2(int32_t i) = 0;
     virtual int32_t restoreRuleLimit(int32_t i) = 0;
+
+    // Placement and restore evaluation: the first rule of the list that
+    // applies; SQL code out, *ruleIndex its position or -1.
+    virtual int32_t evaluatePlacement(int32_t* ruleIndex, const char* name, const char* unused,
+                                      const char* fileset, std::time_t creationTime, int32_t userId,
+                                      int32_t groupId) = 0;
+    virtual int32_t evaluateRestore(int32_t* ruleIndex, std::time_t evaluationTime,
+                                    const char* name, const char* path, const char* fileset,
+                                    const char* pool, std::time_t creationTime,
+                                    std::time_t modificationTime, std::time_t accessTime,
+                                    int64_t size, int64_t kbAllocated, int32_t userId,
+                                    int32_t groupId) = 0;
 
     // The texts; null when empty.
     virtual const char* errorText() = 0;
@@ -79,6 +97,25 @@ class pcRulesPkg : public pcRulesExp {
     int32_t restoreRuleReplicate2(int32_t i) override;
     int32_t restoreRuleLimit(int32_t i) override;
 
+    int32_t evaluatePlacement(int32_t* ruleIndex, const char* name, const char* unused,
+                              const char* fileset, std::time_t creationTime, int32_t userId,
+                              int32_t groupId) override;
+    int32_t evaluateRestore(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
+                            const char* path, const char* fileset, const char* pool,
+                            std::time_t creationTime, std::time_t modificationTime,
+                            std::time_t accessTime, int64_t size, int64_t kbAllocated,
+                            int32_t userId, int32_t groupId) override;
+    // Placement or restore evaluation over one list (placement or restore
+    // rules): FOR FILESET, then WHERE; a failing WHERE counts against its
+    // rule and is reported for the first three failures of that rule only,
+    // the third ending in "!!!".
+    enum class RuleList { placement, restore };
+    int32_t evaluateRuleList(RuleList list, int32_t* ruleIndex, std::time_t evaluationTime,
+                             const char* name, const char* path, const char* fileset,
+                             const char* pool, std::time_t creationTime,
+                             std::time_t modificationTime, std::time_t accessTime, int64_t size,
+                             int64_t kbAllocated, int32_t userId, int32_t groupId);
+
     const char* errorText() override;
     const char* infoText() override;
     void appendErrorText(const char* text) override;
@@ -91,6 +128,20 @@ class pcRulesPkg : public pcRulesExp {
     pcRules& rules() { return rules_; }
     int32_t sqlReportLimit() const { return sqlReportLimit_; }
 
+  protected:
+    // Sets the evaluation date and time (converted only when the time
+    // changes).
+    void setEvaluationTime(std::time_t t);
+    // Runs a statement once at the evaluation time: 0 a row, 100 none,
+    // else the failure's code (in the status area).
+    int32_t runStatement(sqlQuery* statement);
+    // Appends "SQLERR: rule '%s' (%d) ", the status area's message, "!!!"
+    // when marked, and a line feed to the error text.
+    void reportFailure(const char* ruleName, int32_t index, bool mark);
+    // Whether a fileset name is in the rule's FOR FILESET list (true
+    // without a list).
+    static bool filesetListed(const pcObjIdList* list, const char* fileset);
+
   private:
     sqlStatusArea status_;
     pcFileAttr attributes_;
@@ -102,4 +153,9 @@ class pcRulesPkg : public pcRulesExp {
     fcString errorText_;
     fcString infoText_;
     int32_t sqlReportLimit_ = 3;
+    std::time_t evaluationTime_ = 0;
+    bool haveEvaluationTime_ = false;
+    fcDate evaluationDate_;
+    fcTime evaluationClock_;
+    fcString failureText_{1};
 };

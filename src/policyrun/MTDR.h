@@ -55,6 +55,14 @@ struct WalkerContext {
     WalkerContext* outPrev;
     WalkerContext* outNext;
     int outError;
+    // The names of the last storage pool and fileset this walker looked
+    // up, by id (valid when the flag is set; all clear at start).
+    bool poolCached;
+    bool filesetCached;
+    uint32_t poolId;
+    uint32_t filesetId;
+    char poolName[256];
+    char filesetName[256];
 };
 
 class MTDR : public virtual Cleanable {

@@ -7,6 +7,8 @@
 #include "policyrun/HelperLaunch.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
+#include "policyrun/MigPolicyMTDR.h"
+#include "policyrun/PDRWriter.h"
 #include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/SimpFileListMTDR.h"
@@ -19,6 +21,16 @@
 
 PolicyRun::PolicyRun(const RunSettings& settings)
     : s_(settings), fsPath_(settings.fsPath.c_str()) {}
+
+PolicyRun::~PolicyRun() {
+    // The visitor before the writer it writes to, the reader before the
+    // stash it reads.
+    delete mainVisitor_;
+    delete weightedWriter_;
+    delete collector_;
+    delete nameReader_;
+    delete stash_;
+}
 
 bool PolicyRun::onePass() const { return prDebug(DEBUG_ONE_PASS); }
 
@@ -103,12 +115,28 @@ int PolicyRun::createMainVisitor() {
     // evaluating modes get the weighted-list writer and the
     // policy-evaluating visitor over it. A non-zero result of its init ends
     // the run.
-    if (prDebug(DEBUG_ATTR_LISTING))
+    if (prDebug(DEBUG_ATTR_LISTING)) {
         mainVisitor_ = new FindlsMTDR(fsPath_);
-    else if (prDebug(DEBUG_WALK_LISTING))
+    } else if (prDebug(DEBUG_WALK_LISTING)) {
         mainVisitor_ = new SimpleMTDR(fsPath_);
-    if (mainVisitor_ == nullptr) return 0;
+    } else {
+        if (inMemory()) {
+            // A one-pass run has no name reader to give a record's
+            // directory later: the record keeps its path.
+            weightedWriter_ = new PDRWriterVM(&weightedList_, onePass());
+        } else {
+            weightedWriter_ =
+                new PDRFileListWriter(fcString(s_.weightedListPath.c_str()), s_.recordTerminator,
+                                      false, onePass() && prShared.threadCount > 1);
+        }
+        registerCleanable(weightedWriter_);
+        policyVisitor_ =
+            new MigPolicyMTDR(fsPath_, s_.policyFile.c_str(), s_.evalTime, &currentPools_,
+                              s_.execute, s_.restripe, prShared.reportFlags, weightedWriter_);
+        mainVisitor_ = policyVisitor_;
+    }
     registerCleanable(mainVisitor_);
+    checkStdout(false);
     return mainVisitor_->init();
 }
 
@@ -116,19 +144,13 @@ void PolicyRun::onePassWalk() {
     phaseBegins(nullptr, "dirInodeWalk(onepass) begins");
     // The walk over the main visitor evaluates (or lists) every entry as it
     // meets it; its result is kept.
-    if (mainVisitor_ != nullptr) keepResult(dirInodeWalk(mainVisitor_));
+    keepResult(dirInodeWalk(mainVisitor_));
     timingLine("dirInodeWalk(onepass) done");
-    if (mainVisitor_ != nullptr && prReport(REPORT_SUMMARY))
-        mainVisitor_->report(stdout, "Directories", false);
+    if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Directories", false);
     checkStdout(false);
 }
 
 int PolicyRun::twoPassWalk() {
-    if (mainVisitor_ == nullptr) {
-        phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
-        timingLine("dirInodeWalk done");
-        return 0;
-    }
     // The name collector: the name stash in memory, else the inode-list
     // writer; several walkers share it when the thread count is above 1.
     bool shared = prShared.threadCount > 1;
@@ -197,7 +219,19 @@ void PolicyRun::inodeScan() {
 
 int PolicyRun::weightedListSort() {
     phaseBegins("pdrList sort", "pdrList sort begins");
-    // The weighted list is sorted by descending weight.
+    // The weighted list is sorted by descending weight, equal weights by
+    // ascending inode.
+    if (inMemory()) {
+        weightedList_.sortByWeight();
+        return 0;
+    }
+    int rc = sort_file(s_.weightedListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
+    if (rc != 0) {
+        fprintf(stderr, nlsGetMsg(27, 188, "Error code %d from sort_file(%s,%s,%s,%s)\n"), rc,
+                s_.weightedListPath.c_str(), s_.sortCmd.c_str(), "", s_.workDir.c_str());
+        keepResult(rc);
+        return rc;
+    }
     return 0;
 }
 

@@ -9,16 +9,22 @@
 
 #include "foundation/fcString.h"
 #include "policyrun/CommandLine.h"
+#include "policyrun/PDRMemory.h"
 #include "policyrun/PoolStats.h"
 
 class XService;
 class MTDR;
 class Inode2NameDBReader;
 class pcStashWriterMap;
+class MigPolicyMTDR;
+class PDRWriter;
 
 class PolicyRun {
   public:
     explicit PolicyRun(const RunSettings& settings);
+    // Deletes the work objects of the run (the last walker and the scan
+    // have ended when run() returns); work files go as at exit.
+    ~PolicyRun();
     PolicyRun(const PolicyRun&) = delete;
     PolicyRun& operator=(const PolicyRun&) = delete;
 
@@ -59,9 +65,14 @@ class PolicyRun {
     PoolMap currentPools_;
     PoolMap predictedPools_;
     XService* service_ = nullptr;
-    // The visitor of the walk or scan; none until the evaluating visitor
-    // exists for the evaluating modes.
+    // The visitor of the walk or scan: the listing visitor, or the
+    // evaluating visitor with the weighted-list writer it writes to.
     MTDR* mainVisitor_ = nullptr;
+    MigPolicyMTDR* policyVisitor_ = nullptr;
+    PDRWriter* weightedWriter_ = nullptr;
+    // The in-memory decision lists of -d 0x8.
+    PDRList weightedList_;
+    PDRList chosenList_;
     // Two-pass: the name collector of the walk (with the stash in memory)
     // and the run's name reader over the sorted names.
     MTDR* collector_ = nullptr;

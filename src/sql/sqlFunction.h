@@ -15,6 +15,8 @@
 
 #include "sql/sqlColumnDesc.h"
 
+class sqlAndOrFunction;
+class sqlColValFunction;
 class sqlQueryRep;
 class sqlScope;
 class sqlValueBase;
@@ -101,6 +103,28 @@ class sqlFunction {
     int32_t explicitResult() const { return explicitResult_; }
     sqlValueBase* resultValue() const { return result_; }
 
+    // The node itself when it is an AND/OR, a column reference or an
+    // arithmetic node; else null.
+    sqlAndOrFunction* asAndOr();
+    sqlColValFunction* asColVal();
+    sqlFunction* asMath() { return kind_ == sqlFnMath ? this : nullptr; }
+
+    // Converts a constant character operand of one node to the date, time,
+    // timestamp, interval or enumerated type of the other, once (bind).
+    static int32_t coerceLiteral(sqlFunction* a, sqlFunction* b);
+    // Gives an enumerated literal of unknown type the type of the
+    // enumerated operand it meets; -316 when neither type is known.
+    static int32_t resolveEnumOperands(sqlFunction* a, sqlFunction* b);
+    // A constant node takes v (which takes the old value first) as its
+    // result; -1 leaves the node as it was and v to its owner.
+    static int32_t replaceConstantValue(sqlFunction* node, sqlValueBase* v);
+    // Stable ascending sort by cost.
+    static void sortByCost(sqlFunction** nodes, int32_t count);
+    // Evaluates an operand unless it is constant or current.
+    static int32_t evaluateOperand(sqlFunction* node) {
+        return node->constant_ || node->current_ ? 0 : node->evaluate();
+    }
+
   protected:
     // Registers the node with its statement.
     sqlFunction(sqlQueryRep* statement, int32_t kind, int32_t token);
@@ -117,4 +141,19 @@ class sqlFunction {
     int32_t columnPosition_ = -1;
     int32_t explicitResult_ = 0;
     sqlValueBase* result_ = nullptr;
+
+    // Bind helpers. makeBooleanResult creates the BOOLEAN result; fold
+    // evaluates a constant node once (a failure fails the bind).
+    void makeBooleanResult();
+    int32_t fold() { return constant_ ? evaluate() : 0; }
+    // -321 (or another "expecting" code) at the operand's token with its
+    // text and type name.
+    void setOperandTypeError(int32_t code, const sqlFunction* operand) const;
+    // The three-valued truth an operand's result holds.
+    static int32_t truthOf(const sqlFunction* node);
+    void setTruth(int32_t truth);
 };
+
+// The NOT table and the swapped-comparison table.
+extern const int32_t sqlNotTruth[3];
+extern const int32_t sqlSwappedCompare[6];

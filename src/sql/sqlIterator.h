@@ -21,6 +21,7 @@
 class sqlQueryRep;
 class sqlScope;
 class sqlValue;
+struct sqlSelectItemCell;
 
 enum sqlIteratorKind : int32_t {
     sqlIterBaseTable = 0,
@@ -74,6 +75,12 @@ class sqlIterator {
     void setColumnCount(int32_t n);
     // Sets the number of output order keys; new keys are {-1, 0}.
     void setSortKeyCount(int32_t n);
+    // Replaces every star item of *items in place by new items, one column
+    // reference per matching child column in column order; *count becomes
+    // the number of items. 0, or -1 with -344 at the token of a star that
+    // matches no column.
+    int32_t expandStar(const sqlColumnDesc* childDescs, int32_t childCount,
+                       sqlSelectItemCell** items, int32_t* count);
 
     sqlQueryRep* statement_;
     int32_t registryIndex_;

@@ -8,13 +8,14 @@
 #include "sql/sqlIterator.h"
 #include "sql/sqlLex.h"
 #include "sql/sqlScope.h"
+#include "sql/sqlSelectIterator.h"
 #include "sql/sqlStatusArea.h"
 #include "sql/sqlValue.h"
 
 static const char kTraceFile[] = "sql/sqlQueryRep.cpp";
 
 sqlParseStep sqlStatementParseStep = nullptr;
-sqlConditionPlanStep sqlStatementConditionPlanStep = nullptr;
+sqlConditionPlanStep sqlStatementConditionPlanStep = sqlBuildConditionPlan;
 
 namespace {
 
@@ -29,7 +30,9 @@ constexpr int kTypeNameRoom = 100;      // 99 bytes
 int32_t putWithHint(ccVectorPV& registry, void* object, int32_t& hint) {
     int32_t index = hint;
     if (index >= registry.capacity()) {
-        registry.grow(0);
+        // Doubling: a statement of 10^5 nodes must not copy its registry
+        // 10^4 times.
+        registry.grow(registry.capacity());
         registry[index] = object;
     } else {
         index = registry.putInFreeSlot(object, hint);

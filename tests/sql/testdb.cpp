@@ -1,7 +1,58 @@
 #include "testdb.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "sql/sqlValue.h"
+
+namespace {
+
+int32_t textSetter(sqlValue* target, int32_t, const char* text, int32_t length) {
+    if (text == nullptr) {
+        target->setNull();
+        return 0;
+    }
+    return target->setFromText(text, length) < 0 ? sqlCodeConversion : 0;
+}
+
+bool isNumericType(int32_t type) { return type >= sqlTypeSmallInt && type <= sqlTypeDouble; }
+
+// Order of two cells of a column: NULL after every value; numbers by value;
+// anything else by bytes, trailing blanks ignored.
+int compareCells(const testCell& a, const testCell& b, int32_t type) {
+    if (!a || !b) return (!a ? 1 : 0) - (!b ? 1 : 0);
+    if (isNumericType(type)) {
+        const long double x = std::strtold(a->c_str(), nullptr);
+        const long double y = std::strtold(b->c_str(), nullptr);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    std::string s = *a;
+    std::string t = *b;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return s < t ? -1 : (s > t ? 1 : 0);
+}
+
+bool inIndexOrder(const testTableDef& def) {
+    for (size_t r = 1; r < def.rows.size(); ++r) {
+        for (const sqlSortKey& k : def.index) {
+            if (k.column < 0 || static_cast<size_t>(k.column) >= def.columns.size()) return false;
+            const auto col = static_cast<size_t>(k.column);
+            const testCell none;
+            const testCell& a = col < def.rows[r - 1].size() ? def.rows[r - 1][col] : none;
+            const testCell& b = col < def.rows[r].size() ? def.rows[r][col] : none;
+            int c = compareCells(a, b, def.columns[col].sqlType);
+            if (k.direction != 0) c = -c;
+            if (c < 0) break;
+            if (c > 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 testTable::testTable(testDatabase* db, std::shared_ptr<const testTableDef> def)
     : db_(db), def_(std::move(def)) {
@@ -45,6 +96,7 @@ int32_t testTable::planClass() { return def_->planClass; }
 int32_t testTable::isOpen() { return open_ ? 1 : 0; }
 
 int32_t testTable::open() {
+    ++db_->calls().opens;
     if (open_) return sqlCodeTableAccess;
     open_ = true;
     next_ = 0;
@@ -52,6 +104,7 @@ int32_t testTable::open() {
 }
 
 int32_t testTable::rewind(sqlValue** /*lowerValues*/, int32_t lowerCount, int32_t lowerInclusive) {
+    ++db_->calls().rewinds;
     if (!open_) return sqlCodeTableAccess;
     lastLowerCount_ = lowerCount;
     lastLowerInclusive_ = lowerInclusive;
@@ -59,15 +112,24 @@ int32_t testTable::rewind(sqlValue** /*lowerValues*/, int32_t lowerCount, int32_
     return 0;
 }
 
+const testRow& testTable::row(size_t i) const {
+    if (def_->oneRow) return *db_->oneRow(def_.get());
+    return def_->rows[i];
+}
+
 int32_t testTable::fetch(sqlValue** row) {
+    ++db_->calls().fetches;
     if (!open_) return sqlCodeTableAccess;
-    if (next_ >= def_->rows.size()) return sqlCodeNoData;
-    const testRow& r = def_->rows[next_++];
+    const size_t count = def_->oneRow ? 1 : def_->rows.size();
+    if (next_ >= count) return sqlCodeNoData;
+    const testRow& r = this->row(next_++);
+    ++db_->calls().rowsDelivered;
     for (size_t i = 0; i < def_->columns.size(); ++i) {
         if (row == nullptr || row[i] == nullptr) continue;
         testCellSetter set = db_->cellSetter();
-        if (set == nullptr) return sqlCodeConversion;  // the test installed no setter
-        const testCell& cell = i < r.size() ? r[i] : testCell();
+        if (set == nullptr) set = textSetter;
+        static const testCell kNull;
+        const testCell& cell = i < r.size() ? r[i] : kNull;  // no copy of the cell
         int32_t rc = cell ? set(row[i], def_->columns[i].sqlType, cell->data(),
                                 static_cast<int32_t>(cell->size()))
                           : set(row[i], def_->columns[i].sqlType, nullptr, 0);
@@ -77,6 +139,7 @@ int32_t testTable::fetch(sqlValue** row) {
 }
 
 int32_t testTable::close() {
+    ++db_->calls().closes;
     open_ = false;
     next_ = 0;
     return 0;
@@ -85,8 +148,39 @@ int32_t testTable::close() {
 testDatabase::testDatabase() = default;
 testDatabase::~testDatabase() = default;
 
-void testDatabase::addTable(const std::string& schema, testTableDef def) {
-    tables_.push_back({schema, std::make_shared<const testTableDef>(std::move(def))});
+bool testDatabase::addTable(const std::string& schema, testTableDef def) {
+    if (!def.index.empty() && !inIndexOrder(def)) {
+        std::fprintf(stderr, "test table %s: rows not in index order\n", def.name.c_str());
+        return false;
+    }
+    testRow first = def.oneRow && !def.rows.empty() ? def.rows.front() : testRow();
+    first.resize(def.columns.size());
+    tables_.push_back({schema, std::make_shared<const testTableDef>(std::move(def)), first});
+    return true;
+}
+
+void testDatabase::setOneRow(const std::string& schema, const std::string& table,
+                             const testRow& row) {
+    for (SchemaTable& t : tables_) {
+        if (t.schema != schema || t.def->name != table) continue;
+        // Cell by cell, so that strings keep their room and refilling a row
+        // of the same shape allocates nothing.
+        for (size_t i = 0; i < t.oneRow.size(); ++i) {
+            const testCell& cell = i < row.size() ? row[i] : testCell();
+            if (!cell)
+                t.oneRow[i].reset();
+            else if (t.oneRow[i])
+                t.oneRow[i]->assign(*cell);
+            else
+                t.oneRow[i] = *cell;
+        }
+    }
+}
+
+const testRow* testDatabase::oneRow(const testTableDef* def) const {
+    for (const SchemaTable& t : tables_)
+        if (t.def.get() == def) return &t.oneRow;
+    return nullptr;
 }
 
 void testDatabase::addEnumType(const std::string& name, std::vector<std::string> members) {

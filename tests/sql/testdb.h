@@ -5,7 +5,18 @@
 // and the limits the engine asks for. openTable makes a new testTable over a
 // definition; the engine owns it and destroys it with delete. Row values
 // reach the engine's value objects through a cell setter that the test
-// installs (the table knows nothing about value types).
+// the test may install; by default a cell goes through the value's own text
+// setter (setFromText), and a NULL cell through setNull.
+//
+// A table with an index must list its rows in ascending order of its index
+// keys (descending for a descending key; NULL after every value): addTable
+// refuses a definition that does not, because the engine's scan stops at
+// the first row past an upper bound.
+//
+// A table defined in one-row mode delivers, after each rewind, the single
+// row that the test last put with setOneRow (like the file tables, which
+// hold the file under evaluation); the row is refilled between runs without
+// preparing again.
 #pragma once
 
 #include <memory>
@@ -40,6 +51,16 @@ struct testTableDef {
     std::vector<sqlSortKey> index;  // empty: no index
     int32_t uniqueIndex = 0;
     int32_t planClass = 0;
+    bool oneRow = false;
+};
+
+// What the engine asked of the tables of a database.
+struct testTableCalls {
+    int32_t opens = 0;
+    int32_t rewinds = 0;
+    int32_t fetches = 0;
+    int32_t closes = 0;
+    int32_t rowsDelivered = 0;
 };
 
 class testDatabase;
@@ -69,6 +90,8 @@ class testTable : public sqlBaseTable {
     int32_t lastLowerInclusive() const { return lastLowerInclusive_; }
 
   private:
+    const testRow& row(size_t i) const;
+
     testDatabase* db_;
     std::shared_ptr<const testTableDef> def_;
     bool open_ = false;
@@ -82,8 +105,12 @@ class testDatabase : public sqlDatabase {
     testDatabase();
     ~testDatabase() override;
 
-    // Set-up.
-    void addTable(const std::string& schema, testTableDef def);
+    // Set-up. false (and the table is not added) when the rows are not in
+    // index order.
+    bool addTable(const std::string& schema, testTableDef def);
+    // The row a one-row table delivers from its next rewind on.
+    void setOneRow(const std::string& schema, const std::string& table, const testRow& row);
+    const testRow* oneRow(const testTableDef* def) const;
     // Members in ordinal order; names as the lexer passes them (upper case).
     void addEnumType(const std::string& name, std::vector<std::string> members);
     void setFallbackSchema(const char* schema);  // null: none
@@ -99,6 +126,7 @@ class testDatabase : public sqlDatabase {
     int32_t openTableCalls() const { return openTableCalls_; }
     int32_t closeTableCalls() const { return closeTableCalls_; }
     testCellSetter cellSetter() const { return setter_; }
+    testTableCalls& calls() { return calls_; }
     void tableCreated() { ++tablesAlive_; }
     void tableDestroyed() { --tablesAlive_; }
 
@@ -124,6 +152,7 @@ class testDatabase : public sqlDatabase {
     struct SchemaTable {
         std::string schema;
         std::shared_ptr<const testTableDef> def;
+        testRow oneRow;
     };
     struct EnumType {
         std::string name;
@@ -140,6 +169,7 @@ class testDatabase : public sqlDatabase {
     int32_t fixedLimit_ = 128;
     int32_t enumWidth_ = 0;
     testCellSetter setter_ = nullptr;
+    testTableCalls calls_;
     int32_t openFailure_ = 0;
     int32_t tablesAlive_ = 0;
     int32_t openTableCalls_ = 0;

@@ -4,6 +4,8 @@
 
 T=$W/tree
 make_tree "$T"
+# The pause answers come on standard input, so the policy comes from a file.
+: >"$W/empty.pol"
 
 labels() { sed -n 's/^!! [0-9-]*@[0-9:]*\.[0-9][0-9][0-9] (+[0-9.]*,+[0-9.]*,+[0-9.]*): //p' "$W/err" | tr '\n' '|'; }
 
@@ -31,7 +33,7 @@ expect_has "first wall time" "$(head -2 "$W/err" | tail -1)" "(+0.000,"
 
 # Pauses: one prompt per phase before its timing line, one line each;
 # a long line is read in pieces of 9 characters.
-printf '0123456789abcdefg\nx\ny\nz\n' | "$PR" "$T" -d 0x802 >/dev/null 2>"$W/err"
+printf '0123456789abcdefg\nx\ny\nz\n' | "$PR" "$T" -P "$W/empty.pol" -d 0x802 >/dev/null 2>"$W/err"
 expect_eq "pauses: status" "$?" 0
 expect_eq "pauses and timing in order" "$(grep -v revision "$W/err" | sed 's/^!! .*: /!! /' | tr '\n' '|')" \
   "?? Initialization done, dirInodeWalk ??|!! dirInodeWalk begins|!! dirInodeWalk done|?? inode sort ??|!! inode sort begins|?? inodeScan ??|!! inodeScan begins|!! inodeScan done|?? pdrList sort ??|!! pdrList sort begins|?? pdrScan ??|!! pdrScan begins|!! pdrScan done|?? pdrExecute ??|!! pdrExecute begins|!! pdrExecute done|!! exit|!! total|"
@@ -39,7 +41,7 @@ expect_eq "pauses and timing in order" "$(grep -v revision "$W/err" | sed 's/^!!
 # A pause waits for its line; an interrupt then ends the run with 2.
 mkfifo "$W/in"
 exec 7<>"$W/in"
-"$PR" "$T" -d 0x800 <"$W/in" >/dev/null 2>"$W/err" &
+"$PR" "$T" -P "$W/empty.pol" -d 0x800 <"$W/in" >/dev/null 2>"$W/err" &
 pid=$!
 for _ in $(seq 100); do
   grep -q '??' "$W/err" && break
@@ -54,7 +56,7 @@ exec 7>&-
 
 # Typed-ahead lines let the phases pass; the run then ends normally.
 printf 'a\nb\n' >"$W/in2"
-"$PR" "$T" -d 0x800 <"$W/in2" >/dev/null 2>"$W/err"
+"$PR" "$T" -P "$W/empty.pol" -d 0x800 <"$W/in2" >/dev/null 2>"$W/err"
 expect_eq "end of input returns at once" "$?" 0
 expect_eq "six pauses" "$(grep -c '^??' "$W/err")" 6
 

@@ -6,6 +6,8 @@ mkdir -p "$W/fs"
 conf=$W/tarq.conf
 export TARQ_CONFIG=$conf
 head="TARQ Current Data Pool Utilization in KB and %"
+# The table: what comes before the policy's load report.
+table() { printf '%s\n' "$out" | sed '/^Loaded policy rules from/,$d'; }
 
 # Data pools in byte order of their names; non-data pools are left out; a
 # pool of total 0 shows 0%; a block size below 1 KB gives 0 KB; a pool
@@ -22,7 +24,7 @@ fault poolname 5 EIO
 CONF
 run_pr "$W/fs"
 expect_eq "status" "$rc" 0
-expect_eq "table" "$out" "$head
+expect_eq "table" "$(table)" "$head
 5	1	4	25.000000%
 Zeta	0	0	0.000000%
 gold	1999	2000	99.950000%
@@ -39,7 +41,7 @@ fs fs1 $W/fs
 pool fs1 7 meta nodata total=500 used=100
 CONF
 run_pr "$W/fs"
-expect_eq "no data pools" "$out" "$head"
+expect_eq "no data pools" "$(table)" "$head"
 
 # No pool statistics at all: the run ends with the library's error.
 cat >"$conf" <<CONF

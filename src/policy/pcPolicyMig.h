@@ -1,0 +1,33 @@
+// pcPolicyMig: the policy package of the run driver. It adds the
+// evaluation of the MIGRATE, DELETE and EXCLUDE rules for one file: the
+// rules are tried in policy order and the first that applies wins.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "policy/pcRulesPkg.h"
+
+class sqlValue;
+
+class pcPolicyMig : public pcRulesPkg {
+  public:
+    pcPolicyMig() = default;
+    ~pcPolicyMig() override = default;
+
+    // Evaluates the MIGRATE/DELETE/EXCLUDE list for one file. Results: the
+    // SQL code (0 after a match unless the matched rule's WEIGHT then
+    // fails; else 0 or the last code other than 100 a statement gave, a
+    // negative one ending the walk); *ruleIndex the matched rule's position
+    // or -1; *weight (when given) the first column of the matched rule's
+    // WEIGHT statement, or null for no match, no WEIGHT, no row, a NULL
+    // value or a failure. The value belongs to the statement and stays
+    // valid until the next evaluation. A null name, path, fileset or pool
+    // is the empty name. occupancy: the pool's fullness in whole percent.
+    int32_t evaluateMigrateRules(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
+                                 const char* path, const char* fileset, const char* pool,
+                                 std::time_t creationTime, std::time_t modificationTime,
+                                 std::time_t accessTime, int64_t size, int64_t kbAllocated,
+                                 int32_t userId, int32_t groupId, sqlValue** weight,
+                                 int32_t occupancy);
+};

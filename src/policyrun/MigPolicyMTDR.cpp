@@ -1,0 +1,376 @@
+#include "policyrun/MigPolicyMTDR.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "policy/pcRule.h"
+#include "policyrun/FormatReplicate.h"
+#include "policyrun/SharedSettings.h"
+#include "runtime/nls.h"
+#include "sql/sqlValue.h"
+
+fcDayOfEpochCache1 prDayOfEpochCache;
+
+namespace {
+// Longest full path: starting path, directory path and name with their
+// separators.
+constexpr size_t kFullPathMax = 4096 + 1 + kPDRMaxDirPath + 1 + 256 + 1;
+
+void copyName(char* out, const char* in) {
+    size_t n = strnlen(in, 255);
+    memcpy(out, in, n);
+    out[n] = '\0';
+}
+
+// The storage pool's name by the walker's cache, else the library, else
+// the number.
+const char* poolNameOf(WalkerContext* ctx, uint32_t id) {
+    if (ctx->poolCached && ctx->poolId == id) return ctx->poolName;
+    if (tarq_igetstoragepool(ctx->iscan, id, ctx->poolName, sizeof ctx->poolName) != 0)
+        snprintf(ctx->poolName, sizeof ctx->poolName, "%u", id);
+    ctx->poolName[sizeof ctx->poolName - 1] = '\0';
+    ctx->poolId = id;
+    ctx->poolCached = true;
+    return ctx->poolName;
+}
+
+const char* filesetNameOf(WalkerContext* ctx, uint32_t id) {
+    if (ctx->filesetCached && ctx->filesetId == id) return ctx->filesetName;
+    if (tarq_igetfilesetname(ctx->iscan, id, ctx->filesetName, sizeof ctx->filesetName) != 0)
+        snprintf(ctx->filesetName, sizeof ctx->filesetName, "%u", id);
+    ctx->filesetName[sizeof ctx->filesetName - 1] = '\0';
+    ctx->filesetId = id;
+    ctx->filesetCached = true;
+    return ctx->filesetName;
+}
+
+// Appends text to buf (cut to the room left); returns the new length.
+int appendText(char* buf, int size, int len, const char* text) {
+    if (len >= size - 1) return len;
+    int n = snprintf(buf + len, static_cast<size_t>(size - len), "%s", text);
+    if (n < 0) return len;
+    return len + n >= size ? size - 1 : len + n;
+}
+
+int appendFormat(char* buf, int size, int len, const char* format, const char* a) {
+    if (len >= size - 1) return len;
+    int n = snprintf(buf + len, static_cast<size_t>(size - len), format, a);
+    if (n < 0) return len;
+    return len + n >= size ? size - 1 : len + n;
+}
+}  // namespace
+
+MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
+                             std::time_t evaluationTime, PoolMap* currentPools, bool, bool,
+                             unsigned reportFlags, PDRWriter* writer)
+    : FindlsMTDR(startPath),
+      reportFlags_(reportFlags),
+      writer_(writer),
+      evaluationTime_(evaluationTime),
+      package_(new pcPolicyMig()),
+      pools_(currentPools) {
+    fcDate::dayOfEpochCache.store(&prDayOfEpochCache);
+    loadStatus_ = package_->readPolicyFile(policyFile);
+    if (loadStatus_ != 0) {
+        fprintf(stderr,
+                nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
+                policyFile, loadStatus_);
+        if (const char* e = package_->errorText()) fputs(e, stderr);
+        return;
+    }
+    pcRules& rules = package_->rules();
+    ruleCount_ = rules.migrateRuleCount();
+    stats_.reset(new RuleStats[ruleCount_ > 0 ? ruleCount_ : 1]);
+    if ((reportFlags_ & REPORT_SUMMARY) != 0) {
+        char when[64] = "";
+        struct tm tmv;
+        if (gmtime_r(&evaluationTime_, &tmv) != nullptr)
+            strftime(when, sizeof when, "%Y-%m-%d@%H:%M:%S", &tmv);
+        printf(nlsGetMsg(27, 115,
+                         "Loaded policy rules from %s.\nEvaluating MIGRATE/DELETE/EXCLUDE rules "
+                         "with CURRENT_TIMESTAMP = %s UTC\n"),
+               policyFile, when);
+        if (const char* info = package_->infoText()) fputs(info, stdout);
+    }
+    // Pools the statistics do not know only warn; looking them up adds
+    // nothing to the map.
+    for (int i = 0; i < ruleCount_; i++) {
+        pcMigrateRule* rule = rules.migrateRule(i);
+        const char* names[2] = {rule->fromPool(), rule->poolName()};
+        const char* labels[2] = {"FROM POOL", "TO POOL"};
+        for (int k = 0; k < 2; k++) {
+            if (names[k][0] == '\0' || pools_->find(fcString(names[k])) != pools_->end()) continue;
+            fprintf(stderr,
+                    nlsGetMsg(27, 189,
+                              "Attention: In RULE '%1$s' (%2$d), the pool named by \"%4$s "
+                              "'%3$s'\" is not defined in the file system.\n"),
+                    rule->name(), i, names[k], labels[k]);
+        }
+    }
+}
+
+MigPolicyMTDR::~MigPolicyMTDR() = default;
+
+int MigPolicyMTDR::init() { return loadStatus_ >= 0 && loadStatus_ <= 126 ? loadStatus_ : 22; }
+
+int MigPolicyMTDR::finish() { return writer_->close(); }
+
+int MigPolicyMTDR::occupancyOf(const char* pool) {
+    if (havePool_ && strcmp(pool, lastPool_) == 0) return lastOccupancy_;
+    copyName(lastPool_, pool);
+    havePool_ = true;
+    // An unknown pool is entered with zero totals, as the decision scan
+    // expects every pool of a record in the map.
+    const PoolStats& stats = (*pools_)[fcString(lastPool_)];
+    double q = std::trunc(poolOccupancy(stats));
+    if (!std::isfinite(q) || q < static_cast<double>(INT_MIN) || q > static_cast<double>(INT_MAX))
+        lastOccupancy_ = INT_MIN;
+    else
+        lastOccupancy_ = static_cast<int>(q);
+    return lastOccupancy_;
+}
+
+int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const char* name,
+                       uint32_t dirInode, uint32_t dirGeneration, const char* dirPath,
+                       WalkerContext* ctx) {
+    countEntry(type);
+    if (type != TARQ_DE_REG) return 0;
+    const tarq_iattr_t* attr = nullptr;
+    int rc = fetchInode(this, inode, generation, name, dirPath, ctx, &attr);
+    if (rc != 0) return rc;
+
+    char full[kFullPathMax];
+    const char* start = path();
+    const char* dir = dirPath != nullptr ? dirPath : "";
+    int fullLen;
+    if (dir[0] == '\0')
+        fullLen = snprintf(full, sizeof full, "%s/%s", start, name);
+    else if (dir[0] == '/')
+        fullLen = snprintf(full, sizeof full, "%s/%s", dir, name);
+    else
+        fullLen = snprintf(full, sizeof full, "%s/%s/%s", start, dir, name);
+    (void)fullLen;
+
+    const char* pool = poolNameOf(ctx, attr->ia_poolid);
+    const char* fileset = filesetNameOf(ctx, attr->ia_filesetid);
+    const int64_t kb = (static_cast<int64_t>(attr->ia_blocks) + 1) / 2;
+
+    double weight = INFINITY;
+    int32_t ruleIndex = -1;
+    sqlValue* weightValue = nullptr;
+    const bool wantLine = (reportFlags_ & REPORT_DECISIONS) != 0;
+    char line[1024];
+    line[0] = '\0';
+
+    const bool shared = prShared.threadCount > 1;
+    if (shared) mutex_.lock();
+    int occupancy = occupancyOf(pool);
+    package_->clearTexts();
+    int32_t result = package_->evaluateMigrateRules(
+        &ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
+        static_cast<std::time_t>(attr->ia_mtime), static_cast<std::time_t>(attr->ia_atime),
+        static_cast<int64_t>(attr->ia_size), kb, static_cast<int32_t>(attr->ia_uid),
+        static_cast<int32_t>(attr->ia_gid), &weightValue, occupancy);
+    if (weightValue != nullptr) weightValue->getDouble(weight);
+    if (ruleIndex >= 0) stats_[ruleIndex].hits++;
+    // The error text belongs to the package, which the next walker clears:
+    // the line takes its copy here.
+    if (result != 0 && wantLine) {
+        const char* e = package_->errorText();
+        snprintf(line, sizeof line, "%s", e != nullptr ? e : "");
+    }
+    if (shared) mutex_.unlock();
+
+    const uint16_t flags = attr->ia_flags;
+    const bool ill = (flags & (TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED)) != 0;
+    int32_t dataCode = ill ? -3 : (flags & TARQ_IAFLAG_DATAREPLICATED) != 0 ? -2 : -1;
+    int32_t metaCode = ill ? -3 : (flags & TARQ_IAFLAG_METAREPLICATED) != 0 ? -2 : -1;
+
+    pcMigrateRule* rule = nullptr;
+    int32_t ruleType = 0;
+    const char* toPool = "";
+    int32_t thresholdLow = -1;
+    if (result == 0 && ruleIndex >= 0) {
+        rule = package_->rules().migrateRule(ruleIndex);
+        ruleType = rule->ruleType();
+        if (ruleType == pcRuleTypeMigrate) {
+            toPool = rule->poolName();
+            thresholdLow = rule->thresholdLow();
+            int32_t r1 = rule->replicate1();
+            int32_t r2 = rule->replicate2();
+            if ((r1 == 1 && dataCode != -1) || (r1 == 2 && dataCode != -2))
+                dataCode = r1 + (dataCode == -3 ? 4 : 0);
+            if ((r2 == 1 && metaCode != -1) || (r2 == 2 && metaCode != -2))
+                metaCode = r2 + (metaCode == -3 ? 4 : 0);
+        } else if (ruleType == pcRuleTypeDelete) {
+            thresholdLow = rule->thresholdLow();
+        }
+    }
+    if (weightValue == nullptr && thresholdLow != -1) weight = static_cast<double>(kb);
+
+    if (wantLine) {
+        if (result != 0) {
+            // The copy taken under the lock.
+        } else if (rule == nullptr) {
+            if ((reportFlags_ & REPORT_NO_RULE) != 0)
+                snprintf(line, sizeof line, "NO RULE APPLIES");
+        } else if (ruleType == pcRuleTypeMigrate || ruleType == pcRuleTypeDelete) {
+            int n = ruleText(line, sizeof line, ruleIndex, false);
+            if (n < static_cast<int>(sizeof line) - 1)
+                snprintf(line + n, sizeof line - static_cast<size_t>(n), " WEIGHT(%f)", weight);
+        } else if (ruleType == pcRuleTypeExclude) {
+            if ((reportFlags_ & REPORT_EXCLUDES) != 0)
+                ruleText(line, sizeof line, ruleIndex, false);
+        } else {
+            ruleText(line, sizeof line, ruleIndex, false);
+        }
+        if (strlen(line) > 2) {
+            char attrs[512];
+            attrs[0] = '\0';
+            if ((reportFlags_ & REPORT_ATTRIBUTES) != 0) {
+                char text[510];
+                formatAttributes(text, sizeof text, ctx, attr);
+                snprintf(attrs, sizeof attrs, "[%s]", text);
+            }
+            char* piece = outPiece(ctx);
+            if (piece != nullptr) {
+                int n = snprintf(piece, kOutPieceMax, "%s\t%s %s\n", full, attrs, line);
+                if (n >= 0 && static_cast<size_t>(n) < kOutPieceMax)
+                    outCommit(ctx, static_cast<size_t>(n));
+                else
+                    outRelease(ctx);
+            } else {
+                printf("%s\t%s %s\n", full, attrs, line);
+            }
+        }
+    }
+
+    if (ruleType == pcRuleTypeMigrate || ruleType == pcRuleTypeDelete) {
+        PDR r;
+        r.inode = inode;
+        r.generation = generation;
+        r.dirInode = dirInode;
+        r.dirGeneration = dirGeneration;
+        r.dirPath = dir;
+        r.name = name;
+        r.action = ruleType == pcRuleTypeMigrate ? PDR_MIGRATE : PDR_DELETE;
+        r.kb = static_cast<uint64_t>(kb);
+        r.ruleIndex = ruleIndex;
+        r.weight = weight;
+        r.fromPool = pool;
+        r.toPool = toPool;
+        r.dataCode = dataCode;
+        r.metaCode = metaCode;
+        int wrc = writer_->write(r);
+        if (wrc == PDR_SKIPPED) {
+            ctx->errors++;
+            countSkipped();
+        } else if (wrc != 0) {
+            fprintf(stderr,
+                    nlsGetMsg(27, 185, "Error %d from PD writer for inode=%d pathname=%s\n"), wrc,
+                    static_cast<int>(inode), full);
+        }
+    }
+    return 0;
+}
+
+int MigPolicyMTDR::ruleText(char* buf, int size, int ruleIndex, bool longForm) {
+    if (size < 2) return 0;
+    buf[0] = '\0';
+    if (ruleIndex < 0 || ruleIndex >= ruleCount_) return 0;
+    pcMigrateRule* rule = package_->rules().migrateRule(ruleIndex);
+    int len = appendFormat(buf, size, 0, "RULE '%s'", rule->name());
+    if (longForm && rule->whenStatement() != nullptr) len = appendText(buf, size, len, " WHEN(.)");
+    char pair[64];
+    switch (rule->ruleType()) {
+        case pcRuleTypeMigrate:
+            len = appendText(buf, size, len, " MIGRATE");
+            if (rule->fromPool()[0] != '\0')
+                len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
+            if (longForm) {
+                formatReplicate(pair, sizeof pair, " THRESHOLD", rule->thresholdHigh(),
+                                rule->thresholdLow(), -1);
+                len = appendText(buf, size, len, pair);
+                if (rule->weightStatement() != nullptr)
+                    len = appendText(buf, size, len, " WEIGHT(.)");
+            }
+            len = appendFormat(buf, size, len, " TO POOL '%s'", rule->poolName());
+            if (longForm) {
+                formatReplicate(pair, sizeof pair, " LIMIT", rule->limit(), -1, -1);
+                len = appendText(buf, size, len, pair);
+            }
+            formatReplicate(pair, sizeof pair, " REPLICATE", rule->replicate1(), rule->replicate2(),
+                            -1);
+            len = appendText(buf, size, len, pair);
+            break;
+        case pcRuleTypeDelete:
+            len = appendText(buf, size, len, " DELETE");
+            if (rule->fromPool()[0] != '\0')
+                len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
+            if (longForm) {
+                formatReplicate(pair, sizeof pair, " THRESHOLD", rule->thresholdHigh(),
+                                rule->thresholdLow(), -1);
+                len = appendText(buf, size, len, pair);
+                if (rule->weightStatement() != nullptr)
+                    len = appendText(buf, size, len, " WEIGHT(.)");
+            }
+            break;
+        case pcRuleTypeExclude:
+            len = appendText(buf, size, len, " EXCLUDE");
+            if (rule->fromPool()[0] != '\0')
+                len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
+            break;
+        default:
+            len = appendText(buf, size, len, " UNKNOWN_RULE_TYPE");
+            break;
+    }
+    if (longForm) {
+        if (rule->filesets() != nullptr) len = appendText(buf, size, len, " FOR FILESET(.)");
+        if (rule->whereStatement() != nullptr) len = appendText(buf, size, len, " WHERE(.)");
+    }
+    return len;
+}
+
+void MigPolicyMTDR::printSummary(FILE* stream, const PoolMap& pools) {
+    if (stats_ == nullptr) return;
+    fputs(nlsGetMsg(27, 122,
+                    "Summary of Rule Applicability and File Choices:\n "
+                    "Rule#\tHit_Cnt\tChosen\tKB_Chosen\tKB_Ill\tRule\n"),
+          stream);
+    long long migKB = 0, delKB = 0, illKB = 0;
+    unsigned migChosen = 0, migHits = 0, delChosen = 0, delHits = 0;
+    char text[1024];
+    for (int i = 0; i < ruleCount_; i++) {
+        const RuleStats& s = stats_[i];
+        ruleText(text, sizeof text, i, true);
+        fprintf(stream, "  %d\t%u\t%u\t%llu\t%llu\t%s\n", i, s.hits, s.chosen,
+                static_cast<unsigned long long>(s.kbChosen),
+                static_cast<unsigned long long>(s.kbIllPlaced), text);
+        int32_t t = package_->rules().migrateRule(i)->ruleType();
+        if (t == pcRuleTypeMigrate) {
+            migHits += s.hits;
+            migChosen += s.chosen;
+            migKB += static_cast<long long>(s.kbChosen);
+        } else if (t == pcRuleTypeDelete) {
+            delHits += s.hits;
+            delChosen += s.chosen;
+            delKB += static_cast<long long>(s.kbChosen);
+        }
+        illKB += static_cast<long long>(s.kbIllPlaced);
+    }
+    printf(nlsGetMsg(27, 121,
+                     "TARQ Policy Decisions and File Choice Totals:\n Chose to migrate %lldKB: %d "
+                     "of %d candidates;\n Chose to delete %lldKB: %d of %d candidates;\n %lldKB of "
+                     "chosen data is illplaced or illreplicated;\nPredicted Data Pool Utilization "
+                     "in KB and %%:\n"),
+           migKB, static_cast<int>(migChosen), static_cast<int>(migHits), delKB,
+           static_cast<int>(delChosen), static_cast<int>(delHits), illKB);
+    printPoolUtilization(pools, stdout);
+    if (illKB != 0)
+        fputs(nlsGetMsg(27, 120,
+                        "Because some data is illplaced or illreplicated, predicted pool "
+                        "utilization may be negative and/or misleading!\n"),
+              stdout);
+}

@@ -1,0 +1,61 @@
+// AND, OR and NOT under three-valued logic.
+//
+// AND and OR are n-ary: at bind a node absorbs nested nodes of its own
+// operator into one flat operand list (in written order), orders the
+// operands by cost when the statement optimises, and at run time stops at
+// the first operand that decides the result. An AND hands its operands to
+// the base-table scan as key bounds and drops those the bounds decide.
+#pragma once
+
+#include "sql/sqlFunction.h"
+
+class sqlAndOrFunction : public sqlFunction {
+  public:
+    static constexpr int32_t kAnd = 0;
+    static constexpr int32_t kOr = 1;
+
+    sqlAndOrFunction(sqlQueryRep* statement, int32_t token, int32_t op, sqlFunction* left,
+                     sqlFunction* right);
+    ~sqlAndOrFunction() override;
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t getSearchArg(int32_t* handled) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override { return op_ == kOr ? "OR" : "AND"; }
+
+    // Appends node to the operand list, dissolving nested nodes of this
+    // operator (without recursion) so that their leaves keep written order.
+    void flatten(sqlFunction* node);
+
+    int32_t op() const { return op_; }
+    int32_t operandCount() const { return count_; }
+    // Operand i; null once a key bound consumed it.
+    sqlFunction* operand(int32_t i) const { return operands_[i]; }
+
+  private:
+    void append(sqlFunction* node);
+
+    int32_t op_;
+    sqlFunction** operands_;
+    int32_t count_ = 2;
+    int32_t capacity_ = 2;
+    sqlFunction* inline_[2];
+    int32_t deciding_;
+    int32_t default_;
+};
+
+class sqlNotFunction : public sqlFunction {
+  public:
+    sqlNotFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override { operand_->reset(); }
+    const char* getName() const override { return "NOT"; }
+
+  private:
+    sqlFunction* operand_;
+};

@@ -1,0 +1,329 @@
+#include "sql/sqlBaseTableIterator.h"
+
+#include "foundation/traceNew.h"
+#include "sql/sqlBaseTable.h"
+#include "sql/sqlCode.h"
+#include "sql/sqlDatabase.h"
+#include "sql/sqlQueryRep.h"
+#include "sql/sqlScope.h"
+#include "sql/sqlValue.h"
+
+static const char kTraceFile[] = "sql/sqlBaseTableIterator.cpp";
+
+namespace {
+
+constexpr int32_t kMaxLikePrefix = 250;
+
+}  // namespace
+
+sqlBaseTableIterator::sqlBaseTableIterator(sqlQueryRep* statement, int32_t token,
+                                           const char* schema, const char* table,
+                                           const char* correlation)
+    : sqlIterator(statement, sqlIterBaseTable, token),
+      schema_(schema != nullptr ? schema : ""),
+      table_(table != nullptr ? table : ""),
+      correlation_(correlation != nullptr ? correlation : "") {}
+
+sqlBaseTableIterator::~sqlBaseTableIterator() {
+    delete baseTable_;
+    delete[] fetchSlots_;
+    delete[] keyDirections_;
+    delete[] lowerValues_;
+    delete[] lower_;
+    delete[] upper_;
+}
+
+int32_t sqlBaseTableIterator::fail(int32_t rc) {
+    statement_->setCodeWithText(rc, token_, table_.text());
+    return -1;
+}
+
+int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
+    sqlDatabase* db = statement_->database();
+    int32_t rc = 0;
+    if (schema_.isEmpty()) {
+        const char* own = statement_->schema();
+        rc = db->openTable(own, table_.text(), &baseTable_);
+        if (rc == 0) {
+            schema_ = own;
+        } else if (rc == sqlCodeUnknownTable) {
+            const char* fallback = db->fallbackSchema();
+            if (fallback == nullptr) return fail(rc);
+            baseTable_ = nullptr;
+            rc = db->openTable(fallback, table_.text(), &baseTable_);
+            if (rc != 0) return fail(rc);
+            schema_ = fallback;
+        } else {
+            return fail(rc);
+        }
+    } else {
+        rc = db->openTable(schema_.text(), table_.text(), &baseTable_);
+        if (rc != 0) return fail(rc);
+    }
+
+    const int32_t n = baseTable_->columnCount();
+    setColumnCount(n);
+    fetchSlots_ = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(n > 0 ? n : 1)];
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t type = 0;
+        int32_t precision = 0;
+        int32_t scale = 0;
+        int32_t nullable = 1;
+        baseTable_->columnInfo(i, &type, &precision, &scale, &nullable);
+        columnValues()[i] = sqlCreateValue(statement_, type, precision, scale);
+        sqlColumnDesc& d = columnDescs()[i];
+        d = sqlColumnDesc();
+        d.schema = schema_.text();
+        d.table = correlation_.text();
+        d.column = baseTable_->columnName(i);
+        d.scan = this;
+        d.tableColumn = i;
+        fetchSlots_[i] = nullptr;
+    }
+
+    const int32_t k = baseTable_->indexColumnCount();
+    if (k > 0) {
+        setSortKeyCount(k);
+        keyCount_ = k;
+        keyDirections_ = new (kTraceFile, __LINE__, 0) int32_t[static_cast<size_t>(k)];
+        lowerValues_ = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(k)];
+        lower_ = new (kTraceFile, __LINE__, 0) Bound[static_cast<size_t>(k)];
+        upper_ = new (kTraceFile, __LINE__, 0) Bound[static_cast<size_t>(k)];
+        for (int32_t i = 0; i < k; ++i) {
+            sqlSortKey key{-1, 0};
+            baseTable_->indexColumn(i, &key);
+            sortKeys()[i] = key;
+            keyDirections_[i] = key.direction;
+            if (key.column >= 0 && key.column < n) {
+                sqlColumnDesc& d = columnDescs()[key.column];
+                d.orderPosition = i;
+                d.indexPosition = i;
+                d.direction = key.direction;
+            }
+            lowerValues_[i] = nullptr;
+            lower_[i] = Bound{nullptr, nullptr, 0};
+            upper_[i] = Bound{nullptr, nullptr, 0};
+        }
+        uniqueRows_ = baseTable_->isUniqueIndex() ? 1 : 0;
+    }
+    planClass_ = baseTable_->planClass();
+    scopeLevel_ = scope->depth();
+    referencedLevel_ = scope->depth();
+    return 0;
+}
+
+void sqlBaseTableIterator::markColumnUsed(int32_t column) {
+    if (column < 0 || column >= columnCount_ || fetchSlots_ == nullptr) return;
+    fetchSlots_[column] = columnValues()[column];
+}
+
+int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
+    if (column < 0 || column >= columnCount_ || fetchSlots_ == nullptr) return 0;
+    return fetchSlots_[column] != nullptr ? 1 : 0;
+}
+
+// ---- Key bounds ----
+
+void sqlBaseTableIterator::setBound(Bound& b, int32_t key, const sqlValueBase* value,
+                                    int32_t inclusive) {
+    const int32_t column = sortKeys()[key].column;
+    markColumnUsed(column);
+    b.bound = value;
+    b.column = static_cast<const sqlValueBase*>(columnValues()[column]);
+    b.inclusive = inclusive;
+    boundsPresent_ = 1;
+}
+
+void sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase* v) {
+    const Bound& up = upper_[key];
+    Bound& low = lower_[key];
+    if (up.bound != nullptr) {
+        const int32_t c = v->compare(*up.bound);
+        if (c > 0 || (c == 0 && !up.inclusive)) {
+            empty_ = 1;
+            return;
+        }
+    }
+    if (low.bound != nullptr && v->compare(*low.bound) <= 0) return;
+    setBound(low, key, v, 1);
+}
+
+void sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase* v) {
+    const Bound& up = upper_[key];
+    Bound& low = lower_[key];
+    if (up.bound != nullptr && v->compare(*up.bound) >= 0) {
+        empty_ = 1;
+        return;
+    }
+    if (low.bound != nullptr) {
+        const int32_t c = v->compare(*low.bound);
+        if (c < 0 || (c == 0 && !low.inclusive)) return;
+    }
+    setBound(low, key, v, 0);
+}
+
+void sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase* v) {
+    const Bound& low = lower_[key];
+    Bound& up = upper_[key];
+    if (low.bound != nullptr) {
+        const int32_t c = v->compare(*low.bound);
+        if (c < 0 || (c == 0 && !low.inclusive)) {
+            empty_ = 1;
+            return;
+        }
+    }
+    if (up.bound != nullptr && v->compare(*up.bound) >= 0) return;
+    setBound(up, key, v, 1);
+}
+
+void sqlBaseTableIterator::setUpperExclusive(int32_t key, const sqlValueBase* v) {
+    const Bound& low = lower_[key];
+    Bound& up = upper_[key];
+    if (low.bound != nullptr && v->compare(*low.bound) <= 0) {
+        empty_ = 1;
+        return;
+    }
+    if (up.bound != nullptr) {
+        const int32_t c = v->compare(*up.bound);
+        if (c > 0 || (c == 0 && !up.inclusive)) return;
+    }
+    setBound(up, key, v, 0);
+}
+
+int32_t sqlBaseTableIterator::addKeyBound(int32_t key, int32_t code, const sqlValueBase* value,
+                                          int32_t* pushed) {
+    *pushed = 0;
+    if (key < 0 || key >= keyCount_ || keyDirections_[key] != 0) return 0;
+    *pushed = 1;
+    if (empty_) return 0;
+    switch (code) {
+        case sqlCmpEqual:
+            setLowerInclusive(key, value);
+            if (!empty_) setUpperInclusive(key, value);
+            break;
+        case sqlCmpLess:
+            setUpperExclusive(key, value);
+            break;
+        case sqlCmpGreater:
+            setLowerExclusive(key, value);
+            break;
+        case sqlCmpLessEqual:
+            setUpperInclusive(key, value);
+            break;
+        case sqlCmpGreaterEqual:
+            setLowerInclusive(key, value);
+            break;
+        default:
+            *pushed = 0;
+            break;
+    }
+    return 0;
+}
+
+int32_t sqlBaseTableIterator::addLikePrefix(int32_t key, const char* bytes, int32_t length) {
+    if (empty_ || length < 1 || length > kMaxLikePrefix) return 0;
+    if (key < 0 || key >= keyCount_ || keyDirections_[key] != 0) return 0;
+    // A CHAR key compares blank-padded: a name whose byte after the prefix
+    // is below the blank would fall under the lower bound. The LIKE itself
+    // still tests every row, so such a key simply gets no bounds.
+    const auto* column = static_cast<const sqlValueBase*>(columnValues()[sortKeys()[key].column]);
+    if (column->sqlType() != sqlTypeVarchar) return 0;
+    sqlValueBase* lower = sqlCreateValue(statement_, sqlTypeVarchar, length, 0);
+    lower->setChar(bytes, length);
+    setLowerInclusive(key, lower);
+    char next[kMaxLikePrefix];
+    for (int32_t i = 0; i < length; ++i) next[i] = bytes[i];
+    int32_t i = length - 1;
+    while (i >= 0 && static_cast<unsigned char>(next[i]) == 0xFF) next[i--] = 0;
+    if (i < 0) return 0;
+    next[i] = static_cast<char>(static_cast<unsigned char>(next[i]) + 1);
+    sqlValueBase* upper = sqlCreateValue(statement_, sqlTypeVarchar, length, 0);
+    upper->setChar(next, length);
+    if (!empty_) setUpperExclusive(key, upper);
+    return 0;
+}
+
+// ---- Running ----
+
+int32_t sqlBaseTableIterator::open() {
+    if (empty_) return 0;
+    lowerCount_ = 0;
+    lowerInclusiveFlag_ = 0;
+    upperCount_ = 0;
+    if (keyCount_ > 0) {
+        const bool firstExclusive = lower_[0].bound != nullptr && !lower_[0].inclusive;
+        for (int32_t i = 0; i < keyCount_ && lower_[i].bound != nullptr; ++i) {
+            if (firstExclusive && lower_[i].inclusive) break;
+            lowerValues_[i] = const_cast<sqlValueBase*>(lower_[i].bound);
+            ++lowerCount_;
+        }
+        lowerInclusiveFlag_ = lower_[0].bound != nullptr && lower_[0].inclusive ? 1 : 0;
+        for (int32_t i = 0; i < keyCount_ && upper_[i].bound != nullptr; ++i) {
+            ++upperCount_;
+            if (!upper_[i].inclusive) break;
+        }
+    }
+    const int32_t rc = baseTable_->open();
+    return rc != 0 ? fail(rc) : 0;
+}
+
+int32_t sqlBaseTableIterator::rewind() {
+    if (empty_) return 0;
+    stopped_ = 0;
+    const int32_t rc = baseTable_->rewind(lowerValues_, lowerCount_, lowerInclusiveFlag_);
+    return rc != 0 ? fail(rc) : 0;
+}
+
+int32_t sqlBaseTableIterator::fetchRow() {
+    const int32_t rc = baseTable_->fetch(fetchSlots_);
+    if (rc == 0) return 0;
+    if (rc == sqlCodeNoData) return 1;
+    return fail(rc);
+}
+
+int32_t sqlBaseTableIterator::fetch() {
+    if (empty_ || stopped_) return 1;
+    if (!boundsPresent_) return fetchRow();
+    for (;;) {
+        const int32_t rc = fetchRow();
+        if (rc != 0) return rc;
+        if (statement_->isCancelled()) {
+            statement_->setCode(sqlCodeCancelled);
+            return -1;
+        }
+        bool equalSoFar = true;
+        bool taken = true;
+        for (int32_t i = 0; i < keyCount_ && taken; ++i) {
+            const Bound& up = upper_[i];
+            const Bound& low = lower_[i];
+            if (up.bound != nullptr) {
+                if (up.column->isNull()) {
+                    taken = false;
+                    break;
+                }
+                const int32_t c = up.column->compare(*up.bound);
+                if (c > 0 || (c == 0 && !up.inclusive)) {
+                    taken = false;
+                    if (equalSoFar && i < upperCount_) stopped_ = 1;
+                    break;
+                }
+                if (c < 0) equalSoFar = false;
+            }
+            if (low.bound != nullptr) {
+                if (low.column->isNull()) {
+                    taken = false;
+                    break;
+                }
+                const int32_t c = low.column->compare(*low.bound);
+                if (c < 0 || (c == 0 && !low.inclusive)) taken = false;
+            }
+        }
+        if (taken) return 0;
+        if (stopped_) return 1;
+    }
+}
+
+int32_t sqlBaseTableIterator::close() {
+    if (baseTable_ != nullptr && baseTable_->isOpen()) return baseTable_->close();
+    return 0;
+}

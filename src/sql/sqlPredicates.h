@@ -1,0 +1,117 @@
+// The predicates: the six comparisons, [NOT] BETWEEN, [NOT] LIKE with an
+// optional ESCAPE, [NOT] IN with a list of values and IS [NOT] NULL. Each
+// yields a three-valued truth in a BOOLEAN result. Comparisons, BETWEEN and
+// LIKE on an index column of the binding operator's own base-table scan
+// offer themselves to that scan as key bounds.
+#pragma once
+
+#include "sql/sqlFunction.h"
+
+struct sqlValueListCell;
+
+class sqlCompareFunction : public sqlFunction {
+  public:
+    // code: sqlCompareOp.
+    sqlCompareFunction(sqlQueryRep* statement, int32_t token, int32_t code, sqlFunction* left,
+                       sqlFunction* right);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t getSearchArg(int32_t* handled) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override;
+
+  private:
+    int32_t code_;
+    sqlFunction* left_;
+    sqlFunction* right_;
+};
+
+class sqlBetweenFunction : public sqlFunction {
+  public:
+    sqlBetweenFunction(sqlQueryRep* statement, int32_t token, sqlFunction* tested,
+                       sqlFunction* lower, sqlFunction* upper, int32_t negated);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t getSearchArg(int32_t* handled) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override { return "BETWEEN"; }
+
+  private:
+    sqlFunction* tested_;
+    sqlFunction* lower_;
+    sqlFunction* upper_;
+    int32_t negated_;
+};
+
+class sqlLikeFunction : public sqlFunction {
+  public:
+    // escape: null without an ESCAPE clause.
+    sqlLikeFunction(sqlQueryRep* statement, int32_t token, sqlFunction* subject,
+                    sqlFunction* pattern, sqlFunction* escape, int32_t negated);
+    ~sqlLikeFunction() override;
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t getSearchArg(int32_t* handled) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override { return "LIKE"; }
+
+  private:
+    sqlFunction* subject_;
+    sqlFunction* pattern_;
+    sqlFunction* escape_;
+    int32_t negated_;
+    // Matcher space for long patterns, made at bind.
+    char* scratch_ = nullptr;
+    int32_t scratchBytes_ = 0;
+};
+
+class sqlInListFunction : public sqlFunction {
+  public:
+    // items: the parser's list, in written order (none for an empty list).
+    sqlInListFunction(sqlQueryRep* statement, int32_t token, sqlFunction* subject,
+                      sqlValueListCell* items, int32_t negated);
+    ~sqlInListFunction() override;
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override { return "IN"; }
+
+    // The items in the order they are tested.
+    sqlFunction* const* items() const { return items_; }
+    int32_t itemCount() const { return itemCount_; }
+
+  private:
+    sqlFunction* subject_;
+    sqlValueListCell* list_;
+    sqlFunction** items_ = nullptr;
+    int32_t itemCount_ = 0;
+    int32_t negated_;
+};
+
+class sqlIsNullFunction : public sqlFunction {
+  public:
+    sqlIsNullFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand, int32_t negated);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override { operand_->reset(); }
+    const char* getName() const override { return negated_ ? "IS NOT NULL" : "IS NULL"; }
+
+  private:
+    sqlFunction* operand_;
+    int32_t negated_;
+};
+
+// Accumulate forwarding of a node that is not an aggregate: to each operand
+// that has an aggregate and is not constant, in order; null operands are
+// skipped.
+int32_t sqlForwardAccumulate(sqlFunction* const* operands, int32_t count, int32_t newGroup);

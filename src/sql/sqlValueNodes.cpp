@@ -1,0 +1,114 @@
+#include "sql/sqlValueNodes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "sql/sqlBaseTableIterator.h"
+#include "sql/sqlCode.h"
+#include "sql/sqlDatabase.h"
+#include "sql/sqlQueryRep.h"
+#include "sql/sqlScope.h"
+#include "sql/sqlValue.h"
+
+// ---- Column reference ----
+
+sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, const char* schema,
+                                     const char* table, const char* column)
+    : sqlFunction(statement, sqlFnColVal, token),
+      columnNumber_(-1),
+      schema_(schema != nullptr ? schema : ""),
+      table_(table != nullptr ? table : ""),
+      columnName_(column != nullptr ? column : "") {
+    cost_ = 1;
+}
+
+sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int32_t columnNumber)
+    : sqlFunction(statement, sqlFnColVal, token), columnNumber_(columnNumber) {
+    cost_ = 1;
+}
+
+int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+    sqlValue* source = nullptr;
+    int32_t level = -1;
+    if (columnNumber_ < 0) {
+        char display[3 * 256 + 3];
+        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema_.text(),
+                      schema_.isEmpty() ? "" : ".", table_.text(), table_.isEmpty() ? "" : ".",
+                      columnName_.text());
+        int32_t position = -1;
+        const int32_t found = scope->findColumn(schema_.text(), table_.text(), columnName_.text(),
+                                                &columnDesc_, &source, &position, &level);
+        int32_t code = 0;
+        if (found == sqlScopeNotFound)
+            code = sqlCodeUnknownColumn;
+        else if (found == sqlScopeAmbiguous)
+            code = sqlCodeAmbiguousColumn;
+        else if (found == sqlScopeBeyondClosed)
+            code = sqlCodeOuterColumn;
+        if (code != 0) {
+            statement_->setCodeWithText(code, token_, display);
+            return -1;
+        }
+        columnPosition_ = position;
+    } else {
+        scope->columnAt(columnNumber_, &columnDesc_, &source, &level);
+        columnPosition_ = columnNumber_;
+        columnName_ = columnDesc_.column != nullptr ? columnDesc_.column : "";
+    }
+    if (grouped && !inAggregate && columnDesc_.groupingIndex < 0) {
+        statement_->setCodeWithText(sqlCodeNotGrouped, token_, columnName_.text());
+        return -1;
+    }
+    if (columnDesc_.scan != nullptr)
+        static_cast<sqlBaseTableIterator*>(columnDesc_.scan)
+            ->markColumnUsed(columnDesc_.tableColumn);
+    source_ = static_cast<sqlValueBase*>(source);
+    result_ = source_->clone();
+    foundLevel_ = level;
+    bindLevel_ = scope->depth();
+    scope->lowerReferencedLevel(level);
+    return 0;
+}
+
+int32_t sqlColValFunction::evaluate() {
+    if (source_->isNull())
+        result_->setNull();
+    else
+        result_->assignFrom(*source_);
+    return 0;
+}
+
+int32_t sqlColValFunction::localKeyPosition() const {
+    if (columnDesc_.scan == nullptr || foundLevel_ != bindLevel_) return -1;
+    return columnDesc_.indexPosition;
+}
+
+// ---- Literal ----
+
+sqlLitValFunction::sqlLitValFunction(sqlQueryRep* statement, int32_t token, sqlValueBase* value)
+    : sqlFunction(statement, sqlFnLitVal, token) {
+    constant_ = 1;
+    cost_ = 1;
+    result_ = value;
+}
+
+// ---- CURRENT_USER ----
+
+sqlCurrentUserFunction::sqlCurrentUserFunction(sqlQueryRep* statement, int32_t token)
+    : sqlFunction(statement, sqlFnCurrentUser, token) {
+    cost_ = 1;
+}
+
+int32_t sqlCurrentUserFunction::bind(sqlScope*, int32_t, int32_t) {
+    result_ = sqlCreateValue(statement_, sqlTypeVarchar, statement_->database()->fixedLimit(), 0);
+    return 0;
+}
+
+int32_t sqlCurrentUserFunction::evaluate() {
+    const char* user = statement_->userName();
+    int32_t length = static_cast<int32_t>(std::strlen(user));
+    if (length > result_->precision()) length = result_->precision();
+    result_->setChar(user, length);
+    current_ = 1;
+    return 0;
+}

@@ -1,0 +1,65 @@
+// The leaves of expression trees: column references, literals and
+// CURRENT_USER.
+//
+// A column reference binds, through the name scopes, to the value object
+// that the producing iterator fills for the current row, and copies that
+// value into its own result when evaluated. A literal's result is the value
+// the parser made; it is constant. CURRENT_USER reads the user name given
+// to the statement's open once per run.
+#pragma once
+
+#include "foundation/fcString.h"
+#include "sql/sqlFunction.h"
+
+class sqlValue;
+
+class sqlColValFunction : public sqlFunction {
+  public:
+    // A reference by name; absent parts count as empty.
+    sqlColValFunction(sqlQueryRep* statement, int32_t token, const char* schema, const char* table,
+                      const char* column);
+    // A reference to column number of the innermost scope level (star
+    // expansion).
+    sqlColValFunction(sqlQueryRep* statement, int32_t token, int32_t columnNumber);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t evaluate() override;
+    const char* getName() const override { return columnName_.text(); }
+
+    int32_t columnNumber() const { return columnNumber_; }
+    sqlValueBase* sourceValue() const { return source_; }
+    // The scope level the column was found at, and the innermost level at
+    // the time of the bind; equal when the column belongs to the operator
+    // that bound the reference.
+    int32_t foundLevel() const { return foundLevel_; }
+    int32_t bindLevel() const { return bindLevel_; }
+    // The index-key position of a column of the binding operator's own
+    // base-table scan; -1 for any other column.
+    int32_t localKeyPosition() const;
+
+  private:
+    int32_t columnNumber_;
+    fcString schema_;
+    fcString table_;
+    fcString columnName_;
+    sqlValueBase* source_ = nullptr;
+    int32_t foundLevel_ = -1;
+    int32_t bindLevel_ = -1;
+};
+
+class sqlLitValFunction : public sqlFunction {
+  public:
+    // value is the literal's value, made by the parser.
+    sqlLitValFunction(sqlQueryRep* statement, int32_t token, sqlValueBase* value);
+    const char* getName() const override { return "unknown literal value"; }
+};
+
+class sqlCurrentUserFunction : public sqlFunction {
+  public:
+    sqlCurrentUserFunction(sqlQueryRep* statement, int32_t token);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t evaluate() override;
+    void reset() override { current_ = 0; }
+    const char* getName() const override { return "CURRENT_USER"; }
+};

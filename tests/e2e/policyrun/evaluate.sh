@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Evaluating a policy: the load report, one decision line per file by
+# verbosity, the decision records of the weighted list in every mode, and
+# the endings of a policy that cannot be loaded.
+. "$(dirname "$0")/lib.sh"
+
+FS=$W/fs
+mkdir -p "$FS/sub/x"
+echo hello >"$FS/a"
+echo c2 >"$FS/core"
+echo core >"$FS/sub/x/core"
+head -c 5000 /dev/zero >"$FS/sub/big"
+echo cold >"$FS/sub/x/cold"
+for f in sub/big sub/x/cold; do
+  setfattr -n user.tarq -v "pool=1" "$FS/$f" || fail "setfattr $f"
+done
+touch -d 2024-01-02T03:04:05Z "$FS/a" "$FS/core" "$FS/sub/x/core" "$FS/sub/big" "$FS/sub/x/cold"
+export TARQ_CONFIG=$W/tarq.conf
+cat >"$TARQ_CONFIG" <<CONF
+fs fs1 $FS
+fileset fs1 0 root .
+fileset fs1 1 scratch sub/x
+pool fs1 0 system data total=1000 used=800
+pool fs1 1 data data total=2000 used=100
+CONF
+P=$W/policy
+cat >"$P" <<'POL'
+RULE 'x' EXCLUDE FROM POOL 'data' FOR FILESET('root')
+RULE 'd' DELETE FROM POOL 'system' FOR FILESET('scratch')
+RULE 'm' MIGRATE FROM POOL 'system' THRESHOLD(80,50) TO POOL 'data' REPLICATE(2)
+POL
+D=2024-03-05@13:45:07
+
+kb() { echo $((($(stat -c %b "$FS/$1") + 1) / 2)); }
+attrs() { # file size pool fileset
+  echo "[2024-01-02@03:04:05 $(id -u) $(id -g) $2 $3 $(date -u -r "$FS/$1" +%Y-%m-%d@%H:%M:%S) $(kb "$1") $4]"
+}
+# The decision part of each file's line.
+declare -A line size pool fileset
+line[a]="RULE 'm' MIGRATE FROM POOL 'system' TO POOL 'data' REPLICATE(2) WEIGHT($(kb a).000000)"
+line[core]="RULE 'm' MIGRATE FROM POOL 'system' TO POOL 'data' REPLICATE(2) WEIGHT($(kb core).000000)"
+line[sub/x/core]="RULE 'd' DELETE FROM POOL 'system' WEIGHT(inf)"
+line[sub/big]="RULE 'x' EXCLUDE FROM POOL 'data'"
+line[sub/x/cold]="NO RULE APPLIES"
+size=([a]=6 [core]=3 [sub/x/core]=5 [sub/big]=5000 [sub/x/cold]=5)
+pool=([a]=system [core]=system [sub/x/core]=system [sub/big]=data [sub/x/cold]=data)
+fileset=([a]=root [core]=root [sub/x/core]=scratch [sub/big]=root [sub/x/cold]=scratch)
+
+# The files in inode order (the order of the two-pass scan).
+in_inode_order() { (cd "$FS" && for f in a core sub/x/core sub/big sub/x/cold; do
+  echo "$(stat -c %i "$f") $f"; done) | sort -n | cut -d' ' -f2; }
+
+# expected_lines LEVEL: the decision lines of a -L LEVEL run, inode order.
+expected_lines() {
+  local f a
+  for f in $(in_inode_order); do
+    case "$f" in
+      sub/big) [ "$1" -ge 4 ] || continue ;;
+      sub/x/cold) [ "$1" -ge 6 ] || continue ;;
+    esac
+    a=""
+    [ "$1" -ge 5 ] && a=$(attrs "$f" "${size[$f]}" "${pool[$f]}" "${fileset[$f]}")
+    printf '%s\t%s %s\n' "$FS/$f" "$a" "${line[$f]}"
+  done
+}
+
+head="TARQ Current Data Pool Utilization in KB and %
+data	100	2000	5.000000%
+system	800	1000	80.000000%
+Loaded policy rules from $P.
+Evaluating MIGRATE/DELETE/EXCLUDE rules with CURRENT_TIMESTAMP = 2024-03-05@13:45:07 UTC
+parsed 0 Placement Rules, 3 Migrate/Delete/Exclude Rules
+Directories scan: 5 files, 3 directories, 0 other objects, 0 'skipped' files and/or errors."
+tail="Inodes scan: 5 files, 0 'skipped' files and/or errors."
+
+for level in 3 4 5 6; do
+  run_pr fs1 -P "$P" -I test -L $level -m 1 -D $D
+  expect_eq "-L $level: status" "$rc" 0
+  expect_eq "-L $level: output" "$out" "$head
+$(expected_lines $level)
+$tail"
+  expect_eq "-L $level: no errors" "$err" ""
+done
+
+# At -L 2 no decision lines.
+run_pr fs1 -P "$P" -I test -L 2 -m 1 -D $D
+expect_eq "-L 2: output" "$out" "$head
+$tail"
+
+# Every mode makes the same decisions: the same lines, and the same sorted
+# weighted lists in the work-file modes (kept with -d 0x20).
+export QV_WGHTDLIST_FILE
+for mode in 0 0x8 0x10 0x18; do
+  QV_WGHTDLIST_FILE=$W/wl.$mode
+  run_pr fs1 -P "$P" -I test -L 4 -m 3 -D $D -d $((mode | 0x20))
+  expect_eq "mode $mode: status" "$rc" 0
+  expect_eq "mode $mode: decision lines" "$(printf '%s\n' "$out" | grep "^$FS/" | sort)" \
+    "$(expected_lines 4 | sort)"
+done
+rm -f "$W"/policyrun.*
+unset QV_WGHTDLIST_FILE
+# A record per MIGRATE or DELETE decision, by descending weight (the
+# DELETE's +inf first), then ascending inode; the key of -inf for +inf,
+# of -4 for 4 KB.
+ino() { printf '%08x' "$(stat -c %i "$FS/$1")"; }
+# The generation as the name listing shows it.
+"$PR" fs1 -d 0x40 -L 0 </dev/null >"$W/names" 2>/dev/null
+gen() { grep "^$1	" "$W/names" | sed 's/.*\.\([0-9a-f]*\) 8$/\1/'; }
+records=$(for f in $(in_inode_order); do
+  case "$f" in
+    a | core) printf '%s:%s:3:%d:2(2,-1)6!system:4!data:%d!%s:0!\n' \
+      "3fefffffffffffff" "$(ino $f):$(gen $f)" "$(kb $f)" ${#f} "$f" ;;
+  esac
+done)
+wl0=$(tr '\0' '\n' <"$W/wl.0")
+expect_eq "weighted list: the same in one pass" "$(tr '\0' '\n' <"$W/wl.0x10")" "$wl0"
+expect_eq "weighted list: records" "$wl0" "000fffffffffffff:$(ino sub/x/core):$(gen sub/x/core):4:$(kb sub/x/core):1(-1,-1)6!system:0!:4!core:5!sub/x
+$records"
+expect_eq "in-memory runs leave no weighted list" "$(ls "$W"/wl.0x8 "$W"/wl.0x18 2>/dev/null)" ""
+
+# A regular file as target: the walk cannot start.
+run_pr "$FS/a" -P "$P" -I test -L 3 -D $D
+expect_eq "file target: status" "$rc" 20
+expect_has "file target: message" "$err" "Error during directory scan (20)"
+
+# A missing policy file: its error number and the package's text.
+run_pr fs1 -P "$W/none" -I test -L 3
+expect_eq "missing policy: status" "$rc" 2
+expect_eq "missing policy: messages" "$err" "Error while loading policy rules from file $W/none: code 2
+Error (2) reading policy text from: $W/none"
+
+# A syntax error: 22 with the PCSQLERR and PCSQLCTX lines.
+printf "RULE 'a' DELETE\nRULE 'b' MIGRATE FROM POOL 'x'\n" >"$W/bad"
+run_pr fs1 -P "$W/bad" -I test -L 3
+expect_eq "syntax error: status" "$rc" 22
+expect_eq "syntax error: messages" "$err" "Error while loading policy rules from file $W/bad: code -1
+PCSQLERR: This 'MIGRATE' rule is missing a TO POOL required clause.
+PCSQLCTX: at line 2 of 2: RULE 'b' {{{MIGRATE}}} FROM POOL 'x'"
+
+# A pool the file system does not know only warns.
+printf "RULE 'n' MIGRATE FROM POOL 'gold' TO POOL 'data'\n" >"$W/gold"
+run_pr fs1 -P "$W/gold" -I test -L 0
+expect_eq "unknown pool: status" "$rc" 0
+expect_eq "unknown pool: warning" "$err" "Attention: In RULE 'n' (0), the pool named by \"FROM POOL 'gold'\" is not defined in the file system."
+
+finish
