@@ -220,7 +220,8 @@ TEST(Protocol, PeersOutsideTheNodeListGetNothing) {
     m.records(1);
     m.handOver();
     int fd = dial(m.port);
-    say(fd, "prun-clnt:131\n");
+    // The master may already have dropped the connection.
+    (void)send(fd, "prun-clnt:131\n", 14, MSG_NOSIGNAL);
     EXPECT_EQ(hearAll(fd), "");
     close(fd);
     EXPECT_EQ(m.reader.readCount(), 0u);
