@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 ./setup.sh
 cmake -S . -B build -G Ninja
-cmake --build build
+cmake --build build --target policyrun catalogue
 
 work=$(mktemp -d /tmp/tarq-demo-XXXXXX)
 trap 'rm -rf "$work"' EXIT

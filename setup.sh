@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 for pkg in cmake ninja-build g++ bison attr libgtest-dev libgmock-dev libbenchmark-dev \
-           pdsh openssh-client sqlite3 libsqlite3-dev locales fd-find time python3 \
+           pdsh openssh-client sqlite3 libsqlite3-dev locales valgrind fd-find time python3 \
            iproute2 util-linux mount libc-bin; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     need+=("$pkg")

@@ -7,7 +7,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
 secs=${1:-300}
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DTARQ_SANITIZE=address -DTARQ_WERROR=OFF \
+  -DTARQ_SANITIZE=address -DTARQ_WERROR=OFF -DTARQ_FUZZ=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
 cmake --build "$build" --target lexer_fuzz -j3
 work=$(mktemp -d)

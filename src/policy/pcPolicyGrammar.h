@@ -2,6 +2,8 @@
 // token list is complete, and builds the rules into the rule set.
 #pragma once
 
+#include "sql/sqlGrammarLimits.h"
+
 class pcRules;
 
 enum pcGrammarResult : int {
@@ -9,13 +11,10 @@ enum pcGrammarResult : int {
     // A syntax error at the lexer's current token, or an action that
     // recorded its error and stopped the parse.
     pcGrammarStopped = 1,
-    // The parse stack would have needed more than pcGrammarStackLimit
+    // The parse stack would have needed more than sqlGrammarStackLimit
     // entries.
     pcGrammarStackExhausted = 2,
 };
-
-// The most entries the parse stack may hold at once (see the grammar file).
-constexpr int pcGrammarStackLimit = 10000;
 
 // 0, 1 or 2 as above. Prints nothing.
 int parsePolicyGrammar(pcRules* rules);

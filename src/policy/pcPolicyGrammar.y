@@ -1,8 +1,8 @@
 /* The policy grammar.
  *
- * Terminals are the token codes the policy lexer adapter gives (see
- * pcTokenCodes.h; the codes are checked against it at the end of this
- * file). The value of a terminal is its index in the lexer's token list.
+ * Terminals are the token codes the policy lexer adapter gives: both are
+ * made from the token list pcTokens.def, where alone the codes are written.
+ * The value of a terminal is its index in the lexer's token list.
  * The grammar checks the syntax of WHEN and WHERE conditions and WEIGHT
  * expressions but builds nothing from them: each one is kept as a span of
  * tokens whose text the rule set compiles while the rule is built. The
@@ -27,7 +27,7 @@
 #include "policy/pcPolicyGrammar.h"
 
 #define YYINITDEPTH 200
-#define YYMAXDEPTH (pcGrammarStackLimit + 1)
+#define YYMAXDEPTH (sqlGrammarStackLimit + 1)
 }
 
 %code requires {
@@ -55,7 +55,6 @@ class sqlQuery;
 #include "policy/pcRuleName.h"
 #include "policy/pcRules.h"
 #include "policy/pcTerminals.h"
-#include "policy/pcTokenCodes.h"
 #include "sql/sqlLex.h"
 
 namespace {
@@ -117,35 +116,9 @@ T* owned(pcRules* rules, T* object) {
   pcRuleB* rule;
 }
 
-/* Policy words. */
-%token <token> FILESET 258 RULE 259 SET 260 STGPOOL 261 POOL 262 VERSION 263
-%token <token> MIGRATE 264 DELETE 265 EXCLUDE 266 REPLICATE 267 THRESHOLD 268
-%token <token> WEIGHT 269 LIMIT 270 RESTORE 271 EXTERNAL 272 LIB 273
-/* Expression words. CURRENT_TIMESTAMP (285) is reserved: no policy token
-   carries it. */
-%token <token> AND 274 BETWEEN 275 BOTH 276 CASE 277 CHAR 278
-%token <token> CHARACTER_LENGTH 279 CHAR_LENGTH 280 CONCAT 281 CURRENT 282
-%token <token> CURRENT_DATE 283 CURRENT_TIME 284 CURRENT_TIMESTAMP 285 DATE 286
-%token <token> DAY 287 DAYOFWEEK 288 DAYOFYEAR 289 DAYS 290 DAYSINMONTH 291
-%token <token> DAYSINYEAR 292 ELSE 293 END 294 ESCAPE 295 EXTRACT 296 FALSE 297
-%token <token> FOR 298 FROM 299 HEX 300 HOUR 301 HOURS 302 IN 303 INT 304
-%token <token> INTEGER 305 INTERVAL 306 IS 307 LCASE 308 LEADING 309 LEFT 310
-%token <token> LENGTH 311 LIKE 312 LOWER 313 LTRIM 314 MINUTE 315 MINUTES 316
-%token <token> MOD 317 MONTH 318 MONTHS 319 NOT 320 NULL 321 OCTET_LENGTH 322
-%token <token> OR 323 POSITION 324 POSSTR 325 QUARTER 326 RAND 327 RIGHT 328
-%token <token> RTRIM 329 SECOND 330 SECONDS 331 SUBSTR 332 SUBSTRING 333
-%token <token> TIME 334 TIMESTAMP 335 TO 336 TRAILING 337 TRIM 338 TRUE 339
-%token <token> UCASE 340 UPPER 341 WEEK 342 WHEN 343 THEN 344 WHERE 345
-%token <token> YEAR 346 YEARS 347
-/* Special tokens. */
-%token <token> identifier 348 qualified_name 349 enum_type_name 350
-%token <token> string_literal 351 decimal_literal 352 float_literal 353
-%token <token> hex_string 354 integer_literal 355 national_string 356
-%token <token> enum_literal 357 enum_value_name 358
-%token <token> EQ 359 "=" GE 360 ">=" GT 361 ">" LE 362 "<=" LT 363 "<"
-%token <token> NE 364 "<>" CONCAT_OP 365 "||" PLUS 366 "+" MINUS 367 "-"
-%token <token> STAR 368 "*" SLASH 369 "/" PERCENT 370 "%" POWER 371 "**"
-%token <token> LPAREN 372 "(" RPAREN 373 ")" COMMA 374 ","
+/* The terminals, from the token list pcTokens.def (the build writes one
+   %token line per row here). */
+@TOKEN_DECLARATIONS@
 
 %type <rule> placement_rule restore_rule migrate_delete_exclude_rule external_pool_rule
 %type <name> rule_name
@@ -689,121 +662,3 @@ int parsePolicyGrammar(pcRules* rules) {
   return pcpgparse(rules);
 }
 
-// The terminal codes above are the lexer adapter's.
-static_assert(static_cast<int>(PCT_FILESET) == static_cast<int>(pcTok_FILESET));
-static_assert(static_cast<int>(PCT_RULE) == static_cast<int>(pcTok_RULE));
-static_assert(static_cast<int>(PCT_SET) == static_cast<int>(pcTok_SET));
-static_assert(static_cast<int>(PCT_STGPOOL) == static_cast<int>(pcTok_STGPOOL));
-static_assert(static_cast<int>(PCT_POOL) == static_cast<int>(pcTok_POOL));
-static_assert(static_cast<int>(PCT_VERSION) == static_cast<int>(pcTok_VERSION));
-static_assert(static_cast<int>(PCT_MIGRATE) == static_cast<int>(pcTok_MIGRATE));
-static_assert(static_cast<int>(PCT_DELETE) == static_cast<int>(pcTok_DELETE));
-static_assert(static_cast<int>(PCT_EXCLUDE) == static_cast<int>(pcTok_EXCLUDE));
-static_assert(static_cast<int>(PCT_REPLICATE) == static_cast<int>(pcTok_REPLICATE));
-static_assert(static_cast<int>(PCT_THRESHOLD) == static_cast<int>(pcTok_THRESHOLD));
-static_assert(static_cast<int>(PCT_WEIGHT) == static_cast<int>(pcTok_WEIGHT));
-static_assert(static_cast<int>(PCT_LIMIT) == static_cast<int>(pcTok_LIMIT));
-static_assert(static_cast<int>(PCT_RESTORE) == static_cast<int>(pcTok_RESTORE));
-static_assert(static_cast<int>(PCT_EXTERNAL) == static_cast<int>(pcTok_EXTERNAL));
-static_assert(static_cast<int>(PCT_LIB) == static_cast<int>(pcTok_LIB));
-static_assert(static_cast<int>(PCT_AND) == static_cast<int>(pcTok_AND));
-static_assert(static_cast<int>(PCT_BETWEEN) == static_cast<int>(pcTok_BETWEEN));
-static_assert(static_cast<int>(PCT_BOTH) == static_cast<int>(pcTok_BOTH));
-static_assert(static_cast<int>(PCT_CASE) == static_cast<int>(pcTok_CASE));
-static_assert(static_cast<int>(PCT_CHAR) == static_cast<int>(pcTok_CHAR));
-static_assert(static_cast<int>(PCT_CHARACTER_LENGTH) == static_cast<int>(pcTok_CHARACTER_LENGTH));
-static_assert(static_cast<int>(PCT_CHAR_LENGTH) == static_cast<int>(pcTok_CHAR_LENGTH));
-static_assert(static_cast<int>(PCT_CONCAT) == static_cast<int>(pcTok_CONCAT));
-static_assert(static_cast<int>(PCT_CURRENT) == static_cast<int>(pcTok_CURRENT));
-static_assert(static_cast<int>(PCT_CURRENT_DATE) == static_cast<int>(pcTok_CURRENT_DATE));
-static_assert(static_cast<int>(PCT_CURRENT_TIME) == static_cast<int>(pcTok_CURRENT_TIME));
-static_assert(static_cast<int>(PCT_CURRENT_TIMESTAMP) == static_cast<int>(pcTok_CURRENT_TIMESTAMP));
-static_assert(static_cast<int>(PCT_DATE) == static_cast<int>(pcTok_DATE));
-static_assert(static_cast<int>(PCT_DAY) == static_cast<int>(pcTok_DAY));
-static_assert(static_cast<int>(PCT_DAYOFWEEK) == static_cast<int>(pcTok_DAYOFWEEK));
-static_assert(static_cast<int>(PCT_DAYOFYEAR) == static_cast<int>(pcTok_DAYOFYEAR));
-static_assert(static_cast<int>(PCT_DAYS) == static_cast<int>(pcTok_DAYS));
-static_assert(static_cast<int>(PCT_DAYSINMONTH) == static_cast<int>(pcTok_DAYSINMONTH));
-static_assert(static_cast<int>(PCT_DAYSINYEAR) == static_cast<int>(pcTok_DAYSINYEAR));
-static_assert(static_cast<int>(PCT_ELSE) == static_cast<int>(pcTok_ELSE));
-static_assert(static_cast<int>(PCT_END) == static_cast<int>(pcTok_END));
-static_assert(static_cast<int>(PCT_ESCAPE) == static_cast<int>(pcTok_ESCAPE));
-static_assert(static_cast<int>(PCT_EXTRACT) == static_cast<int>(pcTok_EXTRACT));
-static_assert(static_cast<int>(PCT_FALSE) == static_cast<int>(pcTok_FALSE));
-static_assert(static_cast<int>(PCT_FOR) == static_cast<int>(pcTok_FOR));
-static_assert(static_cast<int>(PCT_FROM) == static_cast<int>(pcTok_FROM));
-static_assert(static_cast<int>(PCT_HEX) == static_cast<int>(pcTok_HEX));
-static_assert(static_cast<int>(PCT_HOUR) == static_cast<int>(pcTok_HOUR));
-static_assert(static_cast<int>(PCT_HOURS) == static_cast<int>(pcTok_HOURS));
-static_assert(static_cast<int>(PCT_IN) == static_cast<int>(pcTok_IN));
-static_assert(static_cast<int>(PCT_INT) == static_cast<int>(pcTok_INT));
-static_assert(static_cast<int>(PCT_INTEGER) == static_cast<int>(pcTok_INTEGER));
-static_assert(static_cast<int>(PCT_INTERVAL) == static_cast<int>(pcTok_INTERVAL));
-static_assert(static_cast<int>(PCT_IS) == static_cast<int>(pcTok_IS));
-static_assert(static_cast<int>(PCT_LCASE) == static_cast<int>(pcTok_LCASE));
-static_assert(static_cast<int>(PCT_LEADING) == static_cast<int>(pcTok_LEADING));
-static_assert(static_cast<int>(PCT_LEFT) == static_cast<int>(pcTok_LEFT));
-static_assert(static_cast<int>(PCT_LENGTH) == static_cast<int>(pcTok_LENGTH));
-static_assert(static_cast<int>(PCT_LIKE) == static_cast<int>(pcTok_LIKE));
-static_assert(static_cast<int>(PCT_LOWER) == static_cast<int>(pcTok_LOWER));
-static_assert(static_cast<int>(PCT_LTRIM) == static_cast<int>(pcTok_LTRIM));
-static_assert(static_cast<int>(PCT_MINUTE) == static_cast<int>(pcTok_MINUTE));
-static_assert(static_cast<int>(PCT_MINUTES) == static_cast<int>(pcTok_MINUTES));
-static_assert(static_cast<int>(PCT_MOD) == static_cast<int>(pcTok_MOD));
-static_assert(static_cast<int>(PCT_MONTH) == static_cast<int>(pcTok_MONTH));
-static_assert(static_cast<int>(PCT_MONTHS) == static_cast<int>(pcTok_MONTHS));
-static_assert(static_cast<int>(PCT_NOT) == static_cast<int>(pcTok_NOT));
-static_assert(static_cast<int>(PCT_NULL) == static_cast<int>(pcTok_NULL));
-static_assert(static_cast<int>(PCT_OCTET_LENGTH) == static_cast<int>(pcTok_OCTET_LENGTH));
-static_assert(static_cast<int>(PCT_OR) == static_cast<int>(pcTok_OR));
-static_assert(static_cast<int>(PCT_POSITION) == static_cast<int>(pcTok_POSITION));
-static_assert(static_cast<int>(PCT_POSSTR) == static_cast<int>(pcTok_POSSTR));
-static_assert(static_cast<int>(PCT_QUARTER) == static_cast<int>(pcTok_QUARTER));
-static_assert(static_cast<int>(PCT_RAND) == static_cast<int>(pcTok_RAND));
-static_assert(static_cast<int>(PCT_RIGHT) == static_cast<int>(pcTok_RIGHT));
-static_assert(static_cast<int>(PCT_RTRIM) == static_cast<int>(pcTok_RTRIM));
-static_assert(static_cast<int>(PCT_SECOND) == static_cast<int>(pcTok_SECOND));
-static_assert(static_cast<int>(PCT_SECONDS) == static_cast<int>(pcTok_SECONDS));
-static_assert(static_cast<int>(PCT_SUBSTR) == static_cast<int>(pcTok_SUBSTR));
-static_assert(static_cast<int>(PCT_SUBSTRING) == static_cast<int>(pcTok_SUBSTRING));
-static_assert(static_cast<int>(PCT_TIME) == static_cast<int>(pcTok_TIME));
-static_assert(static_cast<int>(PCT_TIMESTAMP) == static_cast<int>(pcTok_TIMESTAMP));
-static_assert(static_cast<int>(PCT_TO) == static_cast<int>(pcTok_TO));
-static_assert(static_cast<int>(PCT_TRAILING) == static_cast<int>(pcTok_TRAILING));
-static_assert(static_cast<int>(PCT_TRIM) == static_cast<int>(pcTok_TRIM));
-static_assert(static_cast<int>(PCT_TRUE) == static_cast<int>(pcTok_TRUE));
-static_assert(static_cast<int>(PCT_UCASE) == static_cast<int>(pcTok_UCASE));
-static_assert(static_cast<int>(PCT_UPPER) == static_cast<int>(pcTok_UPPER));
-static_assert(static_cast<int>(PCT_WEEK) == static_cast<int>(pcTok_WEEK));
-static_assert(static_cast<int>(PCT_WHEN) == static_cast<int>(pcTok_WHEN));
-static_assert(static_cast<int>(PCT_THEN) == static_cast<int>(pcTok_THEN));
-static_assert(static_cast<int>(PCT_WHERE) == static_cast<int>(pcTok_WHERE));
-static_assert(static_cast<int>(PCT_YEAR) == static_cast<int>(pcTok_YEAR));
-static_assert(static_cast<int>(PCT_YEARS) == static_cast<int>(pcTok_YEARS));
-static_assert(static_cast<int>(PCT_identifier) == static_cast<int>(pcTok_identifier));
-static_assert(static_cast<int>(PCT_qualified_name) == static_cast<int>(pcTok_qualified_name));
-static_assert(static_cast<int>(PCT_enum_type_name) == static_cast<int>(pcTok_enum_type_name));
-static_assert(static_cast<int>(PCT_string_literal) == static_cast<int>(pcTok_string_literal));
-static_assert(static_cast<int>(PCT_decimal_literal) == static_cast<int>(pcTok_decimal_literal));
-static_assert(static_cast<int>(PCT_float_literal) == static_cast<int>(pcTok_float_literal));
-static_assert(static_cast<int>(PCT_hex_string) == static_cast<int>(pcTok_hex_string));
-static_assert(static_cast<int>(PCT_integer_literal) == static_cast<int>(pcTok_integer_literal));
-static_assert(static_cast<int>(PCT_national_string) == static_cast<int>(pcTok_national_string));
-static_assert(static_cast<int>(PCT_enum_literal) == static_cast<int>(pcTok_enum_literal));
-static_assert(static_cast<int>(PCT_enum_value_name) == static_cast<int>(pcTok_enum_value_name));
-static_assert(static_cast<int>(PCT_EQ) == static_cast<int>(pcTok_EQ));
-static_assert(static_cast<int>(PCT_GE) == static_cast<int>(pcTok_GE));
-static_assert(static_cast<int>(PCT_GT) == static_cast<int>(pcTok_GT));
-static_assert(static_cast<int>(PCT_LE) == static_cast<int>(pcTok_LE));
-static_assert(static_cast<int>(PCT_LT) == static_cast<int>(pcTok_LT));
-static_assert(static_cast<int>(PCT_NE) == static_cast<int>(pcTok_NE));
-static_assert(static_cast<int>(PCT_CONCAT_OP) == static_cast<int>(pcTok_CONCAT_OP));
-static_assert(static_cast<int>(PCT_PLUS) == static_cast<int>(pcTok_PLUS));
-static_assert(static_cast<int>(PCT_MINUS) == static_cast<int>(pcTok_MINUS));
-static_assert(static_cast<int>(PCT_STAR) == static_cast<int>(pcTok_STAR));
-static_assert(static_cast<int>(PCT_SLASH) == static_cast<int>(pcTok_SLASH));
-static_assert(static_cast<int>(PCT_PERCENT) == static_cast<int>(pcTok_PERCENT));
-static_assert(static_cast<int>(PCT_POWER) == static_cast<int>(pcTok_POWER));
-static_assert(static_cast<int>(PCT_LPAREN) == static_cast<int>(pcTok_LPAREN));
-static_assert(static_cast<int>(PCT_RPAREN) == static_cast<int>(pcTok_RPAREN));
-static_assert(static_cast<int>(PCT_COMMA) == static_cast<int>(pcTok_COMMA));

@@ -28,16 +28,20 @@ PolicyRun::PolicyRun(const RunSettings& settings)
     : s_(settings), fsPath_(settings.fsPath.c_str()) {}
 
 PolicyRun::~PolicyRun() {
-    // The visitor before the writer it writes to, the reader before the
-    // stash it reads.
+    // The work objects go at the end of the run, each taking itself off the
+    // clean-up registry; a work file's object removes its file as the exit
+    // wash would (kept with -d 0x20). Readers before what they read. The
+    // service is not freed: its listener and serving threads may use it
+    // until the process ends.
+    delete nameReader_;
+    delete collector_;
+    delete stash_;
     delete mainVisitor_;
+    // The decision lists' writers and readers after the visitor.
     delete weightedWriter_;
     delete chosenWriter_;
     delete weightedReader_;
     delete chosenReader_;
-    delete collector_;
-    delete nameReader_;
-    delete stash_;
 }
 
 bool PolicyRun::onePass() const { return prDebug(DEBUG_ONE_PASS); }

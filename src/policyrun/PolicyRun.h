@@ -23,8 +23,8 @@ class PDRReader;
 class PolicyRun {
   public:
     explicit PolicyRun(const RunSettings& settings);
-    // Deletes the work objects of the run (the last walker and the scan
-    // have ended when run() returns); work files go as at exit.
+    // Frees the work objects of the run (the service stays: see the
+    // destructor).
     ~PolicyRun();
     PolicyRun(const PolicyRun&) = delete;
     PolicyRun& operator=(const PolicyRun&) = delete;

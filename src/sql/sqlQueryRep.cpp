@@ -7,6 +7,7 @@
 #include "sql/sqlFunction.h"
 #include "sql/sqlIterator.h"
 #include "sql/sqlLex.h"
+#include "sql/sqlParseActions.h"
 #include "sql/sqlScope.h"
 #include "sql/sqlSelectIterator.h"
 #include "sql/sqlStatusArea.h"
@@ -14,7 +15,7 @@
 
 static const char kTraceFile[] = "sql/sqlQueryRep.cpp";
 
-sqlParseStep sqlStatementParseStep = nullptr;
+sqlParseStep sqlStatementParseStep = sqlParse;
 sqlConditionPlanStep sqlStatementConditionPlanStep = sqlBuildConditionPlan;
 
 namespace {

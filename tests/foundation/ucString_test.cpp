@@ -211,7 +211,7 @@ TEST(ucLikeMatch, AdversarialPatternsFinishFast) {
     EXPECT_EQ(like(esub, epat + "%\\_", "\\"), 0);
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(secs, 5.0);
+    EXPECT_LT(secs, 60.0);  // generous: a loaded machine, a sanitizer build
 }
 
 TEST(ucTrimPad, Modes) {

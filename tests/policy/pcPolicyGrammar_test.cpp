@@ -14,7 +14,7 @@
 #include "policy/pcRule.h"
 #include "policy/pcRuleName.h"
 #include "policy/pcRules.h"
-#include "policy/pcStandInCompiler.h"
+#include "pcStandInCompiler.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlStatusArea.h"
 #include "testdb.h"
@@ -432,7 +432,7 @@ std::string nested(int n) {
 }
 
 TEST(PcPolicyGrammar, StackLimitIsTenThousandEntries) {
-    const int deepest = pcGrammarStackLimit - 10;
+    const int deepest = sqlGrammarStackLimit - 10;
     {
         Parse p(nested(deepest));
         EXPECT_EQ(p.rc, 0);
@@ -452,7 +452,7 @@ TEST(PcPolicyGrammar, StackLimitIsTenThousandEntries) {
     }
     {
         // Far deeper still: the same error, nothing leaks.
-        Parse p(nested(3 * pcGrammarStackLimit));
+        Parse p(nested(3 * sqlGrammarStackLimit));
         EXPECT_EQ(p.status.code(), sqlCodeParserStack);
     }
 }

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "commands/commandTable.h"
 #include "daemonRun.h"
 #include "runtime/errnomap.h"
 
@@ -54,20 +54,82 @@ bool hasArgv(const DaemonRun& r, int command, const std::vector<std::string>& ar
            l.compare(l.size() - list.size(), list.size(), list) == 0;
 }
 
+// The forty-two programs as their users know them, written out here and
+// not taken from the table the programs are built from, so that a wrong
+// row there fails this test: command number, where the device name comes
+// from, and the few programs with checks of their own.
+enum class Device { Arg, None, Options };
+enum class Kind { Plain, DaemonState, DetachFs, AlterFileset, ShowFilesets, RootSingle, RootQuiet };
+
+struct Expected {
+    const char* name;
+    int command;
+    Device device;
+    Kind kind;
+};
+
+// clang-format off
+const Expected kFrontEnds[] = {
+    {"makefs",              1, Device::Arg,     Kind::Plain},
+    {"dropfs",              3, Device::Arg,     Kind::Plain},
+    {"showfs",              4, Device::Arg,     Kind::Plain},
+    {"alterfs",             5, Device::Arg,     Kind::Plain},
+    {"dropdisk",            7, Device::Arg,     Kind::Plain},
+    {"swapdisk",            8, Device::Arg,     Kind::Plain},
+    {"alterdisk",           9, Device::Arg,     Kind::Plain},
+    {"showdisks",          10, Device::Arg,     Kind::Plain},
+    {"fsrepair",           11, Device::Arg,     Kind::Plain},
+    {"rebalancefs",        13, Device::Arg,     Kind::Plain},
+    {"fsdebug",            15, Device::Arg,     Kind::Plain},
+    {"freespace",          17, Device::Arg,     Kind::Plain},
+    {"quotaenable",        18, Device::None,    Kind::Plain},
+    {"quotadisable",       19, Device::None,    Kind::Plain},
+    {"quotareport",        21, Device::None,    Kind::Plain},
+    {"quotaedit",          22, Device::None,    Kind::Plain},
+    {"verifyquota",        23, Device::None,    Kind::Plain},
+    {"daemonstate",        24, Device::Options, Kind::DaemonState},
+    {"alterpool",          27, Device::None,    Kind::Plain},
+    {"compactfs",          29, Device::Arg,     Kind::Plain},
+    {"altermanager",       31, Device::None,    Kind::Plain},
+    {"clustershell",       32, Device::None,    Kind::Plain},
+    {"dropsnapshot",       34, Device::Arg,     Kind::Plain},
+    {"restoresnapshot",    35, Device::Arg,     Kind::Plain},
+    {"showsnapshots",      36, Device::Arg,     Kind::RootSingle},
+    {"defaultquotaenable", 37, Device::None,    Kind::Plain},
+    {"defaultquotadisable",38, Device::None,    Kind::Plain},
+    {"defaultquotaedit",   39, Device::None,    Kind::Plain},
+    {"newestsnap",         40, Device::Arg,     Kind::RootQuiet},
+    {"snapdirs",           41, Device::Arg,     Kind::RootQuiet},
+    {"fileident",          43, Device::Arg,     Kind::Plain},
+    {"fscontrol",          44, Device::Arg,     Kind::Plain},
+    {"clusterauth",        45, Device::Arg,     Kind::Plain},
+    {"shareddiskaccess",   48, Device::Arg,     Kind::Plain},
+    {"shareddiskprobe",    49, Device::Arg,     Kind::Plain},
+    {"showpolicy",         51, Device::Arg,     Kind::Plain},
+    {"makefileset",        52, Device::Arg,     Kind::Plain},
+    {"dropfileset",        53, Device::Arg,     Kind::Plain},
+    {"showfilesets",       56, Device::Arg,     Kind::ShowFilesets},
+    {"alterfileset",       57, Device::Arg,     Kind::AlterFileset},
+    {"detachfs",           59, Device::Arg,     Kind::DetachFs},
+    {"reattachfs",         62, Device::None,    Kind::Plain},
+};
+// clang-format on
+static_assert(std::size(kFrontEnds) == 42);
+
 // Arguments each program runs with in the table test.
-std::vector<std::string> argsFor(const CommandRow& row) {
+std::vector<std::string> argsFor(const Expected& row) {
     switch (row.kind) {
-        case FrontEndKind::DaemonState:
+        case Kind::DaemonState:
             return {"-m", "fs1"};
-        case FrontEndKind::DetachFs:
+        case Kind::DetachFs:
             return {"fs1", "-f", "now"};
-        case FrontEndKind::AlterFileset:
+        case Kind::AlterFileset:
             return {"fs1", "fset1", "-t", "a comment"};
-        case FrontEndKind::ShowFilesets:
+        case Kind::ShowFilesets:
             return {"fs1", "-L"};
-        case FrontEndKind::RootCheckSingle:
+        case Kind::RootSingle:
             return {"fs1"};
-        case FrontEndKind::RootCheckQuiet:
+        case Kind::RootQuiet:
             return {"fs1", "-q"};
         default:
             return {"fs1", "-v", "two words"};
@@ -75,18 +137,17 @@ std::vector<std::string> argsFor(const CommandRow& row) {
 }
 
 TEST(FrontEnds, EveryProgramRunsItsCommand) {
-    for (int i = 0; i < commandTableSize; i++) {
-        const CommandRow& row = commandTable[i];
+    for (const Expected& row : kFrontEnds) {
         std::vector<std::string> args = argsFor(row);
         std::vector<std::string> argv = {program(row.name)};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::string device = row.device == DeviceRule::None ? "" : "fs1";
+        std::string device = row.device == Device::None ? "" : "fs1";
 
         // Results differ from program to program: the command number as an
         // internal code, which the program converts to a system number.
         int result = row.command;
         int expected = TARQToSystemErrno(static_cast<Errno>(result));
-        if ((row.kind == FrontEndKind::DaemonState || row.kind == FrontEndKind::DetachFs) &&
+        if ((row.kind == Kind::DaemonState || row.kind == Kind::DetachFs) &&
             (expected == 5 || expected == 48 || expected == 218)) {
             expected = 2;
         }

@@ -1,4 +1,4 @@
-#include "policy/pcStandInCompiler.h"
+#include "pcStandInCompiler.h"
 
 #include <cstring>
 

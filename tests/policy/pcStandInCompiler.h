@@ -3,8 +3,8 @@
 // text) and answers a stand-in statement for it, owned by the rule set like
 // a compiled one. It can be told to fail at a token: the first span that
 // holds a token of that text fails with the chosen code recorded at that
-// token, and the compile answers null. It serves until conditions are
-// compiled by the SQL engine.
+// token, and the compile answers null. A test double: the grammar's tests
+// use it in place of the compiler over the SQL engine.
 #pragma once
 
 #include <cstdint>

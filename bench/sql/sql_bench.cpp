@@ -1,0 +1,216 @@
+// Search conditions in the engine and in SQLite over the same rows.
+//   sql_bench [rows]
+// Each condition is prepared once. "scan": one pass over a table of all
+// rows, counting the rows that qualify. "policy": a one-row table refilled
+// with each row in turn, then open and fetch (the engine), or the row's
+// values bound as parameters of a prepared query (SQLite). The engine's test
+// table hands its cells over as texts, converted per row into the column
+// values a condition uses, so its figures include that conversion.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sql/sqlCode.h"
+#include "sql/sqlQueryRep.h"
+#include "sql/sqlStatusArea.h"
+#include "sql/sqlValue.h"
+#include "testdb.h"
+
+namespace {
+
+struct FileRow {
+    std::string name;
+    int64_t size;
+    std::string mtime;  // YYYY-MM-DD HH:MM:SS
+    int64_t nlink;
+};
+
+std::vector<FileRow> makeRows(int n) {
+    static const char* const kSuffix[] = {".c", ".h", ".log", ".txt", ".o"};
+    std::vector<FileRow> rows;
+    rows.reserve(static_cast<size_t>(n));
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 33;
+    };
+    for (int i = 0; i < n; ++i) {
+        FileRow r;
+        r.name = "file" + std::to_string(next() % 5000) + kSuffix[next() % 5];
+        r.size = static_cast<int64_t>(next() % 1000000);
+        char ts[32];
+        std::snprintf(ts, sizeof ts, "20%02d-%02d-%02d %02d:%02d:%02d",
+                      static_cast<int>(20 + next() % 6), static_cast<int>(1 + next() % 12),
+                      static_cast<int>(1 + next() % 28), static_cast<int>(next() % 24),
+                      static_cast<int>(next() % 60), static_cast<int>(next() % 60));
+        r.mtime = ts;
+        r.nlink = static_cast<int64_t>(1 + next() % 3);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+struct Condition {
+    const char* label;
+    std::string engine;  // WHERE text
+    std::string sqlite;  // WHERE text
+    std::string bound;   // the same over parameters ?1 name, ?2 size, ?3 mtime, ?4 nlink
+};
+
+std::vector<Condition> conditions() {
+    std::string names;
+    for (int i = 0; i < 50; ++i)
+        names += (i ? ", '" : "'") + ("file" + std::to_string(i * 97)) + ".c'";
+    return {
+        {"numeric AND/OR", "WHERE SIZE > 1000 AND SIZE < 500000 OR NLINK = 2",
+         "size > 1000 AND size < 500000 OR nlink = 2", "?2 > 1000 AND ?2 < 500000 OR ?4 = 2"},
+        {"LIKE on a name", "WHERE NAME LIKE 'file1%.log'", "name LIKE 'file1%.log'",
+         "?1 LIKE 'file1%.log'"},
+        {"IN list of 50", "WHERE NAME IN (" + names + ")", "name IN (" + names + ")",
+         "?1 IN (" + names + ")"},
+        {"timestamp", "WHERE MTIME > TIMESTAMP '2023-06-01 00:00:00'",
+         "mtime > '2023-06-01 00:00:00'", "?3 > '2023-06-01 00:00:00'"},
+    };
+}
+
+using Clock = std::chrono::steady_clock;
+
+double nsPerRow(Clock::time_point start, size_t rows) {
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+           static_cast<double>(rows);
+}
+
+testRow cells(const FileRow& r) {
+    return {r.name, std::to_string(r.size), r.mtime, std::to_string(r.nlink)};
+}
+
+void fail(const char* what, int32_t code) {
+    std::fprintf(stderr, "sql_bench: %s failed with %d\n", what, code);
+    std::exit(1);
+}
+
+struct Engine {
+    testDatabase db;
+    sqlStatusArea area;
+    sqlQueryRep* q = nullptr;
+
+    explicit Engine(const std::vector<FileRow>& rows) {
+        testTableDef files;
+        files.name = "FILES";
+        files.columns = {{"NAME", sqlTypeVarchar, 300},
+                         {"SIZE", sqlTypeLargeInt},
+                         {"MTIME", sqlTypeTimestamp},
+                         {"NLINK", sqlTypeInteger}};
+        for (const FileRow& r : rows) files.rows.push_back(cells(r));
+        testTableDef one = files;
+        one.name = "ONE";
+        one.rows.clear();
+        one.oneRow = true;
+        db.addTable("B", files);
+        db.addTable("B", one);
+        q = sqlQueryRep::create(&db, &area);
+    }
+    ~Engine() { sqlQueryRep::destroy(q); }
+
+    void prepare(const std::string& text, const char* table) {
+        if (q->prepareCondition("B", table, text.data(), static_cast<int32_t>(text.size()), 0) != 0)
+            fail(text.c_str(), area.code());
+    }
+    int32_t open() { return q->open(fcDate(2024, 2, 29), fcTime(13, 14, 15, 0), 0, "bench"); }
+};
+
+struct Lite {
+    sqlite3* db = nullptr;
+    explicit Lite(const std::vector<FileRow>& rows) {
+        sqlite3_open(":memory:", &db);
+        exec("CREATE TABLE files(name TEXT, size INTEGER, mtime TEXT, nlink INTEGER)");
+        exec("BEGIN");
+        sqlite3_stmt* ins = prepare("INSERT INTO files VALUES (?1, ?2, ?3, ?4)");
+        for (const FileRow& r : rows) {
+            bind(ins, r);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        exec("COMMIT");
+    }
+    ~Lite() { sqlite3_close(db); }
+    void exec(const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql, -1);
+    }
+    sqlite3_stmt* prepare(const std::string& sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            fail(sql.c_str(), -1);
+        return s;
+    }
+    static void bind(sqlite3_stmt* s, const FileRow& r) {
+        sqlite3_bind_text(s, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, r.size);
+        sqlite3_bind_text(s, 3, r.mtime.data(), static_cast<int>(r.mtime.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 4, r.nlink);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const std::vector<FileRow> rows = makeRows(n);
+    Engine engine(rows);
+    Lite lite(rows);
+    std::printf("%-16s %-7s %10s %10s %7s %9s\n", "condition", "pattern", "engine ns", "sqlite ns",
+                "ratio", "rows");
+    for (const Condition& c : conditions()) {
+        // Scan of the whole table.
+        engine.prepare(c.engine, "FILES");
+        auto start = Clock::now();
+        if (engine.open() != 0) fail("open", engine.area.code());
+        size_t hitsEngine = 0;
+        while (engine.q->fetch() == 0) ++hitsEngine;
+        if (engine.area.code() != sqlCodeNoData) fail("fetch", engine.area.code());
+        const double engineScan = nsPerRow(start, rows.size());
+
+        sqlite3_stmt* s = lite.prepare("SELECT 1 FROM files WHERE " + c.sqlite);
+        start = Clock::now();
+        size_t hitsLite = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) ++hitsLite;
+        const double liteScan = nsPerRow(start, rows.size());
+        sqlite3_finalize(s);
+        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", c.label, "scan", engineScan,
+                    liteScan, engineScan / liteScan, hitsEngine,
+                    hitsEngine == hitsLite ? "" : " (counts differ)");
+
+        // The policy pattern: one row at a time.
+        engine.prepare(c.engine, "ONE");
+        start = Clock::now();
+        hitsEngine = 0;
+        for (const FileRow& r : rows) {
+            engine.db.setOneRow("B", "ONE", cells(r));
+            if (engine.open() != 0) fail("open", engine.area.code());
+            if (engine.q->fetch() == 0) ++hitsEngine;
+        }
+        const double enginePolicy = nsPerRow(start, rows.size());
+
+        // SQLite's nearest equivalent: the row's values bound as the
+        // parameters of a prepared query without a table.
+        s = lite.prepare("SELECT 1 WHERE " + c.bound);
+        start = Clock::now();
+        hitsLite = 0;
+        for (const FileRow& r : rows) {
+            Lite::bind(s, r);
+            if (sqlite3_step(s) == SQLITE_ROW) ++hitsLite;
+            sqlite3_reset(s);
+        }
+        const double litePolicy = nsPerRow(start, rows.size());
+        sqlite3_finalize(s);
+        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", c.label, "policy", enginePolicy,
+                    litePolicy, enginePolicy / litePolicy, hitsEngine,
+                    hitsEngine == hitsLite ? "" : " (counts differ)");
+    }
+    return 0;
+}

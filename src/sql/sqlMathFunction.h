@@ -1,0 +1,93 @@
+// Arithmetic nodes: the binary operators + - * / % (and MOD), unary minus
+// and ** (POWER).
+//
+// The binary node decides at bind, from its two operand types, its result
+// type and how it computes: number arithmetic, date-time plus or minus an
+// interval, interval arithmetic, or the difference of two date-times (with
+// a character operand converted per row). A chain nested on the left
+// (a + b + c ...) binds, evaluates and resets along its left spine in a
+// loop, so its depth costs no stack.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/sqlFunction.h"
+
+class sqlMathFunction : public sqlFunction {
+  public:
+    sqlMathFunction(sqlQueryRep* statement, int32_t token, int32_t operation, sqlFunction* left,
+                    sqlFunction* right);
+
+    // The interval written after a difference, (a - b) DAY TO SECOND.
+    void setResultInterval(sqlValueBase* interval);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override;
+
+    // 0 / -1: result type, computation mode and operand exchange.
+    int32_t resolveType();
+    // A new interval for the difference of two values of v's date-time type.
+    sqlValueBase* differenceType(const sqlValueBase& v, int32_t fractionalPrecision);
+
+    int32_t operation() const { return operation_; }
+    sqlFunction* left() const { return left_; }
+    sqlFunction* right() const { return right_; }
+    int32_t differenceMode() const { return differenceMode_; }
+
+  private:
+    // Binds the right operand and decides the type, the left operand being
+    // bound already.
+    int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped);
+    // Evaluates the operands (the spine operand is evaluated already) and
+    // computes.
+    int32_t evaluateOwn();
+    int32_t compute();
+    void resetOwn();
+
+    int32_t operation_;
+    sqlFunction* left_;
+    sqlFunction* right_;
+    sqlValueBase* resultInterval_ = nullptr;
+    sqlValueBase* natural_ = nullptr;
+    int32_t differenceMode_ = 0;
+    int32_t negateAfter_ = 0;
+    sqlValueBase* differenceOperand_ = nullptr;
+    sqlValueBase* conversionTarget_ = nullptr;
+    // The left-spine walk: the operand that was the left one when the node
+    // was made (when it is an arithmetic node) and the node above.
+    sqlMathFunction* spineChild_ = nullptr;
+    sqlMathFunction* spineParent_ = nullptr;
+    int32_t bound_ = 0;
+};
+
+class sqlNegateFunction : public sqlFunction {
+  public:
+    sqlNegateFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override { return "-"; }
+
+  private:
+    sqlFunction* operand_;
+};
+
+class sqlPowerFunction : public sqlFunction {
+  public:
+    sqlPowerFunction(sqlQueryRep* statement, int32_t token, sqlFunction* left, sqlFunction* right);
+
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t accumulate(int32_t newGroup) override;
+    int32_t evaluate() override;
+    void reset() override;
+    const char* getName() const override { return "**"; }
+
+  private:
+    sqlFunction* left_;
+    sqlFunction* right_;
+};

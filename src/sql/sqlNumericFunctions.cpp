@@ -1,0 +1,210 @@
+#include "sql/sqlNumericFunctions.h"
+
+#include <cstdlib>
+
+#include "sql/sqlCode.h"
+#include "sql/sqlMathRules.h"
+#include "sql/sqlOperand.h"
+#include "sql/sqlQueryRep.h"
+#include "sql/sqlValue.h"
+
+namespace {
+
+// -323 unless the operand is a number or an interval.
+int32_t checkNumericOrInterval(sqlQueryRep* q, sqlFunction* operand) {
+    sqlValueBase* v = operand->resultValue();
+    if (sqlValueBase::isNumeric(*v) || sqlValueBase::isInterval(*v)) return 0;
+    q->setValueError(sqlCodeNumericOrIntervalExpected, operand->token(), v, operand->getName());
+    return -1;
+}
+
+}  // namespace
+
+// ---- ABS ----
+
+sqlAbsFunction::sqlAbsFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand)
+    : sqlFunction(statement, sqlFnAbs, token), operand_(operand) {
+    constant_ = operand_->isConstant();
+    hasAggregate_ = operand_->hasAggregate();
+}
+
+int32_t sqlAbsFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+    if (operand_->bind(scope, inAggregate, grouped) != 0) return -1;
+    if (checkNumericOrInterval(statement_, operand_) != 0) return -1;
+    sqlValueBase* v = operand_->resultValue();
+    result_ = sqlValueBase::isSmallInt(*v) ? sqlCreateValue(statement_, sqlTypeInteger, 0, 0)
+                                           : v->clone();
+    cost_ = operand_->cost() + 2;
+    if (constant_) return evaluate();
+    return 0;
+}
+
+int32_t sqlAbsFunction::accumulate(int32_t newGroup) {
+    return sqlAccumulateOperands(newGroup, &operand_, 1);
+}
+
+int32_t sqlAbsFunction::evaluate() {
+    if (sqlEvaluateOperand(operand_) != 0) return -1;
+    if (sqlOperandIsNull(operand_)) {
+        result_->setNull();
+        return 0;
+    }
+    sqlValueBase* v = operand_->resultValue();
+    if (result_->assignFrom(*v) != 0 || (v->sign() < 0 && result_->negate() != 0)) {
+        statement_->setCodeAtToken(sqlCodeOverflow, token_, getName());
+        return -1;
+    }
+    return 0;
+}
+
+void sqlAbsFunction::reset() { operand_->reset(); }
+
+// ---- SIGN ----
+
+sqlSignFunction::sqlSignFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand)
+    : sqlFunction(statement, sqlFnSign, token), operand_(operand) {
+    constant_ = operand_->isConstant();
+    hasAggregate_ = operand_->hasAggregate();
+}
+
+int32_t sqlSignFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+    if (operand_->bind(scope, inAggregate, grouped) != 0) return -1;
+    if (checkNumericOrInterval(statement_, operand_) != 0) return -1;
+    result_ = sqlCreateValue(statement_, sqlTypeInteger, 0, 0);
+    cost_ = operand_->cost() + 2;
+    if (constant_) return evaluate();
+    return 0;
+}
+
+int32_t sqlSignFunction::accumulate(int32_t newGroup) {
+    return sqlAccumulateOperands(newGroup, &operand_, 1);
+}
+
+int32_t sqlSignFunction::evaluate() {
+    if (sqlEvaluateOperand(operand_) != 0) return -1;
+    if (sqlOperandIsNull(operand_)) {
+        result_->setNull();
+        return 0;
+    }
+    result_->setInteger(operand_->resultValue()->sign());
+    return 0;
+}
+
+void sqlSignFunction::reset() { operand_->reset(); }
+
+// ---- SQRT, EXP, LOG, LOG10, RAND ----
+
+sqlMathUtil1Function::sqlMathUtil1Function(sqlQueryRep* statement, int32_t token, int32_t function,
+                                           sqlFunction* operand)
+    : sqlFunction(statement, sqlFnMathUtil1, token), function_(function), operand_(operand) {
+    constant_ = operand_ != nullptr && function_ != sqlMathRand && operand_->isConstant();
+    hasAggregate_ = operand_ != nullptr && operand_->hasAggregate();
+}
+
+const char* sqlMathUtil1Function::getName() const {
+    switch (function_) {
+        case sqlMathSqrt:
+            return "SQRT";
+        case sqlMathExp:
+            return "EXP";
+        case sqlMathLog:
+            return "LOG";
+        case sqlMathLog10:
+            return "LOG10";
+        case sqlMathRand:
+            return "RAND";
+        default:
+            return "unknown";
+    }
+}
+
+int32_t sqlMathUtil1Function::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+    if (operand_ != nullptr) {
+        if (operand_->bind(scope, inAggregate, grouped) != 0) return -1;
+        if (!sqlValueBase::isNumeric(*operand_->resultValue())) {
+            statement_->setValueError(sqlCodeNumericExpected, operand_->token(),
+                                      operand_->resultValue(), operand_->getName());
+            return -1;
+        }
+    }
+    result_ = sqlCreateValue(statement_, sqlTypeDouble, 0, 0);
+    cost_ = (operand_ != nullptr ? operand_->cost() : 0) + 2;
+    if (constant_) return evaluate();
+    return 0;
+}
+
+int32_t sqlMathUtil1Function::accumulate(int32_t newGroup) {
+    return operand_ == nullptr ? 0 : sqlAccumulateOperands(newGroup, &operand_, 1);
+}
+
+int32_t sqlMathUtil1Function::evaluate() {
+    double x = 0;
+    if (operand_ != nullptr) {
+        if (sqlEvaluateOperand(operand_) != 0) return -1;
+        if (sqlOperandIsNull(operand_)) {
+            result_->setNull();
+            return 0;
+        }
+        if (operand_->resultValue()->getDouble(x) != 0) {
+            statement_->setCodeAtToken(sqlCodeOverflow, token_, getName());
+            return -1;
+        }
+    }
+    double r = 0;
+    if (function_ == sqlMathRand) {
+        if (operand_ != nullptr) srandom(sqlRandSeed(x));
+        r = static_cast<double>(random()) / 2147483647.0;
+    } else if (sqlMathUtilCompute(function_, x, &r) != 0) {
+        statement_->setValueErrorAt(sqlCodeInvalidArgument, operand_->token(),
+                                    operand_->resultValue(), token_, getName());
+        return -1;
+    }
+    if (result_->setDouble(r) != 0) {
+        statement_->setCodeAtToken(sqlCodeOverflow, token_, getName());
+        return -1;
+    }
+    return 0;
+}
+
+void sqlMathUtil1Function::reset() {
+    if (operand_ != nullptr) operand_->reset();
+}
+
+// ---- COUNTER ----
+
+sqlCounterFunction::sqlCounterFunction(sqlQueryRep* statement, int32_t token, sqlFunction* start,
+                                       int32_t descending)
+    : sqlFunction(statement, sqlFnCounter, token),
+      startExpression_(start),
+      step_(descending ? -1 : 1) {
+    hasAggregate_ = start != nullptr && start->hasAggregate();
+}
+
+int32_t sqlCounterFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+    start_ = 0;
+    if (startExpression_ != nullptr) {
+        if (startExpression_->bind(scope, inAggregate, grouped) != 0) return -1;
+        sqlValueBase* v = startExpression_->resultValue();
+        if (!startExpression_->isConstant() || !sqlValueBase::isInteger(*v) || v->isNull()) {
+            statement_->setCodeAtToken(sqlCodeIntegerConstantExpected, startExpression_->token(),
+                                       startExpression_->getName());
+            return -1;
+        }
+        start_ = v->integerValue();
+    }
+    current_ = start_;
+    result_ = sqlCreateValue(statement_, sqlTypeInteger, 0, 0);
+    cost_ = 2;
+    return 0;
+}
+
+int32_t sqlCounterFunction::evaluate() {
+    result_->setInteger(current_);
+    current_ = sqlCounterStep(current_, step_);
+    return 0;
+}
+
+void sqlCounterFunction::reset() {
+    current_ = start_;
+    if (startExpression_ != nullptr) startExpression_->reset();
+}
