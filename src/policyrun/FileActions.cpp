@@ -198,6 +198,18 @@ int fcntlErrReasonMsg(char* buf, size_t size, const char* poolName, int reason, 
     return static_cast<size_t>(n) >= size ? static_cast<int>(size) : n;
 }
 
+void primeInodeLookup(const char* fsPath) {
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(fsPath);
+    if (h == nullptr) return;
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    if (scan != nullptr) {
+        const tarq_iattr_t* ia = nullptr;
+        if (tarq_seek_inode(scan, 0) == 0) tarq_next_inode(scan, 1, &ia);
+        tarq_close_inodescan(scan);
+    }
+    tarq_free_fssnaphandle(h);
+}
+
 FileActor::FileActor(const char* fsPath) : fsPath_(fsPath) {}
 
 FileActor::~FileActor() {

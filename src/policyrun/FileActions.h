@@ -35,6 +35,11 @@ int buildFcntlRequest(char* buf, const char* toPool, int dataCode, int metaCode,
 int fcntlErrReasonMsg(char* buf, size_t size, const char* poolName, int reason, int value1,
                       int value2);
 
+// One inode lookup on the file system of fsPath before several executor
+// threads start looking files up: a library that learns a tree's inodes on
+// first use then does so once, on this thread.
+void primeInodeLookup(const char* fsPath);
+
 class FileActor {
   public:
     // fsPath: the file system's path that every directory path lies under

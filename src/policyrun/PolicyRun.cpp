@@ -8,6 +8,7 @@
 #include "policyrun/DirWalk.h"
 #include "policyrun/Executors.h"
 #include "policyrun/Fatal.h"
+#include "policyrun/FileActions.h"
 #include "policyrun/HelperLaunch.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
@@ -322,6 +323,7 @@ void PolicyRun::execute() {
         service_->unlock();
     }
     if (service_ == nullptr || !prDebug(DEBUG_MASTER_SERVES_ONLY)) {
+        if (s_.execute && !prDebug(DEBUG_DISPLAY)) primeInodeLookup(fsPath_.text());
         pdrExecuteMulti group(prShared.threadCount, fsPath_.text(), &source, nameReader_,
                               s_.restripe, nullptr, s_.execute);
         group.start();

@@ -16,6 +16,7 @@
 
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
+#include "policyrun/FileActions.h"
 #include "policyrun/Inode2NameDB.h"
 #include "policyrun/PDRWriter.h"
 #include "policyrun/SharedSettings.h"
@@ -397,6 +398,7 @@ int XService::client(const char* host, int port, bool execute) {
                 }
             }
             if (rc == 0) {
+                if (execute && !prDebug(DEBUG_DISPLAY)) primeInodeLookup(fsPath.text());
                 ClientReport report(w, peer.c_str(), &source);
                 Inode2DirPathname noNames;
                 pdrExecuteMulti group(prShared.threadCount, fsPath.text(), &source, &noNames,
