@@ -29,3 +29,26 @@ echo
 echo "== policyrun $root/projects -d 0x50 -m 2   (one-pass name listing of a subtree)"
 echo
 build/bin/policyrun "$root/projects" -d 0x50 -m 2 -L 0 2>&1 | grep -v '^policyrun: driver revision'
+cat >"$work/policy" <<'POL'
+RULE 'cool' MIGRATE FROM POOL 'system' THRESHOLD(1,0) TO POOL 'gold'
+RULE 'tidy' DELETE FROM POOL 'gold' FOR FILESET('projects')
+POL
+echo
+echo "== the policy"
+echo
+cat "$work/policy"
+echo
+echo "== policyrun $root -P policy -I test -L 2 -m 4   (what a run would do)"
+echo
+build/bin/policyrun "$root" -P "$work/policy" -I test -L 2 -m 4 2>&1 | sed "s|$root/||g" |
+  grep -v '^policyrun: driver revision'
+echo
+echo "== policyrun $root -P policy -L 2 -m 4   (doing it)"
+echo
+build/bin/policyrun "$root" -P "$work/policy" -L 2 -m 4 2>&1 | sed "s|$root/||g" |
+  grep -v '^policyrun: driver revision'
+echo
+echo "== policyrun $root -P policy -I test -m 4   (afterwards: the utilisation as predicted)"
+echo
+build/bin/policyrun "$root" -P "$work/policy" -I test -m 4 2>&1 | sed "s|$root/||g" |
+  grep -v '^policyrun: driver revision'

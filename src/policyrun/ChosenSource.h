@@ -7,6 +7,9 @@
 #include "policyrun/MutexThing.h"
 
 class PDRReader;
+class ChosenSource;
+struct ChosenRecord;
+int nextChosenRecord(ChosenSource* source, ChosenRecord& out);
 
 class ChosenSource : public CondyThing {
   public:
@@ -22,6 +25,7 @@ class ChosenSource : public CondyThing {
     PDRReader* reader() const { return reader_; }
 
   protected:
+    friend int nextChosenRecord(ChosenSource* source, ChosenRecord& out);
     PDRReader* reader_;  // not owned
     int status_ = 0;
 };

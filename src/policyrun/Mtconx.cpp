@@ -100,8 +100,16 @@ void acceptLoop(Mtconx* service) {
         socklen_t plen = sizeof conn.peer;
         conn.socket = accept4(fd, reinterpret_cast<sockaddr*>(&conn.peer), &plen, SOCK_CLOEXEC);
         if (conn.socket < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            socketError("accept", "", errno);
+            int err = errno;
+            if (err == EINTR) continue;
+            // A connection that went away, or descriptors or buffers
+            // running short for a moment: try again shortly.
+            if (err == ECONNABORTED || err == EMFILE || err == ENFILE || err == ENOBUFS ||
+                err == ENOMEM || err == EPROTO) {
+                usleep(100 * 1000);
+                continue;
+            }
+            socketError("accept", "", err);
             close(fd);
             return;
         }
@@ -110,9 +118,19 @@ void acceptLoop(Mtconx* service) {
         service->queueLock.unlock();
         pthread_t id;
         int rc = createThread(&id, nullptr, connectionThreadEntry, service);
-        if (rc != 0)
+        if (rc != 0) {
             fprintf(stderr, nlsGetMsg(27, 173, "Error on pthread_create #%d: %s\n"), -conn.socket,
                     strerror(rc));
+            // Nobody would serve it: the helper sees the connection end.
+            service->queueLock.lock();
+            AcceptedConnection last{-1, {}};
+            if (!service->p_accepts.empty()) {
+                last = service->p_accepts.back();
+                service->p_accepts.pop_back();
+            }
+            service->queueLock.unlock();
+            if (last.socket >= 0) close(last.socket);
+        }
     }
 }
 

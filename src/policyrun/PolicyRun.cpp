@@ -1,14 +1,20 @@
 #include "policyrun/PolicyRun.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "policy/pcRule.h"
+#include "policyrun/DecisionScan.h"
 #include "policyrun/DirWalk.h"
+#include "policyrun/Executors.h"
 #include "policyrun/Fatal.h"
+#include "policyrun/FileActions.h"
 #include "policyrun/HelperLaunch.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/MigPolicyMTDR.h"
 #include "policyrun/PDRWriter.h"
+#include "policyrun/PDRWriterXHelper.h"
 #include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/SimpFileListMTDR.h"
@@ -33,7 +39,11 @@ PolicyRun::~PolicyRun() {
     delete collector_;
     delete stash_;
     delete mainVisitor_;
+    // The decision lists' writers and readers after the visitor.
     delete weightedWriter_;
+    delete chosenWriter_;
+    delete weightedReader_;
+    delete chosenReader_;
 }
 
 bool PolicyRun::onePass() const { return prDebug(DEBUG_ONE_PASS); }
@@ -56,6 +66,15 @@ void PolicyRun::keepResult(int code) {
 }
 
 int PolicyRun::run() {
+    int rc = runPhases();
+    // A master that ends without executing (a listing mode, -I test, a
+    // failed load) still ends its service: connected helpers get the end of
+    // the list, and no helper outlives the run.
+    if (service_ != nullptr && !serviceDone_) endServiceUnused(service_);
+    return rc;
+}
+
+int PolicyRun::runPhases() {
     int rc = readCurrentPools();
     if (rc != 0) return rc;
     if (s_.role == RunRole::Master) {
@@ -241,29 +260,100 @@ int PolicyRun::weightedListSort() {
 
 void PolicyRun::decisionScan() {
     // The chosen-list writer (the display writer with -I test) and the
-    // weighted-list reader are made and registered here.
+    // weighted-list reader.
+    if (!s_.execute)
+        chosenWriter_ = new PDRWriterDisplay(fsPath_.text(), nameReader_, stdout);
+    else if (inMemory())
+        chosenWriter_ = new PDRWriterVM(&chosenList_, onePass());
+    else
+        chosenWriter_ = new PDRFileListWriter(fcString(s_.chosenListPath.c_str()),
+                                              s_.recordTerminator, false, false);
+    registerCleanable(chosenWriter_);
+    if (inMemory())
+        weightedReader_ = new PDRReaderVM(&weightedList_);
+    else
+        weightedReader_ =
+            new PDRFileListReader(fcString(s_.weightedListPath.c_str()), s_.recordTerminator);
+    registerCleanable(weightedReader_);
+
     phaseBegins("pdrScan", "pdrScan begins");
-    // The decision scan chooses records into the chosen list against the
-    // predicted pool map; then the chosen-list writer is closed.
+    int count = policyVisitor_->ruleCount();
+    std::vector<ScanRule> rules(static_cast<size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; i++) {
+        const pcMigrateRule* rule = policyVisitor_->package().rules().migrateRule(i);
+        if (rule == nullptr) continue;
+        rules[static_cast<size_t>(i)].thresholdLow = rule->thresholdLow();
+        rules[static_cast<size_t>(i)].limit = rule->limit();
+    }
+    // Its result neither changes the run's result nor stops the run: what
+    // was chosen is executed.
+    pdrScan(fsPath_.text(), weightedReader_, chosenWriter_, rules, predictedPools_);
+    RuleStats* stats = policyVisitor_->ruleStats();
+    for (int i = 0; i < count && stats != nullptr; i++) {
+        stats[i].chosen += rules[static_cast<size_t>(i)].chosen;
+        stats[i].kbChosen += rules[static_cast<size_t>(i)].kbChosen;
+        stats[i].kbIllPlaced += rules[static_cast<size_t>(i)].kbIllPlaced;
+    }
+    chosenWriter_->close();
     timingLine("pdrScan done");
-    // Then the weighted-list writer is deleted with its work file, and the
-    // rule summary with the predicted pools is printed with any report bit.
+    checkStdout(false);
+    // The weighted list goes with its writer (kept with -d 0x20).
+    delete weightedWriter_;
+    weightedWriter_ = nullptr;
+    if (prShared.reportFlags != 0) {
+        policyVisitor_->printSummary(stdout, predictedPools_);
+        checkStdout(false);
+    }
 }
 
 void PolicyRun::execute() {
-    // The chosen-list reader and the chosen source over it are made here.
+    if (inMemory())
+        chosenReader_ = new PDRReaderVM(&chosenList_);
+    else
+        chosenReader_ =
+            new PDRFileListReader(fcString(s_.chosenListPath.c_str()), s_.recordTerminator);
+    registerCleanable(chosenReader_);
+    ChosenSource source(chosenReader_);
     phaseBegins("pdrExecute", "pdrExecute begins");
     if (service_ != nullptr) {
-        // The service receives the chosen source and the run's name reader
-        // under its lock; serving threads waiting for them wake up.
+        // Serving threads waiting for the chosen source wake up.
         service_->lock();
+        service_->chosen = &source;
+        service_->nameReader = nameReader_;
         service_->broadcast();
         service_->unlock();
     }
-    // Unless a master serves only (-d 0x400), the executor group runs here.
-    if (service_ != nullptr) waitServiceDone(service_);
+    if (service_ == nullptr || !prDebug(DEBUG_MASTER_SERVES_ONLY)) {
+        if (s_.execute && !prDebug(DEBUG_DISPLAY)) primeInodeLookup(fsPath_.text());
+        pdrExecuteMulti group(prShared.threadCount, fsPath_.text(), &source, nameReader_,
+                              s_.restripe, nullptr, s_.execute);
+        group.start();
+        group.join();
+        if (prDebug(DEBUG_THREAD_STATS))
+            fprintf(stderr, "Group total for threads:\t%llu\n",
+                    static_cast<unsigned long long>(group.total()));
+    }
+    if (service_ != nullptr) {
+        waitServiceDone(service_);
+        // No serving thread touches the source from here on.
+        service_->lock();
+        service_->chosen = nullptr;
+        service_->nameReader = nullptr;
+        service_->unlock();
+        serviceDone_ = true;
+    }
     timingLine("pdrExecute done");
-    // Then the totals line of the executed records.
+    if (prReport(REPORT_SUMMARY)) {
+        uint64_t failed = chosenReader_->failures();
+        uint64_t read = chosenReader_->readCount();
+        fprintf(stdout,
+                nlsGetMsg(27, 118,
+                          "A total of %llu files have been migrated and/or deleted; %llu "
+                          "'skipped' files and/or errors.\n"),
+                static_cast<unsigned long long>(read >= failed ? read - failed : 0),
+                static_cast<unsigned long long>(failed));
+    }
+    checkStdout(false);
 }
 
 void PolicyRun::finish() {

@@ -18,6 +18,7 @@ class Inode2NameDBReader;
 class pcStashWriterMap;
 class MigPolicyMTDR;
 class PDRWriter;
+class PDRReader;
 
 class PolicyRun {
   public:
@@ -36,6 +37,7 @@ class PolicyRun {
   private:
     // Each phase step; a non-zero result of a step that ends the run is
     // returned by run() at once.
+    int runPhases();
     int readCurrentPools();
     int startService();
     void reportCurrentPools();
@@ -70,6 +72,13 @@ class PolicyRun {
     MTDR* mainVisitor_ = nullptr;
     MigPolicyMTDR* policyVisitor_ = nullptr;
     PDRWriter* weightedWriter_ = nullptr;
+    // The decision scan's writer of the chosen records (the display writer
+    // with -I test) and the readers of the two lists.
+    PDRWriter* chosenWriter_ = nullptr;
+    PDRReader* weightedReader_ = nullptr;
+    PDRReader* chosenReader_ = nullptr;
+    // The master's service has been ended (after the execution).
+    bool serviceDone_ = false;
     // The in-memory decision lists of -d 0x8.
     PDRList weightedList_;
     PDRList chosenList_;

@@ -36,8 +36,8 @@ class EndedSource : public ChosenSource {
 };
 }  // namespace
 
-TEST(Listener, BindsAnyPortAndClosesConnectionsOfTheBaseService) {
-    auto* service = new XService(0, true, fcString("/fs"), "localhost");
+TEST(Listener, BindsAnyPortAndClosesConnectionsOfTheBaseListener) {
+    auto* service = new Mtconx(0);
     ASSERT_EQ(startListener(service), 0);
     service->lock();
     int port = service->port;

@@ -71,7 +71,31 @@ Loaded policy rules from $P.
 Evaluating MIGRATE/DELETE/EXCLUDE rules with CURRENT_TIMESTAMP = 2024-03-05@13:45:07 UTC
 parsed 0 Placement Rules, 3 Migrate/Delete/Exclude Rules
 Directories scan: 5 files, 3 directories, 0 other objects, 0 'skipped' files and/or errors."
-tail="Inodes scan: 5 files, 0 'skipped' files and/or errors."
+# After the scan, the decision scan chooses every candidate (the pools stay
+# within the THRESHOLD and the default LIMIT): with -I test the chosen
+# records in weight order at -L 2 and above, then the rule summary and the
+# predicted utilisation.
+mkb=$(($(kb a) + $(kb core)))
+dkb=$(kb sub/x/core)
+chosen="WEIGHT(inf) DELETE $FS/sub/x/core
+$(for f in $(in_inode_order); do case "$f" in
+  a | core) echo "WEIGHT($(kb $f).000000) MIGRATE $FS/$f TO POOL data REPLICATE(2)" ;;
+esac; done)"
+summary="Summary of Rule Applicability and File Choices:
+ Rule#	Hit_Cnt	Chosen	KB_Chosen	KB_Ill	Rule
+  0	1	0	0	0	RULE 'x' EXCLUDE FROM POOL 'data' FOR FILESET(.)
+  1	1	1	$dkb	0	RULE 'd' DELETE FROM POOL 'system' FOR FILESET(.)
+  2	2	2	$mkb	0	RULE 'm' MIGRATE FROM POOL 'system' THRESHOLD(80,50) TO POOL 'data' REPLICATE(2)
+TARQ Policy Decisions and File Choice Totals:
+ Chose to migrate ${mkb}KB: 2 of 2 candidates;
+ Chose to delete ${dkb}KB: 1 of 1 candidates;
+ 0KB of chosen data is illplaced or illreplicated;
+Predicted Data Pool Utilization in KB and %:
+$(awk -v d=$((100 + 2 * mkb)) -v s=$((800 - mkb - dkb)) \
+  'BEGIN { printf "data\t%d\t2000\t%f%%\nsystem\t%d\t1000\t%f%%", d, d * 100 / 2000, s, s * 100 / 1000 }')"
+tail="Inodes scan: 5 files, 0 'skipped' files and/or errors.
+$chosen
+$summary"
 
 for level in 3 4 5 6; do
   run_pr fs1 -P "$P" -I test -L $level -m 1 -D $D
@@ -86,6 +110,12 @@ done
 run_pr fs1 -P "$P" -I test -L 2 -m 1 -D $D
 expect_eq "-L 2: output" "$out" "$head
 $tail"
+
+# At -L 1 the summary without the chosen records.
+run_pr fs1 -P "$P" -I test -L 1 -m 1 -D $D
+expect_eq "-L 1: output" "$out" "$head
+Inodes scan: 5 files, 0 'skipped' files and/or errors.
+$summary"
 
 # Every mode makes the same decisions: the same lines, and the same sorted
 # weighted lists in the work-file modes (kept with -d 0x20).

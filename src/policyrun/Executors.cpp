@@ -1,0 +1,96 @@
+#include "policyrun/Executors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "policyrun/PDRWriter.h"
+#include "policyrun/PDRWriterExec.h"
+#include "policyrun/PDRWriterXHelper.h"
+#include "policyrun/SharedSettings.h"
+#include "runtime/nls.h"
+
+namespace {
+
+const char* copyText(char* dst, size_t size, const char* src) {
+    if (src == nullptr) return nullptr;
+    size_t n = std::strlen(src);
+    if (n >= size) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+    return dst;
+}
+
+}  // namespace
+
+int nextChosenRecord(ChosenSource* source, ChosenRecord& out) {
+    source->lock();
+    int& status = source->status_;
+    int rc = status;
+    if (rc == 0) {
+        PDR r;
+        rc = source->reader()->read(r);
+        if (rc != 0) {
+            status = rc;
+            source->broadcast();
+        } else {
+            // The reader reuses its buffers at the next read.
+            out.pdr = r;
+            out.pdr.dirPath = copyText(out.text.dirPath, sizeof out.text.dirPath, r.dirPath);
+            out.pdr.name = copyText(out.text.name, sizeof out.text.name, r.name);
+            out.pdr.fromPool = copyText(out.text.fromPool, sizeof out.text.fromPool, r.fromPool);
+            out.pdr.toPool = copyText(out.text.toPool, sizeof out.text.toPool, r.toPool);
+            if (out.pdr.name == nullptr) out.pdr.name = "";
+            if (out.pdr.fromPool == nullptr) out.pdr.fromPool = "";
+            if (out.pdr.toPool == nullptr) out.pdr.toPool = "";
+        }
+    }
+    source->unlock();
+    return rc;
+}
+
+void countChosenFailure(ChosenSource* source) {
+    source->lock();
+    source->reader()->countFailure();
+    source->unlock();
+}
+
+int pdrExecuteMulti::run() {
+    int id = next_.fetch_add(1);
+    std::unique_ptr<PDRWriter> writer;
+    if (!execute_ || prDebug(DEBUG_DISPLAY))
+        writer.reset(new PDRWriterDisplay(start_, names_, stdout));
+    else
+        writer.reset(new PDRWriterExec(start_, names_, restripe_));
+    auto rec = std::make_unique<ChosenRecord>();
+    int previous = 0;
+    int end = 0;
+    for (;;) {
+        if (report_ != nullptr) {
+            end = report_->report(previous);
+            if (end != 0) {
+                if (end == EPIPE) end = 0;
+                break;
+            }
+        }
+        end = nextChosenRecord(source_, *rec);
+        if (end != 0) {
+            if (end == PDR_END) end = 0;
+            break;
+        }
+        previous = 1;
+        if (writer->write(rec->pdr) != 0) {
+            countChosenFailure(source_);
+            previous = -1;
+        }
+    }
+    if (end != 0) fprintf(stderr, nlsGetMsg(27, 191, "Error during policy execution (%d)\n"), end);
+    if (prDebug(DEBUG_THREAD_STATS))
+        fprintf(stderr, "Thread %d:\t%llu\n", id,
+                static_cast<unsigned long long>(writer->written()));
+    lock();
+    total_ += writer->written();
+    unlock();
+    return 0;
+}

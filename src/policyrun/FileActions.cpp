@@ -1,0 +1,402 @@
+#include "policyrun/FileActions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "policyrun/FormatReplicate.h"
+#include "policyrun/SharedSettings.h"
+#include "runtime/nls.h"
+#include "tarq.h"
+
+namespace {
+
+void put32(char* buf, size_t off, int32_t v) { std::memcpy(buf + off, &v, 4); }
+int32_t get32(const char* buf, size_t off) {
+    int32_t v;
+    std::memcpy(&v, buf + off, 4);
+    return v;
+}
+
+// Offsets of the hints a request holds (0 when absent).
+struct HintOffsets {
+    size_t repl = 0, pool = 0, restripe = 0;
+};
+
+HintOffsets hintOffsets(const char* buf) {
+    HintOffsets h;
+    int32_t total = get32(buf, 0);
+    for (int32_t off = 16; off + 8 <= total;) {
+        int32_t len = get32(buf, static_cast<size_t>(off));
+        int32_t code = get32(buf, static_cast<size_t>(off) + 4);
+        if (len < 8) break;
+        if (code == TARQ_HINT_SET_REPLICATION) h.repl = static_cast<size_t>(off);
+        if (code == TARQ_HINT_SET_STORAGE_POOL) h.pool = static_cast<size_t>(off);
+        if (code == TARQ_HINT_RESTRIPE) h.restripe = static_cast<size_t>(off);
+        off += len;
+    }
+    return h;
+}
+
+void closeFd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+// The change text of a request: " TO POOL name" and " REPLICATE(d,m)".
+void printChange(FILE* out, const char* toPool, bool poolHint, bool replHint, int dataCode,
+                 int metaCode) {
+    if (poolHint) {
+        fputs(" TO POOL ", out);
+        fputs(toPool, out);
+    }
+    if (replHint) {
+        char rep[40];
+        if (formatReplicate(rep, sizeof rep, " REPLICATE", replicaCount(dataCode),
+                            replicaCount(metaCode), 0) > 0)
+            fputs(rep, out);
+    }
+}
+
+bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
+
+}  // namespace
+
+int replicaCount(int code) {
+    if (code <= 0) return 0;
+    return code < 4 ? code : (code & 3);
+}
+
+int buildFcntlRequest(char* buf, const char* toPool, int dataCode, int metaCode, bool restripe) {
+    std::memset(buf, 0, kFcntlRequestBytes);
+    size_t poolLen = toPool != nullptr ? std::strlen(toPool) : 0;
+    if (poolLen > kFcntlMaxPoolName) return -1;
+    size_t off = 16;
+    bool repl = dataCode > 0 || metaCode > 0;
+    if (repl) {
+        int meta = replicaCount(metaCode);
+        int data = replicaCount(dataCode);
+        put32(buf, off, 40);
+        put32(buf, off + 4, TARQ_HINT_SET_REPLICATION);
+        put32(buf, off + 8, meta);
+        put32(buf, off + 12, meta == 2 ? 2 : 0);
+        put32(buf, off + 16, data);
+        put32(buf, off + 20, data == 2 ? 2 : 0);
+        off += 40;
+    }
+    bool pool = poolLen > 0;
+    if (pool) {
+        size_t len = 24 + ((poolLen + 8) & ~size_t(7));
+        put32(buf, off, static_cast<int32_t>(len));
+        put32(buf, off + 4, TARQ_HINT_SET_STORAGE_POOL);
+        std::memcpy(buf + off + 24, toPool, poolLen);
+        off += len;
+    }
+    if (restripe) {
+        put32(buf, off, 32);
+        put32(buf, off + 4, TARQ_HINT_RESTRIPE);
+        put32(buf, off + 8,
+              (repl ? TARQ_RESTRIPE_REPLICATION : 0) | (pool ? TARQ_RESTRIPE_POOL : 0));
+        off += 32;
+    }
+    put32(buf, 0, static_cast<int32_t>(off));
+    put32(buf, 4, TARQ_FCNTL_VERSION);
+    return static_cast<int>(off);
+}
+
+int fcntlErrReasonMsg(char* buf, size_t size, const char* poolName, int reason, int value1,
+                      int value2) {
+    if (size == 0) return 0;
+    int n;
+    const char* pool = poolName != nullptr ? poolName : "";
+    switch (reason) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            n = snprintf(buf, size,
+                         nlsGetMsg(27, 200, "Replication parameter range error (%d,%d)\n"), value1,
+                         value2);
+            break;
+        case 5:
+            n = snprintf(
+                buf, size, "%s",
+                nlsGetMsg(27, 199, "Cannot make this change to a non-zero length file.\n"));
+            break;
+        case 6:
+            n = snprintf(buf, size, "%s",
+                         nlsGetMsg(27, 150,
+                                   "File replication exceeds number of failure groups in "
+                                   "destination storage pool.\n"));
+            break;
+        case 7:
+            n = snprintf(buf, size, nlsGetMsg(27, 140, "Incorrect storage pool name '%s'.\n"),
+                         pool);
+            break;
+        case 8:
+            n = snprintf(buf, size,
+                         nlsGetMsg(27, 141, "File cannot be assigned to storage pool '%s'.\n"),
+                         pool);
+            break;
+        case 9:
+            n = snprintf(buf, size,
+                         nlsGetMsg(27, 142, "Directory cannot be assigned to storage pool '%s'.\n"),
+                         pool);
+            break;
+        case 10:
+            n = snprintf(
+                buf, size,
+                nlsGetMsg(27, 143, "Symbolic link cannot be assigned to storage pool '%s'.\n"),
+                pool);
+            break;
+        case 11:
+            n = snprintf(
+                buf, size,
+                nlsGetMsg(27, 144, "System file cannot be assigned to storage pool '%s'.\n"), pool);
+            break;
+        case 12:
+            n = snprintf(
+                buf, size, "%s",
+                nlsGetMsg(27, 147, "Storage pools have not been enabled for this file system.\n"));
+            break;
+        case 13:
+            n = snprintf(buf, size, "%s",
+                         nlsGetMsg(27, 148, "Change storage pool is not permitted.\n"));
+            break;
+        case 14:
+            n = snprintf(
+                buf, size, "%s",
+                nlsGetMsg(27, 194, "Desired replication exceeds number of failure groups.\n"));
+            break;
+        case 15:
+            n = snprintf(
+                buf, size, "%s",
+                nlsGetMsg(27, 195, "Insufficient space in one of the replica failure groups.\n"));
+            break;
+        case 16:
+            n = snprintf(buf, size, "%s",
+                         nlsGetMsg(27, 196, "Insufficient space to properly balance file.\n"));
+            break;
+        case 17:
+            n = snprintf(
+                buf, size, "%s",
+                nlsGetMsg(27, 197, "Too many disks unavailable to properly balance file.\n"));
+            break;
+        case 18:
+            n = snprintf(
+                buf, size, "%s",
+                nlsGetMsg(27, 198, "All replicas of a data block were previously deleted.\n"));
+            break;
+        default:
+            n = snprintf(buf, size, "(errReason=%d)\n", reason);
+            break;
+    }
+    if (n < 0) return 0;
+    return static_cast<size_t>(n) >= size ? static_cast<int>(size) : n;
+}
+
+void primeInodeLookup(const char* fsPath) {
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(fsPath);
+    if (h == nullptr) return;
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    if (scan != nullptr) {
+        const tarq_iattr_t* ia = nullptr;
+        if (tarq_seek_inode(scan, 0) == 0) tarq_next_inode(scan, 1, &ia);
+        tarq_close_inodescan(scan);
+    }
+    tarq_free_fssnaphandle(h);
+}
+
+FileActor::FileActor(const char* fsPath) : fsPath_(fsPath) {}
+
+FileActor::~FileActor() {
+    if (scan_ != nullptr) tarq_close_inodescan(scan_);
+    if (handle_ != nullptr) tarq_free_fssnaphandle(handle_);
+}
+
+int FileActor::openDir(const char* dirPath, int* dirfd) {
+    *dirfd = -1;
+    const char* rel = dirPath != nullptr ? dirPath : "";
+    // A path headed by "?" is the rest of a broken chain of directories.
+    if (rel[0] == '?') return EINVAL;
+    if (rel[0] == '/') {
+        // An absolute path must lie under the file system's path.
+        size_t n = std::strlen(fsPath_);
+        while (n > 1 && fsPath_[n - 1] == '/') --n;
+        if (n == 1 && fsPath_[0] == '/') n = 0;
+        if (std::strncmp(rel, fsPath_, n) != 0 || (rel[n] != '/' && rel[n] != '\0')) return EINVAL;
+        rel += n;
+    }
+    int fd = ::open(fsPath_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    char comp[kPDRMaxName + 1];
+    for (const char* p = rel; *p != '\0';) {
+        while (*p == '/') ++p;
+        if (*p == '\0') break;
+        const char* e = std::strchr(p, '/');
+        size_t len = e != nullptr ? static_cast<size_t>(e - p) : std::strlen(p);
+        p += len;
+        if (len > kPDRMaxName) {
+            closeFd(fd);
+            return EINVAL;
+        }
+        std::memcpy(comp, p - len, len);
+        comp[len] = '\0';
+        if (std::strcmp(comp, ".") == 0) continue;
+        if (std::strcmp(comp, "..") == 0) {
+            closeFd(fd);
+            return EINVAL;
+        }
+        int next = ::openat(fd, comp, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int err = errno;
+        closeFd(fd);
+        if (next < 0) {
+            // A component replaced by a symbolic link or a file, or gone.
+            return (err == ELOOP || err == ENOTDIR) ? ENOENT : err;
+        }
+        fd = next;
+    }
+    *dirfd = fd;
+    return 0;
+}
+
+int FileActor::generationOf(uint32_t inode, uint32_t* generation) {
+    if (handle_ == nullptr) {
+        handle_ = tarq_get_fssnaphandle_by_path(fsPath_);
+        if (handle_ == nullptr) return errno != 0 ? errno : EIO;
+    }
+    if (scan_ == nullptr) {
+        scan_ = tarq_open_inodescan(handle_, nullptr, nullptr);
+        if (scan_ == nullptr) return errno != 0 ? errno : EIO;
+    }
+    if (tarq_seek_inode(scan_, inode) != 0) return errno != 0 ? errno : EIO;
+    const tarq_iattr_t* ia = nullptr;
+    tarq_ino_t term = inode == UINT32_MAX ? 0 : inode + 1;
+    if (tarq_next_inode(scan_, term, &ia) != 0) return errno != 0 ? errno : EIO;
+    if (ia == nullptr || ia->ia_inode != inode) return ENOENT;
+    *generation = ia->ia_gen;
+    return 0;
+}
+
+int FileActor::reach(const PDR& r, int* dirfd) {
+    *dirfd = -1;
+    const char* name = r.name != nullptr ? r.name : "";
+    if (name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
+        return EINVAL;
+    int fd = -1;
+    int rc = openDir(r.dirPath, &fd);
+    if (rc != 0) return rc;
+    struct stat st;
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        rc = errno;
+        closeFd(fd);
+        return rc;
+    }
+    uint32_t gen = 0;
+    if (static_cast<uint32_t>(st.st_ino) != r.inode || st.st_ino > UINT32_MAX) {
+        rc = ENOENT;
+    } else {
+        rc = generationOf(r.inode, &gen);
+        if (rc == 0 && gen != r.generation) rc = ENOENT;
+    }
+    if (rc != 0) {
+        closeFd(fd);
+        return rc;
+    }
+    *dirfd = fd;
+    return 0;
+}
+
+int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
+    int dirfd = -1;
+    int fd = -1;
+    int rc = reach(r, &dirfd);
+    if (rc == 0) {
+        fd = ::openat(dirfd, r.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        rc = fd < 0 ? (errno == ELOOP ? ENOENT : errno) : 0;
+        struct stat st;
+        if (rc == 0 && ::fstat(fd, &st) != 0) rc = errno;
+        if (rc == 0 && static_cast<uint32_t>(st.st_ino) != r.inode) rc = ENOENT;
+        closeFd(dirfd);
+    }
+    if (rc != 0) {
+        closeFd(fd);
+        if (isVanished(rc)) return rc;
+        fprintf(stderr, nlsGetMsg(27, 158, "Error opening %s: %s\n"), path, strerror(rc));
+        return rc;
+    }
+    char req[kFcntlRequestBytes];
+    const char* toPool = r.toPool != nullptr ? r.toPool : "";
+    if (buildFcntlRequest(req, toPool, r.dataCode, r.metaCode, restripe) < 0) {
+        // The name does not fit the request: refused without a call.
+        closeFd(fd);
+        fprintf(stderr, nlsGetMsg(27, 159, "Error on tarq_fcntl(%s): %s (offset=%d)\n"), path,
+                strerror(ENAMETOOLONG), 0);
+        return ENAMETOOLONG;
+    }
+    HintOffsets h = hintOffsets(req);
+    if (!prDebug(DEBUG_SKIP_FCNTL) && tarq_fcntl(fd, req) != 0) {
+        rc = errno != 0 ? errno : EIO;
+        flockfile(stderr);
+        fprintf(stderr, nlsGetMsg(27, 159, "Error on tarq_fcntl(%s): %s (offset=%d)\n"), path,
+                strerror(rc), get32(req, 8));
+        // The change text once, then one line per hint that failed.
+        char change[40 + 16 + kFcntlMaxPoolName + 1];
+        int used = 0;
+        change[0] = '\0';
+        if (h.pool != 0) used = snprintf(change, sizeof change, " TO POOL %s", toPool);
+        if (h.repl != 0 && used >= 0 && static_cast<size_t>(used) < sizeof change)
+            formatReplicate(change + used, sizeof change - static_cast<size_t>(used), " REPLICATE",
+                            replicaCount(r.dataCode), replicaCount(r.metaCode), 0);
+        struct {
+            size_t off;
+            size_t reasonAt;
+            bool restripe;
+        } hints[] = {{h.repl, 24, false}, {h.pool, 8, false}, {h.restripe, 12, true}};
+        for (const auto& hint : hints) {
+            if (hint.off == 0) continue;
+            int reason = get32(req, hint.off + hint.reasonAt);
+            if (reason == 0) continue;
+            char text[512];
+            int n = fcntlErrReasonMsg(text, sizeof text, toPool, reason,
+                                      get32(req, hint.off + hint.reasonAt + 4),
+                                      get32(req, hint.off + hint.reasonAt + 8));
+            if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+            if (hint.restripe)
+                fprintf(stderr, nlsGetMsg(27, 193, "Error on restriping of %s. %s\n"), path, text);
+            else
+                fprintf(stderr, nlsGetMsg(27, 192, "Error on%s change for %s. %s\n"), change, path,
+                        text);
+        }
+        funlockfile(stderr);
+    }
+    closeFd(fd);
+    if (rc == 0 && prReport(REPORT_ACTIONS)) {
+        flockfile(stdout);
+        fprintf(stdout, nlsGetMsg(27, 116, "MIGRATED %1$s"), path);
+        printChange(stdout, toPool, h.pool != 0, h.repl != 0, r.dataCode, r.metaCode);
+        fputc('\n', stdout);
+        funlockfile(stdout);
+    }
+    return rc;
+}
+
+int FileActor::remove(const PDR& r, const char* path) {
+    int dirfd = -1;
+    int rc = reach(r, &dirfd);
+    if (rc == 0) {
+        if (::unlinkat(dirfd, r.name, 0) != 0) rc = errno;
+        closeFd(dirfd);
+    }
+    if (rc != 0) {
+        if (isVanished(rc)) return rc;
+        fprintf(stderr, nlsGetMsg(27, 160, "Error deleting %s: %s\n"), path, strerror(rc));
+        return rc;
+    }
+    if (prReport(REPORT_ACTIONS)) fprintf(stdout, nlsGetMsg(27, 111, "DELETED %s\n"), path);
+    return 0;
+}

@@ -1,0 +1,71 @@
+// Migrating and deleting one chosen file.
+//
+// A chosen record names its file by directory path and name, and the tree
+// may have changed since the scan. The file is therefore reached from the
+// file system's path one directory at a time without following symbolic
+// links, and acted on only when it is still the scanned file: same inode
+// number, same generation. Anything else counts as a vanished file
+// (ENOENT). Safe to use from many threads, one FileActor per thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "policyrun/PDR.h"
+
+struct tarq_fssnap_handle;
+struct tarq_iscan;
+
+// The request buffer of a migration: header and up to three hints.
+constexpr size_t kFcntlRequestBytes = 368;
+// The longest storage-pool name the request carries.
+constexpr size_t kFcntlMaxPoolName = 255;
+
+// Replica count of a replication code above 0: itself below 4, else its
+// two low bits (5 gives 1, 6 gives 2); 0 for a code of 0 or below.
+int replicaCount(int code);
+
+// Fills buf (kFcntlRequestBytes, zeroed here) with the request for a move
+// to toPool (none when empty), the replication codes and the restripe
+// flag. Returns the total length, or -1 when the pool name is too long.
+int buildFcntlRequest(char* buf, const char* toPool, int dataCode, int metaCode, bool restripe);
+
+// The text of a hint's failure reason (catalogue set 27); the characters
+// written, at most size; 0 when size is too small for any text.
+int fcntlErrReasonMsg(char* buf, size_t size, const char* poolName, int reason, int value1,
+                      int value2);
+
+// One inode lookup on the file system of fsPath before several executor
+// threads start looking files up: a library that learns a tree's inodes on
+// first use then does so once, on this thread.
+void primeInodeLookup(const char* fsPath);
+
+class FileActor {
+  public:
+    // fsPath: the file system's path that every directory path lies under
+    // (not owned).
+    explicit FileActor(const char* fsPath);
+    ~FileActor();
+    FileActor(const FileActor&) = delete;
+    FileActor& operator=(const FileActor&) = delete;
+
+    // Moves the record's file to its TO pool and/or changes its replication
+    // with one tarq_fcntl request (none with -d 0x200). path names the file
+    // in messages. 0 or the error number, after the messages.
+    int migrate(const PDR& r, const char* path, bool restripe);
+    // Unlinks the record's file. 0 or the error number, after the message.
+    int remove(const PDR& r, const char* path);
+
+  private:
+    // Opens the record's directory into *dirfd and checks that the entry
+    // is still the scanned file: 0, ENOENT (vanished or replaced), EINVAL
+    // (a name or directory path that cannot lie under the file system's
+    // path), or another error number.
+    int reach(const PDR& r, int* dirfd);
+    int openDir(const char* dirPath, int* dirfd);
+    int generationOf(uint32_t inode, uint32_t* generation);
+
+    const char* fsPath_;
+    tarq_fssnap_handle* handle_ = nullptr;
+    tarq_iscan* scan_ = nullptr;
+};

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Carrying out a policy: migrations through the library (its journal is the
+# record of what was asked), deletions, the totals line, the same choices
+# in every mode, injected failures, and a master whose helpers execute.
+. "$(dirname "$0")/lib.sh"
+
+FS=$W/fs
+export TARQ_CONFIG=$W/tarq.conf TARQ_JOURNAL=$W/journal
+P=$W/policy
+cat >"$P" <<'POL'
+RULE 'd' DELETE FROM POOL 'system' FOR FILESET('scratch')
+RULE 'm' MIGRATE FROM POOL 'system' THRESHOLD(80,50) TO POOL 'data' REPLICATE(2)
+POL
+
+# fixture [EXTRA-CONFIG]: a fresh tree, configuration and journal.
+fixture() {
+  rm -rf "$FS" "$TARQ_JOURNAL"
+  mkdir -p "$FS/sub/x"
+  echo hello >"$FS/a"
+  echo c2 >"$FS/core"
+  echo core >"$FS/sub/x/core"
+  echo keep >"$FS/sub/keep"
+  setfattr -n user.tarq -v "pool=1" "$FS/sub/keep"
+  cat >"$TARQ_CONFIG" <<CONF
+fs fs1 $FS
+fileset fs1 0 root .
+fileset fs1 1 scratch sub/x
+pool fs1 0 system data total=1000 used=800
+pool fs1 1 data data total=2000 used=100
+${1:-}
+CONF
+}
+# The migrated files as the journal names them, sorted.
+migrated() { sed -n 's/.* path=\([^ ]*\) .*result=0 .*/\1/p' "$TARQ_JOURNAL" 2>/dev/null | sort; }
+totals() { printf '%s\n' "$out" | grep '^A total of'; }
+
+for mode in 0 0x8 0x10 0x18; do
+  fixture
+  run_pr fs1 -P "$P" -L 2 -m 3 -d $mode
+  expect_eq "mode $mode: status" "$rc" 0
+  expect_eq "mode $mode: no errors" "$(printf '%s\n' "$err" | grep -c Error)" 0
+  expect_eq "mode $mode: migrated" "$(migrated)" "$FS/a
+$FS/core"
+  expect_eq "mode $mode: requests" "$(grep -c 'pool=data restripe=6' "$TARQ_JOURNAL")" 2
+  [ -e "$FS/sub/x/core" ] && fail "mode $mode: the chosen file was not deleted"
+  [ -e "$FS/sub/keep" ] || fail "mode $mode: a file nobody chose went"
+  expect_has "mode $mode: MIGRATED line" "$out" "MIGRATED $FS/a TO POOL data REPLICATE(2)"
+  expect_has "mode $mode: DELETED line" "$out" "DELETED $FS/sub/x/core"
+  expect_eq "mode $mode: totals" "$(totals)" \
+    "A total of 3 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+  expect_eq "mode $mode: no work files left" "$(ls "$W" | grep '^policyrun\.')" ""
+done
+
+# -I defer sends no restripe hint; -d 0x200 calls nothing.
+fixture
+run_pr fs1 -P "$P" -I defer -L 1
+expect_eq "defer: requests" "$(grep -c 'total=88 version=1 replication=0/0,2/2 pool=data result=0' "$TARQ_JOURNAL")" 2
+fixture
+run_pr fs1 -P "$P" -L 1 -d 0x200
+expect_eq "no calls: status" "$rc" 0
+[ -e "$TARQ_JOURNAL" ] && [ -s "$TARQ_JOURNAL" ] && fail "no calls: the journal has requests"
+expect_eq "no calls: totals" "$(totals)" \
+  "A total of 3 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+
+# -d 0x20 keeps the work files.
+fixture
+run_pr fs1 -P "$P" -L 0 -d 0x20
+expect_eq "kept work files" "$(ls "$W" | grep -c '^policyrun\.')" 3
+rm -f "$W"/policyrun.*
+
+# An injected failure is counted as skipped; the run still ends with 0.
+fixture "fault fcntl $FS/core reason=15 hint=replication"
+run_pr fs1 -P "$P" -L 1
+expect_eq "failure: status" "$rc" 0
+expect_eq "failure: totals" "$(totals)" \
+  "A total of 2 files have been migrated and/or deleted; 1 'skipped' files and/or errors."
+expect_has "failure: reason" "$err" \
+  "Error on TO POOL data REPLICATE(2) change for $FS/core. Insufficient space in one of the replica failure groups."
+
+# A symbolic link swapped in for a directory between the decision scan and
+# the execution (the phase pause) reaches nothing outside the tree.
+fixture
+mkdir -p "$W/outside/x"
+echo victim >"$W/outside/x/core"
+mkfifo "$W/pause"
+"$PR" fs1 -P "$P" -L 1 -m 1 -d 0x800 <"$W/pause" >"$W/out" 2>"$W/err" &
+pid=$!
+exec 3>"$W/pause"
+for i in 1 2 3 4 5; do echo >&3; done  # walk, sort, scan, list sort, decision scan
+sleep 1
+mv "$FS/sub/x" "$FS/sub/x.old"
+ln -s "$W/outside/x" "$FS/sub/x"
+echo >&3
+exec 3>&-
+wait $pid
+expect_eq "swap: status" "$?" 0
+[ -e "$W/outside/x/core" ] || fail "swap: a file outside the tree was deleted"
+[ -e "$FS/sub/x.old/core" ] || fail "swap: the moved file was touched"
+expect_has "swap: totals" "$(cat "$W/out")" "1 'skipped' files and/or errors."
+
+# A master whose helper (through qvdsh on this host) executes everything.
+fixture
+export PATH=$BIN:$PATH QV_POLICYRUN_CMD=$BIN/policyrun
+run_pr fs1 -P "$P" -L 1 -m 2 -N localhost -X localhost -d 0x400
+expect_eq "master: status" "$rc" 0
+expect_eq "master: migrated" "$(migrated)" "$FS/a
+$FS/core"
+expect_eq "master: totals" "$(totals)" \
+  "A total of 3 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+[ -e "$FS/sub/x/core" ] && fail "master: the chosen file was not deleted"
+master_pid=$(grep -o 'pid=[0-9]*' "$TARQ_JOURNAL" | sort -u)
+expect_eq "master: one helper process made the requests" "$(printf '%s\n' "$master_pid" | wc -l)" 1
+
+finish

@@ -1,0 +1,329 @@
+// Migrating and deleting chosen files through the file system library over
+// a real scratch tree: the request bytes as the library's journal records
+// them, the failure texts, and the checks that keep an action on the file
+// that was scanned.
+#include "policyrun/FileActions.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "policyrun/SharedSettings.h"
+#include "tarq.h"
+
+namespace {
+
+std::string scratch;  // the file system's root
+std::string outside;  // a directory beyond it
+std::string journalPath;
+std::string topDir;
+
+std::string readAll(const std::string& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void makeFile(const std::string& p) { std::ofstream(p) << "data\n"; }
+
+std::vector<std::string> journalLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(readAll(journalPath));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::string field(const std::string& line, const std::string& key) {
+    size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return line.substr(at, line.find(' ', at) - at);
+}
+
+uint32_t generationOf(uint32_t ino) {
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(scratch.c_str());
+    tarq_iscan_t* s = tarq_open_inodescan(h, nullptr, nullptr);
+    tarq_seek_inode(s, ino);
+    const tarq_iattr_t* ia = nullptr;
+    tarq_next_inode(s, ino + 1, &ia);
+    uint32_t g = ia != nullptr ? ia->ia_gen : 0;
+    tarq_close_inodescan(s);
+    tarq_free_fssnaphandle(h);
+    return g;
+}
+
+// A record of the file dir/name as the scan saw it.
+struct Rec {
+    std::string dir, name, toPool;
+    PDR pdr;
+    Rec(const std::string& d, const std::string& n, const std::string& pool = "", int data = -1,
+        int meta = -1)
+        : dir(d), name(n), toPool(pool) {
+        struct stat st;
+        std::string full = scratch + (d.empty() ? "" : "/" + d) + "/" + n;
+        if (::lstat(full.c_str(), &st) == 0) {
+            pdr.inode = static_cast<uint32_t>(st.st_ino);
+            pdr.generation = generationOf(pdr.inode);
+        }
+        pdr.action = pool.empty() && data < 0 ? PDR_DELETE : PDR_MIGRATE;
+        pdr.dataCode = data;
+        pdr.metaCode = meta;
+        fix();
+    }
+    void fix() {
+        pdr.dirPath = dir.c_str();
+        pdr.name = name.c_str();
+        pdr.toPool = toPool.c_str();
+        pdr.fromPool = "system";
+    }
+    std::string path() const { return scratch + "/" + (dir.empty() ? "" : dir + "/") + name; }
+};
+
+class FileActions : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char t[] = "/tmp/pr-actions-XXXXXX";
+        char real[PATH_MAX];
+        ASSERT_NE(::mkdtemp(t), nullptr);
+        ASSERT_NE(::realpath(t, real), nullptr);
+        std::string top = real;
+        topDir = top;
+        scratch = top + "/fs";
+        outside = top + "/outside";
+        ::mkdir(scratch.c_str(), 0755);
+        ::mkdir(outside.c_str(), 0755);
+        ::mkdir((scratch + "/d").c_str(), 0755);
+        journalPath = top + "/journal";
+        std::string cfg = top + "/config";
+        std::ofstream(cfg) << "fs fs1 " << scratch << "\n"
+                           << "pool fs1 0 system data total=100000 used=1000\n"
+                           << "pool fs1 1 gold data total=100000 used=0\n"
+                           << "pool fs1 2 silver7 data total=100000 used=0\n"
+                           << "pool fs1 3 platinum data total=100000 used=0\n"
+                           << "fault fcntl " << scratch << "/d/refused reason=8 hint=pool\n";
+        ::setenv("TARQ_CONFIG", cfg.c_str(), 1);
+        ::setenv("TARQ_JOURNAL", journalPath.c_str(), 1);
+        // The library learns a tree's files once per process: every file a
+        // record names exists before the first scan.
+        ::mkdir((scratch + "/swap").c_str(), 0755);
+        for (const char* f : {"d/refused", "d/skip", "swap/victim", "d/replaced", "d/g", "top",
+                              "d/gone1", "d/gone2"})
+            makeFile(scratch + "/" + f);
+        for (int i = 0; i < 9; i++) makeFile(scratch + "/d/req" + std::to_string(i));
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(topDir, ec);
+    }
+    void SetUp() override {
+        prShared.debugFlags = 0;
+        prShared.reportFlags = REPORT_SUMMARY;
+    }
+};
+
+TEST_F(FileActions, RequestBytesAsTheLibraryRecordsThem) {
+    const std::string p255(255, 'p');
+    const std::string p256(256, 'p');
+    struct Case {
+        const char* what;
+        std::string pool;
+        int data, meta;
+        bool restripe;
+        int total;               // -1: refused without a call
+        const char* decoded;     // the journal's hint fields
+        const char* poolLenHex;  // the pool hint's length as it leads the hint, "" when none
+    } cases[] = {
+        {"gold with restripe", "gold", -1, -1, true, 80, "pool=gold restripe=4", "20000000"},
+        {"gold deferred", "gold", -1, -1, false, 48, "pool=gold", "20000000"},
+        {"7-byte name", "silver7", -1, -1, false, 48, "pool=silver7", "20000000"},
+        {"8-byte name", "platinum", -1, -1, false, 56, "pool=platinum", "28000000"},
+        {"255-byte name", p255, -1, -1, false, 16 + 24 + 256, "", "18010000"},
+        {"256-byte name", p256, -1, -1, false, -1, "", ""},
+        {"replication only, restripe", "", 2, -1, true, 88, "replication=0/0,2/2 restripe=2", ""},
+        {"replication only", "", 2, -1, false, 56, "replication=0/0,2/2", ""},
+        {"marked codes 5 and 6", "gold", 5, 6, true, 120,
+         "replication=2/2,1/0 pool=gold restripe=6", "20000000"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = "req" + std::to_string(n++);
+        makeFile(scratch + "/d/" + name);
+        Rec r("d", name, c.pool, c.data, c.meta);
+        r.pdr.action = PDR_MIGRATE;
+        size_t before = journalLines().size();
+        FileActor actor(scratch.c_str());
+        testing::internal::CaptureStderr();
+        int rc = actor.migrate(r.pdr, r.path().c_str(), c.restripe);
+        std::string err = testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines = journalLines();
+        if (c.total < 0) {
+            EXPECT_EQ(rc, ENAMETOOLONG);
+            EXPECT_EQ(lines.size(), before) << "no call for a name that does not fit";
+            EXPECT_NE(err.find("Error on tarq_fcntl(" + r.path() + ")"), std::string::npos) << err;
+            continue;
+        }
+        ASSERT_EQ(lines.size(), before + 1);
+        const std::string& l = lines.back();
+        EXPECT_EQ(field(l, "total"), std::to_string(c.total)) << l;
+        EXPECT_EQ(field(l, "version"), "1");
+        if (c.decoded[0] != '\0') {
+            EXPECT_NE(l.find(c.decoded), std::string::npos) << l;
+        }
+        std::string raw = field(l, "raw");
+        ASSERT_EQ(raw.size(), static_cast<size_t>(c.total) * 2);
+        if (c.poolLenHex[0] != '\0') {
+            // The pool hint follows the header (and the replication hint).
+            size_t at = (c.data > 0 || c.meta > 0) ? 56 : 16;
+            EXPECT_EQ(raw.substr(at * 2, 16), std::string(c.poolLenHex) + "d6070000");
+        }
+    }
+}
+
+TEST_F(FileActions, FailedHintPrintsTheReasonText) {
+    makeFile(scratch + "/d/refused");
+    Rec r("d", "refused", "gold");
+    testing::internal::CaptureStderr();
+    int rc = FileActor(scratch.c_str()).migrate(r.pdr, r.path().c_str(), false);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(err.find("Error on tarq_fcntl(" + r.path() + "): "), std::string::npos) << err;
+    EXPECT_NE(err.find("(offset=16)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Error on TO POOL gold change for " + r.path() +
+                       ". File cannot be assigned to storage pool 'gold'.\n"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(FileActions, ReasonTexts) {
+    char buf[512];
+    struct Case {
+        int reason, v1, v2;
+        const char* text;
+    } cases[] = {
+        {3, 4, 1, "Replication parameter range error (4,1)\n"},
+        {7, 0, 0, "Incorrect storage pool name 'gold'.\n"},
+        {13, 0, 0, "Change storage pool is not permitted.\n"},
+        {99, 0, 0, "(errReason=99)\n"},
+    };
+    for (const Case& c : cases) {
+        int n = fcntlErrReasonMsg(buf, sizeof buf, "gold", c.reason, c.v1, c.v2);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.text);
+    }
+    EXPECT_EQ(fcntlErrReasonMsg(buf, 0, "gold", 99, 0, 0), 0);
+    EXPECT_EQ(fcntlErrReasonMsg(buf, 4, "gold", 99, 0, 0), 4);
+}
+
+TEST_F(FileActions, SkippedCallsStillNeedTheFile) {
+    prShared.debugFlags = DEBUG_SKIP_FCNTL;
+    prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+    makeFile(scratch + "/d/skip");
+    Rec r("d", "skip", "gold", 2, -1);
+    size_t before = journalLines().size();
+    FileActor actor(scratch.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(actor.migrate(r.pdr, r.path().c_str(), true), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MIGRATED " + r.path() + " TO POOL gold REPLICATE(2)\n");
+    EXPECT_EQ(journalLines().size(), before);
+    ::unlink(r.path().c_str());
+    prShared.reportFlags = REPORT_SUMMARY;
+    EXPECT_EQ(actor.migrate(r.pdr, r.path().c_str(), true), ENOENT);
+}
+
+// Every way a record can stop naming the scanned file, and names that
+// could reach beyond the tree: nothing is touched.
+TEST_F(FileActions, ActsOnlyOnTheScannedFileInsideTheTree) {
+    Rec swapped("swap", "victim");
+    // The directory becomes a link to a directory outside holding a file
+    // of the same name.
+    makeFile(outside + "/victim");
+    ASSERT_EQ(::rename((scratch + "/swap").c_str(), (scratch + "/swap.old").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (scratch + "/swap").c_str()), 0);
+
+    makeFile(scratch + "/d/replaced");
+    Rec replaced("d", "replaced");
+    ::unlink((scratch + "/d/replaced").c_str());
+    makeFile(scratch + "/d/keep");  // takes a new inode before the new file
+    makeFile(scratch + "/d/replaced");
+    if (replaced.pdr.inode == Rec("d", "replaced").pdr.inode) replaced.pdr.generation += 1;
+
+    makeFile(scratch + "/d/g");
+    Rec wrongGen("d", "g");
+    wrongGen.pdr.generation += 1;
+
+    makeFile(scratch + "/top");
+    Rec dotdot("d/..", "top");
+    Rec absOutside(outside, "victim");
+    Rec broken("?/d", "g");
+    Rec slash("d", "../top");
+
+    struct Case {
+        const char* what;
+        Rec* rec;
+        int err;
+        std::string survivor;
+    } cases[] = {
+        {"directory swapped for a link", &swapped, ENOENT, outside + "/victim"},
+        {"file replaced", &replaced, ENOENT, scratch + "/d/replaced"},
+        {"other generation", &wrongGen, ENOENT, scratch + "/d/g"},
+        {"dot-dot component", &dotdot, EINVAL, scratch + "/top"},
+        {"absolute path outside", &absOutside, EINVAL, outside + "/victim"},
+        {"broken chain", &broken, EINVAL, scratch + "/d/g"},
+        {"name with a slash", &slash, EINVAL, scratch + "/top"},
+    };
+    FileActor actor(scratch.c_str());
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.rec->fix();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(actor.remove(c.rec->pdr, c.rec->path().c_str()), c.err);
+        c.rec->pdr.action = PDR_MIGRATE;
+        c.rec->toPool = "gold";
+        c.rec->fix();
+        EXPECT_EQ(actor.migrate(c.rec->pdr, c.rec->path().c_str(), false), c.err);
+        std::string err = testing::internal::GetCapturedStderr();
+        struct stat st;
+        EXPECT_EQ(::lstat(c.survivor.c_str(), &st), 0);
+        if (c.err == ENOENT) {
+            EXPECT_EQ(err, "") << "a vanished file is silent below -L 2";
+        }
+    }
+    std::string journal = readAll(journalPath);
+    EXPECT_EQ(journal.find(outside), std::string::npos);
+
+    // The scanned file itself, by a relative and by an absolute directory.
+    makeFile(scratch + "/d/gone1");
+    makeFile(scratch + "/d/gone2");
+    Rec rel("d", "gone1");
+    Rec abs("d", "gone2");
+    abs.dir = scratch + "/d";
+    abs.fix();
+    prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(actor.remove(rel.pdr, rel.path().c_str()), 0);
+    EXPECT_EQ(actor.remove(abs.pdr, "shown"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "DELETED " + rel.path() + "\nDELETED shown\n");
+    struct stat st;
+    EXPECT_NE(::lstat((scratch + "/d/gone1").c_str(), &st), 0);
+    EXPECT_NE(::lstat((scratch + "/d/gone2").c_str(), &st), 0);
+
+    // At -L 2 and above a vanished file is reported.
+    prShared.reportFlags |= REPORT_VANISHED;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(actor.remove(rel.pdr, rel.path().c_str()), ENOENT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error deleting " + rel.path() + ": No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// The master and helper protocol over TCP loopback: a master service
+// against scripted helpers, and the helper side against scripted masters.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "policyrun/ChosenSource.h"
+#include "policyrun/Executors.h"
+#include "policyrun/PDRMemory.h"
+#include "policyrun/SharedSettings.h"
+#include "policyrun/XService.h"
+
+namespace {
+
+const bool sigpipeIgnored = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+int dial(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+void say(int fd, const std::string& s) {
+    ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), static_cast<ssize_t>(s.size()));
+}
+
+// One line with its newline; "" at the end of input (or a reset).
+std::string hear(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1) {
+        line += c;
+        if (c == '\n') break;
+    }
+    return line;
+}
+
+// Everything up to the end of input.
+std::string hearAll(int fd) {
+    std::string all;
+    for (std::string l; !(l = hear(fd)).empty();) all += l;
+    return all;
+}
+
+struct Master {
+    XService* service;
+    int port;
+    PDRList list;
+    PDRReaderVM reader{&list};
+    ChosenSource source{&reader};
+    std::vector<std::string> names;
+
+    explicit Master(const char* nodes = "localhost", int timeout = 900,
+                    const char* fsPath = "/fs/root") {
+        service = new XService(0, true, fcString(fsPath), nodes);  // lives until exit
+        service->peerTimeout = timeout;
+        EXPECT_EQ(startListener(service), 0);
+        service->lock();
+        port = service->port;
+        service->unlock();
+    }
+    void records(int n) {
+        for (int i = 0; i < n; i++) names.push_back("f" + std::to_string(i));
+        for (int i = 0; i < n; i++) {
+            PDR r;
+            r.inode = static_cast<uint32_t>(100 + i);
+            r.generation = 3;
+            r.name = names[static_cast<size_t>(i)].c_str();
+            r.dirPath = "d";
+            r.action = PDR_DELETE;
+            r.ruleIndex = 0;
+            r.fromPool = "system";
+            r.toPool = "";
+            list.append(r, true);
+        }
+    }
+    void handOver() {
+        service->lock();
+        service->chosen = &source;
+        service->broadcast();
+        service->unlock();
+    }
+    void finish() { waitServiceDone(service); }
+};
+
+// A scripted helper after a successful handshake.
+int greeted(int port) {
+    int fd = dial(port);
+    say(fd, "prun-clnt:131\n");
+    EXPECT_EQ(hear(fd), "prun-serv:131:1:8!/fs/root\n");
+    return fd;
+}
+
+TEST(Protocol, WrongVersionGetsNoAnswer) {
+    Master m;
+    testing::internal::CaptureStderr();
+    int fd = dial(m.port);
+    say(fd, "prun-clnt:130\n");
+    EXPECT_EQ(hearAll(fd), "");
+    close(fd);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error - command client has a wrong version: 127.0.0.1:"),
+              std::string::npos);
+    EXPECT_NE(err.find(" prun-clnt:130\n"), std::string::npos) << err;
+}
+
+TEST(Protocol, ControlBytesOfAPeerLineAreShownAsBlanks) {
+    Master m;
+    m.records(1);
+    m.handOver();
+    testing::internal::CaptureStderr();
+    int fd = greeted(m.port);
+    say(fd, "X\x1b[2J\r:");  // no newline: cut short by the close
+    shutdown(fd, SHUT_WR);
+    EXPECT_EQ(hearAll(fd), "");
+    close(fd);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(": X [2J :\nError during policy execution (71)\n"), std::string::npos)
+        << err;
+    m.finish();
+}
+
+TEST(Protocol, EmptyListEndsEveryThreadAtOnce) {
+    Master m;
+    m.handOver();
+    int fd = greeted(m.port);
+    say(fd, "G:\n");
+    EXPECT_EQ(hearAll(fd), "");
+    close(fd);
+    m.finish();
+    EXPECT_EQ(m.reader.readCount(), 0u);
+}
+
+TEST(Protocol, ThreeRecordsOverTwoHelperThreads) {
+    Master m;
+    m.records(3);
+    int fd = greeted(m.port);
+    m.handOver();
+    say(fd, "G:\n");
+    say(fd, "G:\n");
+    std::string r1 = hear(fd), r2 = hear(fd);
+    say(fd, "A:\n");
+    std::string r3 = hear(fd);
+    EXPECT_NE(r1.find(":0!:2!f0:1!d\n"), std::string::npos) << r1;
+    EXPECT_NE(r2.find(":0!:2!f1:1!d\n"), std::string::npos) << r2;
+    EXPECT_NE(r3.find(":0!:2!f2:1!d\n"), std::string::npos) << r3;
+    say(fd, "E:\n");  // the list is exhausted: the sending side closes
+    EXPECT_EQ(hear(fd), "");
+    say(fd, "A:\n");  // acked 3 of 3: the connection ends
+    char c;
+    EXPECT_LE(read(fd, &c, 1), 0);
+    close(fd);
+    m.finish();
+    EXPECT_EQ(m.reader.readCount(), 3u);
+    EXPECT_EQ(m.reader.failures(), 1u);
+}
+
+TEST(Protocol, RecordsOfAVanishedHelperCountAsFailures) {
+    Master m;
+    m.records(5);
+    m.handOver();
+    testing::internal::CaptureStderr();
+    int fd = greeted(m.port);
+    say(fd, "G:\n");
+    say(fd, "G:\n");
+    EXPECT_NE(hear(fd), "");
+    EXPECT_NE(hear(fd), "");
+    close(fd);  // killed with two records unanswered
+    // A second helper takes the rest.
+    int fd2 = greeted(m.port);
+    say(fd2, "G:\n");
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NE(hear(fd2), "");
+        say(fd2, "A:\n");
+    }
+    EXPECT_EQ(hearAll(fd2), "");
+    close(fd2);
+    m.finish();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m.reader.readCount(), 5u);
+    EXPECT_EQ(m.reader.failures(), 2u);
+}
+
+TEST(Protocol, AConnectionAfterTheEndGetsNoRecord) {
+    Master m;
+    m.records(2);
+    m.handOver();
+    m.finish();
+    int fd = greeted(m.port);
+    say(fd, "G:\n");
+    EXPECT_EQ(hearAll(fd), "");
+    close(fd);
+    EXPECT_EQ(m.reader.readCount(), 0u);
+}
+
+TEST(Protocol, PeersOutsideTheNodeListGetNothing) {
+    Master m("192.0.2.1");
+    m.records(1);
+    m.handOver();
+    int fd = dial(m.port);
+    // The master may already have dropped the connection.
+    (void)send(fd, "prun-clnt:131\n", 14, MSG_NOSIGNAL);
+    EXPECT_EQ(hearAll(fd), "");
+    close(fd);
+    EXPECT_EQ(m.reader.readCount(), 0u);
+}
+
+TEST(Protocol, SilentPeerIsDroppedAfterTheTimeout) {
+    Master m("localhost", 1);
+    int fd = dial(m.port);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(hearAll(fd), "");
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(800));
+    EXPECT_LT(waited, std::chrono::seconds(8));
+    close(fd);
+}
+
+// The helper side against the master service: it waits for its first
+// record longer than the hello time-out, then carries out (here displays)
+// every record and answers each.
+TEST(Protocol, HelperWaitsThroughTheMastersScanAndExecutesEverything) {
+    char dir[] = "/tmp/pr-proto-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    Master m("localhost", 1, dir);
+    m.records(6);
+    prShared.threadCount = 2;
+    prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+    testing::internal::CaptureStdout();
+    int rc = -1;
+    std::thread helper([&] {
+        XService h(m.port, false, fcString(), "");
+        rc = h.client("localhost", m.port, false);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    m.handOver();
+    helper.join();
+    m.finish();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(m.reader.readCount(), 6u);
+    EXPECT_EQ(m.reader.failures(), 0u);
+    for (const std::string& n : m.names)
+        EXPECT_NE(out.find(std::string("DELETE ") + dir + "/d/" + n + "\n"), std::string::npos)
+            << out;
+    rmdir(dir);
+}
+
+// A scripted master: accepts one connection, reads the hello and answers.
+struct FakeMaster {
+    int lfd, port;
+    FakeMaster() {
+        lfd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(lfd, 4);
+        socklen_t len = sizeof a;
+        getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~FakeMaster() { close(lfd); }
+};
+
+TEST(Protocol, HelperRefusesMalformedAnswers) {
+    const struct {
+        std::string answer;
+        int code;
+    } cases[] = {
+        {"prun-serv:131:0:5000!/x\n", 3115},
+        {"prun-serv:130:0:4!/tmp\n", 3111},
+        {"prun-serve:131:0:4!/tmp\n", 3111},
+        {"prun-serv:131:0:4!/tmpX", 3119},
+        {"", 3111},
+    };
+    prShared.threadCount = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FakeMaster fm;
+        std::string hello;
+        std::thread peer([&] {
+            int fd = accept(fm.lfd, nullptr, nullptr);
+            hello = hear(fd);
+            say(fd, c.answer);
+            shutdown(fd, SHUT_WR);
+            hearAll(fd);  // nothing: the helper executes nothing
+            close(fd);
+        });
+        testing::internal::CaptureStderr();
+        XService h(fm.port, false, fcString(), "");
+        int rc = h.client("localhost", fm.port, false);
+        peer.join();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, 71);
+        EXPECT_EQ(hello, "prun-clnt:131\n");
+        EXPECT_EQ(err, "Error parsing work file localhost:" + std::to_string(fm.port) + ": code " +
+                           std::to_string(c.code) + "\n");
+    }
+}
+
+TEST(Protocol, HelperChecksTheReceivedPath) {
+    FakeMaster fm;
+    std::thread peer([&] {
+        int fd = accept(fm.lfd, nullptr, nullptr);
+        hear(fd);
+        say(fd, "prun-serv:131:0:18!/no/such/file/syst\n");
+        hearAll(fd);
+        close(fd);
+    });
+    testing::internal::CaptureStderr();
+    XService h(fm.port, false, fcString(), "");
+    int rc = h.client("localhost", fm.port, false);
+    peer.join();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(err.find("/no/such/file/syst"), std::string::npos) << err;
+}
+
+}  // namespace
