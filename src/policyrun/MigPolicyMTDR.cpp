@@ -24,6 +24,17 @@ void copyName(char* out, const char* in) {
     out[n] = '\0';
 }
 
+// Appends text to the path of length len in buf, cut to the room as
+// snprintf cuts; the new length.
+size_t appendPath(char* buf, size_t size, size_t len, const char* text) {
+    if (len + 1 >= size) return len;
+    size_t n = strnlen(text, size - 1 - len);
+    memcpy(buf + len, text, n);
+    len += n;
+    buf[len] = '\0';
+    return len;
+}
+
 // The storage pool's name by the walker's cache, else the library, else
 // the number.
 const char* poolNameOf(WalkerContext* ctx, uint32_t id) {
@@ -191,14 +202,17 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     char full[kFullPathMax];
     const char* start = path();
     const char* dir = dirPath != nullptr ? dirPath : "";
-    int fullLen;
-    if (dir[0] == '\0')
-        fullLen = snprintf(full, sizeof full, "%s/%s", start, name);
-    else if (dir[0] == '/')
-        fullLen = snprintf(full, sizeof full, "%s/%s", dir, name);
-    else
-        fullLen = snprintf(full, sizeof full, "%s/%s/%s", start, dir, name);
-    (void)fullLen;
+    size_t fullLen = 0;
+    full[0] = '\0';
+    if (dir[0] != '/') {
+        fullLen = appendPath(full, sizeof full, fullLen, start);
+        fullLen = appendPath(full, sizeof full, fullLen, "/");
+    }
+    if (dir[0] != '\0') {
+        fullLen = appendPath(full, sizeof full, fullLen, dir);
+        fullLen = appendPath(full, sizeof full, fullLen, "/");
+    }
+    appendPath(full, sizeof full, fullLen, name);
 
     const char* pool = poolNameOf(ctx, attr->ia_poolid);
     const char* fileset = filesetNameOf(ctx, attr->ia_filesetid);
