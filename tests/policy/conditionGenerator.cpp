@@ -7,10 +7,12 @@
 //   fits the engine's width (INTEGER 32 bits unless a LARGEINT takes part)
 //   and a divisor only when its range excludes zero.
 // - Text to number conversion: a number is never compared with a text.
-// - CHAR values compare and match with their blank padding here: records
-//   and literals hold no blank and no byte below it, and a CASE whose
-//   results are all CHAR has results of one length (otherwise the shorter
-//   ones would gain blanks).
+// - CHAR values compare with their blank padding here ('ab' = 'ab '):
+//   records and literals hold no byte below the blank and never end in a
+//   blank, a CHAR value is compared only with texts that cannot end in one
+//   (SUBSTR, or trimming another character off the end, may bare one), and
+//   a CASE whose results are all CHAR has results of one length (otherwise
+//   the shorter ones would gain blanks).
 // - DECIMAL and date arithmetic: decimal and float literals appear only as
 //   whole operands of comparisons (halves and quarters, exact in both);
 //   timestamps are only compared, never computed with.
@@ -56,8 +58,8 @@ constexpr std::time_t kTimeMax = 4102444800;  // 2100-01-01
 
 // Pieces of names and paths; the conditions draw their literals from the
 // same pieces, so that equality and patterns often hit.
-const char* const kWords[] = {"a", "b", "ab", "A",  "B", "x.c", "tmp", "%",   "_", "\\", "#",
-                              "!", "-", "0",  "10", "9", "z_",  "Ab%", "log", ".", "/"};
+const char* const kWords[] = {"a", "b", "ab", "A", "B",  "x.c", "tmp", "%", "_", "\\", "#",   "!",
+                              "-", "0", "10", "9", "z_", "Ab%", "log", ".", "/", " ",  "a b", " x"};
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -81,9 +83,11 @@ struct Generator::Expr {
     // A number that is not an integer (decimal or float literal): only a
     // whole comparison operand.
     bool inexact = false;
-    // Texts: VARCHAR or CHAR, and the declared length.
+    // Texts: VARCHAR or CHAR, the declared length, and whether the text
+    // may end in a blank.
     bool varchar = false;
     int length = 0;
+    bool blankEnd = false;
 };
 
 using Expr = Generator::Expr;
@@ -108,7 +112,8 @@ Expr numberExpr(std::string pc, std::string sq, bool large, int64_t lo, int64_t 
     return e;
 }
 
-Expr textExprOf(std::string pc, std::string sq, bool varchar, int length, bool nullable) {
+Expr textExprOf(std::string pc, std::string sq, bool varchar, int length, bool nullable,
+                bool blankEnd = false) {
     Expr e;
     e.pc = std::move(pc);
     e.sq = std::move(sq);
@@ -116,6 +121,7 @@ Expr textExprOf(std::string pc, std::string sq, bool varchar, int length, bool n
     e.varchar = varchar;
     e.length = length;
     e.nullable = nullable;
+    e.blankEnd = blankEnd;
     return e;
 }
 
@@ -174,6 +180,8 @@ std::string Generator::text(int maxWords) {
     std::string s;
     const int64_t n = below(maxWords + 1);
     for (int64_t i = 0; i < n; i++) s += word();
+    // Never a blank at the end (see the head of the file).
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -407,15 +415,22 @@ Expr Generator::textExpr(int depth) {
                              : "SUBSTR(" + t.pc + ", " + std::to_string(start) + ")";
                 sq = "substr(" + t.sq + ", " + std::to_string(start) + ")";
             }
-            return textExprOf(pc, "nullif(" + sq + ", '')", true, t.length, true);
+            return textExprOf(pc, "nullif(" + sq + ", '')", true, t.length, true, true);
         }
         case 2: {  // TRIM family
             Expr t = textExpr(depth - 1);
-            static const char kTrimChars[] = {'a', 'b', '/', '.', '_', '%', '0', '\\'};
-            const std::string c = quoted(std::string(1, kTrimChars[below(std::size(kTrimChars))]));
+            static const char kTrimChars[] = {'a', 'b', '/', '.', '_', '%', '0', '\\', ' '};
+            const char trimChar = kTrimChars[below(std::size(kTrimChars))];
+            const std::string c = quoted(std::string(1, trimChar));
             std::string pc;
             std::string sq;
-            switch (below(6)) {
+            // Trimming the end with a character other than the blank may
+            // bare a blank.
+            bool blankEnd = t.blankEnd;
+            const int64_t form = below(6);
+            if (form == 0 || form == 1 || form == 3) blankEnd = trimChar != ' ';
+            if (form == 5) blankEnd = false;
+            switch (form) {
                 case 0:
                     pc = "TRIM(" + c + " FROM " + t.pc + ")";
                     sq = "trim(" + t.sq + ", " + c + ")";
@@ -441,7 +456,7 @@ Expr Generator::textExpr(int depth) {
                     sq = pc[0] == 'R' ? "rtrim(" + t.sq + ")" : "trim(" + t.sq + ")";
                     break;
             }
-            return textExprOf(pc, sq, true, t.length, t.nullable);
+            return textExprOf(pc, sq, true, t.length, t.nullable, blankEnd);
         }
         case 3:
         case 4: {  // concatenation
@@ -453,7 +468,7 @@ Expr Generator::textExpr(int depth) {
             std::string pc = chance(70) ? "(" + a.pc + " || " + b.pc + ")"
                                         : "CONCAT(" + a.pc + ", " + b.pc + ")";
             return textExprOf(pc, "(" + a.sq + " || " + b.sq + ")", varchar, length,
-                              a.nullable || b.nullable);
+                              a.nullable || b.nullable, a.blankEnd || b.blankEnd);
         }
         case 5: {  // HEX, of a text that is never NULL
             Expr t = textExpr(depth - 1);
@@ -497,6 +512,25 @@ Expr Generator::comparableTime(int depth) {
 // the tested literal for the upper bound and then fail for the lower one.
 Expr Generator::tested(int kind, int depth) {
     return kind == kTime ? timeExpr(depth) : operand(kind, depth, true);
+}
+
+// Whether a and b compare alike in both dialects: a CHAR value meets no
+// text that may end in a blank.
+namespace {
+bool padSafe(const Expr& a, const Expr& b) {
+    if (a.kind != kText) return true;
+    return !((!a.varchar && b.blankEnd) || (!b.varchar && a.blankEnd));
+}
+}  // namespace
+
+// An operand to compare with a (padSafe), never NULL when value is set.
+Expr Generator::partner(const Expr& a, int depth, bool comparison, bool value) {
+    for (int attempt = 0; attempt < 8; attempt++) {
+        Expr b = operand(a.kind, depth, comparison);
+        if ((!value || !b.nullable) && padSafe(a, b)) return b;
+    }
+    // NAME is never NULL and never ends in a blank.
+    return a.kind == kText ? textExprOf("NAME", "NAME", true, 256, false) : nonNull(a.kind, 0);
 }
 
 // ---- CASE ----
@@ -573,7 +607,7 @@ Expr Generator::caseOf(int kind, int depth) {
     };
     for (int64_t i = 0; i < whens; i++) {
         if (simple) {
-            Expr w = operand(operandKind, depth, false);
+            Expr w = partner(op, depth, false, false);
             pc += " WHEN " + w.pc + " THEN ";
             sq += " WHEN " + w.sq + " THEN ";
         } else {
@@ -606,6 +640,7 @@ Expr Generator::caseOf(int kind, int depth) {
         e.hi = std::max(e.hi, r.hi);
         e.varchar = e.varchar || r.varchar;
         e.length = std::max(e.length, r.length);
+        e.blankEnd = e.blankEnd || r.blankEnd;
     }
     // Results all CHAR but of different lengths: the shorter ones would be
     // padded with blanks.
@@ -619,7 +654,15 @@ Expr Generator::caseOf(int kind, int depth) {
 // ---- Conditions ----
 
 std::string Generator::likePattern(char escape) {
+    // Mostly short patterns; some as long as a path, with many runs of '%'
+    // (the matcher keeps more than 16 runs apart from the others).
+    const bool longer = chance(15);
     std::string base = text(3);
+    if (longer) {
+        base.clear();
+        for (int64_t i = below(8); i >= 0; i--) base += "/" + text(3);
+    }
+    const int64_t any = longer ? 40 : 8;
     std::string out;
     for (char c : base) {
         const int64_t r = below(100);
@@ -633,16 +676,23 @@ std::string Generator::likePattern(char escape) {
         } else {
             out += c;
         }
-        if (chance(8)) out += '%';
+        if (chance(any)) out += '%';
     }
     if (chance(30)) out = "%" + out;
     if (chance(30)) out += "%";
+    if (chance(5)) out += ' ';
     if (escape != 0 && chance(5)) out += escape;  // a dangling escape matches nothing
     return out;
 }
 
 Expr Generator::likePredicate(int depth) {
     Expr subject = textExpr(depth);
+    if (chance(15)) {
+        Expr path = textExprOf("PATH_NAME", "PATH_NAME", true, 4096, true);
+        subject = chance(50) ? path
+                             : textExprOf("(PATH_NAME || NAME || PATH_NAME)",
+                                          "(PATH_NAME || NAME || PATH_NAME)", true, 1500, true);
+    }
     static const char kEscapes[] = {'\\', '#', '!', 'a', '/'};
     const char escape = chance(40) ? kEscapes[below(std::size(kEscapes))] : 0;
     std::string ppc;
@@ -675,7 +725,7 @@ Expr Generator::predicate(int depth) {
         case 2:
         case 3: {
             Expr a = tested(kind, depth);
-            Expr b = operand(kind, depth, true);
+            Expr b = partner(a, depth, true, false);
             const char* op = kCompare[below(6)];
             return truth(a.pc + " " + op + " " + b.pc, a.sq + " " + op + " " + b.sq,
                          a.nullable || b.nullable);
@@ -683,8 +733,8 @@ Expr Generator::predicate(int depth) {
         case 4:
         case 5: {
             Expr a = tested(kind, depth);
-            Expr lo = operand(kind, depth, true);
-            Expr hi = operand(kind, depth, true);
+            Expr lo = partner(a, depth, true, false);
+            Expr hi = partner(a, depth, true, false);
             const char* between = chance(30) ? " NOT BETWEEN " : " BETWEEN ";
             return truth(a.pc + between + lo.pc + " AND " + hi.pc,
                          a.sq + between + lo.sq + " AND " + hi.sq, true);
@@ -697,10 +747,7 @@ Expr Generator::predicate(int depth) {
             std::string sq = a.sq + in;
             const int64_t items = 1 + below(4);
             for (int64_t i = 0; i < items; i++) {
-                Expr item = operand(kind, depth, true);
-                for (int attempt = 0; item.nullable && attempt < 6; attempt++)
-                    item = operand(kind, depth, true);
-                if (item.nullable) item = nonNull(kind, 0);
+                Expr item = partner(a, depth, true, true);
                 if (i > 0) {
                     pc += ", ";
                     sq += ", ";

@@ -75,6 +75,7 @@ class Generator {
     Expr operand(int kind, int depth, bool comparison);
     Expr tested(int kind, int depth);
     Expr truthOperand(int depth);
+    Expr partner(const Expr& a, int depth, bool comparison, bool value);
     Expr caseOf(int kind, int depth);
     Expr boolean(int depth);
     Expr predicate(int depth);
