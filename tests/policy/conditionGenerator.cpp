@@ -21,8 +21,8 @@
 // - A simple CASE whose operand is NULL is NULL here, not the ELSE: the
 //   operand is never NULL. (NULLIF, whose NULL second operand also gives
 //   NULL here, cannot be written in a policy condition.)
-// - LIKE '_' takes one byte here, and LENGTH, SUBSTR and POSITION count
-//   bytes: records and literals are ASCII.
+// - LIKE '_' over bytes above 0x7F, LENGTH, SUBSTR and POSITION count
+//   bytes here and characters in SQLite: records and literals are ASCII.
 // - SUBSTR of an empty selection is NULL here, not the empty text: the
 //   SQLite form is NULLIF(substr(...), ''). A start below 1 counts against
 //   the length here even without a length, and a negative start or length
@@ -33,6 +33,13 @@
 // - A character escape of LIKE other than one byte fails here, and TRIM
 //   takes one trim character where SQLite takes a set: both are one
 //   character.
+// - A character literal is read as a timestamp where it meets a TIMESTAMP
+//   operand, one pair at a time in written order: in 'a' BETWEEN 'b' AND
+//   TIMESTAMP '...' the tested literal becomes a TIMESTAMP for the upper
+//   bound and then no longer matches the lower one (the condition does not
+//   compile), and in an IN list the text items before the first TIMESTAMP
+//   no longer compare (unknown). SQLite compares texts throughout. The
+//   tested operand of a time comparison is never a plain literal.
 #include "conditionGenerator.h"
 
 #include <algorithm>
