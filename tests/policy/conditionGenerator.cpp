@@ -254,6 +254,12 @@ Expr Generator::numberLeaf() {
 
 Expr Generator::number(int depth) {
     if (depth <= 0 || chance(30)) return numberLeaf();
+    if (chance(3)) {  // a unary plus is the operand itself
+        Expr a = number(depth - 1);
+        a.pc = "+(" + a.pc + ")";
+        a.sq = "+(" + a.sq + ")";
+        return a;
+    }
     switch (below(10)) {
         case 0:
         case 1:
@@ -472,7 +478,9 @@ Expr Generator::textExpr(int depth) {
             const bool varchar = a.varchar || b.varchar;
             const int length = std::min(varchar ? 1500 : 250, a.length + b.length);
             if (!varchar && a.length + b.length > 250) return a;
-            std::string pc = chance(70) ? "(" + a.pc + " || " + b.pc + ")"
+            const int64_t form = below(10);
+            std::string pc = form < 6   ? "(" + a.pc + " || " + b.pc + ")"
+                             : form < 8 ? "(" + a.pc + " CONCAT " + b.pc + ")"
                                         : "CONCAT(" + a.pc + ", " + b.pc + ")";
             return textExprOf(pc, "(" + a.sq + " || " + b.sq + ")", varchar, length,
                               a.nullable || b.nullable, a.blankEnd || b.blankEnd);
@@ -499,7 +507,12 @@ Expr Generator::timeExpr(int depth) {
         e.pc = e.sq = kColumns[below(3)];
         return e;
     }
-    const std::string t = quoted(timestampText(someTime()));
+    std::string text = timestampText(someTime());
+    // A fraction of a second, without trailing zeros (SQLite compares the
+    // texts): before, after or between the records' whole seconds.
+    static const char* const kFractions[] = {".5", ".25", ".000001", ".999999"};
+    if (chance(10)) text += kFractions[below(std::size(kFractions))];
+    const std::string t = quoted(text);
     e.pc = "TIMESTAMP " + t;
     e.sq = t;
     return e;
