@@ -34,12 +34,13 @@
 //   takes one trim character where SQLite takes a set: both are one
 //   character.
 // - A character literal is read as a timestamp where it meets a TIMESTAMP
-//   operand, one pair at a time in written order: in 'a' BETWEEN 'b' AND
-//   TIMESTAMP '...' the tested literal becomes a TIMESTAMP for the upper
-//   bound and then no longer matches the lower one (the condition does not
-//   compile), and in an IN list the text items before the first TIMESTAMP
-//   no longer compare (unknown). SQLite compares texts throughout. The
-//   tested operand of a time comparison is never a plain literal.
+//   operand, one pair at a time in written order. With t and u texts of
+//   timestamps: t BETWEEN t AND TIMESTAMP u makes the tested literal a
+//   TIMESTAMP for the upper bound, which then no longer matches the lower
+//   one (the condition does not compile); t IN (t, TIMESTAMP u) leaves the
+//   first item a text that no longer compares with the converted subject
+//   (the condition is false). SQLite compares texts throughout. The tested
+//   operand of a time comparison is never a plain literal.
 #include "conditionGenerator.h"
 
 #include <algorithm>
@@ -534,12 +535,12 @@ Expr Generator::tested(int kind, int depth) {
     return kind == kTime ? timeExpr(depth) : operand(kind, depth, true);
 }
 
-// Whether a and b compare alike in both dialects: a CHAR value meets no
-// text that may end in a blank.
+// Whether a and b compare alike in both dialects: where a CHAR value takes
+// part, neither text may end in a blank.
 namespace {
 bool padSafe(const Expr& a, const Expr& b) {
-    if (a.kind != kText) return true;
-    return !((!a.varchar && b.blankEnd) || (!b.varchar && a.blankEnd));
+    if (a.kind != kText || (a.varchar && b.varchar)) return true;
+    return !a.blankEnd && !b.blankEnd;
 }
 }  // namespace
 
