@@ -59,7 +59,8 @@ constexpr int64_t kInt32Max = INT32_MAX;
 enum Kind { kNumber, kText, kTime, kTruth };
 
 // The attribute domains of the records: user and group ids as a site has
-// them, sizes up to 16 TB, times from 1970 to 2100.
+// them, sizes up to 16 TB (wide: the whole INTEGER range and the whole
+// non-negative LARGEINT range), times from 1970 to 2100.
 constexpr int64_t kIdMax = 100000;
 constexpr int64_t kSizeMax = int64_t{1} << 44;
 constexpr std::time_t kTimeMax = 4102444800;  // 2100-01-01
@@ -166,7 +167,11 @@ std::string describe(const FileRow& r) {
            "' ACCESS_TIME='" + timestampText(r.access) + "'";
 }
 
-Generator::Generator(uint64_t seed) : state_(seed * 2654435761u + 0x9E3779B97F4A7C15u) {
+Generator::Generator(uint64_t seed, bool wide)
+    : state_(seed * 2654435761u + 0x9E3779B97F4A7C15u),
+      idLo_(wide ? kInt32Min : 0),
+      idHi_(wide ? kInt32Max : kIdMax),
+      sizeMax_(wide ? INT64_MAX : kSizeMax) {
     if (state_ == 0) state_ = 1;
     for (int i = 0; i < 8; i++) next();
 }
@@ -213,13 +218,27 @@ FileRow Generator::row() {
     if (!chance(20)) r.fileset = kSets[below(std::size(kSets))];
     if (!chance(20)) r.pool = kSets[below(std::size(kSets))];
     static const int32_t kIds[] = {0, 1, 2, 100, 500, 65534, 99999, 100000};
-    r.userId = chance(60) ? kIds[below(std::size(kIds))] : static_cast<int32_t>(below(kIdMax + 1));
-    r.groupId = chance(60) ? kIds[below(std::size(kIds))] : static_cast<int32_t>(below(kIdMax + 1));
+    static const int32_t kWideIds[] = {INT32_MIN, INT32_MIN + 1, -1,       0,
+                                       1,         INT32_MAX - 1, INT32_MAX};
+    const bool wide = sizeMax_ != kSizeMax;
+    auto id = [&]() -> int32_t {
+        if (chance(60))
+            return wide ? kWideIds[below(std::size(kWideIds))] : kIds[below(std::size(kIds))];
+        return static_cast<int32_t>(idLo_ + below(idHi_ - idLo_ + 1));
+    };
+    r.userId = id();
+    r.groupId = id();
     static const int64_t kSizes[] = {0, 1, 1023, 1024, 4096, 1048576, kSizeMax};
-    r.size = chance(50) ? kSizes[below(std::size(kSizes))] : below(kSizeMax + 1);
-    r.kbAllocated = chance(30)
-                        ? (r.size + 1023) / 1024
-                        : (chance(50) ? kSizes[below(std::size(kSizes))] : below(kSizeMax + 1));
+    static const int64_t kWideSizes[] = {
+        0, 1, int64_t{1} << 53, (int64_t{1} << 53) + 1, int64_t{1} << 62, INT64_MAX - 1, INT64_MAX};
+    auto size = [&]() -> int64_t {
+        if (chance(50))
+            return wide ? kWideSizes[below(std::size(kWideSizes))]
+                        : kSizes[below(std::size(kSizes))];
+        return wide ? below(INT64_MAX) : below(kSizeMax + 1);
+    };
+    r.size = size();
+    r.kbAllocated = chance(30) ? r.size / 1024 + (r.size % 1024 != 0) : size();
     r.creation = someTime();
     r.modification = chance(20) ? r.creation : someTime();
     r.access = chance(20) ? r.modification : someTime();
@@ -235,13 +254,13 @@ Expr Generator::numberLiteral(int64_t v) {
 Expr Generator::numberLeaf() {
     switch (below(6)) {
         case 0:
-            return numberExpr("USER_ID", "USER_ID", false, 0, kIdMax, false);
+            return numberExpr("USER_ID", "USER_ID", false, idLo_, idHi_, false);
         case 1:
-            return numberExpr("GROUP_ID", "GROUP_ID", false, 0, kIdMax, false);
+            return numberExpr("GROUP_ID", "GROUP_ID", false, idLo_, idHi_, false);
         case 2:
-            return numberExpr("FILE_SIZE", "FILE_SIZE", true, 0, kSizeMax, false);
+            return numberExpr("FILE_SIZE", "FILE_SIZE", true, 0, sizeMax_, false);
         case 3:
-            return numberExpr("KB_ALLOCATED", "KB_ALLOCATED", true, 0, kSizeMax, false);
+            return numberExpr("KB_ALLOCATED", "KB_ALLOCATED", true, 0, sizeMax_, false);
         default: {
             static const int64_t kValues[] = {0,          1,       -1,   2,     3,      7,
                                               100,        1024,    4096, 65534, 100000, kInt32Max,
@@ -371,9 +390,17 @@ Expr Generator::comparableNumber(int depth) {
             e.pc = e.sq = whole < 0 ? "(-" + t + ")" : t;
             break;
         }
-        default:
-            e.pc = e.sq = std::to_string(kInt32Max + 1 + below(kSizeMax));
+        default: {
+            // Integers beyond INTEGER; in SQLite those beyond LARGEINT are
+            // floats, exact here for powers of two.
+            static const char* const kBeyond[] = {"9223372036854775807", "9223372036854775808",
+                                                  "18446744073709551616", "9007199254740993"};
+            if (sizeMax_ != kSizeMax && chance(40))
+                e.pc = e.sq = kBeyond[below(std::size(kBeyond))];
+            else
+                e.pc = e.sq = std::to_string(kInt32Max + 1 + below(sizeMax_ - kInt32Max));
             break;
+        }
     }
     return e;
 }

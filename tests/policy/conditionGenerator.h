@@ -44,7 +44,10 @@ std::string describe(const FileRow& row);
 
 class Generator {
   public:
-    explicit Generator(uint64_t seed);
+    // wide: user and group ids over the whole INTEGER range and sizes over
+    // the whole non-negative LARGEINT range, so that comparisons meet the
+    // extremes (and little arithmetic on them fits).
+    explicit Generator(uint64_t seed, bool wide = false);
 
     FileRow row();
     Condition condition();
@@ -83,6 +86,9 @@ class Generator {
     std::string likePattern(char escape);
 
     uint64_t state_;
+    int64_t idLo_;
+    int64_t idHi_;
+    int64_t sizeMax_;
 };
 
 }  // namespace conditionGen

@@ -153,24 +153,23 @@ class PolicyCondition {
     std::unique_ptr<pcPolicyMig> pkg_;
 };
 
-TEST(PolicySqliteDifferential, RandomConditionsHaveSQLitesTruthValues) {
-    const uint64_t seed = fromEnvironment("TARQ_DIFF_SEED", 20261216);
-    const uint64_t count = fromEnvironment("TARQ_DIFF_CONDITIONS", 4000);
-    conditionGen::Generator gen(seed);
+// Runs count conditions of the seed over kRows records; every disagreement
+// fails, and the run stops after kReportLimit of them.
+void compareWithSqlite(uint64_t seed, uint64_t count, bool wide) {
+    conditionGen::Generator gen(seed, wide);
     std::vector<FileRow> rows;
     for (int i = 0; i < kRows; i++) rows.push_back(gen.row());
     SqliteRows lite(rows);
     PolicyCondition policy;
 
     int reported = 0;
-    uint64_t evaluated = 0;
     std::vector<int> expected;
     for (uint64_t n = 0; n < count && reported < kReportLimit; n++) {
         const Condition c = gen.condition();
         std::string message;
         const std::string where = "condition " + std::to_string(n) + " of seed " +
-                                  std::to_string(seed) + "\n  policy: " + c.policy +
-                                  "\n  sqlite: " + c.sqlite;
+                                  std::to_string(seed) + (wide ? " (wide)" : "") +
+                                  "\n  policy: " + c.policy + "\n  sqlite: " + c.sqlite;
         if (!lite.evaluate(c.sqlite, &expected, &message)) {
             ADD_FAILURE() << where << "\n  SQLite refuses it: " << message;
             reported++;
@@ -183,7 +182,6 @@ TEST(PolicySqliteDifferential, RandomConditionsHaveSQLitesTruthValues) {
         }
         for (size_t i = 0; i < rows.size(); i++) {
             const int got = policy.evaluate(rows[i], &message);
-            evaluated++;
             if (got == expected[i]) continue;
             ADD_FAILURE() << where << "\n  record: " << conditionGen::describe(rows[i])
                           << "\n  policy: " << truthName(got)
@@ -194,7 +192,18 @@ TEST(PolicySqliteDifferential, RandomConditionsHaveSQLitesTruthValues) {
         }
     }
     if (reported >= kReportLimit) ADD_FAILURE() << "stopped after " << reported << " disagreements";
-    RecordProperty("evaluations", static_cast<int>(evaluated));
+}
+
+TEST(PolicySqliteDifferential, RandomConditionsHaveSQLitesTruthValues) {
+    compareWithSqlite(fromEnvironment("TARQ_DIFF_SEED", 20261216),
+                      fromEnvironment("TARQ_DIFF_CONDITIONS", 4000), false);
+}
+
+// Ids and sizes at the ends of their types: comparisons with literals
+// beyond INTEGER and LARGEINT, division and remainder of the extremes.
+TEST(PolicySqliteDifferential, ExtremeAttributesHaveSQLitesTruthValues) {
+    compareWithSqlite(fromEnvironment("TARQ_DIFF_SEED", 20261217),
+                      fromEnvironment("TARQ_DIFF_CONDITIONS", 1500), true);
 }
 
 }  // namespace
