@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace conditionGen {
@@ -89,9 +90,6 @@ struct Generator::Expr {
     bool large = false;
     int64_t lo = 0;
     int64_t hi = 0;
-    // A number that is not an integer (decimal or float literal): only a
-    // whole comparison operand.
-    bool inexact = false;
     // Texts: VARCHAR or CHAR, the declared length, and whether the text
     // may end in a blank.
     bool varchar = false;
@@ -375,7 +373,6 @@ Expr Generator::comparableNumber(int depth) {
     if (!chance(15)) return number(depth);
     Expr e;
     e.kind = kNumber;
-    e.inexact = true;
     static const char* const kFractions[] = {".5", ".25", ".75", ".0"};
     const int64_t whole = chance(50) ? below(41) - 20 : below(kSizeMax);
     switch (below(3)) {
