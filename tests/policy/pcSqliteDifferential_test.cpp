@@ -5,8 +5,8 @@
 // same records in an in-memory table. Every disagreement fails with the
 // condition and the record.
 //
-// The fixed seed runs here; a longer run takes its seed and number of
-// conditions from the environment:
+// Each test runs a fixed seed; a longer run takes the seed and the number
+// of conditions of both from the environment:
 //   TARQ_DIFF_SEED=7 TARQ_DIFF_CONDITIONS=200000 build/tests/policy_pcSqliteDifferential_test
 #include <gtest/gtest.h>
 #include <sqlite3.h>
