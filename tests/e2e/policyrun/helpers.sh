@@ -102,7 +102,7 @@ stuck=$FS/d1/f2
 fixture "fault fcntl $stuck hang"
 "$PR" fs1 -P "$P" -L 1 -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
 master=$!
-for _ in $(seq 600); do
+for _ in $(seq 1800); do
   grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
   sleep 0.1
 done
