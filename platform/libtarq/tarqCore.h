@@ -86,7 +86,7 @@ enum class Op : unsigned {
 struct FaultRule {
     Op op = Op::Stat;
     std::string target;  // "*", an absolute path, a name or an id
-    enum Kind { Error, Generation, Reason } kind = Error;
+    enum Kind { Error, Generation, Reason, Hang } kind = Error;
     int err = 0;  // Error
     int reason = 0, value1 = 0, value2 = 0;
     int hint = 0;        // Reason: TARQ_HINT_* the reason goes to (0: first present)
