@@ -550,7 +550,8 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
         WalkerScan scan(&ctx);
         rc = scan.open();
         if (rc == 0) {
-            int helpers = prShared.threadCount > 1 ? prShared.threadCount - 1 : 0;
+            int helpers =
+                prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount - 1 : 0;
             if (helpers > 0) {
                 auto* ahead = new (std::nothrow) ScanAhead(reader, visitor, helpers);
                 if (ahead != nullptr) {

@@ -103,6 +103,9 @@ class MTDR : public virtual Cleanable {
                     uint32_t dirInode, uint32_t dirGeneration, const char* dirPath,
                     WalkerContext* ctx) = 0;
     virtual int finish() { return 0; }
+    // Whether put reads the entry's attribute record (fetchInode): the
+    // inode scan then has helpers read the records ahead.
+    virtual bool readsInodes() const { return false; }
     // Long form: "%5$s scan: ... files, ... directories, ..." (the starting
     // directory counted); short form: files and skipped only.
     virtual int report(FILE* stream, const char* label, bool shortForm);
@@ -195,6 +198,7 @@ class FindlsMTDR : public SimpleMTDR {
     // included.
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
             uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
+    bool readsInodes() const override { return true; }
     const char* className() const override { return "FindlsMTDR"; }
 };
 

@@ -416,6 +416,7 @@ class AttrRecordingMTDR : public SimpleMTDR {
         seen.push_back(line);
         return rc;
     }
+    bool readsInodes() const override { return true; }
     std::vector<std::string> seen;
 };
 }  // namespace
