@@ -364,6 +364,29 @@ const char* timeText(TimeText& last, tarq_time_t t) {
     return last.text;
 }
 
+// Copies a text of at most 255 bytes (a time, a pool or fileset name).
+char* putText(char* p, const char* text) {
+    size_t n = strnlen(text, 255);
+    memcpy(p, text, n);
+    return p + n;
+}
+
+char* putSigned(char* p, long long v) {
+    unsigned long long u = static_cast<unsigned long long>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
 // The name of a pool or fileset through the context's last one of that
 // kind; a failed lookup is printed every time and gives the number.
 const char* poolText(WalkerContext* ctx, uint32_t id, char* buf, size_t size) {
@@ -407,10 +430,32 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
     const char* fileset = filesetText(ctx, attr->ia_filesetid, filesetNum, sizeof filesetNum);
     long long kb = (static_cast<long long>(attr->ia_blocks) + 1) / 2;
     const char* format = nlsGetMsg(27, 110, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s");
-    // The built-in order needs no argument numbers, and printf is much
-    // faster without them: the same text, written the plain way.
-    if (strcmp(format, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s") == 0)
-        format = "%s %d %d %lld %s %s %lld %s";
+    // The built-in text is put together directly; a translated one goes
+    // through printf.
+    if (strcmp(format, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s") == 0) {
+        char text[1024];
+        char* p = text;
+        p = putText(p, mtime);
+        *p++ = ' ';
+        p = putSigned(p, static_cast<int>(attr->ia_uid));
+        *p++ = ' ';
+        p = putSigned(p, static_cast<int>(attr->ia_gid));
+        *p++ = ' ';
+        p = putSigned(p, static_cast<long long>(attr->ia_size));
+        *p++ = ' ';
+        p = putText(p, pool);
+        *p++ = ' ';
+        p = putText(p, atime);
+        *p++ = ' ';
+        p = putSigned(p, kb);
+        *p++ = ' ';
+        p = putText(p, fileset);
+        size_t n = static_cast<size_t>(p - text);
+        size_t room = static_cast<size_t>(size) - 1;
+        memcpy(buf, text, n < room ? n : room);
+        buf[n < room ? n : room] = '\0';
+        return n >= static_cast<size_t>(size) ? size : static_cast<int>(n);
+    }
     int n = snprintf(buf, static_cast<size_t>(size), format, mtime, static_cast<int>(attr->ia_uid),
                      static_cast<int>(attr->ia_gid), static_cast<long long>(attr->ia_size), pool,
                      atime, kb, fileset);
