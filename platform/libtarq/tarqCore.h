@@ -149,6 +149,12 @@ uint16_t flagWord(const FileState& st);
 // empty name of the file that `dirfd` is open on.
 uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
 
+// The same with the handle's answer: Same (the handle names inode `ino`;
+// *gen is its generation), Other (it names another inode), Gone (no such
+// entry any more) or None (no handle, or one of an unknown kind; *gen 0).
+enum class HandleAnswer { Same, Other, Gone, None };
+HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen);
+
 // The descriptor of directory entry `dirIdx` when this thread has it open
 // for a directory read right now, else -1. Not to be closed.
 int currentDirFd(const FsInfo* fs, uint32_t dirIdx);
