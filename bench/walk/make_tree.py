@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds a seeded directory tree for the walk benchmark.
+"""Builds a seeded directory tree for the walk benchmark (and bench/run).
 
     make_tree.py [--varied] ROOT FILES [SEED]
 
@@ -17,9 +17,9 @@ counter and an extension such as .dat, .tmp or .log; some begin with
 real data up to 16 KB; access times lie 0 to 10, 50 to 80 or 120 to 400 days
 back (never near a 30 or 90 day limit, so that day counts taken as calendar
 days or as 24-hour periods agree for a few weeks), modification times up to
-30 days before the access time; and one entry in 300 is a symbolic link,
-half of them to a file of the same directory and half dangling, named like
-the files. The shape is seeded; the times are counted back from now.
+30 days before the access time; and there is a symbolic link for every 300
+files, half of them to a file of the same directory and half dangling,
+named like the files. The shape is seeded; the times are counted back from now.
 """
 import os
 import random
