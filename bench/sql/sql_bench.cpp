@@ -6,14 +6,23 @@
 // values bound as parameters of a prepared query (SQLite). The engine's test
 // table hands its cells over as texts, converted per row into the column
 // values a condition uses, so its figures include that conversion.
+// "rules": policies evaluated per file by the policy package (records from
+// memory, the statements' one-row file table) against SQLite running the
+// same conditions as prepared queries over bound parameters, one query per
+// rule in policy order until one gives a row, then the matched rule's
+// weight. SQLite sees the file times as seconds since the epoch, so
+// DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME) is written there as the
+// difference of whole UTC days, ?now / 86400 - ?atime / 86400.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "policy/pcPolicyMig.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlStatusArea.h"
@@ -156,6 +165,164 @@ struct Lite {
     }
 };
 
+// Files for the rule policies: names of a few suffixes, access times
+// spread over the 90 days before the evaluation time, small allocations.
+struct PolicyFile {
+    std::string name;
+    std::string path;
+    std::time_t atime;
+    int64_t kb;
+};
+
+constexpr std::time_t kNow = 1700000000;
+
+std::vector<PolicyFile> makeFiles(int n) {
+    static const char* const kSuffix[] = {".dat", ".tmp", ".c", ".dat", ".log"};
+    std::vector<PolicyFile> files;
+    files.reserve(static_cast<size_t>(n));
+    uint64_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 33;
+    };
+    for (int i = 0; i < n; ++i) {
+        PolicyFile f;
+        f.name = "f" + std::to_string(next() % 100000) + kSuffix[next() % 5];
+        f.path = (next() % 4 == 0 ? "/fs/scratch/" : "/fs/projects/") + f.name;
+        f.atime = kNow - static_cast<std::time_t>(next() % (90 * 86400));
+        f.kb = static_cast<int64_t>(next() % 6);
+        files.push_back(f);
+    }
+    return files;
+}
+
+struct RulePolicy {
+    const char* label;
+    std::string policy;
+    std::vector<std::string> sqlite;  // one WHERE per rule, parameters as bound below
+    std::string weight;               // the last rule's weight; empty for none
+};
+
+// SQLite's parameters: ?1 name, ?2 path, ?3 now, ?4 atime, ?5 kb.
+std::vector<RulePolicy> rulePolicies() {
+    const std::string age = "DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME)";
+    const std::string liteAge = "(?3 / 86400 - ?4 / 86400)";
+    return {
+        {"one rule",
+         "RULE 'old' MIGRATE TO POOL 'data' WHERE NAME LIKE '%.dat' AND " + age +
+             " > 30 AND KB_ALLOCATED > 1\n",
+         {"?1 LIKE '%.dat' AND " + liteAge + " > 30 AND ?5 > 1"},
+         ""},
+        {"three, WEIGHT",
+         "RULE 'scratch' EXCLUDE WHERE PATH_NAME LIKE '/fs/scratch/%'\n"
+         "RULE 'tmp' DELETE WHERE NAME LIKE '%.tmp' AND " +
+             age +
+             " > 7\n"
+             "RULE 'old' MIGRATE FROM POOL 'system' TO POOL 'data' WEIGHT(KB_ALLOCATED * (" +
+             age + ")) WHERE NAME LIKE '%.dat' AND " + age + " > 30 AND KB_ALLOCATED > 1\n",
+         {"?2 LIKE '/fs/scratch/%'", "?1 LIKE '%.tmp' AND " + liteAge + " > 7",
+          "?1 LIKE '%.dat' AND " + liteAge + " > 30 AND ?5 > 1"},
+         "?5 * " + liteAge},
+    };
+}
+
+// A prepared query with the parameters it uses, looked up once.
+struct Bound {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<char> params;  // per parameter index - 1: '1'..'5'
+    Bound(Lite& lite, const std::string& sql) : stmt(lite.prepare(sql)) {
+        for (int i = 1, n = sqlite3_bind_parameter_count(stmt); i <= n; ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt, i);
+            params.push_back(name != nullptr ? name[1] : '0');
+        }
+    }
+    void bind(const PolicyFile& f) const {
+        for (size_t i = 0; i < params.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            switch (params[i]) {
+                case '1':
+                    sqlite3_bind_text(stmt, at, f.name.data(), static_cast<int>(f.name.size()),
+                                      SQLITE_STATIC);
+                    break;
+                case '2':
+                    sqlite3_bind_text(stmt, at, f.path.data(), static_cast<int>(f.path.size()),
+                                      SQLITE_STATIC);
+                    break;
+                case '3':
+                    sqlite3_bind_int64(stmt, at, kNow);
+                    break;
+                case '4':
+                    sqlite3_bind_int64(stmt, at, f.atime);
+                    break;
+                default:
+                    sqlite3_bind_int64(stmt, at, f.kb);
+                    break;
+            }
+        }
+    }
+};
+
+void runRulePolicies(Lite& lite, int n) {
+    const std::vector<PolicyFile> files = makeFiles(n);
+    for (const RulePolicy& p : rulePolicies()) {
+        pcPolicyMig pkg;
+        if (pkg.parsePolicy(p.policy.data(), static_cast<int32_t>(p.policy.size()), 0) != 0) {
+            std::fprintf(stderr, "%s", pkg.errorText() != nullptr ? pkg.errorText() : "load\n");
+            std::exit(1);
+        }
+        int32_t index = -1;
+        sqlValue* weight = nullptr;
+        size_t hitsEngine = 0;
+        double sumEngine = 0;
+        auto start = Clock::now();
+        for (const PolicyFile& f : files) {
+            pkg.clearTexts();
+            if (pkg.evaluateMigrateRules(&index, kNow, f.name.c_str(), f.path.c_str(), "root",
+                                         "system", kNow, kNow, f.atime, f.kb * 1024, f.kb, 0, 0,
+                                         &weight, 90) < 0)
+                fail("evaluateMigrateRules", -1);
+            if (index == static_cast<int32_t>(p.sqlite.size()) - 1) {
+                ++hitsEngine;
+                double w = 0;
+                if (weight != nullptr && !static_cast<sqlValueBase*>(weight)->isNull() &&
+                    weight->getDouble(w) == 0)
+                    sumEngine += w;
+            }
+        }
+        const double engineNs = nsPerRow(start, files.size());
+
+        std::vector<Bound> where;
+        for (const std::string& w : p.sqlite) where.emplace_back(lite, "SELECT 1 WHERE " + w);
+        const Bound weightStmt(lite, "SELECT " + (p.weight.empty() ? "1" : p.weight));
+        size_t hitsLite = 0;
+        double sumLite = 0;
+        start = Clock::now();
+        for (const PolicyFile& f : files) {
+            size_t matched = where.size();
+            for (size_t i = 0; i < where.size() && matched == where.size(); ++i) {
+                where[i].bind(f);
+                if (sqlite3_step(where[i].stmt) == SQLITE_ROW) matched = i;
+                sqlite3_reset(where[i].stmt);
+            }
+            if (matched == where.size() - 1) {
+                ++hitsLite;
+                if (!p.weight.empty()) {
+                    weightStmt.bind(f);
+                    if (sqlite3_step(weightStmt.stmt) == SQLITE_ROW)
+                        sumLite += sqlite3_column_double(weightStmt.stmt, 0);
+                    sqlite3_reset(weightStmt.stmt);
+                }
+            }
+        }
+        const double liteNs = nsPerRow(start, files.size());
+        for (const Bound& b : where) sqlite3_finalize(b.stmt);
+        sqlite3_finalize(weightStmt.stmt);
+        const bool same = hitsEngine == hitsLite && sumEngine == sumLite;
+        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", p.label, "rules", engineNs, liteNs,
+                    engineNs / liteNs, hitsEngine, same ? "" : " (results differ)");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,5 +379,6 @@ int main(int argc, char** argv) {
                     litePolicy, enginePolicy / litePolicy, hitsEngine,
                     hitsEngine == hitsLite ? "" : " (counts differ)");
     }
+    runRulePolicies(lite, n);
     return 0;
 }
