@@ -3,9 +3,10 @@
 // Each condition is prepared once. "scan": one pass over a table of all
 // rows, counting the rows that qualify. "policy": a one-row table refilled
 // with each row in turn, then open and fetch (the engine), or the row's
-// values bound as parameters of a prepared query (SQLite). The engine's test
-// table hands its cells over as texts, converted per row into the column
-// values a condition uses, so its figures include that conversion.
+// values bound as parameters of a prepared query (SQLite). The engine reads
+// the rows from a typed table of this program that sets the column values
+// from the row's fields, as the policy's file tables do, the way SQLite
+// takes bound numbers and texts.
 // "rules": policies evaluated per file by the policy package (records from
 // memory, the statements' one-row file table) against SQLite running the
 // same conditions as prepared queries over bound parameters, one query per
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "policy/pcPolicyMig.h"
+#include "sql/sqlBaseTable.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlStatusArea.h"
@@ -36,6 +38,7 @@ struct FileRow {
     int64_t size;
     std::string mtime;  // YYYY-MM-DD HH:MM:SS
     int64_t nlink;
+    fcTimestamp stamp;  // mtime
 };
 
 std::vector<FileRow> makeRows(int n) {
@@ -57,6 +60,8 @@ std::vector<FileRow> makeRows(int n) {
                       static_cast<int>(1 + next() % 28), static_cast<int>(next() % 24),
                       static_cast<int>(next() % 60), static_cast<int>(next() % 60));
         r.mtime = ts;
+        r.stamp = fcTimestamp(std::atoi(ts), std::atoi(ts + 5), std::atoi(ts + 8),
+                              std::atoi(ts + 11), std::atoi(ts + 14), std::atoi(ts + 17), 0);
         r.nlink = static_cast<int64_t>(1 + next() % 3);
         rows.push_back(r);
     }
@@ -93,34 +98,108 @@ double nsPerRow(Clock::time_point start, size_t rows) {
            static_cast<double>(rows);
 }
 
-testRow cells(const FileRow& r) {
-    return {r.name, std::to_string(r.size), r.mtime, std::to_string(r.nlink)};
-}
-
 void fail(const char* what, int32_t code) {
     std::fprintf(stderr, "sql_bench: %s failed with %d\n", what, code);
     std::exit(1);
 }
 
+// The rows as typed column values: FILES delivers every row of the vector,
+// ONE the single row last set with setOne after each rewind.
+class TypedTable : public sqlBaseTable {
+  public:
+    TypedTable(const std::vector<FileRow>* rows, const FileRow* const* one, const char* name)
+        : rows_(rows), one_(one), name_(name) {}
+    const char* tableName() override { return name_; }
+    int32_t columnCount() override { return 4; }
+    const char* columnName(int32_t column) override {
+        static const char* const kNames[] = {"NAME", "SIZE", "MTIME", "NLINK"};
+        return column >= 0 && column < 4 ? kNames[column] : "";
+    }
+    int32_t columnInfo(int32_t column, int32_t* sqlType, int32_t* precision, int32_t* scale,
+                       int32_t* nullable) override {
+        static const int32_t kTypes[] = {sqlTypeVarchar, sqlTypeLargeInt, sqlTypeTimestamp,
+                                         sqlTypeInteger};
+        if (column < 0 || column >= 4) return -1;
+        *sqlType = kTypes[column];
+        *precision = column == 0 ? 300 : 0;
+        *scale = 0;
+        *nullable = 1;
+        return 0;
+    }
+    int32_t indexColumnCount() override { return 0; }
+    int32_t indexColumn(int32_t, sqlSortKey*) override { return -1; }
+    int32_t isUniqueIndex() override { return 0; }
+    int32_t planClass() override { return 0; }
+    int32_t isOpen() override { return open_; }
+    int32_t open() override {
+        if (open_) return sqlCodeTableAccess;
+        open_ = 1;
+        next_ = 0;
+        return 0;
+    }
+    int32_t rewind(sqlValue**, int32_t, int32_t) override {
+        if (!open_) return sqlCodeTableAccess;
+        next_ = 0;
+        return 0;
+    }
+    int32_t fetch(sqlValue** row) override {
+        if (!open_) return sqlCodeTableAccess;
+        const FileRow* r = nullptr;
+        if (one_ != nullptr) {
+            if (next_++ > 0 || *one_ == nullptr) return sqlCodeNoData;
+            r = *one_;
+        } else {
+            if (next_ >= rows_->size()) return sqlCodeNoData;
+            r = &(*rows_)[next_++];
+        }
+        if (sqlValue* v = row[0]) v->setChar(r->name.data(), static_cast<int32_t>(r->name.size()));
+        if (sqlValue* v = row[1]) v->setLargeInt(r->size);
+        if (sqlValue* v = row[2]) v->setTimestamp(r->stamp);
+        if (sqlValue* v = row[3]) v->setInteger(static_cast<int32_t>(r->nlink));
+        return 0;
+    }
+    int32_t close() override {
+        open_ = 0;
+        return 0;
+    }
+
+  private:
+    const std::vector<FileRow>* rows_;
+    const FileRow* const* one_;
+    const char* name_;
+    int32_t open_ = 0;
+    size_t next_ = 0;
+};
+
+class TypedDatabase : public testDatabase {
+  public:
+    explicit TypedDatabase(const std::vector<FileRow>& rows) : rows_(rows) {}
+    void setOne(const FileRow& r) { one_ = &r; }
+    int32_t openTable(const char* schema, const char* table, sqlBaseTable** out) override {
+        if (std::string(schema) != "B") return sqlCodeUnknownTable;
+        if (std::string(table) == "FILES") {
+            *out = new TypedTable(&rows_, nullptr, "FILES");
+            return 0;
+        }
+        if (std::string(table) == "ONE") {
+            *out = new TypedTable(nullptr, &one_, "ONE");
+            return 0;
+        }
+        return sqlCodeUnknownTable;
+    }
+    void closeTable(sqlBaseTable* table) override { delete table; }
+
+  private:
+    const std::vector<FileRow>& rows_;
+    const FileRow* one_ = nullptr;
+};
+
 struct Engine {
-    testDatabase db;
+    TypedDatabase db;
     sqlStatusArea area;
     sqlQueryRep* q = nullptr;
 
-    explicit Engine(const std::vector<FileRow>& rows) {
-        testTableDef files;
-        files.name = "FILES";
-        files.columns = {{"NAME", sqlTypeVarchar, 300},
-                         {"SIZE", sqlTypeLargeInt},
-                         {"MTIME", sqlTypeTimestamp},
-                         {"NLINK", sqlTypeInteger}};
-        for (const FileRow& r : rows) files.rows.push_back(cells(r));
-        testTableDef one = files;
-        one.name = "ONE";
-        one.rows.clear();
-        one.oneRow = true;
-        db.addTable("B", files);
-        db.addTable("B", one);
+    explicit Engine(const std::vector<FileRow>& rows) : db(rows) {
         q = sqlQueryRep::create(&db, &area);
     }
     ~Engine() { sqlQueryRep::destroy(q); }
@@ -357,7 +436,7 @@ int main(int argc, char** argv) {
         start = Clock::now();
         hitsEngine = 0;
         for (const FileRow& r : rows) {
-            engine.db.setOneRow("B", "ONE", cells(r));
+            engine.db.setOne(r);
             if (engine.open() != 0) fail("open", engine.area.code());
             if (engine.q->fetch() == 0) ++hitsEngine;
         }
