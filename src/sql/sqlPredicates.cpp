@@ -1,5 +1,8 @@
 #include "sql/sqlPredicates.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "foundation/traceNew.h"
 #include "foundation/ucString.h"
 #include "foundation/ucUtf8.h"
@@ -325,7 +328,13 @@ sqlInListFunction::sqlInListFunction(sqlQueryRep* statement, int32_t token, sqlF
     constant_ = subject->isConstant() && flagsFrom(items_, itemCount_, true) ? 1 : 0;
 }
 
-sqlInListFunction::~sqlInListFunction() { delete[] items_; }
+sqlInListFunction::~sqlInListFunction() {
+    delete[] items_;
+    delete[] padded_;
+    delete[] exact_;
+    delete[] keyBytes_;
+    delete[] integers_;
+}
 
 int32_t sqlInListFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     if (subject_->bind(scope, inAggregate, grouped) != 0) return -1;
@@ -345,7 +354,103 @@ int32_t sqlInListFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
     makeBooleanResult();
     if (constant_) return fold();
     sortByCost(items_, itemCount_);
+    makeLookup();
     return 0;
+}
+
+namespace {
+
+// Items below this count are compared one by one.
+constexpr int32_t kLookupMinItems = 4;
+
+bool isBinaryInteger(const sqlValueBase& v) {
+    return sqlValueBase::isSmallInt(v) || sqlValueBase::isInteger(v) || sqlValueBase::isLargeInt(v);
+}
+
+int32_t withoutTrailingBlanks(const char* bytes, int32_t length) {
+    while (length > 0 && bytes[length - 1] == ' ') --length;
+    return length;
+}
+
+template <typename Key>
+bool textLess(const Key& a, const Key& b) {
+    const int32_t common = a.length < b.length ? a.length : b.length;
+    const int c = common > 0 ? std::memcmp(a.bytes, b.bytes, static_cast<size_t>(common)) : 0;
+    return c != 0 ? c < 0 : a.length < b.length;
+}
+
+template <typename Key>
+bool containsText(const Key* keys, int32_t count, const Key& wanted) {
+    const Key* end = keys + count;
+    const Key* at = std::lower_bound(keys, end, wanted, textLess<Key>);
+    return at != end && !textLess(wanted, *at);
+}
+
+}  // namespace
+
+// Only constant items qualify, so the outcome of a row is decided by the
+// subject alone: some item equal to it (as compare tells), or none, which
+// leaves FALSE whatever the items (NULL items included) as the item-by-item
+// test does. The subject's and items' types are fixed at bind.
+void sqlInListFunction::makeLookup() {
+    if (itemCount_ < kLookupMinItems) return;
+    const sqlValueBase* subject = subject_->resultValue();
+    const bool text = sqlValueBase::isCharacter(*subject);
+    const bool integer = isBinaryInteger(*subject);
+    if (!text && !integer) return;
+    int32_t bytes = 0;
+    for (int32_t i = 0; i < itemCount_; ++i) {
+        if (!items_[i]->isConstant()) return;
+        const sqlValueBase* v = items_[i]->resultValue();
+        if (v->isNull()) continue;
+        if (text ? !sqlValueBase::isCharacter(*v) : !isBinaryInteger(*v)) return;
+        if (text) bytes += v->charLength();
+    }
+    if (integer) {
+        integers_ = new (kTraceFile, __LINE__, 0) int64_t[static_cast<size_t>(itemCount_)];
+        for (int32_t i = 0; i < itemCount_; ++i) {
+            const sqlValueBase* v = items_[i]->resultValue();
+            int64_t n = 0;
+            if (!v->isNull() && v->getInt64(n) == 0) integers_[integerCount_++] = n;
+        }
+        std::sort(integers_, integers_ + integerCount_);
+        lookup_ = kLookupInteger;
+        return;
+    }
+    // CHAR on either side compares blank-padded, two VARCHARs exactly.
+    const bool subjectPadded = subject->charKind() != 2;
+    padded_ = new (kTraceFile, __LINE__, 0) TextKey[static_cast<size_t>(itemCount_)];
+    exact_ = new (kTraceFile, __LINE__, 0) TextKey[static_cast<size_t>(itemCount_)];
+    keyBytes_ = new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(bytes > 0 ? bytes : 1)];
+    char* next = keyBytes_;
+    for (int32_t i = 0; i < itemCount_; ++i) {
+        const sqlValueBase* v = items_[i]->resultValue();
+        if (v->isNull()) continue;
+        int32_t length = v->charLength();
+        if (length > 0) std::memcpy(next, v->charData(), static_cast<size_t>(length));
+        if (subjectPadded || v->charKind() != 2)
+            padded_[paddedCount_++] = TextKey{next, withoutTrailingBlanks(next, length)};
+        else
+            exact_[exactCount_++] = TextKey{next, length};
+        next += length;
+    }
+    std::sort(padded_, padded_ + paddedCount_, textLess<TextKey>);
+    std::sort(exact_, exact_ + exactCount_, textLess<TextKey>);
+    lookup_ = kLookupText;
+}
+
+bool sqlInListFunction::lookupText(const sqlValueBase& subject) const {
+    const TextKey s{subject.charData(), subject.charLength()};
+    if (exactCount_ > 0 && containsText(exact_, exactCount_, s)) return true;
+    if (paddedCount_ == 0) return false;
+    return containsText(padded_, paddedCount_,
+                        TextKey{s.bytes, withoutTrailingBlanks(s.bytes, s.length)});
+}
+
+bool sqlInListFunction::lookupInteger(const sqlValueBase& subject) const {
+    int64_t n = 0;
+    if (subject.getInt64(n) != 0) return false;
+    return std::binary_search(integers_, integers_ + integerCount_, n);
 }
 
 int32_t sqlInListFunction::accumulate(int32_t newGroup) {
@@ -361,6 +466,12 @@ int32_t sqlInListFunction::evaluate() {
         return 0;
     }
     int32_t truth = sqlTruthUnknown;
+    if (lookup_ != kLookupNone) {
+        const bool found = lookup_ == kLookupText ? lookupText(*s) : lookupInteger(*s);
+        truth = found ? sqlTruthTrue : sqlTruthFalse;
+        setTruth(negated_ ? sqlNotTruth[truth] : truth);
+        return 0;
+    }
     for (int32_t i = 0; i < itemCount_; ++i) {
         if (evaluateOperand(items_[i]) != 0) return -1;
         const sqlValueBase* v = items_[i]->resultValue();

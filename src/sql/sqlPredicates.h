@@ -89,11 +89,32 @@ class sqlInListFunction : public sqlFunction {
     int32_t itemCount() const { return itemCount_; }
 
   private:
+    // A list of constants is looked up in sorted keys made at bind: texts
+    // (those compared blank-padded without their trailing blanks, those
+    // compared exactly as they are) or integers. Other lists are tested item
+    // by item.
+    struct TextKey {
+        const char* bytes;
+        int32_t length;
+    };
+    enum : int32_t { kLookupNone = 0, kLookupText = 1, kLookupInteger = 2 };
+    void makeLookup();
+    bool lookupText(const sqlValueBase& subject) const;
+    bool lookupInteger(const sqlValueBase& subject) const;
+
     sqlFunction* subject_;
     sqlValueListCell* list_;
     sqlFunction** items_ = nullptr;
     int32_t itemCount_ = 0;
     int32_t negated_;
+    int32_t lookup_ = kLookupNone;
+    TextKey* padded_ = nullptr;  // sorted
+    int32_t paddedCount_ = 0;
+    TextKey* exact_ = nullptr;  // sorted
+    int32_t exactCount_ = 0;
+    char* keyBytes_ = nullptr;
+    int64_t* integers_ = nullptr;  // sorted
+    int32_t integerCount_ = 0;
 };
 
 class sqlIsNullFunction : public sqlFunction {
