@@ -62,6 +62,17 @@ class sqlLikeFunction : public sqlFunction {
     const char* getName() const override { return "LIKE"; }
 
   private:
+    // A constant pattern of plain bytes and '%' runs, without ESCAPE, is
+    // split at bind into its pieces between the runs and matched by
+    // searching for them; any other pattern goes through the general
+    // matcher.
+    struct Piece {
+        int32_t offset;
+        int32_t length;
+    };
+    void splitPattern();
+    bool matchPieces(const char* subject, int32_t length) const;
+
     sqlFunction* subject_;
     sqlFunction* pattern_;
     sqlFunction* escape_;
@@ -69,6 +80,13 @@ class sqlLikeFunction : public sqlFunction {
     // Matcher space for long patterns, made at bind.
     char* scratch_ = nullptr;
     int32_t scratchBytes_ = 0;
+    int32_t split_ = 0;
+    char* patternBytes_ = nullptr;
+    Piece* pieces_ = nullptr;
+    int32_t pieceCount_ = 0;
+    int32_t hasRun_ = 0;     // some '%' in the pattern
+    int32_t openStart_ = 0;  // the pattern starts with '%'
+    int32_t openEnd_ = 0;    // the pattern ends with '%'
 };
 
 class sqlInListFunction : public sqlFunction {
