@@ -7,6 +7,7 @@
 // the rows from a typed table of this program that sets the column values
 // from the row's fields, as the policy's file tables do, the way SQLite
 // takes bound numbers and texts.
+// Every case runs five rounds; the medians are printed.
 // "rules": policies evaluated per file by the policy package (records from
 // memory, the statements' one-row file table) against SQLite running the
 // same conditions as prepared queries over bound parameters, one query per
@@ -16,6 +17,7 @@
 // difference of whole UTC days, ?now / 86400 - ?atime / 86400.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,33 @@ double nsPerRow(Clock::time_point start, size_t rows) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
            static_cast<double>(rows);
 }
+
+// Each case runs kRounds times, the engine and SQLite in turn, so that both
+// see the same load; the figures printed are the medians of the rounds (the
+// ratio the median of the rounds' ratios).
+constexpr int kRounds = 5;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Rounds {
+    std::vector<double> engine, lite, ratio;
+    size_t hits = 0;
+    bool same = true;
+    void add(double engineNs, double liteNs, size_t hitsEngine, size_t hitsLite) {
+        engine.push_back(engineNs);
+        lite.push_back(liteNs);
+        ratio.push_back(engineNs / liteNs);
+        hits = hitsEngine;
+        same = same && hitsEngine == hitsLite;
+    }
+    void print(const char* label, const char* pattern, const char* differ = " (counts differ)") {
+        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", label, pattern, median(engine),
+                    median(lite), median(ratio), hits, same ? "" : differ);
+    }
+};
 
 void fail(const char* what, int32_t code) {
     std::fprintf(stderr, "sql_bench: %s failed with %d\n", what, code);
@@ -349,56 +378,59 @@ void runRulePolicies(Lite& lite, int n) {
             std::fprintf(stderr, "%s", pkg.errorText() != nullptr ? pkg.errorText() : "load\n");
             std::exit(1);
         }
-        int32_t index = -1;
-        sqlValue* weight = nullptr;
-        size_t hitsEngine = 0;
-        double sumEngine = 0;
-        auto start = Clock::now();
-        for (const PolicyFile& f : files) {
-            pkg.clearTexts();
-            if (pkg.evaluateMigrateRules(&index, kNow, f.name.c_str(), f.path.c_str(), "root",
-                                         "system", kNow, kNow, f.atime, f.kb * 1024, f.kb, 0, 0,
-                                         &weight, 90) < 0)
-                fail("evaluateMigrateRules", -1);
-            if (index == static_cast<int32_t>(p.sqlite.size()) - 1) {
-                ++hitsEngine;
-                double w = 0;
-                if (weight != nullptr && !static_cast<sqlValueBase*>(weight)->isNull() &&
-                    weight->getDouble(w) == 0)
-                    sumEngine += w;
-            }
-        }
-        const double engineNs = nsPerRow(start, files.size());
-
         std::vector<Bound> where;
         for (const std::string& w : p.sqlite) where.emplace_back(lite, "SELECT 1 WHERE " + w);
         const Bound weightStmt(lite, "SELECT " + (p.weight.empty() ? "1" : p.weight));
-        size_t hitsLite = 0;
-        double sumLite = 0;
-        start = Clock::now();
-        for (const PolicyFile& f : files) {
-            size_t matched = where.size();
-            for (size_t i = 0; i < where.size() && matched == where.size(); ++i) {
-                where[i].bind(f);
-                if (sqlite3_step(where[i].stmt) == SQLITE_ROW) matched = i;
-                sqlite3_reset(where[i].stmt);
-            }
-            if (matched == where.size() - 1) {
-                ++hitsLite;
-                if (!p.weight.empty()) {
-                    weightStmt.bind(f);
-                    if (sqlite3_step(weightStmt.stmt) == SQLITE_ROW)
-                        sumLite += sqlite3_column_double(weightStmt.stmt, 0);
-                    sqlite3_reset(weightStmt.stmt);
+        Rounds rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            int32_t index = -1;
+            sqlValue* weight = nullptr;
+            size_t hitsEngine = 0;
+            double sumEngine = 0;
+            auto start = Clock::now();
+            for (const PolicyFile& f : files) {
+                pkg.clearTexts();
+                if (pkg.evaluateMigrateRules(&index, kNow, f.name.c_str(), f.path.c_str(), "root",
+                                             "system", kNow, kNow, f.atime, f.kb * 1024, f.kb, 0, 0,
+                                             &weight, 90) < 0)
+                    fail("evaluateMigrateRules", -1);
+                if (index == static_cast<int32_t>(p.sqlite.size()) - 1) {
+                    ++hitsEngine;
+                    double w = 0;
+                    if (weight != nullptr && !static_cast<sqlValueBase*>(weight)->isNull() &&
+                        weight->getDouble(w) == 0)
+                        sumEngine += w;
                 }
             }
+            const double engineNs = nsPerRow(start, files.size());
+
+            size_t hitsLite = 0;
+            double sumLite = 0;
+            start = Clock::now();
+            for (const PolicyFile& f : files) {
+                size_t matched = where.size();
+                for (size_t i = 0; i < where.size() && matched == where.size(); ++i) {
+                    where[i].bind(f);
+                    if (sqlite3_step(where[i].stmt) == SQLITE_ROW) matched = i;
+                    sqlite3_reset(where[i].stmt);
+                }
+                if (matched == where.size() - 1) {
+                    ++hitsLite;
+                    if (!p.weight.empty()) {
+                        weightStmt.bind(f);
+                        if (sqlite3_step(weightStmt.stmt) == SQLITE_ROW)
+                            sumLite += sqlite3_column_double(weightStmt.stmt, 0);
+                        sqlite3_reset(weightStmt.stmt);
+                    }
+                }
+            }
+            // A differing sum of weights counts as differing results.
+            rounds.add(engineNs, nsPerRow(start, files.size()), hitsEngine,
+                       sumEngine == sumLite ? hitsLite : hitsLite + 1);
         }
-        const double liteNs = nsPerRow(start, files.size());
         for (const Bound& b : where) sqlite3_finalize(b.stmt);
         sqlite3_finalize(weightStmt.stmt);
-        const bool same = hitsEngine == hitsLite && sumEngine == sumLite;
-        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", p.label, "rules", engineNs, liteNs,
-                    engineNs / liteNs, hitsEngine, same ? "" : " (results differ)");
+        rounds.print(p.label, "rules", " (results differ)");
     }
 }
 
@@ -414,49 +446,52 @@ int main(int argc, char** argv) {
     for (const Condition& c : conditions()) {
         // Scan of the whole table.
         engine.prepare(c.engine, "FILES");
-        auto start = Clock::now();
-        if (engine.open() != 0) fail("open", engine.area.code());
-        size_t hitsEngine = 0;
-        while (engine.q->fetch() == 0) ++hitsEngine;
-        if (engine.area.code() != sqlCodeNoData) fail("fetch", engine.area.code());
-        const double engineScan = nsPerRow(start, rows.size());
-
         sqlite3_stmt* s = lite.prepare("SELECT 1 FROM files WHERE " + c.sqlite);
-        start = Clock::now();
-        size_t hitsLite = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) ++hitsLite;
-        const double liteScan = nsPerRow(start, rows.size());
-        sqlite3_finalize(s);
-        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", c.label, "scan", engineScan,
-                    liteScan, engineScan / liteScan, hitsEngine,
-                    hitsEngine == hitsLite ? "" : " (counts differ)");
-
-        // The policy pattern: one row at a time.
-        engine.prepare(c.engine, "ONE");
-        start = Clock::now();
-        hitsEngine = 0;
-        for (const FileRow& r : rows) {
-            engine.db.setOne(r);
+        Rounds scan;
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = Clock::now();
             if (engine.open() != 0) fail("open", engine.area.code());
-            if (engine.q->fetch() == 0) ++hitsEngine;
-        }
-        const double enginePolicy = nsPerRow(start, rows.size());
+            size_t hitsEngine = 0;
+            while (engine.q->fetch() == 0) ++hitsEngine;
+            if (engine.area.code() != sqlCodeNoData) fail("fetch", engine.area.code());
+            const double engineNs = nsPerRow(start, rows.size());
 
-        // SQLite's nearest equivalent: the row's values bound as the
-        // parameters of a prepared query without a table.
-        s = lite.prepare("SELECT 1 WHERE " + c.bound);
-        start = Clock::now();
-        hitsLite = 0;
-        for (const FileRow& r : rows) {
-            Lite::bind(s, r);
-            if (sqlite3_step(s) == SQLITE_ROW) ++hitsLite;
+            start = Clock::now();
+            size_t hitsLite = 0;
+            while (sqlite3_step(s) == SQLITE_ROW) ++hitsLite;
             sqlite3_reset(s);
+            scan.add(engineNs, nsPerRow(start, rows.size()), hitsEngine, hitsLite);
         }
-        const double litePolicy = nsPerRow(start, rows.size());
         sqlite3_finalize(s);
-        std::printf("%-16s %-7s %10.1f %10.1f %7.2f %9zu%s\n", c.label, "policy", enginePolicy,
-                    litePolicy, enginePolicy / litePolicy, hitsEngine,
-                    hitsEngine == hitsLite ? "" : " (counts differ)");
+        scan.print(c.label, "scan");
+
+        // The policy pattern: one row at a time. SQLite's nearest
+        // equivalent: the row's values bound as the parameters of a
+        // prepared query without a table.
+        engine.prepare(c.engine, "ONE");
+        s = lite.prepare("SELECT 1 WHERE " + c.bound);
+        Rounds policy;
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = Clock::now();
+            size_t hitsEngine = 0;
+            for (const FileRow& r : rows) {
+                engine.db.setOne(r);
+                if (engine.open() != 0) fail("open", engine.area.code());
+                if (engine.q->fetch() == 0) ++hitsEngine;
+            }
+            const double engineNs = nsPerRow(start, rows.size());
+
+            start = Clock::now();
+            size_t hitsLite = 0;
+            for (const FileRow& r : rows) {
+                Lite::bind(s, r);
+                if (sqlite3_step(s) == SQLITE_ROW) ++hitsLite;
+                sqlite3_reset(s);
+            }
+            policy.add(engineNs, nsPerRow(start, rows.size()), hitsEngine, hitsLite);
+        }
+        sqlite3_finalize(s);
+        policy.print(c.label, "policy");
     }
     runRulePolicies(lite, n);
     return 0;
