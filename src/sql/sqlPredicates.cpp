@@ -468,7 +468,7 @@ bool containsText(const Key* keys, int32_t count, const Key& wanted) {
 // leaves FALSE whatever the items (NULL items included) as the item-by-item
 // test does. The subject's and items' types are fixed at bind.
 void sqlInListFunction::makeLookup() {
-    if (itemCount_ < kLookupMinItems) return;
+    if (itemCount_ < kLookupMinItems || hasAggregate_) return;
     const sqlValueBase* subject = subject_->resultValue();
     const bool text = sqlValueBase::isCharacter(*subject);
     const bool integer = isBinaryInteger(*subject);
@@ -559,6 +559,8 @@ int32_t sqlInListFunction::evaluate() {
 
 void sqlInListFunction::reset() {
     subject_->reset();
+    // Constant items without aggregates keep nothing from a run.
+    if (lookup_ != kLookupNone) return;
     for (int32_t i = 0; i < itemCount_; ++i) items_[i]->reset();
 }
 
