@@ -124,6 +124,10 @@ void sqlCompareFunction::reset() {
     right_->reset();
 }
 
+int32_t sqlCompareFunction::keepsRunState() const {
+    return left_->keepsRunState() || right_->keepsRunState() ? 1 : 0;
+}
+
 const char* sqlCompareFunction::getName() const {
     static const char* const names[] = {"==", "!=", "<", ">", "<=", ">="};
     return code_ >= 0 && code_ < 6 ? names[code_] : "unknown";
@@ -206,6 +210,10 @@ void sqlBetweenFunction::reset() {
     tested_->reset();
     lower_->reset();
     upper_->reset();
+}
+
+int32_t sqlBetweenFunction::keepsRunState() const {
+    return tested_->keepsRunState() || lower_->keepsRunState() || upper_->keepsRunState() ? 1 : 0;
 }
 
 // ---- LIKE ----
@@ -385,6 +393,13 @@ void sqlLikeFunction::reset() {
     if (escape_ != nullptr) escape_->reset();
 }
 
+int32_t sqlLikeFunction::keepsRunState() const {
+    return subject_->keepsRunState() || pattern_->keepsRunState() ||
+                   (escape_ != nullptr && escape_->keepsRunState())
+               ? 1
+               : 0;
+}
+
 // ---- IN with a list ----
 
 sqlInListFunction::sqlInListFunction(sqlQueryRep* statement, int32_t token, sqlFunction* subject,
@@ -562,6 +577,14 @@ void sqlInListFunction::reset() {
     // Constant items without aggregates keep nothing from a run.
     if (lookup_ != kLookupNone) return;
     for (int32_t i = 0; i < itemCount_; ++i) items_[i]->reset();
+}
+
+int32_t sqlInListFunction::keepsRunState() const {
+    if (subject_->keepsRunState()) return 1;
+    if (lookup_ != kLookupNone) return 0;
+    for (int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i]->keepsRunState()) return 1;
+    return 0;
 }
 
 // ---- IS NULL ----

@@ -20,6 +20,7 @@ class sqlCompareFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override;
 
   private:
@@ -38,6 +39,7 @@ class sqlBetweenFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "BETWEEN"; }
 
   private:
@@ -59,6 +61,7 @@ class sqlLikeFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "LIKE"; }
 
   private:
@@ -100,6 +103,7 @@ class sqlInListFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "IN"; }
 
     // The items in the order they are tested.
@@ -143,6 +147,7 @@ class sqlIsNullFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override { operand_->reset(); }
+    int32_t keepsRunState() const override { return operand_->keepsRunState(); }
     const char* getName() const override { return negated_ ? "IS NOT NULL" : "IS NULL"; }
 
   private:

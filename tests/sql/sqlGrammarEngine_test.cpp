@@ -157,6 +157,37 @@ TEST_F(GrammarEngine, InListsOfConstantsAnswerAsItemByItem) {
     }
 }
 
+// A condition prepared once and opened again with another instant sees the
+// new instant, whether the special register stands alone, under a calendar
+// function or inside arithmetic, and a condition without one gives the
+// same answer as before.
+TEST_F(GrammarEngine, EachRunSeesItsOwnInstant) {
+    struct Row {
+        const char* text;
+        int32_t truthOn29th;  // instant 2024-02-29
+        int32_t truthOn31st;  // instant 2024-03-31
+    } rows[] = {
+        {"WHERE D = CURRENT_DATE", sqlTruthTrue, sqlTruthFalse},
+        {"WHERE DAYS(CURRENT_TIMESTAMP) - DAYS(D) > 30", sqlTruthFalse, sqlTruthTrue},
+        {"WHERE A = 1 AND (DAYS(CURRENT_DATE) - DAYS(D) < 2 OR S LIKE 'x%')", sqlTruthTrue,
+         sqlTruthFalse},
+        {"WHERE A = 1 AND D < DATE '2024-03-01'", sqlTruthTrue, sqlTruthTrue},
+    };
+    const testRow row = {"1", N, "abc", N, N, N, "2024-02-29"};
+    for (const Row& r : rows) {
+        ASSERT_EQ(parsedCondition(r.text), 0) << r.text << ": " << area.code();
+        db.setOneRow("KOLM", "ROW1", row);
+        for (int round = 0; round < 2; ++round) {
+            for (const fcDate& day : {fcDate(2024, 2, 29), fcDate(2024, 3, 31)}) {
+                ASSERT_EQ(q->open(day, fcTime(12, 0, 0, 0), 0, ""), 0) << r.text;
+                const int32_t rc = q->fetch();
+                const int32_t want = day == fcDate(2024, 2, 29) ? r.truthOn29th : r.truthOn31st;
+                EXPECT_EQ(rc == 0 ? sqlTruthTrue : sqlTruthFalse, want) << r.text;
+            }
+        }
+    }
+}
+
 // Joins, ordering, aggregates, duplicate removal, grouping and subqueries
 // run end to end; a statement that needs a temporary table (which the test
 // database refuses, as the policy database does) fails at prepare with
