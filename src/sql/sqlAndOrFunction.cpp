@@ -1,5 +1,6 @@
 #include "sql/sqlAndOrFunction.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/traceNew.h"
@@ -146,9 +147,10 @@ void sqlAndOrFunction::reset() {
 }
 
 int32_t sqlAndOrFunction::keepsRunState() const {
+    int32_t state = sqlRunStateNone;
     for (int32_t i = 0; i < count_; ++i)
-        if (operands_[i] != nullptr && operands_[i]->keepsRunState()) return 1;
-    return 0;
+        if (operands_[i] != nullptr) state = std::max(state, operands_[i]->keepsRunState());
+    return state;
 }
 
 // ---- NOT ----

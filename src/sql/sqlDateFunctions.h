@@ -18,6 +18,7 @@ class sqlCurrentDateFunction : public sqlFunction {
     int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
     int32_t evaluate() override;
     void reset() override { current_ = 0; }
+    int32_t keepsRunState() const override { return sqlRunStateInstant; }
     const char* getName() const override;
 
   private:
@@ -34,6 +35,8 @@ class sqlDateUtilFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    // A value is kept only from an operand that holds for the run.
+    int32_t keepsRunState() const override { return operand_->keepsRunState(); }
     const char* getName() const override;
 
   private:

@@ -69,6 +69,13 @@ enum sqlFunctionKind : int32_t {
     sqlFnVariance = 43,
 };
 
+// The answers of sqlFunction::keepsRunState, in increasing order.
+enum sqlRunState : int32_t {
+    sqlRunStateNone = 0,
+    sqlRunStateInstant = 1,
+    sqlRunStateOther = 2,
+};
+
 class sqlFunction {
   public:
     sqlFunction(const sqlFunction&) = delete;
@@ -86,11 +93,15 @@ class sqlFunction {
     virtual int32_t evaluate();
     // The run has ended.
     virtual void reset() {}
-    // Nonzero when reset has something to clear in this node or below it (a
-    // value kept for the run, an aggregate, a subquery, a counter...). Nodes
-    // whose reset only forwards to their operands answer from them; every
-    // other node answers 1. Read once the node is bound.
-    virtual int32_t keepsRunState() const { return 1; }
+    // What reset has to clear in this node or below it: sqlRunStateNone
+    // (nothing), sqlRunStateInstant (only values computed from the
+    // statement's evaluation instant and user: the special registers and
+    // what is kept from them), or sqlRunStateOther (a value kept for the
+    // run from anything else, an aggregate, a subquery, a counter...).
+    // Nodes whose reset only forwards to their operands answer the highest
+    // of their operands' answers; every other node answers sqlRunStateOther
+    // unless it says otherwise. Read once the node is bound.
+    virtual int32_t keepsRunState() const { return sqlRunStateOther; }
     // Operator or function name, the message token when the statement keeps
     // no token text.
     virtual const char* getName() const = 0;

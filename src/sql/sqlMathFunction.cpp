@@ -1,5 +1,6 @@
 #include "sql/sqlMathFunction.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sql/sqlCode.h"
@@ -231,11 +232,12 @@ void sqlMathFunction::reset() {
 
 // Along the left spine, as reset goes.
 int32_t sqlMathFunction::keepsRunState() const {
+    int32_t state = sqlRunStateNone;
     for (const sqlMathFunction* n = this; n != nullptr; n = n->spineChild_) {
-        if (n->left_ != n->spineChild_ && n->left_->keepsRunState()) return 1;
-        if (n->right_ != n->spineChild_ && n->right_->keepsRunState()) return 1;
+        if (n->left_ != n->spineChild_) state = std::max(state, n->left_->keepsRunState());
+        if (n->right_ != n->spineChild_) state = std::max(state, n->right_->keepsRunState());
     }
-    return 0;
+    return state;
 }
 
 void sqlMathFunction::resetOwn() {

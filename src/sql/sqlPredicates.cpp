@@ -125,7 +125,7 @@ void sqlCompareFunction::reset() {
 }
 
 int32_t sqlCompareFunction::keepsRunState() const {
-    return left_->keepsRunState() || right_->keepsRunState() ? 1 : 0;
+    return std::max(left_->keepsRunState(), right_->keepsRunState());
 }
 
 const char* sqlCompareFunction::getName() const {
@@ -213,7 +213,7 @@ void sqlBetweenFunction::reset() {
 }
 
 int32_t sqlBetweenFunction::keepsRunState() const {
-    return tested_->keepsRunState() || lower_->keepsRunState() || upper_->keepsRunState() ? 1 : 0;
+    return std::max({tested_->keepsRunState(), lower_->keepsRunState(), upper_->keepsRunState()});
 }
 
 // ---- LIKE ----
@@ -394,10 +394,8 @@ void sqlLikeFunction::reset() {
 }
 
 int32_t sqlLikeFunction::keepsRunState() const {
-    return subject_->keepsRunState() || pattern_->keepsRunState() ||
-                   (escape_ != nullptr && escape_->keepsRunState())
-               ? 1
-               : 0;
+    return std::max({subject_->keepsRunState(), pattern_->keepsRunState(),
+                     escape_ != nullptr ? escape_->keepsRunState() : sqlRunStateNone});
 }
 
 // ---- IN with a list ----
@@ -580,11 +578,10 @@ void sqlInListFunction::reset() {
 }
 
 int32_t sqlInListFunction::keepsRunState() const {
-    if (subject_->keepsRunState()) return 1;
-    if (lookup_ != kLookupNone) return 0;
-    for (int32_t i = 0; i < itemCount_; ++i)
-        if (items_[i]->keepsRunState()) return 1;
-    return 0;
+    int32_t state = subject_->keepsRunState();
+    if (lookup_ != kLookupNone) return state;
+    for (int32_t i = 0; i < itemCount_; ++i) state = std::max(state, items_[i]->keepsRunState());
+    return state;
 }
 
 // ---- IS NULL ----

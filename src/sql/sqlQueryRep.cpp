@@ -446,16 +446,25 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
     close();
     status_->clear();
     cancelled_.store(0, std::memory_order_relaxed);
-    currentDate_ = date;
-    currentTime_ = time;
     if (timeZoneMinutes <= -780)
         timeZoneMinutes = -779;
     else if (timeZoneMinutes > 780)
         timeZoneMinutes = 780;
+    if (user == nullptr) user = "";
+    // close forgets the user name, so only runs without one are known to
+    // share it.
+    const bool sameInstant = instantGeneration_ != 0 && date == currentDate_ &&
+                             date.isClamped() == currentDate_.isClamped() &&
+                             date.weekday() == currentDate_.weekday() && time == currentTime_ &&
+                             timeZoneMinutes == timeZoneMinutes_ && user[0] == '\0' &&
+                             !instantHadUser_;
+    instantHadUser_ = user[0] != '\0';
+    if (!sameInstant && ++instantGeneration_ == 0) instantGeneration_ = 1;
+    currentDate_ = date;
+    currentTime_ = time;
     timeZoneMinutes_ = timeZoneMinutes;
     // Runs of one caller pass the same name: it is copied only when it
     // changes.
-    if (user == nullptr) user = "";
     if (std::strcmp(userName_.text(), user) != 0) userName_ = user;
     if (root_->open() != 0 || hasError()) {
         root_->close();

@@ -149,6 +149,10 @@ class sqlQueryRep : public sqlQuery {
     sqlLex* lexer() const { return lexer_; }
     sqlIterator* rootIterator() const { return root_; }
     int32_t isOpen() const { return open_; }
+    // Changes whenever an open gives an evaluation instant, time zone or
+    // user other than the previous open's: values computed from those alone
+    // stay valid from one run to the next while it stays the same.
+    uint32_t instantGeneration() const { return instantGeneration_; }
     int32_t isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
   protected:
@@ -167,6 +171,8 @@ class sqlQueryRep : public sqlQuery {
     fcTime currentTime_;
     int32_t timeZoneMinutes_ = 0;
     fcString userName_{1};  // keeps its block, so open does not allocate
+    uint32_t instantGeneration_ = 0;
+    bool instantHadUser_ = false;  // whether the last open gave a user name
     int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
     ccVectorPV values_{valueCapacity, 16};

@@ -140,7 +140,14 @@ void sqlSelectIterator::deriveOrder() {
     uniqueRows_ = prefix == childKeys && child_->uniqueRows() ? 1 : 0;
 }
 
-int32_t sqlSelectIterator::open() { return empty_ ? 0 : child_->open(); }
+int32_t sqlSelectIterator::open() {
+    if (where_ != nullptr && whereKeepsState_ == sqlRunStateInstant &&
+        whereInstant_ != statement_->instantGeneration()) {
+        where_->reset();
+        whereInstant_ = statement_->instantGeneration();
+    }
+    return empty_ ? 0 : child_->open();
+}
 
 int32_t sqlSelectIterator::rewind() { return empty_ ? 0 : child_->rewind(); }
 
@@ -168,7 +175,7 @@ int32_t sqlSelectIterator::fetch() {
 int32_t sqlSelectIterator::close() {
     int32_t rc = 0;
     if (!empty_) rc = child_->close();
-    if (where_ != nullptr && whereKeepsState_) where_->reset();
+    if (where_ != nullptr && whereKeepsState_ == sqlRunStateOther) where_->reset();
     for (int32_t i = 0; i < itemCount_; ++i)
         if (itemNodes_ != nullptr) itemNodes_[i]->reset();
     return rc;

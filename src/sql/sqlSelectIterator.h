@@ -3,6 +3,7 @@
 // without items over one base-table scan (sqlBuildConditionPlan).
 #pragma once
 
+#include "sql/sqlFunction.h"
 #include "sql/sqlIterator.h"
 
 class sqlFunction;
@@ -33,8 +34,11 @@ class sqlSelectIterator : public sqlIterator {
 
     sqlIterator* child_;
     sqlFunction* where_;
-    // Whether close must reset the condition (see sqlFunction::keepsRunState).
-    int32_t whereKeepsState_ = 1;
+    // What the condition keeps from a run (see sqlFunction::keepsRunState):
+    // close resets it unless it keeps only values of the evaluation
+    // instant, which open resets when the statement's instant changed.
+    int32_t whereKeepsState_ = sqlRunStateOther;
+    uint32_t whereInstant_ = 0;
     sqlSelectItemCell* items_;
     int32_t itemCount_;
     int32_t empty_ = 0;

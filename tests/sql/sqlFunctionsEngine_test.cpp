@@ -152,6 +152,28 @@ TEST_F(FunctionsEngine, PerRunState) {
     ASSERT_EQ(q->fetch(), 0);
     EXPECT_EQ(valueText(q->columnValue(0)), "2031-07-08");
     EXPECT_EQ(valueText(q->columnValue(1)), "2031-07-08 04:05:06.000000");
+    q->close();
+
+    // A condition that keeps what it computed from the instant follows each
+    // opening too: the same instant twice, another, the first again, then
+    // another user.
+    const std::string where =
+        "SELECT A FROM row1 WHERE DAYS(CURRENT_DATE) - DAYS(D) > 10000 AND CURRENT_USER = 'ann'";
+    ASSERT_EQ(q->prepare("KOLM", where.data(), static_cast<int32_t>(where.size()), 0), 0);
+    struct Run {
+        fcDate date;
+        const char* user;
+        int32_t fetched;
+    } runs[] = {{fcDate(2031, 7, 8), "ann", 0},     {fcDate(2031, 7, 8), "ann", 0},
+                {fcDate(2030, 5, 6), "ann", 100},   {fcDate(2031, 7, 8), "ann", 0},
+                {fcDate(2031, 7, 8), "bob", 100},   {fcDate(2031, 7, 8), "ann", 0},
+                {fcDate(2031, 7, 8), nullptr, 100}, {fcDate(2031, 7, 8), nullptr, 100}};
+    for (const Run& r : runs) {
+        ASSERT_EQ(q->open(r.date, fcTime(4, 5, 6, 0), 0, r.user), 0);
+        EXPECT_EQ(q->fetch() == 0 ? 0 : area.code(), r.fetched)
+            << r.date.year() << " " << (r.user != nullptr ? r.user : "(none)");
+        q->close();
+    }
 }
 
 // A left-nested chain of 100,000 additions (and of concatenations) parses,
