@@ -158,7 +158,11 @@ class Loader {
 
     void load() {
         std::string text;
-        if (!readWhole(&text)) return;
+        if (readWhole(&text)) parse(text);
+    }
+
+    // The declarations of text, then the checks of every file system.
+    void parse(const std::string& text) {
         std::istringstream in(text);
         std::string line;
         int lineNo = 0;
@@ -522,6 +526,10 @@ FsInfo* zeroConfigFs(const char* real, dev_t dev, int* err) {
 }
 
 }  // namespace
+
+void loadConfigText(Config& c, const std::string& file, const std::string& text) {
+    Loader(c, file).parse(text);
+}
 
 Config& config() {
     static Config* c = loadConfig();
