@@ -5,41 +5,15 @@
 // allocation made during the timed evaluations is counted; the figure per
 // file must be 0.
 // Usage: evaluate_bench [FILES]
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "foundation/fcAlloc.h"
+#include "allocationCounter.h"
 #include "policy/pcPolicyMig.h"
 #include "sql/sqlParseRoot.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-bool countFoundation(size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    return false;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 struct Record {
@@ -92,9 +66,9 @@ int main(int argc, char** argv) {
             pkg.evaluateMigrateRules(&index, 1700000000, r.name.c_str(), r.path.c_str(), "root",
                                      "system", 0, 1600000000, 1650000000, r.size, r.size / 1024,
                                      r.user, 100, &weight, 90);
-        allocations = 0;
-        fcAllocSetFailHook(countFoundation);
-        counting = true;
+        tarqTest::resetAllocationCount();
+        tarqTest::countFoundationAllocations(true);
+        tarqTest::startAllocationCounting();
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < files; i++) {
             const Record& r = records[static_cast<size_t>(i) & 1023];
@@ -105,11 +79,11 @@ int main(int argc, char** argv) {
             matched += index >= 0;
         }
         auto t1 = std::chrono::steady_clock::now();
-        counting = false;
-        fcAllocSetFailHook(nullptr);
+        tarqTest::stopAllocationCounting();
+        tarqTest::countFoundationAllocations(false);
         double s = std::chrono::duration<double>(t1 - t0).count();
         printf("%d\t%.0f\t%.3f\t(%ld matched)\n", rules, files / s,
-               static_cast<double>(allocations.load()) / files, matched);
+               static_cast<double>(tarqTest::allocationCount()) / files, matched);
     }
     return 0;
 }

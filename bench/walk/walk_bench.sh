@@ -122,6 +122,7 @@ empty=$store/tree-empty
 mkdir -p "$empty"
 printf 'fs benchfs %s\n' "$empty" >"$empty.conf"
 declare -A base  # fixed cost of each command, from the empty tree
+declare -A wall  # wall time of each mode at the current size
 for m in "${modes[@]}"; do
   IFS='|' read -r label opts peer <<<"$m"
   # shellcheck disable=SC2086
@@ -163,7 +164,8 @@ for n in "${sizes[@]}"; do
   measure "$work/m" fdfind -u -j "$walkers" . "$root"
   read -r tfd rfd cfd <"$work/m"
 
-  printf '\n%s files (%s entries; listings agree with find)\n' "$n" "$entries"
+  printf '\n%s files (%s entries; listings agree with find; load average %s)\n' "$n" "$entries" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf '| %-42s | %8s | %8s | %8s | %6s | %8s | %8s |\n' run "wall s" "cpu s" "peer s" ratio \
     "net us/e" "peak MB"
   printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..44})" ---------- ---------- \
@@ -185,7 +187,10 @@ for n in "${sizes[@]}"; do
     read -r t r c <"$work/m"
     case $peer in names | files) p=$tfind ;; *) p=$tfattr ;; esac
     row "$label ($opts)" "$t" "$p" "$r" "${base[$label]}" "$c"
+    wall[$label]=$t
   done
+  awk -v a="${wall[one-pass names, 1 walker]}" -v b="${wall[one-pass names]}" -v w="$walkers" \
+    'BEGIN { if (b > 0) printf "one-pass names: %d walkers %.2fx faster than 1\n", w, a / b }'
   # The inode scan alone, from the phase timing of a two-pass attribute run.
   files=$(wc -l <"$work/find.files")
   env TARQ_CONFIG="$root.conf" "$bin/policyrun" "$root" -L 0 -d 0x82 -m "$walkers" 2>&1 >/dev/null |

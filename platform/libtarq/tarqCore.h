@@ -86,7 +86,7 @@ enum class Op : unsigned {
 struct FaultRule {
     Op op = Op::Stat;
     std::string target;  // "*", an absolute path, a name or an id
-    enum Kind { Error, Generation, Reason } kind = Error;
+    enum Kind { Error, Generation, Reason, Hang } kind = Error;
     int err = 0;  // Error
     int reason = 0, value1 = 0, value2 = 0;
     int hint = 0;        // Reason: TARQ_HINT_* the reason goes to (0: first present)
@@ -152,6 +152,12 @@ uint16_t flagWord(const FileState& st);
 // of `name` in directory `dirfd` (a symbolic link itself), or with the
 // empty name of the file that `dirfd` is open on.
 uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
+
+// The same with the handle's answer: Same (the handle names inode `ino`;
+// *gen is its generation), Other (it names another inode), Gone (no such
+// entry any more) or None (no handle, or one of an unknown kind; *gen 0).
+enum class HandleAnswer { Same, Other, Gone, None };
+HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen);
 
 // The descriptor of directory entry `dirIdx` when this thread has it open
 // for a directory read right now, else -1. Not to be closed.

@@ -167,6 +167,25 @@ void journal(const Request& q, const char* b, uint64_t ino, const char* path, in
                      std::strerror(errno));
 }
 
+// A file system that stopped answering: the call is noted in the journal
+// and never returns; only a signal that ends the process ends the wait.
+[[noreturn]] void hang(uint64_t ino, const char* path) {
+    Config& c = config();
+    if (c.journalFd >= 0) {
+        std::string line;
+        char num[96];
+        std::snprintf(num, sizeof num, "fcntl pid=%d ino=%llu path=", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(ino));
+        line += num;
+        appendEscaped(line, path);
+        line += " hang\n";
+        if (::write(c.journalFd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            std::fprintf(stderr, "libtarq: cannot write journal %s: %s\n", c.journal.c_str(),
+                         std::strerror(errno));
+    }
+    for (;;) ::pause();
+}
+
 int reasonErrno(int reason) {
     switch (reason) {
         case TARQ_REASON_REPLICA_SPACE:
@@ -316,6 +335,9 @@ extern "C" int tarq_fcntl(int fd, void* fcntlArg) {
     FsInfo* fs = fsForFd(fd, st, &err);
     if (!fs) return finish(err);
 
+    FaultRule* fault = faultsFor(Op::Fcntl) ? fireFault(Op::Fcntl, path) : nullptr;
+    if (fault && fault->kind == FaultRule::Hang) hang(ino, path);
+
     std::unique_lock<std::recursive_mutex> stateGuard(fs->stateLock, std::defer_lock);
     if (fs->anyBase) stateGuard.lock();
     FileState state;
@@ -328,17 +350,15 @@ extern "C" int tarq_fcntl(int fd, void* fcntlArg) {
         return finish(errno);
     uint32_t curPool = state.hasPool ? state.pool : fs->defaultPool()->id;
 
-    if (faultsFor(Op::Fcntl)) {
-        if (FaultRule* f = fireFault(Op::Fcntl, path)) {
-            if (f->kind == FaultRule::Error) return finish(f->err);
-            Hint* h = f->hint == TARQ_HINT_SET_REPLICATION    ? &q.repl
-                      : f->hint == TARQ_HINT_SET_STORAGE_POOL ? &q.pool
-                      : f->hint == TARQ_HINT_RESTRIPE         ? &q.restripe
-                      : q.repl.present                        ? &q.repl
-                      : q.pool.present                        ? &q.pool
-                                                              : &q.restripe;
-            if (h->present) setReason(*h, f->reason, f->value1, f->value2);
-        }
+    if (FaultRule* f = fault) {
+        if (f->kind == FaultRule::Error) return finish(f->err);
+        Hint* h = f->hint == TARQ_HINT_SET_REPLICATION    ? &q.repl
+                  : f->hint == TARQ_HINT_SET_STORAGE_POOL ? &q.pool
+                  : f->hint == TARQ_HINT_RESTRIPE         ? &q.restripe
+                  : q.repl.present                        ? &q.repl
+                  : q.pool.present                        ? &q.pool
+                                                          : &q.restripe;
+        if (h->present) setReason(*h, f->reason, f->value1, f->value2);
     }
     validate(q, *fs, st, state, curPool);
     const Hint* failed = nullptr;

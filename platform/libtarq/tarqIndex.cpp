@@ -212,7 +212,7 @@ void InodeIndex::insert(uint32_t parent, const NewEntry* in, size_t count, uint3
         if (!storeName(e.name, len, &off)) continue;
         uint32_t idx = newEntry();
         if (idx == NONE) continue;
-        if (sh.count + 1 > sh.buckets.size() * 2) grow(sh);
+        if (sh.count + 1 > sh.buckets.size()) grow(sh);
         Entry* ne = entry(idx);
         ne->ino = e.ino;
         ne->where.store(makeWhere(parent, off), std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ struct tarq_iscan {
     bool overflowReported = false;
     tarq_iattr_t rec;
     DirSlot dirs[DIR_SLOTS];
-    char name[NAME_MAX + 1];
+    char name[NAME_MAX + 1];  // of the file being read ("." for the root)
     char rel[PATH_MAX];
     char path[PATH_MAX + 1];  // fault targets
 
@@ -60,44 +61,28 @@ struct XattrArgs {  // the kernel's struct xattr_args
 #define SYS_getxattrat 464
 #endif
 
-// "/proc/self/fd", kept open: the attribute of a file open with O_PATH is
-// read through its descriptor's entry there (the descriptor itself takes
-// no attribute calls). -1 until opened, -2 when it cannot be.
-std::atomic<int> g_procFds{-1};
 // Whether the kernel has getxattrat (1), lacks it (0), or is untried (-1).
 std::atomic<int> g_haveXattrAt{-1};
 
-int procFds() {
-    int fd = g_procFds.load(std::memory_order_acquire);
-    if (fd != -1) return fd;
-    int fresh = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fresh < 0) fresh = -2;
-    int expected = -1;
-    if (!g_procFds.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        if (fresh >= 0) ::close(fresh);
-        return expected;
-    }
-    return fresh;
-}
-
-// The state attribute of the file open (O_PATH) on fd: its length, or -1.
-ssize_t stateOf(int fd, char* buf, size_t size) {
-    char num[16];
-    std::snprintf(num, sizeof num, "%d", fd);
-    int pfd = procFds();
-    if (pfd >= 0 && g_haveXattrAt.load(std::memory_order_relaxed) != 0) {
+// The state attribute of `name` in directory `dfd`, no symbolic link
+// followed: its length, or -1. Reading an attribute opens nothing, so a
+// device or FIFO stays shut.
+ssize_t stateAt(int dfd, const char* name, char* buf, size_t size) {
+    if (g_haveXattrAt.load(std::memory_order_relaxed) != 0) {
         XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
-        long n = ::syscall(SYS_getxattrat, pfd, num, 0, STATE_XATTR, &args, sizeof args);
-        if (n >= 0 || errno == ENODATA || errno == ERANGE || errno == ENOTSUP) {
+        long n = ::syscall(SYS_getxattrat, dfd, name, AT_SYMLINK_NOFOLLOW, STATE_XATTR, &args,
+                           sizeof args);
+        if (n >= 0 || errno != ENOSYS) {
             g_haveXattrAt.store(1, std::memory_order_relaxed);
             return n;
         }
-        // Any other answer: the path through /proc decides.
-        if (errno == ENOSYS) g_haveXattrAt.store(0, std::memory_order_relaxed);
+        g_haveXattrAt.store(0, std::memory_order_relaxed);
     }
-    char proc[32];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%s", num);
-    return ::getxattr(proc, STATE_XATTR, buf, size);
+    // An older kernel: the same lookup through the directory's descriptor
+    // entry in /proc.
+    char proc[NAME_MAX + 40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d/%s", dfd, name);
+    return ::lgetxattr(proc, STATE_XATTR, buf, size);
 }
 
 // Descriptor of directory entry `dirIdx` for reading the files in it: the
@@ -129,10 +114,12 @@ int dirFd(tarq_iscan* s, uint32_t dirIdx, int* err) {
 }
 
 // Fills the scan's record for inode `ino` at index entry `idx`: 0, VANISHED,
-// or an error number. The file is looked up once, by name in its directory,
-// and opened with O_PATH (no device or FIFO is ever opened for real); its
-// status, generation and state attribute all come from that descriptor, so
-// they belong to one and the same inode.
+// or an error number. The file is looked up by name in its directory, which
+// the scan keeps open, and nothing is opened for it: its status, its state
+// attribute and its handle (for the generation) are each read by that one
+// name. The status and the handle both name the inode, and the attribute is
+// read between them, so a name that came to lead to another inode meanwhile
+// is noticed; the generation is the one the inode has now.
 int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     FsInfo& fs = *s->fs;
     uint32_t fileset = 0;
@@ -147,62 +134,58 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
             bumpGeneration = true;
         }
     }
-    struct stat st;
-    int fd;
     InodeIndex::Place at;
     if (!fs.index.place(idx, &at, &fileset)) return VANISHED;
-    if (at.parent == InodeIndex::NONE) {  // the root
-        fd = ::openat(fs.rootFd, ".", O_PATH | O_CLOEXEC);
+    int dfd;
+    if (at.parent == InodeIndex::NONE) {  // the root, as "." of its own descriptor
+        dfd = fs.rootFd;
+        s->name[0] = '.';
+        s->name[1] = '\0';
     } else {
         int err = 0;
-        int dfd = dirFd(s, at.parent, &err);
+        dfd = dirFd(s, at.parent, &err);
         if (dfd < 0) return err;
         std::memcpy(s->name, at.name, at.nameLen);
         s->name[at.nameLen] = '\0';
-        fd = ::openat(dfd, s->name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     }
-    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? VANISHED : errno;
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return e;
-    }
-    if (static_cast<uint64_t>(st.st_ino) != ino || st.st_dev != fs.dev) {
-        ::close(fd);
-        return VANISHED;
-    }
+    const char* name = s->name;
+    struct statx st;
+    if (::statx(dfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? VANISHED : errno;
+    if (st.stx_ino != ino || makedev(st.stx_dev_major, st.stx_dev_minor) != fs.dev) return VANISHED;
     FileState state;
     // Only regular files and directories carry user attributes.
-    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    if (S_ISREG(st.stx_mode) || S_ISDIR(st.stx_mode)) {
         char text[128];
-        ssize_t n = stateOf(fd, text, sizeof text - 1);
+        ssize_t n = stateAt(dfd, name, text, sizeof text - 1);
         if (n > 0) parseState(text, static_cast<size_t>(n), &state);
     }
-    uint32_t gen = generationAt(fd, "", ino);
-    ::close(fd);
+    uint32_t gen = 0;
+    HandleAnswer h = generationOf(dfd, name, ino, &gen);
+    if (h == HandleAnswer::Other || h == HandleAnswer::Gone) return VANISHED;
     tarq_iattr_t& r = s->rec;
     std::memset(&r, 0, sizeof r);
     r.ia_version = 1;
     r.ia_reclen = sizeof r;
-    r.ia_mode = st.st_mode;
-    r.ia_nlink = static_cast<uint32_t>(st.st_nlink);
-    r.ia_blocksize = static_cast<uint32_t>(st.st_blksize);
-    r.ia_uid = st.st_uid;
-    r.ia_gid = st.st_gid;
+    r.ia_mode = st.stx_mode;
+    r.ia_nlink = st.stx_nlink;
+    r.ia_blocksize = st.stx_blksize;
+    r.ia_uid = st.stx_uid;
+    r.ia_gid = st.stx_gid;
     r.ia_inode = static_cast<tarq_ino_t>(ino);
     r.ia_gen = gen + (bumpGeneration ? 1 : 0);
     r.ia_datareplicas = static_cast<uint8_t>(state.dataRepl);
     r.ia_metareplicas = static_cast<uint8_t>(state.metaRepl);
     r.ia_flags = flagWord(state);
-    r.ia_rdev = static_cast<uint32_t>(st.st_rdev);
-    r.ia_size = static_cast<uint64_t>(st.st_size);
-    r.ia_blocks = static_cast<uint64_t>(st.st_blocks);
-    r.ia_atime = st.st_atim.tv_sec;
-    r.ia_mtime = st.st_mtim.tv_sec;
-    r.ia_ctime = st.st_ctim.tv_sec;
-    r.ia_atime_nsec = static_cast<uint32_t>(st.st_atim.tv_nsec);
-    r.ia_mtime_nsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
-    r.ia_ctime_nsec = static_cast<uint32_t>(st.st_ctim.tv_nsec);
+    r.ia_rdev = static_cast<uint32_t>(makedev(st.stx_rdev_major, st.stx_rdev_minor));
+    r.ia_size = st.stx_size;
+    r.ia_blocks = st.stx_blocks;
+    r.ia_atime = st.stx_atime.tv_sec;
+    r.ia_mtime = st.stx_mtime.tv_sec;
+    r.ia_ctime = st.stx_ctime.tv_sec;
+    r.ia_atime_nsec = st.stx_atime.tv_nsec;
+    r.ia_mtime_nsec = st.stx_mtime.tv_nsec;
+    r.ia_ctime_nsec = st.stx_ctime.tv_nsec;
     r.ia_filesetid = fileset;
     r.ia_poolid = state.hasPool ? state.pool : fs.defaultPool()->id;
     return 0;

@@ -21,7 +21,8 @@ int ktrace(const char* format, ...) __attribute__((weak));
 
 namespace tarq {
 
-uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
+HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen) {
+    *gen = 0;
     struct {
         struct file_handle h;
         unsigned char bytes[MAX_HANDLE_SZ];
@@ -29,31 +30,42 @@ uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
     fh.h.handle_bytes = MAX_HANDLE_SZ;
     int mountId;
     int flags = *name ? 0 : AT_EMPTY_PATH;
-    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, flags) != 0) return 0;
-    uint32_t w[4] = {0, 0, 0, 0};
+    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, flags) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
+    uint32_t w[5] = {0, 0, 0, 0, 0};
     std::memcpy(w, fh.h.f_handle, fh.h.handle_bytes < sizeof w ? fh.h.handle_bytes : sizeof w);
     uint32_t ino32 = static_cast<uint32_t>(ino);
+    auto answer = [&](uint64_t handleIno, uint32_t g) {
+        if (handleIno != ino) return HandleAnswer::Other;
+        *gen = g;
+        return HandleAnswer::Same;
+    };
     switch (fh.h.handle_type) {
         case 1:  // 32-bit inode and generation
         case 2:  // the same with the parent's
-            if (fh.h.handle_bytes >= 8 && w[0] == ino32) return w[1];
-            if (fh.h.handle_bytes >= 12 && w[1] == ino32) return w[0];  // generation first
-            return 0;
+            if (fh.h.handle_bytes >= 8 && w[0] == ino32 && ino <= UINT32_MAX)
+                return answer(ino, w[1]);
+            if (fh.h.handle_bytes >= 12 && w[1] == ino32 && ino <= UINT32_MAX)
+                return answer(ino, w[0]);  // generation first
+            return fh.h.handle_bytes >= 8 ? HandleAnswer::Other : HandleAnswer::None;
         case 0x81:  // 64-bit inode and generation
         case 0x82:
-            return fh.h.handle_bytes >= 12 ? w[2] : 0;
+            if (fh.h.handle_bytes < 12) return HandleAnswer::None;
+            return answer(uint64_t(w[1]) << 32 | w[0], w[2]);
         case 0x4d:  // object id, root id, generation
         case 0x4e:
         case 0x4f:
-            if (fh.h.handle_bytes >= 20) {
-                uint32_t g;
-                std::memcpy(&g, fh.h.f_handle + 16, 4);
-                return g;
-            }
-            return 0;
+            if (fh.h.handle_bytes < 20) return HandleAnswer::None;
+            return answer(uint64_t(w[1]) << 32 | w[0], w[4]);
         default:
-            return 0;
+            return HandleAnswer::None;
     }
+}
+
+uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
+    uint32_t gen = 0;
+    generationOf(dirfd, name, ino, &gen);
+    return gen;
 }
 
 int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err, int mode) {

@@ -94,6 +94,7 @@ int32_t pcRulesPkg::readPolicyFile(const char* path) {
         errorText_.append(line);
         return err;
     }
+    policyText_.assign(buffer.data(), buffer.data() + buffer.size());
     return parsePolicy(buffer.data() != nullptr ? buffer.data() : "",
                        static_cast<int32_t>(buffer.size()), 0);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
@@ -121,6 +122,12 @@ class pcRulesPkg : public pcRulesExp {
     void appendErrorText(const char* text) override;
     void clearTexts() override;
 
+    // The policy text that readPolicyFile read (empty before), so that
+    // further packages can compile the same policy without reading it
+    // again (standard input can be read only once).
+    const char* policyText() const { return policyText_.data(); }
+    int32_t policyTextLength() const { return static_cast<int32_t>(policyText_.size()); }
+
     // What the evaluation and the run driver read.
     sqlStatusArea& status() { return status_; }
     pcFileAttr& attributes() { return attributes_; }
@@ -158,4 +165,5 @@ class pcRulesPkg : public pcRulesExp {
     fcDate evaluationDate_;
     fcTime evaluationClock_;
     fcString failureText_{1};
+    std::vector<char> policyText_;
 };

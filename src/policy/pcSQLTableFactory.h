@@ -25,6 +25,8 @@ class pcSQLFileTableFactory : public pcSQLTableFactory {
     sqlBaseTable* create() override;
     // The name the database matches for this table.
     const char* tableName() const { return desc_.name; }
+    // The record the table reads.
+    const pcFileAttr* record() const { return record_; }
 
   private:
     const pcFileAttr* record_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "policyrun/Fatal.h"
 #include "policyrun/MutexThing.h"
@@ -341,6 +342,203 @@ int dirInodeWalk(MTDR* visitor) {
     return 0;
 }
 
+namespace {
+
+// The inode scan with helpers: the calling thread reads the name list in
+// batches; the helpers (and the calling thread, when it waits) read the
+// batch's inodes ahead, each through its own inode scan, while the calling
+// thread hands the batch before to the visitor, in the list's order and
+// with exactly what it would have read itself.
+class ScanAhead {
+  public:
+    static constexpr int kBatch = 512;
+    static constexpr int kChunk = 16;  // entries claimed at a time
+
+    struct Item {
+        uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
+        uint16_t type = 0;
+        fcString name{1};
+        fcString dirPath{1};
+        PrefetchedInode ahead{};
+    };
+
+    ScanAhead(Inode2NameDBReader* reader, MTDR* visitor, int helpers)
+        : reader_(reader), visitor_(visitor), helpers_(helpers) {}
+    ScanAhead(const ScanAhead&) = delete;
+    ScanAhead& operator=(const ScanAhead&) = delete;
+
+    // The whole list; 0, else the reader's error (already printed).
+    int run(WalkerContext* ctx);
+
+  private:
+    struct Batch {
+        Item items[kBatch];
+        int count = 0;
+        int claimed = 0;
+        int done = 0;
+        bool live = false;  // open to the helpers
+        uint64_t seq = 0;
+    };
+    struct Helper {
+        pthread_t thread;
+        bool started;
+    };
+
+    static void* helperThread(void* arg);
+    void help(tarq_iscan_t* iscan, bool untilDone, Batch* only);
+    int fill(Batch& b);
+    static void readAhead(tarq_iscan_t* iscan, Item& item);
+
+    Inode2NameDBReader* reader_;
+    MTDR* visitor_;
+    int helpers_;
+    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t work_ = PTHREAD_COND_INITIALIZER;
+    pthread_cond_t done_ = PTHREAD_COND_INITIALIZER;
+    bool stop_ = false;
+    Batch batches_[2];
+};
+
+void ScanAhead::readAhead(tarq_iscan_t* iscan, Item& item) {
+    PrefetchedInode& p = item.ahead;
+    p.inode = item.inode;
+    p.seekFailed = p.nextFailed = p.found = false;
+    p.error = 0;
+    if (tarq_seek_inode(iscan, item.inode) != 0) {
+        p.seekFailed = true;
+        p.error = errno;
+        return;
+    }
+    const tarq_iattr_t* rec = nullptr;
+    if (tarq_next_inode(iscan, 0, &rec) != 0) {
+        p.nextFailed = true;
+        p.error = errno;
+    } else if (rec != nullptr) {
+        p.found = true;
+        p.rec = *rec;
+    }
+}
+
+// Reads entries ahead until there is nothing to claim (or, with `only`,
+// until that batch is all read); with untilDone also waits until `only`
+// has been read by everybody. Called with the lock held; returns with it.
+void ScanAhead::help(tarq_iscan_t* iscan, bool untilDone, Batch* only) {
+    for (;;) {
+        Batch* b = nullptr;
+        if (only != nullptr) {
+            if (only->claimed < only->count) b = only;
+        } else {
+            for (Batch& x : batches_)
+                if (x.live && x.claimed < x.count && (b == nullptr || x.seq < b->seq)) b = &x;
+        }
+        if (b == nullptr) {
+            if (only != nullptr) {
+                while (untilDone && only->done < only->count) pthread_cond_wait(&done_, &lock_);
+                return;
+            }
+            if (stop_) return;
+            pthread_cond_wait(&work_, &lock_);
+            continue;
+        }
+        int from = b->claimed;
+        int to = from + kChunk < b->count ? from + kChunk : b->count;
+        b->claimed = to;
+        pthread_mutex_unlock(&lock_);
+        for (int i = from; i < to; i++) readAhead(iscan, b->items[i]);
+        pthread_mutex_lock(&lock_);
+        b->done += to - from;
+        if (b->done == b->count) pthread_cond_broadcast(&done_);
+    }
+}
+
+void* ScanAhead::helperThread(void* arg) {
+    ScanAhead* self = static_cast<ScanAhead*>(arg);
+    // A helper that cannot have its own scan leaves the work to the others.
+    tarq_fssnap_handle_t* fs = self->visitor_->getFsHandle();
+    tarq_iscan_t* iscan = fs != nullptr ? tarq_open_inodescan(fs, nullptr, nullptr) : nullptr;
+    if (iscan != nullptr) {
+        pthread_mutex_lock(&self->lock_);
+        self->help(iscan, false, nullptr);
+        pthread_mutex_unlock(&self->lock_);
+        tarq_close_inodescan(iscan);
+    }
+    if (fs != nullptr) self->visitor_->freeFsHandle(fs);
+    return nullptr;
+}
+
+// Reads the next batch from the list: 0 when full, else the reader's
+// status at the batch's end (NAMELIST_END at the list's end).
+int ScanAhead::fill(Batch& b) {
+    b.count = 0;
+    while (b.count < kBatch) {
+        Item& it = b.items[b.count];
+        int rc = reader_->nextWithPath(it.inode, it.generation, it.dirInode, it.dirGeneration,
+                                       &it.name, &it.dirPath, &it.type);
+        if (rc != 0) return rc;
+        b.count++;
+    }
+    return 0;
+}
+
+int ScanAhead::run(WalkerContext* ctx) {
+    Helper* helpers = static_cast<Helper*>(calloc(static_cast<size_t>(helpers_), sizeof(Helper)));
+    for (int i = 0; helpers != nullptr && i < helpers_; i++) {
+        helpers[i].started = createThread(&helpers[i].thread, nullptr, helperThread, this) == 0;
+    }
+    int rc = reader_->start(0, 0);
+    uint64_t seq = 0;
+    int k = 0;
+    if (rc == 0) {
+        rc = fill(batches_[0]);
+        pthread_mutex_lock(&lock_);
+        batches_[0].claimed = batches_[0].done = 0;
+        batches_[0].seq = seq++;
+        batches_[0].live = true;
+        pthread_cond_broadcast(&work_);
+        pthread_mutex_unlock(&lock_);
+    }
+    while (batches_[k].live) {
+        Batch& cur = batches_[k];
+        Batch& next = batches_[1 - k];
+        // The next batch is read while the helpers read this one's inodes.
+        int nextRc = rc;
+        if (rc == 0) {
+            nextRc = fill(next);
+            pthread_mutex_lock(&lock_);
+            next.claimed = next.done = 0;
+            next.seq = seq++;
+            next.live = true;
+            pthread_cond_broadcast(&work_);
+            pthread_mutex_unlock(&lock_);
+        }
+        pthread_mutex_lock(&lock_);
+        help(ctx->iscan, true, &cur);
+        pthread_mutex_unlock(&lock_);
+        for (int i = 0; i < cur.count; i++) {
+            Item& it = cur.items[i];
+            ctx->ahead = &it.ahead;
+            visitor_->put(it.inode, it.generation, it.type, it.name.text(), it.dirInode,
+                          it.dirGeneration, it.dirPath.text(), ctx);
+            ctx->ahead = nullptr;
+        }
+        pthread_mutex_lock(&lock_);
+        cur.live = false;
+        pthread_mutex_unlock(&lock_);
+        rc = nextRc;
+        k = 1 - k;
+    }
+    pthread_mutex_lock(&lock_);
+    stop_ = true;
+    pthread_cond_broadcast(&work_);
+    pthread_mutex_unlock(&lock_);
+    for (int i = 0; helpers != nullptr && i < helpers_; i++)
+        if (helpers[i].started) pthread_join(helpers[i].thread, nullptr);
+    free(helpers);
+    return rc;
+}
+
+}  // namespace
+
 int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
     (void)fsPath;
     WalkerContext ctx;
@@ -352,18 +550,31 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
         WalkerScan scan(&ctx);
         rc = scan.open();
         if (rc == 0) {
-            // Private strings: each record is copied into the same storage.
-            fcString name(1);
-            fcString dirPath(1);
-            uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
-            uint16_t type = 0;
-            rc = reader->start(0, 0);
-            while (rc == 0) {
-                rc = reader->nextWithPath(inode, generation, dirInode, dirGeneration, &name,
-                                          &dirPath, &type);
-                if (rc == 0)
-                    visitor->put(inode, generation, type, name.text(), dirInode, dirGeneration,
-                                 dirPath.text(), &ctx);
+            int helpers =
+                prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount - 1 : 0;
+            if (helpers > 0) {
+                auto* ahead = new (std::nothrow) ScanAhead(reader, visitor, helpers);
+                if (ahead != nullptr) {
+                    rc = ahead->run(&ctx);
+                    delete ahead;
+                } else {
+                    helpers = 0;
+                }
+            }
+            if (helpers == 0) {
+                // Private strings: each record is copied into the same storage.
+                fcString name(1);
+                fcString dirPath(1);
+                uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
+                uint16_t type = 0;
+                rc = reader->start(0, 0);
+                while (rc == 0) {
+                    rc = reader->nextWithPath(inode, generation, dirInode, dirGeneration, &name,
+                                              &dirPath, &type);
+                    if (rc == 0)
+                        visitor->put(inode, generation, type, name.text(), dirInode, dirGeneration,
+                                     dirPath.text(), &ctx);
+                }
             }
             if (rc == NAMELIST_END) {
                 rc = 0;

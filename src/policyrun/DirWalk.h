@@ -16,7 +16,10 @@
 // a failed file-system handle or inode scan) ends the run.
 //
 // inodeScan reads a name list in inode order on the calling thread and
-// hands every record to the visitor.
+// hands every record to the visitor, in the list's order. When the visitor
+// reads attribute records and the thread count is above 1, that many less
+// one helpers read the records of the entries coming next ahead of it,
+// each through its own inode scan.
 #pragma once
 
 #include "policyrun/Inode2NameDB.h"

@@ -9,13 +9,26 @@
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
 
+namespace {
+// This thread's line of the entry counts, given out in turn.
+std::atomic<unsigned> nextCountLine{0};
+thread_local unsigned t_countLine = nextCountLine.fetch_add(1, std::memory_order_relaxed);
+}  // namespace
+
 void MTDR::countEntry(uint16_t type) {
+    Counts& c = counts_[t_countLine % kCountLines];
     if (type == TARQ_DE_REG)
-        files_.fetch_add(1, std::memory_order_relaxed);
+        c.files.fetch_add(1, std::memory_order_relaxed);
     else if (type == TARQ_DE_DIR)
-        dirs_.fetch_add(1, std::memory_order_relaxed);
+        c.dirs.fetch_add(1, std::memory_order_relaxed);
     else
-        others_.fetch_add(1, std::memory_order_relaxed);
+        c.others.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t MTDR::sum(std::atomic<uint64_t> Counts::*which) const {
+    uint64_t total = 0;
+    for (const Counts& c : counts_) total += (c.*which).load();
+    return total;
 }
 
 int MTDR::report(FILE* stream, const char* label, bool shortForm) {
@@ -138,6 +151,79 @@ void writeOutWalkerOutput() {
     }
 }
 
+namespace {
+char* putHex(char* p, uint32_t v) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+char* putDecimal(char* p, unsigned v) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// "%s/%s\t%x.%x %d\n" (no directory: "%s\t%x.%x %d\n") into buf: the
+// length, or -1 when it does not fit.
+int nameLine(char* buf, size_t size, const char* dirPath, const char* name, uint32_t inode,
+             uint32_t generation, uint16_t type) {
+    size_t dirLen = dirPath != nullptr ? strlen(dirPath) : 0;
+    size_t nameLen = strlen(name);
+    if (dirLen + nameLen + 32 > size) return -1;
+    char* p = buf;
+    if (dirPath != nullptr) {
+        memcpy(p, dirPath, dirLen);
+        p += dirLen;
+        *p++ = '/';
+    }
+    memcpy(p, name, nameLen);
+    p += nameLen;
+    *p++ = '\t';
+    p = putHex(p, inode);
+    *p++ = '.';
+    p = putHex(p, generation);
+    *p++ = ' ';
+    p = putDecimal(p, type);
+    *p++ = '\n';
+    *p = '\0';
+    return static_cast<int>(p - buf);
+}
+
+// "%s/%s\t%s\n" (no directory: "%s\t%s\n") into buf: the length, or -1
+// when it does not fit.
+int attributeLine(char* buf, size_t size, const char* dirPath, const char* name, const char* text) {
+    size_t dirLen = dirPath != nullptr ? strlen(dirPath) : 0;
+    size_t nameLen = strlen(name);
+    size_t textLen = strlen(text);
+    if (dirLen + nameLen + textLen + 4 > size) return -1;
+    char* p = buf;
+    if (dirPath != nullptr) {
+        memcpy(p, dirPath, dirLen);
+        p += dirLen;
+        *p++ = '/';
+    }
+    memcpy(p, name, nameLen);
+    p += nameLen;
+    *p++ = '\t';
+    memcpy(p, text, textLen);
+    p += textLen;
+    *p++ = '\n';
+    *p = '\0';
+    return static_cast<int>(p - buf);
+}
+}  // namespace
+
 SimpleMTDR::SimpleMTDR(const fcString& startPath) : path_(strdup(startPath.text())) {}
 
 SimpleMTDR::~SimpleMTDR() { free(path_); }
@@ -152,9 +238,8 @@ int SimpleMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const ch
     bool top = dirPath == nullptr || *dirPath == '\0';
     char* piece = outPiece(ctx);
     if (piece != nullptr) {
-        int n = top ? snprintf(piece, kOutPieceMax, "%s\t%x.%x %d\n", name, inode, generation, type)
-                    : snprintf(piece, kOutPieceMax, "%s/%s\t%x.%x %d\n", dirPath, name, inode,
-                               generation, type);
+        int n =
+            nameLine(piece, kOutPieceMax, top ? nullptr : dirPath, name, inode, generation, type);
         if (n >= 0 && static_cast<size_t>(n) < kOutPieceMax) {
             outCommit(ctx, static_cast<size_t>(n));
             return n;
@@ -176,8 +261,7 @@ int FindlsMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const ch
     bool top = dirPath == nullptr || *dirPath == '\0';
     char* piece = outPiece(ctx);
     if (piece != nullptr) {
-        int n = top ? snprintf(piece, kOutPieceMax, "%s\t%s\n", name, text)
-                    : snprintf(piece, kOutPieceMax, "%s/%s\t%s\n", dirPath, name, text);
+        int n = attributeLine(piece, kOutPieceMax, top ? nullptr : dirPath, name, text);
         if (n >= 0 && static_cast<size_t>(n) < kOutPieceMax) {
             outCommit(ctx, static_cast<size_t>(n));
             return n;
@@ -213,15 +297,29 @@ int fetchInode(MTDR* visitor, uint32_t inode, uint32_t& generation, const char* 
                const char* dirPath, WalkerContext* ctx, const tarq_iattr_t** attr) {
     *attr = nullptr;
     int error = 0;
-    if (tarq_seek_inode(ctx->iscan, inode) != 0) {
+    const PrefetchedInode* ahead = ctx->ahead;
+    if (ahead != nullptr && ahead->inode != inode) ahead = nullptr;
+    ctx->ahead = nullptr;
+    bool seekFailed = false;
+    const tarq_iattr_t* rec = nullptr;
+    bool nextFailed = false;
+    if (ahead != nullptr) {
+        seekFailed = ahead->seekFailed;
+        nextFailed = ahead->nextFailed;
+        error = ahead->error;
+        if (ahead->found) rec = &ahead->rec;
+    } else if (tarq_seek_inode(ctx->iscan, inode) != 0) {
+        seekFailed = true;
         error = errno;
+    } else if (tarq_next_inode(ctx->iscan, 0, &rec) != 0) {
+        nextFailed = true;
+        error = errno;
+    }
+    if (seekFailed) {
         fprintf(stderr, nlsGetMsg(27, 161, "Error on tarq_seek_inode([%s/%s],%d): %s\n"), dirPath,
                 name, static_cast<int>(inode), strerror(error));
-    } else {
-        const tarq_iattr_t* rec = nullptr;
-        if (tarq_next_inode(ctx->iscan, 0, &rec) != 0) {
-            error = errno;
-        } else if (rec == nullptr || rec->ia_inode != inode || rec->ia_gen != generation) {
+    } else if (!nextFailed) {
+        if (rec == nullptr || rec->ia_inode != inode || rec->ia_gen != generation) {
             error = ENOENT;
         } else {
             generation = rec->ia_gen;
@@ -245,34 +343,119 @@ void utcText(char* buf, size_t size, tarq_time_t t) {
     if (gmtime_r(&tt, &tmv) == nullptr || strftime(buf, size, "%Y-%m-%d@%H:%M:%S", &tmv) == 0)
         snprintf(buf, size, "%lld", static_cast<long long>(t));
 }
+
+// The text of the last time this thread wrote, per use: files made
+// together share their times, and the conversion is the dearest part of
+// an attribute text.
+struct TimeText {
+    bool valid;
+    tarq_time_t t;
+    char text[64];
+};
+thread_local TimeText lastMtime;
+thread_local TimeText lastAtime;
+
+const char* timeText(TimeText& last, tarq_time_t t) {
+    if (!last.valid || last.t != t) {
+        utcText(last.text, sizeof last.text, t);
+        last.t = t;
+        last.valid = true;
+    }
+    return last.text;
+}
+
+// Copies a text of at most 255 bytes (a time, a pool or fileset name).
+char* putText(char* p, const char* text) {
+    size_t n = strnlen(text, 255);
+    memcpy(p, text, n);
+    return p + n;
+}
+
+char* putSigned(char* p, long long v) {
+    unsigned long long u = static_cast<unsigned long long>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// The name of a pool or fileset through the context's last one of that
+// kind; a failed lookup is printed every time and gives the number.
+const char* poolText(WalkerContext* ctx, uint32_t id, char* buf, size_t size) {
+    if (ctx->textPoolKnown && ctx->textPoolId == id) return ctx->textPool;
+    if (tarq_igetstoragepool(ctx->iscan, id, ctx->textPool, sizeof ctx->textPool) == 0) {
+        ctx->textPoolKnown = true;
+        ctx->textPoolId = id;
+        return ctx->textPool;
+    }
+    ctx->textPoolKnown = false;
+    int e = errno;
+    fprintf(stderr, nlsGetMsg(27, 168, "Error on tarq_igetstoragepool(%d): %s\n"),
+            static_cast<int>(id), strerror(e));
+    snprintf(buf, size, "%u", id);
+    return buf;
+}
+
+const char* filesetText(WalkerContext* ctx, uint32_t id, char* buf, size_t size) {
+    if (ctx->textFilesetKnown && ctx->textFilesetId == id) return ctx->textFileset;
+    if (tarq_igetfilesetname(ctx->iscan, id, ctx->textFileset, sizeof ctx->textFileset) == 0) {
+        ctx->textFilesetKnown = true;
+        ctx->textFilesetId = id;
+        return ctx->textFileset;
+    }
+    ctx->textFilesetKnown = false;
+    int e = errno;
+    fprintf(stderr, nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
+            static_cast<int>(id), strerror(e));
+    snprintf(buf, size, "%u", id);
+    return buf;
+}
 }  // namespace
 
 int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t* attr) {
     if (size < 2) return 0;
-    char mtime[64];
-    char atime[64];
-    utcText(mtime, sizeof mtime, attr->ia_mtime);
-    utcText(atime, sizeof atime, attr->ia_atime);
-    char pool[256];
-    if (tarq_igetstoragepool(ctx->iscan, attr->ia_poolid, pool, sizeof pool) != 0) {
-        int e = errno;
-        fprintf(stderr, nlsGetMsg(27, 168, "Error on tarq_igetstoragepool(%d): %s\n"),
-                static_cast<int>(attr->ia_poolid), strerror(e));
-        snprintf(pool, sizeof pool, "%u", attr->ia_poolid);
-    }
-    char fileset[256];
-    if (tarq_igetfilesetname(ctx->iscan, attr->ia_filesetid, fileset, sizeof fileset) != 0) {
-        int e = errno;
-        fprintf(stderr, nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
-                static_cast<int>(attr->ia_filesetid), strerror(e));
-        snprintf(fileset, sizeof fileset, "%u", attr->ia_filesetid);
-    }
+    const char* mtime = timeText(lastMtime, attr->ia_mtime);
+    const char* atime = timeText(lastAtime, attr->ia_atime);
+    char poolNum[16];
+    const char* pool = poolText(ctx, attr->ia_poolid, poolNum, sizeof poolNum);
+    char filesetNum[16];
+    const char* fileset = filesetText(ctx, attr->ia_filesetid, filesetNum, sizeof filesetNum);
     long long kb = (static_cast<long long>(attr->ia_blocks) + 1) / 2;
     const char* format = nlsGetMsg(27, 110, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s");
-    // The built-in order needs no argument numbers, and printf is much
-    // faster without them: the same text, written the plain way.
-    if (strcmp(format, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s") == 0)
-        format = "%s %d %d %lld %s %s %lld %s";
+    // The built-in text is put together directly; a translated one goes
+    // through printf.
+    if (strcmp(format, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s") == 0) {
+        char text[1024];
+        char* p = text;
+        p = putText(p, mtime);
+        *p++ = ' ';
+        p = putSigned(p, static_cast<int>(attr->ia_uid));
+        *p++ = ' ';
+        p = putSigned(p, static_cast<int>(attr->ia_gid));
+        *p++ = ' ';
+        p = putSigned(p, static_cast<long long>(attr->ia_size));
+        *p++ = ' ';
+        p = putText(p, pool);
+        *p++ = ' ';
+        p = putText(p, atime);
+        *p++ = ' ';
+        p = putSigned(p, kb);
+        *p++ = ' ';
+        p = putText(p, fileset);
+        size_t n = static_cast<size_t>(p - text);
+        size_t room = static_cast<size_t>(size) - 1;
+        memcpy(buf, text, n < room ? n : room);
+        buf[n < room ? n : room] = '\0';
+        return n >= static_cast<size_t>(size) ? size : static_cast<int>(n);
+    }
     int n = snprintf(buf, static_cast<size_t>(size), format, mtime, static_cast<int>(attr->ia_uid),
                      static_cast<int>(attr->ia_gid), static_cast<long long>(attr->ia_size), pool,
                      atime, kb, fileset);

@@ -29,6 +29,18 @@
 
 class MTDR;
 
+// The outcome of positioning an inode scan on one inode and reading it,
+// got ahead of time by a helper of the inode scan (its own scan, the same
+// two calls fetchInode makes).
+struct PrefetchedInode {
+    uint32_t inode;
+    bool seekFailed;  // tarq_seek_inode failed with `error`
+    bool nextFailed;  // tarq_next_inode failed with `error`
+    int error;
+    bool found;  // a record came back (rec)
+    tarq_iattr_t rec;
+};
+
 // Room a visitor may ask for in one piece of the output block.
 constexpr size_t kOutPieceMax = 16384;
 constexpr size_t kOutBlockSize = 131072;
@@ -63,6 +75,17 @@ struct WalkerContext {
     uint32_t filesetId;
     char poolName[256];
     char filesetName[256];
+    // The inode the scan read ahead for the entry being put, or nullptr;
+    // fetchInode takes it instead of reading the inode itself.
+    const PrefetchedInode* ahead;
+    // The pool and fileset names formatAttributes last looked up, by id
+    // (valid when the flag is set; all clear at start).
+    bool textPoolKnown;
+    bool textFilesetKnown;
+    uint32_t textPoolId;
+    uint32_t textFilesetId;
+    char textPool[256];
+    char textFileset[256];
 };
 
 class MTDR : public virtual Cleanable {
@@ -80,6 +103,9 @@ class MTDR : public virtual Cleanable {
                     uint32_t dirInode, uint32_t dirGeneration, const char* dirPath,
                     WalkerContext* ctx) = 0;
     virtual int finish() { return 0; }
+    // Whether put reads the entry's attribute record (fetchInode): the
+    // inode scan then has helpers read the records ahead.
+    virtual bool readsInodes() const { return false; }
     // Long form: "%5$s scan: ... files, ... directories, ..." (the starting
     // directory counted); short form: files and skipped only.
     virtual int report(FILE* stream, const char* label, bool shortForm);
@@ -93,9 +119,9 @@ class MTDR : public virtual Cleanable {
     // nothing here ends the process.
     virtual void writeOutAtEnd(WalkerContext* ctx);
 
-    uint64_t files() const { return files_.load(); }
-    uint64_t directories() const { return dirs_.load(); }
-    uint64_t others() const { return others_.load(); }
+    uint64_t files() const { return sum(&Counts::files); }
+    uint64_t directories() const { return sum(&Counts::dirs); }
+    uint64_t others() const { return sum(&Counts::others); }
     uint64_t skipped() const { return skipped_.load(); }
     // Counts one entry by its type (8 file, 4 directory, else other).
     void countEntry(uint16_t type);
@@ -114,9 +140,17 @@ class MTDR : public virtual Cleanable {
     void outRelease(WalkerContext* ctx);
 
   private:
-    std::atomic<uint64_t> files_{0};
-    std::atomic<uint64_t> dirs_{0};
-    std::atomic<uint64_t> others_{0};
+    // The entry counts, spread over lines of their own by thread, so that
+    // walkers counting at once do not fight over one line.
+    static constexpr unsigned kCountLines = 16;
+    struct alignas(64) Counts {
+        std::atomic<uint64_t> files{0};
+        std::atomic<uint64_t> dirs{0};
+        std::atomic<uint64_t> others{0};
+    };
+    uint64_t sum(std::atomic<uint64_t> Counts::*which) const;
+
+    Counts counts_[kCountLines];
     std::atomic<uint64_t> skipped_{0};
 };
 
@@ -164,6 +198,7 @@ class FindlsMTDR : public SimpleMTDR {
     // included.
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
             uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
+    bool readsInodes() const override { return true; }
     const char* className() const override { return "FindlsMTDR"; }
 };
 
@@ -187,9 +222,9 @@ class StowNamesMTDR : public SimpleMTDR {
 };
 
 // Positions the context's inode scan on the inode and reads its attribute
-// record: 0 with *attr set and generation updated, or an error number (2
-// when the inode vanished or was reused), printed (27/164; not-found only
-// at -L 2 and above) and counted as skipped. A stale handle ends the run.
+// record (or takes the context's record read ahead for it): 0 with *attr set and generation
+// updated, or an error number (2 when the inode vanished or was reused), printed (27/164; not-found
+// only at -L 2 and above) and counted as skipped. A stale handle ends the run.
 int fetchInode(MTDR* visitor, uint32_t inode, uint32_t& generation, const char* name,
                const char* dirPath, WalkerContext* ctx, const tarq_iattr_t** attr);
 

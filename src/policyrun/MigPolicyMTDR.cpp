@@ -24,6 +24,17 @@ void copyName(char* out, const char* in) {
     out[n] = '\0';
 }
 
+// Appends text to the path of length len in buf, cut to the room as
+// snprintf cuts; the new length.
+size_t appendPath(char* buf, size_t size, size_t len, const char* text) {
+    if (len + 1 >= size) return len;
+    size_t n = strnlen(text, size - 1 - len);
+    memcpy(buf + len, text, n);
+    len += n;
+    buf[len] = '\0';
+    return len;
+}
+
 // The storage pool's name by the walker's cache, else the library, else
 // the number.
 const char* poolNameOf(WalkerContext* ctx, uint32_t id) {
@@ -78,6 +89,11 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
                 nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
                 policyFile, loadStatus_);
         if (const char* e = package_->errorText()) fputs(e, stderr);
+        // Nothing to compile for the walkers: a call of put finds no rule.
+        walkerCount_ = 1;
+        walkers_.reset(new Walker[1]);
+        walkers_[0].package = package_.get();
+        walkers_[0].hits.reset(new uint32_t[1]());
         return;
     }
     pcRules& rules = package_->rules();
@@ -109,27 +125,69 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
                     rule->name(), i, names[k], labels[k]);
         }
     }
+    loadStatus_ = compileForWalkers(policyFile);
+}
+
+int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile) {
+    walkerCount_ = prShared.threadCount > 1 ? prShared.threadCount : 1;
+    walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
+    for (int i = 0; i < walkerCount_; i++) {
+        Walker& w = walkers_[i];
+        w.hits.reset(new uint32_t[static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1)]());
+        if (i == 0) {
+            w.package = package_.get();
+            continue;
+        }
+        // The same text gives the same rules in the same order: rule
+        // indexes, texts and decisions do not depend on the walker.
+        w.owned.reset(new pcPolicyMig());
+        w.package = w.owned.get();
+        const char* text = package_->policyText();
+        int32_t rc =
+            w.package->parsePolicy(text != nullptr ? text : "", package_->policyTextLength(), 0);
+        if (rc != 0 || w.package->rules().migrateRuleCount() != ruleCount_) {
+            if (rc == 0) rc = -1;
+            fprintf(stderr,
+                    nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
+                    policyFile, rc);
+            if (const char* e = w.package->errorText()) fputs(e, stderr);
+            return rc;
+        }
+        w.package->clearTexts();
+    }
+    return 0;
 }
 
 MigPolicyMTDR::~MigPolicyMTDR() = default;
 
 int MigPolicyMTDR::init() { return loadStatus_ >= 0 && loadStatus_ <= 126 ? loadStatus_ : 22; }
 
-int MigPolicyMTDR::finish() { return writer_->close(); }
+int MigPolicyMTDR::finish() {
+    for (int i = 0; i < walkerCount_ && stats_ != nullptr; i++) {
+        for (int r = 0; r < ruleCount_; r++) {
+            stats_[r].hits += walkers_[i].hits[r];
+            walkers_[i].hits[r] = 0;
+        }
+    }
+    return writer_->close();
+}
 
-int MigPolicyMTDR::occupancyOf(const char* pool) {
-    if (havePool_ && strcmp(pool, lastPool_) == 0) return lastOccupancy_;
-    copyName(lastPool_, pool);
-    havePool_ = true;
+int MigPolicyMTDR::occupancyOf(Walker& w, const char* pool) {
+    if (w.havePool && strcmp(pool, w.lastPool) == 0) return w.lastOccupancy;
+    copyName(w.lastPool, pool);
+    w.havePool = true;
     // An unknown pool is entered with zero totals, as the decision scan
     // expects every pool of a record in the map.
-    const PoolStats& stats = (*pools_)[fcString(lastPool_)];
+    const bool shared = prShared.threadCount > 1;
+    if (shared) mutex_.lock();
+    const PoolStats& stats = (*pools_)[fcString(w.lastPool)];
     double q = std::trunc(poolOccupancy(stats));
+    if (shared) mutex_.unlock();
     if (!std::isfinite(q) || q < static_cast<double>(INT_MIN) || q > static_cast<double>(INT_MAX))
-        lastOccupancy_ = INT_MIN;
+        w.lastOccupancy = INT_MIN;
     else
-        lastOccupancy_ = static_cast<int>(q);
-    return lastOccupancy_;
+        w.lastOccupancy = static_cast<int>(q);
+    return w.lastOccupancy;
 }
 
 int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const char* name,
@@ -144,14 +202,17 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     char full[kFullPathMax];
     const char* start = path();
     const char* dir = dirPath != nullptr ? dirPath : "";
-    int fullLen;
-    if (dir[0] == '\0')
-        fullLen = snprintf(full, sizeof full, "%s/%s", start, name);
-    else if (dir[0] == '/')
-        fullLen = snprintf(full, sizeof full, "%s/%s", dir, name);
-    else
-        fullLen = snprintf(full, sizeof full, "%s/%s/%s", start, dir, name);
-    (void)fullLen;
+    size_t fullLen = 0;
+    full[0] = '\0';
+    if (dir[0] != '/') {
+        fullLen = appendPath(full, sizeof full, fullLen, start);
+        fullLen = appendPath(full, sizeof full, fullLen, "/");
+    }
+    if (dir[0] != '\0') {
+        fullLen = appendPath(full, sizeof full, fullLen, dir);
+        fullLen = appendPath(full, sizeof full, fullLen, "/");
+    }
+    appendPath(full, sizeof full, fullLen, name);
 
     const char* pool = poolNameOf(ctx, attr->ia_poolid);
     const char* fileset = filesetNameOf(ctx, attr->ia_filesetid);
@@ -164,24 +225,28 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     char line[1024];
     line[0] = '\0';
 
+    // Every walker evaluates in its own package; a number beyond the
+    // walkers compiled for shares a package under its lock.
+    Walker& w = walkers_[ctx->number >= 0 ? ctx->number % walkerCount_ : 0];
+    pcPolicyMig* package = w.package;
     const bool shared = prShared.threadCount > 1;
-    if (shared) mutex_.lock();
-    int occupancy = occupancyOf(pool);
-    package_->clearTexts();
-    int32_t result = package_->evaluateMigrateRules(
+    if (shared) w.lock.lock();
+    int occupancy = occupancyOf(w, pool);
+    package->clearTexts();
+    int32_t result = package->evaluateMigrateRules(
         &ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
         static_cast<std::time_t>(attr->ia_mtime), static_cast<std::time_t>(attr->ia_atime),
         static_cast<int64_t>(attr->ia_size), kb, static_cast<int32_t>(attr->ia_uid),
         static_cast<int32_t>(attr->ia_gid), &weightValue, occupancy);
     if (weightValue != nullptr) weightValue->getDouble(weight);
-    if (ruleIndex >= 0) stats_[ruleIndex].hits++;
-    // The error text belongs to the package, which the next walker clears:
-    // the line takes its copy here.
+    if (ruleIndex >= 0) w.hits[ruleIndex]++;
+    // The error text belongs to the package, which the next file of the
+    // walker clears: the line takes its copy here.
     if (result != 0 && wantLine) {
-        const char* e = package_->errorText();
+        const char* e = package->errorText();
         snprintf(line, sizeof line, "%s", e != nullptr ? e : "");
     }
-    if (shared) mutex_.unlock();
+    if (shared) w.lock.unlock();
 
     const uint16_t flags = attr->ia_flags;
     const bool ill = (flags & (TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED)) != 0;
@@ -193,7 +258,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     const char* toPool = "";
     int32_t thresholdLow = -1;
     if (result == 0 && ruleIndex >= 0) {
-        rule = package_->rules().migrateRule(ruleIndex);
+        rule = package->rules().migrateRule(ruleIndex);
         ruleType = rule->ruleType();
         if (ruleType == pcRuleTypeMigrate) {
             toPool = rule->poolName();

@@ -21,7 +21,7 @@
 #include "policyrun/PoolStats.h"
 
 // The program's day-number cache, used by the SQL date functions of the
-// evaluation (only under the evaluation's serialisation).
+// evaluation (shared by the walkers: it takes no lock).
 extern fcDayOfEpochCache1 prDayOfEpochCache;
 
 struct RuleStats {
@@ -45,7 +45,8 @@ class MigPolicyMTDR : public FindlsMTDR {
     int init() override;
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
             uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
-    // The writer's close result.
+    // Adds the walkers' rule hits to the statistics; the writer's close
+    // result.
     int finish() override;
 
     // The rule's one-line description into buf (at most size - 1 bytes and
@@ -63,9 +64,29 @@ class MigPolicyMTDR : public FindlsMTDR {
     const char* className() const override { return "MigPolicyMTDR"; }
 
   private:
-    // The cached fullness of pool (whole percent, INT_MIN when unknown);
-    // called under the mutex when several threads evaluate.
-    int occupancyOf(const char* pool);
+    // One walker's evaluation: its own compiled copy of the policy (the
+    // SQL statements and the package's texts and attribute record are not
+    // shared between threads), its pool cache and its rule hits, which
+    // finish adds to the statistics. Walker 0 (also the inode scan's
+    // thread) evaluates in the visitor's own package. Its lock is taken
+    // only with several walkers; each walker takes its own, so it is never
+    // contended while every walker has a distinct number.
+    struct alignas(64) Walker {
+        pcPolicyMig* package = nullptr;
+        std::unique_ptr<pcPolicyMig> owned;
+        std::unique_ptr<uint32_t[]> hits;
+        MutexThing lock;
+        char lastPool[256] = "";
+        bool havePool = false;
+        int lastOccupancy = 0;
+    };
+
+    // Compiles the policy once more for every further walker; 0 or the
+    // failed compile's status (its error text printed).
+    int32_t compileForWalkers(const char* policyFile);
+    // The walker's cached fullness of pool (whole percent, INT_MIN when
+    // unknown); the pool map itself is shared and read under mutex_.
+    int occupancyOf(Walker& w, const char* pool);
 
     int loadStatus_ = 0;
     unsigned reportFlags_;
@@ -76,7 +97,6 @@ class MigPolicyMTDR : public FindlsMTDR {
     std::unique_ptr<RuleStats[]> stats_;
     int ruleCount_ = 0;
     PoolMap* pools_;
-    char lastPool_[256] = "";
-    bool havePool_ = false;
-    int lastOccupancy_ = 0;
+    std::unique_ptr<Walker[]> walkers_;
+    int walkerCount_ = 0;
 };

@@ -262,7 +262,12 @@ int XService::serve(int fd, const sockaddr_in& peer) {
                         names = nameReader;
                     }
                     unlock();
-                    if (!joined) break;  // nothing to hand out: the helper sees the end
+                    if (!joined) {
+                        // Nothing to hand out: the helper reads the end of
+                        // the list before the close resets the connection.
+                        shutdown(fd, SHUT_WR);
+                        break;
+                    }
                 }
                 if (endCode == 0) {
                     int rc = nextChosenRecord(source, *record);

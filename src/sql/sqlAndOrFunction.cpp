@@ -145,6 +145,12 @@ void sqlAndOrFunction::reset() {
         if (operands_[i] != nullptr) operands_[i]->reset();
 }
 
+int32_t sqlAndOrFunction::keepsRunState() const {
+    for (int32_t i = 0; i < count_; ++i)
+        if (operands_[i] != nullptr && operands_[i]->keepsRunState()) return 1;
+    return 0;
+}
+
 // ---- NOT ----
 
 sqlNotFunction::sqlNotFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand)

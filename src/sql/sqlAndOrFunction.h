@@ -23,6 +23,7 @@ class sqlAndOrFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return op_ == kOr ? "OR" : "AND"; }
 
     // Appends node to the operand list, dissolving nested nodes of this
@@ -54,6 +55,7 @@ class sqlNotFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override { operand_->reset(); }
+    int32_t keepsRunState() const override { return operand_->keepsRunState(); }
     const char* getName() const override { return "NOT"; }
 
   private:

@@ -2,6 +2,7 @@
 
 #include "foundation/traceNew.h"
 #include "sql/sqlBaseTable.h"
+#include "sql/sqlCharValue.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlDatabase.h"
 #include "sql/sqlQueryRep.h"
@@ -70,7 +71,7 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
         int32_t scale = 0;
         int32_t nullable = 1;
         baseTable_->columnInfo(i, &type, &precision, &scale, &nullable);
-        columnValues()[i] = sqlCreateValue(statement_, type, precision, scale);
+        columnValues()[i] = sqlCreateColumnValue(statement_, type, precision, scale);
         sqlColumnDesc& d = columnDescs()[i];
         d = sqlColumnDesc();
         d.schema = schema_.text();
@@ -114,7 +115,12 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
 
 void sqlBaseTableIterator::markColumnUsed(int32_t column) {
     if (column < 0 || column >= columnCount_ || fetchSlots_ == nullptr) return;
-    fetchSlots_[column] = columnValues()[column];
+    sqlValue* value = columnValues()[column];
+    // The table fills the column from now on: its array is made here, not
+    // at the first row.
+    if (sqlValueBase::isCharacter(*static_cast<sqlValueBase*>(value)))
+        static_cast<sqlCharValue*>(value)->reserve();
+    fetchSlots_[column] = value;
 }
 
 int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {

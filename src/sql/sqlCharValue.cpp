@@ -50,14 +50,25 @@ class ExactSink : public fcOutStream {
 
 }  // namespace
 
-sqlCharValue::sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind)
+sqlCharValue::sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind, int32_t deferred)
     : sqlValueBase(owner, sqlClassChar, sqlFamilyCharacter),
       maxLength_(maxLength > 0 ? maxLength : 0),
       kind_(kind == kChar ? kChar : kVarchar),
       data_(inline_) {
-    if (maxLength_ > kInlineSize)
-        data_ = new ("sql/sqlCharValue.cpp", __LINE__, 0) char[static_cast<size_t>(maxLength_)];
+    // A NULL CHAR holds blanks, so only a VARCHAR can wait for its array.
+    if (maxLength_ > kInlineSize) {
+        if (deferred && kind_ == kVarchar)
+            deferred_ = 1;
+        else
+            reserve();
+    }
     setNull();
+}
+
+void sqlCharValue::reserve() {
+    if (data_ != inline_ || maxLength_ <= kInlineSize) return;
+    data_ = new ("sql/sqlCharValue.cpp", __LINE__, 0) char[static_cast<size_t>(maxLength_)];
+    deferred_ = 0;
 }
 
 sqlCharValue::~sqlCharValue() {
@@ -83,6 +94,7 @@ int32_t sqlCharValue::fit(const char* text, int32_t length) {
     if (text == nullptr || length < 0) length = 0;
     const int32_t n = length < maxLength_ ? length : maxLength_;
     const int32_t truncated = anyNonBlank(text + n, length - n) ? 1 : 0;
+    if (n > 0 && deferred_) reserve();
     if (n > 0) std::memmove(data_, text, static_cast<size_t>(n));
     finish(n);
     return truncated;
@@ -117,6 +129,7 @@ int32_t sqlCharValue::isAssignableFrom(const sqlValueBase&) const { return 1; }
 
 int32_t sqlCharValue::assignFrom(const sqlValueBase& other) {
     if (isCharacter(other)) return fit(other.charData(), other.charLength());
+    if (deferred_) reserve();
     ExactSink sink(data_, maxLength_);
     other.appendText(sink);
     finish(sink.position());
@@ -148,6 +161,7 @@ int32_t sqlCharValue::compare(const sqlValueBase& other) const {
 int32_t sqlCharValue::concatenate(const char* a, int32_t lengthA, const char* b, int32_t lengthB) {
     if (a == nullptr || lengthA < 0) lengthA = 0;
     if (b == nullptr || lengthB < 0) lengthB = 0;
+    if (deferred_) reserve();
     if (lengthA > maxLength_) {
         std::memmove(data_, a, static_cast<size_t>(maxLength_));
         const int32_t lost =
@@ -183,6 +197,7 @@ int32_t sqlCharValue::setFromHex(const char* digits, int32_t length) {
         if (!isHexDigit(digits[i])) return -1;
     const int32_t bytes = (length + 1) / 2;
     const int32_t n = bytes < maxLength_ ? bytes : maxLength_;
+    if (deferred_) reserve();
     // Byte i comes from digits 2i and 2i + 1, never behind what is written,
     // so the digits may be this value's own bytes.
     for (int32_t i = 0; i < n; ++i) {

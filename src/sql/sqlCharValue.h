@@ -1,7 +1,9 @@
 // Character values CHAR (fixed length, padded with blanks) and VARCHAR
 // (varying length). The bytes are not interpreted and not NUL-terminated.
 // A value of at most 32 bytes keeps them inline; a longer one allocates its
-// array once, when it is made.
+// array once, when it is made, except a VARCHAR made deferred (the columns
+// of a scanned table, most of which a statement never reads), which makes
+// it when reserved or first written.
 #pragma once
 
 #include "sql/sqlValue.h"
@@ -14,7 +16,7 @@ class sqlCharValue : public sqlValueBase {
 
     // A negative maximum length counts as 0; a kind other than kChar is
     // kVarchar.
-    sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind);
+    sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind, int32_t deferred = 0);
     ~sqlCharValue() override;
 
     fcOutStream& appendTypeName(fcOutStream& os) const override;
@@ -46,6 +48,8 @@ class sqlCharValue : public sqlValueBase {
     int32_t charKind() const override { return kind_; }
 
     int32_t maxLength() const { return maxLength_; }
+    // Makes the array of a deferred value, so that writes allocate nothing.
+    void reserve();
 
   private:
     // The fitting rule behind every setter.
@@ -57,5 +61,6 @@ class sqlCharValue : public sqlValueBase {
     int32_t kind_;
     char* data_;
     int32_t length_ = 0;
+    int32_t deferred_ = 0;
     char inline_[kInlineSize];
 };

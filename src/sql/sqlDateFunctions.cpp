@@ -119,6 +119,7 @@ int32_t sqlDateUtilFunction::evaluate() {
     if (sqlEvaluateOperand(operand_) != 0) return -1;
     if (sqlOperandIsNull(operand_)) {
         result_->setNull();
+        keepForRun();
         return 0;
     }
     sqlValueBase* v = operand_->resultValue();
@@ -145,10 +146,21 @@ int32_t sqlDateUtilFunction::evaluate() {
     } else {
         result_->setInteger(sqlDateUtilNumber(function_, date));
     }
+    keepForRun();
     return 0;
 }
 
-void sqlDateUtilFunction::reset() { operand_->reset(); }
+// An operand that holds for the whole run (the special registers such as
+// CURRENT_TIMESTAMP, an uncorrelated subquery) gives a value that holds as
+// long: DAYS(CURRENT_TIMESTAMP) is computed once per run, not per row.
+void sqlDateUtilFunction::keepForRun() {
+    if (operand_->isCurrent()) current_ = 1;
+}
+
+void sqlDateUtilFunction::reset() {
+    current_ = 0;
+    operand_->reset();
+}
 
 // ---- EXTRACT ----
 

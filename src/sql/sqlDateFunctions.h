@@ -37,6 +37,7 @@ class sqlDateUtilFunction : public sqlFunction {
     const char* getName() const override;
 
   private:
+    void keepForRun();
     int32_t function_;
     sqlFunction* operand_;
 };

@@ -86,6 +86,11 @@ class sqlFunction {
     virtual int32_t evaluate();
     // The run has ended.
     virtual void reset() {}
+    // Nonzero when reset has something to clear in this node or below it (a
+    // value kept for the run, an aggregate, a subquery, a counter...). Nodes
+    // whose reset only forwards to their operands answer from them; every
+    // other node answers 1. Read once the node is bound.
+    virtual int32_t keepsRunState() const { return 1; }
     // Operator or function name, the message token when the statement keeps
     // no token text.
     virtual const char* getName() const = 0;

@@ -87,6 +87,10 @@ int32_t sqlLex::tokenize(const char* text, int32_t length) {
         }
     }
     current_ = -1;
+    // A statement keeps its lexer as long as it lives: the scanning space
+    // goes, and the tokens keep no room beyond their count.
+    std::vector<char>().swap(scratch_);
+    tokens_.shrink_to_fit();
     return error_;
 }
 

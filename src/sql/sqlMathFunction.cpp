@@ -229,6 +229,15 @@ void sqlMathFunction::reset() {
     }
 }
 
+// Along the left spine, as reset goes.
+int32_t sqlMathFunction::keepsRunState() const {
+    for (const sqlMathFunction* n = this; n != nullptr; n = n->spineChild_) {
+        if (n->left_ != n->spineChild_ && n->left_->keepsRunState()) return 1;
+        if (n->right_ != n->spineChild_ && n->right_->keepsRunState()) return 1;
+    }
+    return 0;
+}
+
 void sqlMathFunction::resetOwn() {
     if (left_ != spineChild_) left_->reset();
     if (right_ != spineChild_) right_->reset();

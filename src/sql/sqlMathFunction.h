@@ -25,6 +25,7 @@ class sqlMathFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override;
 
     // 0 / -1: result type, computation mode and operand exchange.

@@ -1,5 +1,9 @@
 #include "sql/sqlPredicates.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "foundation/traceNew.h"
 #include "foundation/ucString.h"
 #include "foundation/ucUtf8.h"
@@ -120,6 +124,10 @@ void sqlCompareFunction::reset() {
     right_->reset();
 }
 
+int32_t sqlCompareFunction::keepsRunState() const {
+    return left_->keepsRunState() || right_->keepsRunState() ? 1 : 0;
+}
+
 const char* sqlCompareFunction::getName() const {
     static const char* const names[] = {"==", "!=", "<", ">", "<=", ">="};
     return code_ >= 0 && code_ < 6 ? names[code_] : "unknown";
@@ -204,6 +212,10 @@ void sqlBetweenFunction::reset() {
     upper_->reset();
 }
 
+int32_t sqlBetweenFunction::keepsRunState() const {
+    return tested_->keepsRunState() || lower_->keepsRunState() || upper_->keepsRunState() ? 1 : 0;
+}
+
 // ---- LIKE ----
 
 sqlLikeFunction::sqlLikeFunction(sqlQueryRep* statement, int32_t token, sqlFunction* subject,
@@ -218,7 +230,78 @@ sqlLikeFunction::sqlLikeFunction(sqlQueryRep* statement, int32_t token, sqlFunct
     constant_ = flagsFrom(ops, 3, true);
 }
 
-sqlLikeFunction::~sqlLikeFunction() { delete[] scratch_; }
+sqlLikeFunction::~sqlLikeFunction() {
+    delete[] scratch_;
+    delete[] patternBytes_;
+    delete[] pieces_;
+}
+
+void sqlLikeFunction::splitPattern() {
+    if (constant_ || escape_ != nullptr || !pattern_->isConstant()) return;
+    const sqlValueBase* p = pattern_->resultValue();
+    if (p->isNull()) return;
+    const char* bytes = p->charData();
+    const int32_t length = p->charLength();
+    int32_t runs = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        if (bytes[i] == '_') return;
+        if (bytes[i] == '%' && (i == 0 || bytes[i - 1] != '%')) ++runs;
+    }
+    patternBytes_ =
+        new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(length > 0 ? length : 1)];
+    if (length > 0) std::memcpy(patternBytes_, bytes, static_cast<size_t>(length));
+    pieces_ = new (kTraceFile, __LINE__, 0) Piece[static_cast<size_t>(runs + 1)];
+    int32_t start = 0;
+    for (int32_t i = 0; i <= length; ++i) {
+        if (i < length && bytes[i] != '%') continue;
+        if (i > start) pieces_[pieceCount_++] = Piece{start, i - start};
+        start = i + 1;
+    }
+    hasRun_ = runs > 0 ? 1 : 0;
+    openStart_ = length > 0 && bytes[0] == '%' ? 1 : 0;
+    openEnd_ = length > 0 && bytes[length - 1] == '%' ? 1 : 0;
+    split_ = 1;
+}
+
+// The leftmost place of each piece after the one before is as good as any
+// other: a later place leaves less of the subject to the pieces that follow.
+bool sqlLikeFunction::matchPieces(const char* subject, int32_t length) const {
+    if (!hasRun_) {
+        const int32_t n = pieceCount_ > 0 ? pieces_[0].length : 0;
+        return length == n &&
+               (n == 0 || std::memcmp(subject, patternBytes_, static_cast<size_t>(n)) == 0);
+    }
+    int32_t first = 0;
+    int32_t last = pieceCount_;
+    int32_t from = 0;
+    int32_t end = length;
+    if (!openStart_) {
+        const Piece& p = pieces_[first++];
+        if (length < p.length ||
+            std::memcmp(subject, patternBytes_ + p.offset, static_cast<size_t>(p.length)) != 0)
+            return false;
+        from = p.length;
+    }
+    if (!openEnd_) {
+        const Piece& p = pieces_[--last];
+        if (end - from < p.length || std::memcmp(subject + end - p.length, patternBytes_ + p.offset,
+                                                 static_cast<size_t>(p.length)) != 0)
+            return false;
+        end -= p.length;
+    }
+    const std::string_view s(subject, static_cast<size_t>(length));
+    for (int32_t i = first; i < last; ++i) {
+        const Piece& p = pieces_[i];
+        if (end - from < p.length) return false;
+        const size_t at =
+            s.substr(0, static_cast<size_t>(end))
+                .find(std::string_view(patternBytes_ + p.offset, static_cast<size_t>(p.length)),
+                      static_cast<size_t>(from));
+        if (at == std::string_view::npos) return false;
+        from = static_cast<int32_t>(at) + p.length;
+    }
+    return true;
+}
 
 int32_t sqlLikeFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     if (subject_->bind(scope, inAggregate, grouped) != 0) return -1;
@@ -239,7 +322,9 @@ int32_t sqlLikeFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grou
         scratch_ = new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(bytes)];
         scratchBytes_ = bytes;
     }
-    return fold();
+    if (fold() != 0) return -1;
+    splitPattern();
+    return 0;
 }
 
 int32_t sqlLikeFunction::getSearchArg(int32_t* handled) {
@@ -294,8 +379,9 @@ int32_t sqlLikeFunction::evaluate() {
         for (int32_t i = 0; i < n; ++i) escape[i] = text[i];
     }
     const int match =
-        ucLikeMatch(s->charData(), s->charLength(), p->charData(), p->charLength(), '%', '_',
-                    escape_ != nullptr ? escape : nullptr, scratch_, scratchBytes_);
+        split_ ? matchPieces(s->charData(), s->charLength())
+               : ucLikeMatch(s->charData(), s->charLength(), p->charData(), p->charLength(), '%',
+                             '_', escape_ != nullptr ? escape : nullptr, scratch_, scratchBytes_);
     const int32_t truth = match ? sqlTruthTrue : sqlTruthFalse;
     setTruth(negated_ ? sqlNotTruth[truth] : truth);
     return 0;
@@ -305,6 +391,13 @@ void sqlLikeFunction::reset() {
     subject_->reset();
     pattern_->reset();
     if (escape_ != nullptr) escape_->reset();
+}
+
+int32_t sqlLikeFunction::keepsRunState() const {
+    return subject_->keepsRunState() || pattern_->keepsRunState() ||
+                   (escape_ != nullptr && escape_->keepsRunState())
+               ? 1
+               : 0;
 }
 
 // ---- IN with a list ----
@@ -325,7 +418,13 @@ sqlInListFunction::sqlInListFunction(sqlQueryRep* statement, int32_t token, sqlF
     constant_ = subject->isConstant() && flagsFrom(items_, itemCount_, true) ? 1 : 0;
 }
 
-sqlInListFunction::~sqlInListFunction() { delete[] items_; }
+sqlInListFunction::~sqlInListFunction() {
+    delete[] items_;
+    delete[] padded_;
+    delete[] exact_;
+    delete[] keyBytes_;
+    delete[] integers_;
+}
 
 int32_t sqlInListFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     if (subject_->bind(scope, inAggregate, grouped) != 0) return -1;
@@ -345,7 +444,103 @@ int32_t sqlInListFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
     makeBooleanResult();
     if (constant_) return fold();
     sortByCost(items_, itemCount_);
+    makeLookup();
     return 0;
+}
+
+namespace {
+
+// Items below this count are compared one by one.
+constexpr int32_t kLookupMinItems = 4;
+
+bool isBinaryInteger(const sqlValueBase& v) {
+    return sqlValueBase::isSmallInt(v) || sqlValueBase::isInteger(v) || sqlValueBase::isLargeInt(v);
+}
+
+int32_t withoutTrailingBlanks(const char* bytes, int32_t length) {
+    while (length > 0 && bytes[length - 1] == ' ') --length;
+    return length;
+}
+
+template <typename Key>
+bool textLess(const Key& a, const Key& b) {
+    const int32_t common = a.length < b.length ? a.length : b.length;
+    const int c = common > 0 ? std::memcmp(a.bytes, b.bytes, static_cast<size_t>(common)) : 0;
+    return c != 0 ? c < 0 : a.length < b.length;
+}
+
+template <typename Key>
+bool containsText(const Key* keys, int32_t count, const Key& wanted) {
+    const Key* end = keys + count;
+    const Key* at = std::lower_bound(keys, end, wanted, textLess<Key>);
+    return at != end && !textLess(wanted, *at);
+}
+
+}  // namespace
+
+// Only constant items qualify, so the outcome of a row is decided by the
+// subject alone: some item equal to it (as compare tells), or none, which
+// leaves FALSE whatever the items (NULL items included) as the item-by-item
+// test does. The subject's and items' types are fixed at bind.
+void sqlInListFunction::makeLookup() {
+    if (itemCount_ < kLookupMinItems || hasAggregate_) return;
+    const sqlValueBase* subject = subject_->resultValue();
+    const bool text = sqlValueBase::isCharacter(*subject);
+    const bool integer = isBinaryInteger(*subject);
+    if (!text && !integer) return;
+    int32_t bytes = 0;
+    for (int32_t i = 0; i < itemCount_; ++i) {
+        if (!items_[i]->isConstant()) return;
+        const sqlValueBase* v = items_[i]->resultValue();
+        if (v->isNull()) continue;
+        if (text ? !sqlValueBase::isCharacter(*v) : !isBinaryInteger(*v)) return;
+        if (text) bytes += v->charLength();
+    }
+    if (integer) {
+        integers_ = new (kTraceFile, __LINE__, 0) int64_t[static_cast<size_t>(itemCount_)];
+        for (int32_t i = 0; i < itemCount_; ++i) {
+            const sqlValueBase* v = items_[i]->resultValue();
+            int64_t n = 0;
+            if (!v->isNull() && v->getInt64(n) == 0) integers_[integerCount_++] = n;
+        }
+        std::sort(integers_, integers_ + integerCount_);
+        lookup_ = kLookupInteger;
+        return;
+    }
+    // CHAR on either side compares blank-padded, two VARCHARs exactly.
+    const bool subjectPadded = subject->charKind() != 2;
+    padded_ = new (kTraceFile, __LINE__, 0) TextKey[static_cast<size_t>(itemCount_)];
+    exact_ = new (kTraceFile, __LINE__, 0) TextKey[static_cast<size_t>(itemCount_)];
+    keyBytes_ = new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(bytes > 0 ? bytes : 1)];
+    char* next = keyBytes_;
+    for (int32_t i = 0; i < itemCount_; ++i) {
+        const sqlValueBase* v = items_[i]->resultValue();
+        if (v->isNull()) continue;
+        int32_t length = v->charLength();
+        if (length > 0) std::memcpy(next, v->charData(), static_cast<size_t>(length));
+        if (subjectPadded || v->charKind() != 2)
+            padded_[paddedCount_++] = TextKey{next, withoutTrailingBlanks(next, length)};
+        else
+            exact_[exactCount_++] = TextKey{next, length};
+        next += length;
+    }
+    std::sort(padded_, padded_ + paddedCount_, textLess<TextKey>);
+    std::sort(exact_, exact_ + exactCount_, textLess<TextKey>);
+    lookup_ = kLookupText;
+}
+
+bool sqlInListFunction::lookupText(const sqlValueBase& subject) const {
+    const TextKey s{subject.charData(), subject.charLength()};
+    if (exactCount_ > 0 && containsText(exact_, exactCount_, s)) return true;
+    if (paddedCount_ == 0) return false;
+    return containsText(padded_, paddedCount_,
+                        TextKey{s.bytes, withoutTrailingBlanks(s.bytes, s.length)});
+}
+
+bool sqlInListFunction::lookupInteger(const sqlValueBase& subject) const {
+    int64_t n = 0;
+    if (subject.getInt64(n) != 0) return false;
+    return std::binary_search(integers_, integers_ + integerCount_, n);
 }
 
 int32_t sqlInListFunction::accumulate(int32_t newGroup) {
@@ -361,6 +556,12 @@ int32_t sqlInListFunction::evaluate() {
         return 0;
     }
     int32_t truth = sqlTruthUnknown;
+    if (lookup_ != kLookupNone) {
+        const bool found = lookup_ == kLookupText ? lookupText(*s) : lookupInteger(*s);
+        truth = found ? sqlTruthTrue : sqlTruthFalse;
+        setTruth(negated_ ? sqlNotTruth[truth] : truth);
+        return 0;
+    }
     for (int32_t i = 0; i < itemCount_; ++i) {
         if (evaluateOperand(items_[i]) != 0) return -1;
         const sqlValueBase* v = items_[i]->resultValue();
@@ -373,7 +574,17 @@ int32_t sqlInListFunction::evaluate() {
 
 void sqlInListFunction::reset() {
     subject_->reset();
+    // Constant items without aggregates keep nothing from a run.
+    if (lookup_ != kLookupNone) return;
     for (int32_t i = 0; i < itemCount_; ++i) items_[i]->reset();
+}
+
+int32_t sqlInListFunction::keepsRunState() const {
+    if (subject_->keepsRunState()) return 1;
+    if (lookup_ != kLookupNone) return 0;
+    for (int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i]->keepsRunState()) return 1;
+    return 0;
 }
 
 // ---- IS NULL ----

@@ -20,6 +20,7 @@ class sqlCompareFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override;
 
   private:
@@ -38,6 +39,7 @@ class sqlBetweenFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "BETWEEN"; }
 
   private:
@@ -59,9 +61,21 @@ class sqlLikeFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "LIKE"; }
 
   private:
+    // A constant pattern of plain bytes and '%' runs, without ESCAPE, is
+    // split at bind into its pieces between the runs and matched by
+    // searching for them; any other pattern goes through the general
+    // matcher.
+    struct Piece {
+        int32_t offset;
+        int32_t length;
+    };
+    void splitPattern();
+    bool matchPieces(const char* subject, int32_t length) const;
+
     sqlFunction* subject_;
     sqlFunction* pattern_;
     sqlFunction* escape_;
@@ -69,6 +83,13 @@ class sqlLikeFunction : public sqlFunction {
     // Matcher space for long patterns, made at bind.
     char* scratch_ = nullptr;
     int32_t scratchBytes_ = 0;
+    int32_t split_ = 0;
+    char* patternBytes_ = nullptr;
+    Piece* pieces_ = nullptr;
+    int32_t pieceCount_ = 0;
+    int32_t hasRun_ = 0;     // some '%' in the pattern
+    int32_t openStart_ = 0;  // the pattern starts with '%'
+    int32_t openEnd_ = 0;    // the pattern ends with '%'
 };
 
 class sqlInListFunction : public sqlFunction {
@@ -82,6 +103,7 @@ class sqlInListFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "IN"; }
 
     // The items in the order they are tested.
@@ -89,11 +111,32 @@ class sqlInListFunction : public sqlFunction {
     int32_t itemCount() const { return itemCount_; }
 
   private:
+    // A list of constants is looked up in sorted keys made at bind: texts
+    // (those compared blank-padded without their trailing blanks, those
+    // compared exactly as they are) or integers. Other lists are tested item
+    // by item.
+    struct TextKey {
+        const char* bytes;
+        int32_t length;
+    };
+    enum : int32_t { kLookupNone = 0, kLookupText = 1, kLookupInteger = 2 };
+    void makeLookup();
+    bool lookupText(const sqlValueBase& subject) const;
+    bool lookupInteger(const sqlValueBase& subject) const;
+
     sqlFunction* subject_;
     sqlValueListCell* list_;
     sqlFunction** items_ = nullptr;
     int32_t itemCount_ = 0;
     int32_t negated_;
+    int32_t lookup_ = kLookupNone;
+    TextKey* padded_ = nullptr;  // sorted
+    int32_t paddedCount_ = 0;
+    TextKey* exact_ = nullptr;  // sorted
+    int32_t exactCount_ = 0;
+    char* keyBytes_ = nullptr;
+    int64_t* integers_ = nullptr;  // sorted
+    int32_t integerCount_ = 0;
 };
 
 class sqlIsNullFunction : public sqlFunction {
@@ -104,6 +147,7 @@ class sqlIsNullFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override { operand_->reset(); }
+    int32_t keepsRunState() const override { return operand_->keepsRunState(); }
     const char* getName() const override { return negated_ ? "IS NOT NULL" : "IS NULL"; }
 
   private:

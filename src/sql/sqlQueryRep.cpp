@@ -1,5 +1,7 @@
 #include "sql/sqlQueryRep.h"
 
+#include <cstring>
+
 #include "foundation/fcAssert.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/traceNew.h"
@@ -451,7 +453,10 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
     else if (timeZoneMinutes > 780)
         timeZoneMinutes = 780;
     timeZoneMinutes_ = timeZoneMinutes;
-    userName_ = user != nullptr ? user : "";
+    // Runs of one caller pass the same name: it is copied only when it
+    // changes.
+    if (user == nullptr) user = "";
+    if (std::strcmp(userName_.text(), user) != 0) userName_ = user;
     if (root_->open() != 0 || hasError()) {
         root_->close();
         return -1;
@@ -495,7 +500,7 @@ int32_t sqlQueryRep::fetch() {
 void sqlQueryRep::close() {
     if (open_) {
         root_->close();
-        userName_ = "";
+        if (!userName_.isEmpty()) userName_ = "";
         open_ = 0;
     }
     cancelled_.store(0, std::memory_order_relaxed);

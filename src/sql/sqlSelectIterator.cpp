@@ -98,6 +98,7 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     }
     scope->openOuter();
 
+    if (where_ != nullptr) whereKeepsState_ = where_->keepsRunState();
     deriveOrder();
     scopeLevel_ = scope->depth();
     referencedLevel_ = scope->referencedLevel();
@@ -167,7 +168,7 @@ int32_t sqlSelectIterator::fetch() {
 int32_t sqlSelectIterator::close() {
     int32_t rc = 0;
     if (!empty_) rc = child_->close();
-    if (where_ != nullptr) where_->reset();
+    if (where_ != nullptr && whereKeepsState_) where_->reset();
     for (int32_t i = 0; i < itemCount_; ++i)
         if (itemNodes_ != nullptr) itemNodes_[i]->reset();
     return rc;

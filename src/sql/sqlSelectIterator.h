@@ -33,6 +33,8 @@ class sqlSelectIterator : public sqlIterator {
 
     sqlIterator* child_;
     sqlFunction* where_;
+    // Whether close must reset the condition (see sqlFunction::keepsRunState).
+    int32_t whereKeepsState_ = 1;
     sqlSelectItemCell* items_;
     int32_t itemCount_;
     int32_t empty_ = 0;

@@ -12,7 +12,8 @@ int32_t sqlStatusArea::store(int32_t code, int32_t offset, int32_t length) {
     code_ = code;
     offset_ = offset;
     length_ = length;
-    for (fcString& t : tokens_) t = nullptr;
+    for (fcString& t : tokens_)
+        if (!t.isEmpty()) t = nullptr;
     return 0;
 }
 
@@ -49,5 +50,6 @@ void sqlStatusArea::clear() {
     code_ = 0;
     offset_ = 0;
     length_ = 0;
-    for (fcString& t : tokens_) t = nullptr;
+    for (fcString& t : tokens_)
+        if (!t.isEmpty()) t = nullptr;
 }

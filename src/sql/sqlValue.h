@@ -349,3 +349,7 @@ class sqlValueBase : public sqlValue {
 // code outside 0..27. a and b are the precision and scale (or length) that
 // a column description gives.
 sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int32_t b);
+// The same for a column of a scanned table: a long VARCHAR makes its array
+// only when the scan reserves it for a column the statement reads (or at
+// its first write).
+sqlValueBase* sqlCreateColumnValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int32_t b);

@@ -66,3 +66,8 @@ sqlValueBase* sqlCreateValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int
             return nullptr;
     }
 }
+
+sqlValueBase* sqlCreateColumnValue(sqlQueryRep* owner, int32_t sqlType, int32_t a, int32_t b) {
+    if (sqlType == sqlTypeVarchar) return SQL_NEW sqlCharValue(owner, a, sqlCharValue::kVarchar, 1);
+    return sqlCreateValue(owner, sqlType, a, b);
+}

@@ -24,6 +24,7 @@ class sqlColValFunction : public sqlFunction {
 
     int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
     int32_t evaluate() override;
+    int32_t keepsRunState() const override { return 0; }
     const char* getName() const override { return columnName_.text(); }
 
     int32_t columnNumber() const { return columnNumber_; }
@@ -51,6 +52,7 @@ class sqlLitValFunction : public sqlFunction {
   public:
     // value is the literal's value, made by the parser.
     sqlLitValFunction(sqlQueryRep* statement, int32_t token, sqlValueBase* value);
+    int32_t keepsRunState() const override { return 0; }
     const char* getName() const override { return "unknown literal value"; }
 };
 

@@ -399,3 +399,66 @@ TEST(DirWalk, StashRoundTrip) {
     }
     EXPECT_EQ(got, files);
 }
+
+namespace {
+// Reads every entry's attributes as the listing does, recording the
+// outcome in the order the scan hands the entries over.
+class AttrRecordingMTDR : public SimpleMTDR {
+  public:
+    explicit AttrRecordingMTDR(const std::string& start) : SimpleMTDR(fcString(start.c_str())) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t,
+            uint32_t, const char* dirPath, WalkerContext* ctx) override {
+        countEntry(type);
+        const tarq_iattr_t* attr = nullptr;
+        int rc = fetchInode(this, inode, generation, name, dirPath, ctx, &attr);
+        std::string line = std::string(dirPath) + "/" + name + " " + std::to_string(inode);
+        line += rc == 0 ? " size " + std::to_string(attr->ia_size) : " rc " + std::to_string(rc);
+        seen.push_back(line);
+        return rc;
+    }
+    bool readsInodes() const override { return true; }
+    std::vector<std::string> seen;
+};
+}  // namespace
+
+// The inode scan reads ahead with helpers when it has more than one thread:
+// the visitor still gets every entry in inode order with the attributes it
+// would have read itself, over many batches, and files gone since the walk
+// are skipped and counted the same way.
+TEST(DirWalk, ScanWithHelpersHandsOverWhatOneThreadWould) {
+    std::string start = fsRoot() + "/ahead";
+    for (int d = 0; d < 6; d++) {
+        std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 300; f++)
+            writeFile(dir + "/f" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
+    }
+    Settings walkers(3, 0);
+    pcStashWriterMap stash(true);
+    StowNamesMTDR collector(fcString(start.c_str()), &stash);
+    ASSERT_EQ(dirInodeWalk(&collector), 0);
+    stash.sort();
+    // Gone after the walk: removed, and removed with a new file in its place.
+    ASSERT_EQ(unlink((start + "/d1/f7").c_str()), 0);
+    ASSERT_EQ(unlink((start + "/d4/f250").c_str()), 0);
+    writeFile(start + "/d4/f250", "new");
+
+    std::vector<std::string> first;
+    for (int threads : {1, 2, 5}) {
+        Settings s(threads, 0);
+        pcStashReaderMap reader(&stash);
+        AttrRecordingMTDR v(start);
+        ASSERT_EQ(inodeScan(start.c_str(), &reader, &v), 0) << threads;
+        EXPECT_EQ(v.files(), 1800u) << threads;
+        EXPECT_EQ(v.skipped(), 2u) << threads;
+        ASSERT_EQ(v.seen.size(), 1800u) << threads;
+        if (threads == 1)
+            first = v.seen;
+        else
+            EXPECT_EQ(v.seen, first) << threads << " threads";
+    }
+    struct stat st;
+    ASSERT_EQ(stat((start + "/d0/f5").c_str(), &st), 0);
+    std::string f5 = start + "/d0/f5 " + std::to_string(st.st_ino) + " size 5";
+    EXPECT_NE(std::find(first.begin(), first.end(), f5), first.end()) << f5;
+}

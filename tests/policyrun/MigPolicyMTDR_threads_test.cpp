@@ -22,7 +22,10 @@
 
 #include "ChildRun.h"
 #include "WalkTree.h"
+#include "policy/pcFileAttr.h"
 #include "policy/pcPolicyMig.h"
+#include "policy/pcSQLDatabase.h"
+#include "policy/pcSQLTableFactory.h"
 #include "policyrun/DirWalk.h"
 #include "policyrun/MigPolicyMTDR.h"
 #include "policyrun/PDRMemory.h"
@@ -40,7 +43,12 @@ using namespace walktest;
 namespace {
 testing::Environment* const fsEnv = testing::AddGlobalTestEnvironment(new FsEnvironment);
 
-pcPolicyMig* evaluating = nullptr;
+// The file name in the record of the package whose statement runs (every
+// walker evaluates in a package of its own).
+const char* recordName(sqlQueryRep* statement) {
+    auto* db = static_cast<pcSQLDatabase*>(statement->database());
+    return static_cast<pcSQLFileTableFactory*>(db->kolmTable(0).factory)->record()->name();
+}
 
 // The text of the statement being compiled.
 std::string compiling;
@@ -57,7 +65,7 @@ class numericName : public sqlIterator {
     int32_t fetch() override {
         if (done_) return 1;
         done_ = true;
-        const char* name = evaluating->attributes().name();
+        const char* name = recordName(statement());
         char* end = nullptr;
         long v = strtol(name, &end, 10);
         if (*name != '\0' && *end == '\0') return v > 0 ? 0 : 1;
@@ -164,7 +172,6 @@ TEST(MigPolicyMTDR, EveryFailingLineCarriesItsOwnReport) {
         std::string out;
         MigPolicyMTDR v(fcString(start.c_str()), policy.c_str(), 0, &pools, false, false,
                         reportFlagsForLevel(3), &writer);
-        evaluating = &v.package();
         ASSERT_EQ(v.init(), 0);
         out = captureStdout([&] { ASSERT_EQ(dirInodeWalk(&v), 0); });
         EXPECT_EQ(v.finish(), 0);
@@ -209,7 +216,6 @@ TEST(MigPolicyMTDR, OnePassAndTwoPassMakeTheSameInMemoryLists) {
         PDRWriterVM writer(&list, true);
         MigPolicyMTDR v(fcString(start.c_str()), policy.c_str(), 0, &pools, false, false, 0,
                         &writer);
-        evaluating = &v.package();
         ASSERT_EQ(v.init(), 0);
         ASSERT_EQ(dirInodeWalk(&v), 0);
         std::set<Decision> d = decisions(list, start, nullptr);
@@ -233,7 +239,6 @@ TEST(MigPolicyMTDR, OnePassAndTwoPassMakeTheSameInMemoryLists) {
     PDRList list;
     PDRWriterVM writer(&list, false);
     MigPolicyMTDR v(fcString(start.c_str()), policy.c_str(), 0, &pools, false, false, 0, &writer);
-    evaluating = &v.package();
     ASSERT_EQ(inodeScan(start.c_str(), &reader, &v), 0);
     stash.clearEntries();
     for (size_t i = 0; i < list.size(); i++) EXPECT_EQ(list[i].dirPath, nullptr);

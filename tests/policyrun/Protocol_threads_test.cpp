@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -203,6 +204,16 @@ TEST(Protocol, RecordsOfAVanishedHelperCountAsFailures) {
     EXPECT_EQ(m.reader.failures(), 2u);
 }
 
+// The end of input, not a reset: what a helper takes for the end of the
+// list.
+bool cleanEnd(int fd) {
+    char c;
+    errno = 0;
+    ssize_t n = read(fd, &c, 1);
+    EXPECT_EQ(n, 0) << strerror(errno);
+    return n == 0;
+}
+
 TEST(Protocol, AConnectionAfterTheEndGetsNoRecord) {
     Master m;
     m.records(2);
@@ -210,7 +221,7 @@ TEST(Protocol, AConnectionAfterTheEndGetsNoRecord) {
     m.finish();
     int fd = greeted(m.port);
     say(fd, "G:\n");
-    EXPECT_EQ(hearAll(fd), "");
+    EXPECT_TRUE(cleanEnd(fd));
     close(fd);
     EXPECT_EQ(m.reader.readCount(), 0u);
 }
@@ -284,6 +295,63 @@ struct FakeMaster {
     }
     ~FakeMaster() { close(lfd); }
 };
+
+int portOf(int fd, bool peer) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
+                  : getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return rc == 0 && a.sin_family == AF_INET ? ntohs(a.sin_port) : -1;
+}
+
+// The descriptor of this process whose socket joins local port to peer
+// port, -1 when there is none.
+int socketBetween(int localPort, int peerPort) {
+    for (int fd = 0; fd < 1024; fd++) {
+        if (portOf(fd, false) == localPort && portOf(fd, true) == peerPort) return fd;
+    }
+    return -1;
+}
+
+int keepalive(int fd) {
+    int on = -1;
+    socklen_t len = sizeof on;
+    if (getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &len) != 0) return -1;
+    return on;
+}
+
+// A peer whose host or network is gone must end like a dropped connection
+// on both sides: the master's accepted socket and the helper's socket keep
+// the connection alive with probes from the handshake on.
+TEST(Protocol, BothSidesOfAConnectionKeepAlive) {
+    Master m;
+    int fd = greeted(m.port);
+    int served = socketBetween(m.port, portOf(fd, false));
+    ASSERT_GE(served, 0);
+    EXPECT_EQ(keepalive(served), 1);
+    EXPECT_EQ(keepalive(fd), 0);  // the scripted helper's own socket: the default
+    m.finish();
+    say(fd, "G:\n");  // the service has ended: closed without a record
+    EXPECT_TRUE(cleanEnd(fd));
+    close(fd);
+
+    FakeMaster fm;
+    int helperSide = -2;
+    std::thread peer([&] {
+        int afd = accept(fm.lfd, nullptr, nullptr);
+        EXPECT_EQ(hear(afd), "prun-clnt:131\n");
+        helperSide = keepalive(socketBetween(portOf(afd, true), fm.port));
+        say(afd, "prun-serv:130:0:4!/tmp\n");
+        hearAll(afd);
+        close(afd);
+    });
+    testing::internal::CaptureStderr();
+    XService h(fm.port, false, fcString(), "");
+    EXPECT_EQ(h.client("localhost", fm.port, false), 71);
+    peer.join();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(helperSide, 1);
+}
 
 TEST(Protocol, HelperRefusesMalformedAnswers) {
     const struct {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "sql/sqlCharValue.h"
 #include "sql/sqlValue.h"
 #include "valueOwner.h"
 
@@ -287,6 +288,43 @@ TEST(CharValue, CombineAndClone) {
     const std::string text(80, 'x');
     EXPECT_EQ(k->setFromText(text.data(), 80), 0);
     EXPECT_EQ(bytes(*k), text);
+}
+
+// A long VARCHAR made for a scanned column waits for its array; every way
+// of writing it still gives the bytes, and a CHAR column is made as always.
+TEST(CharValue, ColumnValuesMadeLaterHoldWhatIsWritten) {
+    valueOwner owner;
+    const std::string text(300, 'y');
+    auto* a = sqlCreateColumnValue(&owner, sqlTypeVarchar, 400, 0);
+    EXPECT_TRUE(a->isNull());
+    EXPECT_EQ(a->charLength(), 0);
+    EXPECT_EQ(valueTypeName(*a), "VARCHAR(400)");
+    EXPECT_EQ(a->setChar(text.data(), 300), 0);
+    EXPECT_EQ(bytes(*a), text);
+
+    auto* b = sqlCreateColumnValue(&owner, sqlTypeVarchar, 400, 0);
+    EXPECT_EQ(b->concatenate("ab", 2, "cd", 2), 0);
+    EXPECT_EQ(bytes(*b), "abcd");
+    auto* c = sqlCreateColumnValue(&owner, sqlTypeVarchar, 400, 0);
+    EXPECT_EQ(c->setFromHex("6162", 4), 0);
+    EXPECT_EQ(bytes(*c), "ab");
+    auto* d = sqlCreateColumnValue(&owner, sqlTypeVarchar, 400, 0);
+    sqlValueBase* n = sqlCreateValue(&owner, sqlTypeInteger, 0, 0);
+    n->setInteger(-42);
+    EXPECT_EQ(d->assignFrom(*n), 0);
+    EXPECT_EQ(bytes(*d), "-42");
+    auto* e = sqlCreateColumnValue(&owner, sqlTypeVarchar, 400, 0);
+    EXPECT_EQ(e->foldCase("Ab", 2, 1), 0);
+    EXPECT_EQ(bytes(*e), "AB");
+    auto* f = static_cast<sqlCharValue*>(sqlCreateColumnValue(&owner, sqlTypeVarchar, 400, 0));
+    f->reserve();
+    EXPECT_EQ(f->setFromText(text.data(), 300), 0);
+    EXPECT_EQ(bytes(*f), text);
+
+    auto* g = sqlCreateColumnValue(&owner, sqlTypeChar, 40, 0);
+    EXPECT_EQ(bytes(*g), std::string(40, ' '));
+    EXPECT_EQ(g->setChar("ab", 2), 0);
+    EXPECT_EQ(bytes(*g), "ab" + std::string(38, ' '));
 }
 
 }  // namespace

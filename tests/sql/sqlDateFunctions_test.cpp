@@ -174,6 +174,9 @@ TEST(sqlDateFunctions, CurrentRegisters) {
         ASSERT_EQ(regs[i]->bind(nullptr, 0, 0), 0);
         EXPECT_FALSE(regs[i]->isConstant());
     }
+    // DAYS over CURRENT_TIMESTAMP holds for the run as its operand does.
+    sqlFunction* days = new sqlDateUtilFunction(&q, -1, sqlDateUtilDays, regs[2]);
+    ASSERT_EQ(days->bind(nullptr, 0, 0), 0);
     struct Instant {
         fcDate d;
         fcTime tm;
@@ -182,15 +185,21 @@ TEST(sqlDateFunctions, CurrentRegisters) {
         const char* time;
         const char* timestamp;
         const char* zoneText;
+        const char* days;
     } instants[] = {
         {fcDate(2004, 1, 15), fcTime(10, 30, 0, 0), 120, "2004-01-15", "10:30:00",
-         "2004-01-15 10:30:00.000000", "2:00"},
+         "2004-01-15 10:30:00.000000", "2:00", "731595"},
         {fcDate(2006, 3, 10), fcTime(23, 59, 59, 0), -330, "2006-03-10", "23:59:59",
-         "2006-03-10 23:59:59.000000", "-5:30"},
+         "2006-03-10 23:59:59.000000", "-5:30", "732380"},
     };
     for (const Instant& in : instants) {
         q.setInstant(in.d, in.tm, in.zone);
         for (int row = 0; row < 2; ++row) {
+            if (row == 0) {
+                EXPECT_FALSE(days->isCurrent());
+                ASSERT_EQ(days->evaluate(), 0);
+            }
+            EXPECT_TRUE(days->isCurrent());
             for (sqlFunction* r : regs) {
                 if (!r->isCurrent()) {
                     ASSERT_EQ(r->evaluate(), 0);
@@ -203,7 +212,10 @@ TEST(sqlDateFunctions, CurrentRegisters) {
             EXPECT_EQ(textOf(regs[1]->resultValue()), in.time);
             EXPECT_EQ(textOf(regs[2]->resultValue()), in.timestamp);
             EXPECT_EQ(textOf(regs[3]->resultValue()), in.zoneText);
+            EXPECT_EQ(textOf(days->resultValue()), in.days);
         }
+        days->reset();
+        EXPECT_FALSE(days->isCurrent());
         for (sqlFunction* r : regs) {
             r->reset();
             EXPECT_FALSE(r->isCurrent());

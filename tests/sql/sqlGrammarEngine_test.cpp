@@ -103,6 +103,91 @@ TEST_F(GrammarEngine, LongOrChainsAndInListsEvaluate) {
     }
 }
 
+// Lists of constants long enough to be looked up rather than tested item by
+// item give the same truths: NULL items never match (and leave FALSE, not
+// UNKNOWN, when nothing does), integers of every width, CHAR compared
+// blank-padded and two VARCHARs compared exactly, and types that are still
+// tested one by one.
+TEST_F(GrammarEngine, InListsOfConstantsAnswerAsItemByItem) {
+    struct Row {
+        const char* text;
+        testRow row;
+        int32_t truth;
+    } rows[] = {
+        {"WHERE A IN (4, 1, 3, 2)", {"3"}, sqlTruthTrue},
+        {"WHERE A IN (4, 1, 3, 2)", {"9"}, sqlTruthFalse},
+        {"WHERE A IN (4, 1, 3, 2)", {N}, sqlTruthUnknown},
+        {"WHERE A NOT IN (4, 1, 3, 2)", {"9"}, sqlTruthTrue},
+        {"WHERE A NOT IN (4, 1, 3, 2)", {"4"}, sqlTruthFalse},
+        {"WHERE A IN (1, CAST(NULL AS INTEGER), 3, 5)", {"2"}, sqlTruthFalse},
+        {"WHERE A IN (1, CAST(NULL AS INTEGER), 3, 5)", {"5"}, sqlTruthTrue},
+        {"WHERE A NOT IN (1, CAST(NULL AS INTEGER), 3, 5)", {"2"}, sqlTruthTrue},
+        {"WHERE A NOT IN (1, 3, 5, CAST(NULL AS INTEGER))", {N}, sqlTruthUnknown},
+        {"WHERE A IN (1, 2, 5000000000, -7)", {"-7"}, sqlTruthTrue},
+        {"WHERE A IN (1, 2, 5000000000, -7)", {"705032704"}, sqlTruthFalse},
+        {"WHERE A + 5000000000 IN (1, 5000000002, 3, 4)", {"2"}, sqlTruthTrue},
+        {"WHERE A IN (1.5, 2, 3, 4)", {"2"}, sqlTruthTrue},
+        {"WHERE A IN (1.5, 2, 3, 4)", {"1"}, sqlTruthFalse},
+        {"WHERE X IN (1, 2, 3, 12345678901234567890)",
+         {N, N, N, N, N, N, N, "12345678901234567890"},
+         sqlTruthTrue},
+        {"WHERE S IN ('ab ', 'c', 'd', 'e')", {N, N, "ab"}, sqlTruthTrue},
+        {"WHERE S IN ('ab ', 'c', 'd', 'e')", {N, N, "ab   "}, sqlTruthTrue},
+        {"WHERE S IN ('ab ', 'c', 'd', 'e')", {N, N, "ab\t"}, sqlTruthFalse},
+        {"WHERE S IN ('ab ', 'c', 'd', 'e')", {N, N, ""}, sqlTruthFalse},
+        {"WHERE S IN ('', 'c', 'd', 'e')", {N, N, "  "}, sqlTruthTrue},
+        {"WHERE S IN (CAST('ab' AS VARCHAR(5)), 'c', 'd', 'e')", {N, N, "ab "}, sqlTruthFalse},
+        {"WHERE S IN (CAST('ab' AS VARCHAR(5)), 'c', 'd', 'e')", {N, N, "ab"}, sqlTruthTrue},
+        {"WHERE S IN (CAST('ab' AS VARCHAR(5)), 'c', 'd', 'e')", {N, N, "c  "}, sqlTruthTrue},
+        {"WHERE F IN (CAST('abc' AS VARCHAR(5)), 'x', 'y', 'z')",
+         {N, N, N, N, "abc"},
+         sqlTruthTrue},
+        {"WHERE F IN ('abc', 'x', 'y', 'z')", {N, N, N, N, "ab"}, sqlTruthFalse},
+        {"WHERE E IN (X'6162', 'x', 'y', 'z')", {N, N, N, N, N, "ab"}, sqlTruthTrue},
+        {"WHERE D IN (DATE '2024-02-29', '2024-03-01', '2024-03-02', '2024-03-03')",
+         {N, N, N, N, N, N, "2024-03-01"},
+         sqlTruthTrue},
+        {"WHERE S IN (P, 'c', 'd', 'e')", {N, N, "x", "x"}, sqlTruthTrue},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(parsedCondition(r.text), 0)
+            << r.text << ": " << area.code() << " " << area.token1();
+        EXPECT_EQ(truth(r.row), r.truth)
+            << r.text << " " << r.row[r.row.size() - 1].value_or("NULL");
+    }
+}
+
+// A condition prepared once and opened again with another instant sees the
+// new instant, whether the special register stands alone, under a calendar
+// function or inside arithmetic, and a condition without one gives the
+// same answer as before.
+TEST_F(GrammarEngine, EachRunSeesItsOwnInstant) {
+    struct Row {
+        const char* text;
+        int32_t truthOn29th;  // instant 2024-02-29
+        int32_t truthOn31st;  // instant 2024-03-31
+    } rows[] = {
+        {"WHERE D = CURRENT_DATE", sqlTruthTrue, sqlTruthFalse},
+        {"WHERE DAYS(CURRENT_TIMESTAMP) - DAYS(D) > 30", sqlTruthFalse, sqlTruthTrue},
+        {"WHERE A = 1 AND (DAYS(CURRENT_DATE) - DAYS(D) < 2 OR S LIKE 'x%')", sqlTruthTrue,
+         sqlTruthFalse},
+        {"WHERE A = 1 AND D < DATE '2024-03-01'", sqlTruthTrue, sqlTruthTrue},
+    };
+    const testRow row = {"1", N, "abc", N, N, N, "2024-02-29"};
+    for (const Row& r : rows) {
+        ASSERT_EQ(parsedCondition(r.text), 0) << r.text << ": " << area.code();
+        db.setOneRow("KOLM", "ROW1", row);
+        for (int round = 0; round < 2; ++round) {
+            for (const fcDate& day : {fcDate(2024, 2, 29), fcDate(2024, 3, 31)}) {
+                ASSERT_EQ(q->open(day, fcTime(12, 0, 0, 0), 0, ""), 0) << r.text;
+                const int32_t rc = q->fetch();
+                const int32_t want = day == fcDate(2024, 2, 29) ? r.truthOn29th : r.truthOn31st;
+                EXPECT_EQ(rc == 0 ? sqlTruthTrue : sqlTruthFalse, want) << r.text;
+            }
+        }
+    }
+}
+
 // Joins, ordering, aggregates, duplicate removal, grouping and subqueries
 // run end to end; a statement that needs a temporary table (which the test
 // database refuses, as the policy database does) fails at prepare with

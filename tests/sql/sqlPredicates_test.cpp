@@ -4,6 +4,7 @@
 // matching rules and escape checks, and the order in which operands run.
 #include "sql/sqlPredicates.h"
 
+#include "foundation/ucString.h"
 #include "nodeFixture.h"
 #include "sql/sqlAndOrFunction.h"
 
@@ -117,6 +118,29 @@ TEST_F(PredicateTest, LikeMatchesBytesOfTheWholeTexts) {
         {"(LIKE S P)", {N, N, "abc", N}, 0},
         {"(LIKE S 'a%' E)", {N, N, "abc", N, N, N}, 0},
     });
+}
+
+// Constant patterns of bytes and '%' runs are matched piece by piece; every
+// pattern and subject of the table gets the truth of the general matcher.
+TEST_F(PredicateTest, ConstantPatternsMatchAsTheGeneralMatcher) {
+    const char* const patterns[] = {"",    "%",    "%%",     "a",     "abc",   "a%",
+                                    "%a",  "%a%",  "a%c",    "a%b%c", "ab%ab", "%ab%ab%",
+                                    "%.c", "f%.c", "%%x%%y", "x%%",   "a%%a",  "%b%",
+                                    "a_c", "%a_",  "ab%b",   "%b",    "b%",    "a%a%a"};
+    const char* const subjects[] = {"",      "a",   "ab",  "abc", "abab",     "ababab",
+                                    "aXbXc", "ac",  "aa",  "aaa", "aaaa",     "f.c",
+                                    "fx.c",  ".c",  "c",   "xy",  "yx",       "xxyy",
+                                    "x",     "bab", "abb", "ab ", "\xC3\xA9", "a\xC3\xA9"};
+    for (const char* pattern : patterns) {
+        const std::string p = pattern;
+        ASSERT_EQ(condition("WHERE (LIKE S '" + p + "')"), 0) << pattern;
+        for (const char* subject : subjects) {
+            const std::string s = subject;
+            const int want = ucLikeMatch(s.data(), static_cast<int>(s.size()), p.data(),
+                                         static_cast<int>(p.size()), '%', '_', nullptr);
+            EXPECT_EQ(truth({N, N, s}), want ? 2 : 1) << pattern << " " << subject;
+        }
+    }
 }
 
 TEST_F(PredicateTest, AnEscapeOfMoreThanOneCharacterFailsAtTheRowNotAtPrepare) {

@@ -98,6 +98,43 @@ expect_eq "swap: status" "$?" 0
 [ -e "$FS/sub/x.old/core" ] || fail "swap: the moved file was touched"
 expect_has "swap: totals" "$(cat "$W/out")" "1 'skipped' files and/or errors."
 
+# After a real run the pools are where the run predicted them: a second run
+# with -I test shows the first one's predicted utilisation as the current
+# one. The pools count their files (base=), the THRESHOLD stops the
+# migrations part way, and the deletions lower the FROM pool.
+rm -rf "$FS" "$TARQ_JOURNAL"
+mkdir -p "$FS/old" "$FS/tmp"
+for i in 1 2 3 4 5 6; do head -c $((i * 3000)) /dev/zero >"$FS/old/f$i"; done
+echo t1 >"$FS/tmp/t1"
+echo t2 >"$FS/tmp/t2"
+cat >"$TARQ_CONFIG" <<CONF
+fs fs1 $FS
+fileset fs1 0 root .
+fileset fs1 1 scratch tmp
+pool fs1 0 system data total=$(($(du -sk "$FS" | cut -f1) * 5 / 4)) base=0
+pool fs1 1 data data total=100000 base=0
+CONF
+cat >"$W/after" <<'POL'
+RULE 'd' DELETE FROM POOL 'system' FOR FILESET('scratch')
+RULE 'm' MIGRATE FROM POOL 'system' THRESHOLD(50,30) TO POOL 'data'
+POL
+# pools HEADER: the pool lines below the header line.
+pools() { printf '%s\n' "$out" | awk -v h="$1" '$0 == h { on = 1; next } on && /\t/ { print; next } { on = 0 }'; }
+run_pr fs1 -P "$W/after" -L 1
+expect_eq "after: status" "$rc" 0
+before=$(pools "TARQ Current Data Pool Utilization in KB and %")
+predicted=$(pools "Predicted Data Pool Utilization in KB and %:")
+chosen=$(printf '%s\n' "$out" | sed -n 's/^ Chose to [a-z]* [0-9]*KB: \([0-9]*\) of.*/\1/p' | awk '{ s += $0 } END { print s + 0 }')
+expect_eq "after: totals" "$(totals)" \
+  "A total of $chosen files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+[ "$(ls "$FS/old" | wc -l)" -eq 6 ] && [ "$(migrated | wc -l)" -gt 0 ] &&
+  [ "$(migrated | wc -l)" -lt 6 ] || fail "after: the THRESHOLD did not stop the migrations part way"
+[ "$before" != "$predicted" ] || fail "after: the run predicted no change"
+run_pr fs1 -P "$W/after" -I test -L 1
+expect_eq "after: second status" "$rc" 0
+expect_eq "after: current utilisation" "$(pools "TARQ Current Data Pool Utilization in KB and %")" \
+  "$predicted"
+
 # A master whose helper (through qvdsh on this host) executes everything.
 fixture
 export PATH=$BIN:$PATH QV_POLICYRUN_CMD=$BIN/policyrun

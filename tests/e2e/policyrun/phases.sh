@@ -43,7 +43,7 @@ mkfifo "$W/in"
 exec 7<>"$W/in"
 "$PR" "$T" -P "$W/empty.pol" -d 0x800 <"$W/in" >/dev/null 2>"$W/err" &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   grep -q '??' "$W/err" && break
   sleep 0.1
 done

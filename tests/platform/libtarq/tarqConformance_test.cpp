@@ -3,6 +3,7 @@
 // process (CTest), so each sees a fresh library and fresh fault counters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <functional>
@@ -387,6 +388,15 @@ TEST(TarqScan, PoolFilesetAndFlagsFromTheStateAttribute) {
     EXPECT_EQ(r.ia_filesetid, 7u);
     ASSERT_TRUE(recordOf(h, W.fs1 + "/proj", &r));
     EXPECT_EQ(r.ia_filesetid, 7u);
+    // Directories carry the attribute too, the root included.
+    for (const std::string& dir : {W.fs1 + "/proj", W.fs1}) {
+        setState(dir, "pool=1");
+        ASSERT_TRUE(recordOf(h, dir, &r)) << dir;
+        EXPECT_EQ(r.ia_poolid, 1u) << dir;
+        ASSERT_EQ(::lremovexattr(dir.c_str(), "user.tarq"), 0) << dir;
+        ASSERT_TRUE(recordOf(h, dir, &r)) << dir;
+        EXPECT_EQ(r.ia_poolid, 0u) << dir;
+    }
 
     tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
     char name[256];

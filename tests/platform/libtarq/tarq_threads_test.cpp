@@ -93,7 +93,7 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
 // every file back in inode order, through far more directories than the
 // scan keeps open at once. Files removed or replaced in between are passed
 // over; a FIFO is read without being opened (that would block); the state
-// attribute is read through the file's own descriptor.
+// attribute is read by the file's name in its directory.
 TEST(TarqThreads, InodeOrderScanAfterTheWalk) {
     std::string dir = makeScratch("inodeorder");
     std::string fs = dir + "/fs";

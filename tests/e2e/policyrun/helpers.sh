@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# A master and two helper runs on this host, started through a distributed
+# shell of our own: every chosen file is migrated exactly once, by one
+# process, and the master's totals count them all; a helper killed while it
+# holds a record leaves that record among the failures, never among the
+# migrated files.
+. "$(dirname "$0")/lib.sh"
+
+FS=$W/fs
+export TARQ_CONFIG=$W/tarq.conf TARQ_JOURNAL=$W/journal
+P=$W/policy
+echo "RULE 'm' MIGRATE FROM POOL 'system' TO POOL 'data'" >"$P"
+N=24
+master=""
+
+cleanup() {
+  [ -n "$master" ] && kill -9 "$master" 2>/dev/null
+  [ -s "$W/pids" ] && for p in $(cat "$W/pids"); do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$W"
+}
+trap cleanup EXIT
+
+# fixture [EXTRA-CONFIG]: a tree of N files, all of them chosen.
+fixture() {
+  rm -rf "$FS" "$TARQ_JOURNAL" "$W/pids"
+  for d in 0 1 2 3; do
+    mkdir -p "$FS/d$d"
+    for f in 0 1 2 3 4 5; do echo "$d$f" >"$FS/d$d/f$f"; done
+  done
+  cat >"$TARQ_CONFIG" <<CONF
+fs fs1 $FS
+fileset fs1 0 root .
+pool fs1 0 system data total=1000000 used=1000
+pool fs1 1 data data total=1000000 used=0
+${1:-}
+CONF
+}
+all_files() { find "$FS" -type f | sort; }
+# Every path the journal shows migrated, one line per request, sorted.
+migrated() { sed -n 's/.* path=\([^ ]*\) .*result=0 .*/\1/p' "$TARQ_JOURNAL" 2>/dev/null | sort; }
+totals() { printf '%s\n' "$out" | grep '^A total of'; }
+
+# The distributed shell: runs the command line twice on this host, whatever
+# the nodes, notes both process ids and waits for both (status 1 when one
+# of them failed).
+dsh=$W/dsh
+cat >"$dsh" <<SH
+#!/bin/sh
+[ "\$1" = -N ] && [ \$# -ge 3 ] || exit 2
+shift 2
+"\$@" & a=\$!
+"\$@" & b=\$!
+echo "\$a \$b" >"$W/pids"
+rc=0
+wait \$a || rc=1
+wait \$b || rc=1
+exit \$rc
+SH
+chmod +x "$dsh"
+export QV_DSH_CMD="$dsh -N" QV_POLICYRUN_CMD=$PR
+
+# The helpers alone (0x400), then the helpers beside the master's own
+# executors: each file once, and the group totals of all processes add up
+# to the chosen records.
+for mode in 0x404 0x4; do
+  fixture
+  run_pr fs1 -P "$P" -L 1 -m 2 -N localhost -X localhost -d $mode
+  expect_eq "$mode: status" "$rc" 0
+  expect_eq "$mode: every file migrated once" "$(migrated)" "$(all_files)"
+  expect_eq "$mode: totals" "$(totals)" \
+    "A total of $N files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+  expect_eq "$mode: executed across the processes" \
+    "$(printf '%s\n' "$err" | sed -n 's/^Group total for threads:\t//p' | awk '{ s += $0 } END { print s + 0 }')" "$N"
+  serving=$(printf '%s\n' "$err" | grep '^Serving thread for client 127\.0\.0\.1:')
+  expect_eq "$mode: both helpers were served" "$(printf '%s\n' "$serving" | wc -l)" 2
+  expect_eq "$mode: every record sent was answered" \
+    "$(printf '%s\n' "$serving" | sed -n 's/.* Served:\([0-9]*\) Acked:\1$/ok/p' | wc -l)" 2
+  expect_eq "$mode: no errors" "$(printf "%s\n" "$err" | grep '^Error')" ""
+  helpers=$(tr ' ' '\n' <"$W/pids" | sort)
+  requesters=$(grep -o '^fcntl pid=[0-9]*' "$TARQ_JOURNAL" | sed 's/.*=//' | sort -u)
+  if [ "$mode" = 0x404 ]; then
+    expect_eq "$mode: only the helpers made requests" \
+      "$(comm -23 <(printf '%s\n' "$requesters") <(printf '%s\n' "$helpers"))" ""
+  fi
+done
+
+# A master that executes nothing (-I test) still ends its service: both
+# helpers read the end of the list and end without an error.
+fixture
+run_pr fs1 -P "$P" -I test -L 0 -m 2 -N localhost -X localhost -d 0x4
+expect_eq "test only: status" "$rc" 0
+expect_eq "test only: nothing migrated" "$(migrated)" ""
+expect_eq "test only: no errors" "$(printf '%s\n' "$err" | grep '^Error')" ""
+expect_eq "test only: both helpers were let go" \
+  "$(printf '%s\n' "$err" | grep -c '^Serving thread for client 127\.0\.0\.1:[0-9]* ending\. Served:0 Acked:0$')" 2
+
+# A helper that stops answering in the middle of a migration (the library
+# hangs in its request) and is then killed: the record it held is counted
+# as failed, the other helper carries out the rest, and the master still
+# ends normally.
+stuck=$FS/d1/f2
+fixture "fault fcntl $stuck hang"
+"$PR" fs1 -P "$P" -L 1 -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
+master=$!
+for _ in $(seq 1800); do
+  grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
+  sleep 0.1
+done
+hung=$(sed -n 's/^fcntl pid=\([0-9]*\) .* hang$/\1/p' "$TARQ_JOURNAL" 2>/dev/null)
+if [ -n "$hung" ]; then
+  expect_eq "killed: the hung process is a helper" "$(tr ' ' '\n' <"$W/pids" | grep -cx "$hung")" 1
+  kill -9 "$hung"
+else
+  fail "killed: no helper reached the hanging request"
+  kill -9 "$master"
+fi
+wait "$master"
+rc=$?
+master=""
+out=$(cat "$W/out")
+err=$(cat "$W/err")
+expect_eq "killed: master status" "$rc" 0
+expect_eq "killed: the held file was never migrated" "$(migrated)" "$(all_files | grep -vx "$stuck")"
+expect_eq "killed: totals" "$(totals)" \
+  "A total of $((N - 1)) files have been migrated and/or deleted; 1 'skipped' files and/or errors."
+expect_has "killed: the connection's end" "$err" "Error during policy execution (104)"
+expect_has "killed: the failed helper run" "$err" "Error on system($dsh -N localhost $PR na -X localhost"
+
+finish

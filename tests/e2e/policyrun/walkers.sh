@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The number of walkers changes nothing a run reports: with one walker and
+# with eight, in one pass and in two, in memory and with work files, a
+# policy with every kind of rule gives the same decision lines, rule hit
+# counts and totals, chosen records, the same sorted weighted list and the
+# same error reports.
+. "$(dirname "$0")/lib.sh"
+
+FS=$W/fs
+# Enough files in enough directories that every walker evaluates many of
+# them at once: numbered names and lettered names, small and larger files,
+# in the two pools.
+for d in 0 1 2 3 4 5 6 7 8 9 10 11; do
+  mkdir -p "$FS/d$d/e"
+  for i in $(seq 1 40); do
+    echo "$d $i" >"$FS/d$d/$i"
+    echo "$d $i" >"$FS/d$d/e/n$i"
+  done
+  head -c $((d * 1500)) /dev/zero >"$FS/d$d/big"
+  setfattr -n user.tarq -v "pool=1" "$FS/d$d/e/n1" || fail "setfattr d$d/e/n1"
+done
+setfattr -n user.tarq -v "pool=0 data=2" "$FS/d1/2" || fail "setfattr d1/2"
+setfattr -n user.tarq -v "pool=0 flags=100" "$FS/d2/3" || fail "setfattr d2/3"
+touch -d 2024-01-02T03:04:05Z $(find "$FS" -type f -name '*1*')
+export TARQ_CONFIG=$W/tarq.conf
+cat >"$TARQ_CONFIG" <<CONF
+fs fs1 $FS
+fileset fs1 0 root .
+fileset fs1 1 scratch d3
+pool fs1 0 system data total=100000 used=60000
+pool fs1 1 data data total=200000 used=1000
+CONF
+# EXCLUDE, DELETE with and without a WEIGHT, MIGRATE with THRESHOLD and
+# REPLICATE, a WHERE that fails for lettered names, and files no rule takes.
+P=$W/policy
+cat >"$P" <<'POL'
+RULE 'x' EXCLUDE FROM POOL 'data'
+RULE 'f' DELETE FOR FILESET('scratch') WHERE INTEGER(NAME) > 30
+RULE 'd' DELETE WHERE NAME LIKE '%7' AND (DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME)) > 10
+RULE 'w' MIGRATE FROM POOL 'system' THRESHOLD(50,40) WEIGHT(FILE_SIZE + 1) TO POOL 'data'
+  WHERE KB_ALLOCATED > 4
+RULE 'm' MIGRATE FROM POOL 'system' THRESHOLD(55) TO POOL 'data' REPLICATE(2)
+  WHERE NAME LIKE '1%' AND (DAYS(CURRENT_TIMESTAMP) - DAYS(MODIFICATION_TIME)) > 30
+POL
+D=2024-03-05@13:45:07
+
+# run MODE WALKERS: a -L 6 run with the weighted list kept; sets out, err,
+# rc and the list in $W/wl.
+run() {
+  QV_WGHTDLIST_FILE=$W/wl run_pr fs1 -P "$P" -I test -L 6 -D $D -d $(($1 | 0x20)) -m "$2"
+  if [ -e "$W/wl" ]; then tr '\0' '\n' <"$W/wl" >"$W/wl.txt"; else : >"$W/wl.txt"; fi
+  rm -f "$W/wl"
+}
+decision_lines() { printf '%s\n' "$1" | grep "^$FS/" | sort; }
+other_lines() { printf '%s\n' "$1" | grep -v "^$FS/"; }
+
+for mode in 0 0x8 0x10 0x18; do
+  run "$mode" 1
+  expect_eq "mode $mode, 1 walker: status" "$rc" 0
+  out1=$out err1=$err
+  cp "$W/wl.txt" "$W/wl1.txt"
+  # The policy hits every kind of rule and every kind of line.
+  for piece in "RULE 'x' EXCLUDE" "RULE 'f' DELETE" "RULE 'd' DELETE" "RULE 'w' MIGRATE" \
+    "RULE 'm' MIGRATE" "NO RULE APPLIES" "SQLERR: rule 'f' (1)" "REPLICATE(2) WEIGHT(inf)"; do
+    expect_has "mode $mode: the policy hits" "$out1" "$piece"
+  done
+  for round in 1 2 3; do
+    run "$mode" 8
+    expect_eq "mode $mode, 8 walkers ($round): status" "$rc" 0
+    expect_eq "mode $mode, 8 walkers ($round): decision lines" "$(decision_lines "$out")" \
+      "$(decision_lines "$out1")"
+    expect_eq "mode $mode, 8 walkers ($round): counts, chosen records and totals" \
+      "$(other_lines "$out")" "$(other_lines "$out1")"
+    expect_eq "mode $mode, 8 walkers ($round): errors" "$err" "$err1"
+    expect_eq "mode $mode, 8 walkers ($round): weighted list" "$(cat "$W/wl.txt")" \
+      "$(cat "$W/wl1.txt")"
+  done
+done
+
+finish
