@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "policyrun/Fatal.h"
+#include "policyrun/RecordDigits.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
 
@@ -152,27 +153,9 @@ void writeOutWalkerOutput() {
 }
 
 namespace {
-char* putHex(char* p, uint32_t v) {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789abcdef"[v & 15];
-        v >>= 4;
-    } while (v != 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
-}
-
-char* putDecimal(char* p, unsigned v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
-}
+using recordDigits::putHex;
+using recordDigits::putSigned;
+using recordDigits::putUnsigned;
 
 // "%s/%s\t%x.%x %d\n" (no directory: "%s\t%x.%x %d\n") into buf: the
 // length, or -1 when it does not fit.
@@ -194,7 +177,7 @@ int nameLine(char* buf, size_t size, const char* dirPath, const char* name, uint
     *p++ = '.';
     p = putHex(p, generation);
     *p++ = ' ';
-    p = putDecimal(p, type);
+    p = putUnsigned(p, type);
     *p++ = '\n';
     *p = '\0';
     return static_cast<int>(p - buf);
@@ -369,22 +352,6 @@ char* putText(char* p, const char* text) {
     size_t n = strnlen(text, 255);
     memcpy(p, text, n);
     return p + n;
-}
-
-char* putSigned(char* p, long long v) {
-    unsigned long long u = static_cast<unsigned long long>(v);
-    if (v < 0) {
-        *p++ = '-';
-        u = 0 - u;
-    }
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
 }
 
 // The name of a pool or fileset through the context's last one of that

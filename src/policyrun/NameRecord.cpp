@@ -2,53 +2,19 @@
 
 #include <cstring>
 
+#include "policyrun/RecordDigits.h"
+
 namespace {
-const char kHex[] = "0123456789abcdef";
+using recordDigits::putHex;
 
-char* putHex(char* p, uint32_t v, int minDigits) {
-    char tmp[8];
-    int n = 0;
-    do {
-        tmp[n++] = kHex[v & 0xf];
-        v >>= 4;
-    } while (v != 0);
-    while (n < minDigits) tmp[n++] = '0';
-    while (n > 0) *p++ = tmp[--n];
-    return p;
-}
-
-char* putDec(char* p, size_t v) {
-    char tmp[20];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *p++ = tmp[--n];
-    return p;
-}
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads hexadecimal digits up to `stop`; false when there are none, more
-// than 8, or another byte comes first. c is the first byte, already read.
+// Reads up to 8 hexadecimal digits up to `stop`; false when there are
+// none, more than 8, or another byte comes first. c is the first byte,
+// already read.
 bool readHex(FILE* f, int c, char stop, uint32_t& out) {
-    uint32_t v = 0;
-    int n = 0;
-    for (;; c = getc_unlocked(f)) {
-        if (c == stop && n > 0) {
-            out = v;
-            return true;
-        }
-        int d = hexValue(c);
-        if (d < 0 || ++n > 8) return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
+    uint64_t v = 0;
+    if (!recordDigits::readHex(f, c, 8, stop, v)) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
 }
 
 // Reads a decimal length up to '!'; false when malformed. Values beyond
@@ -92,12 +58,12 @@ size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const ch
     *p++ = ':';
     p = putHex(p, generation, 1);
     *p++ = ':';
-    p = putDec(p, nameLen);
+    p = recordDigits::putUnsigned(p, nameLen);
     *p++ = '!';
     memcpy(p, name, nameLen);
     p += nameLen;
     *p++ = ':';
-    p = putDec(p, dirLen);
+    p = recordDigits::putUnsigned(p, dirLen);
     *p++ = '!';
     if (dirLen > 0) memcpy(p, dirPath, dirLen);
     p += dirLen;
