@@ -4,7 +4,7 @@ set -euo pipefail
 need=()
 for pkg in cmake ninja-build g++ bison attr libgtest-dev libgmock-dev libbenchmark-dev \
            pdsh openssh-client sqlite3 libsqlite3-dev locales valgrind fd-find time python3 \
-           iproute2 util-linux mount libc-bin; do
+           iproute2 util-linux mount libc-bin clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     need+=("$pkg")
   fi

@@ -2,7 +2,8 @@
 # Sets up what a fresh Debian 12 machine lacks, builds everything and runs
 # every test: the GoogleTest suites and end-to-end tests through CTest, then
 # the unit tests again under AddressSanitizer+UndefinedBehaviorSanitizer and
-# the threaded tests under ThreadSanitizer.
+# the threaded tests under ThreadSanitizer, then every fuzz target for a few
+# seconds (TARQ_SKIP_FUZZ=1 leaves them out).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -24,4 +25,8 @@ if [ "${TARQ_SKIP_SANITIZERS:-}" != 1 ]; then
   cmake --build build-tsan -j "$jobs" --target tsan_tests
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
      ctest -j "$jobs" -L tsan --output-on-failure --timeout 900 --no-tests=ignore)
+fi
+
+if [ "${TARQ_SKIP_FUZZ:-}" != 1 ]; then
+  FUZZ_JOBS=$jobs fuzz/run.sh --smoke
 fi

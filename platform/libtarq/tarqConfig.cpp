@@ -147,8 +147,16 @@ bool openRoot(FsInfo& fs, std::string* problem, int* err) {
 void addDefaults(FsInfo& fs) {
     if (fs.pools.empty()) fs.pools.push_back(statvfsPool());
     bool haveRoot = false;
-    for (const FilesetInfo& f : fs.filesets) haveRoot |= f.relDir.empty();
-    if (!haveRoot) fs.filesets.insert(fs.filesets.begin(), FilesetInfo{0, "root", ""});
+    bool defaultTaken = false;  // the default's id or name is another fileset's
+    for (const FilesetInfo& f : fs.filesets) {
+        haveRoot |= f.relDir.empty();
+        defaultTaken |= f.id == 0 || f.name == "root";
+    }
+    // A clash leaves the root without a fileset, which the check refuses:
+    // two filesets of one id or name would give the junction's files the
+    // root's fileset.
+    if (!haveRoot && !defaultTaken)
+        fs.filesets.insert(fs.filesets.begin(), FilesetInfo{0, "root", ""});
     for (const auto& p : fs.pools) fs.anyBase |= p->hasBase;
 }
 
@@ -158,7 +166,11 @@ class Loader {
 
     void load() {
         std::string text;
-        if (!readWhole(&text)) return;
+        if (readWhole(&text)) parse(text);
+    }
+
+    // The declarations of text, then the checks of every file system.
+    void parse(const std::string& text) {
         std::istringstream in(text);
         std::string line;
         int lineNo = 0;
@@ -525,6 +537,10 @@ FsInfo* zeroConfigFs(const char* real, dev_t dev, int* err) {
 }
 
 }  // namespace
+
+void loadConfigText(Config& c, const std::string& file, const std::string& text) {
+    Loader(c, file).parse(text);
+}
 
 Config& config() {
     static Config* c = loadConfig();

@@ -109,6 +109,10 @@ struct Config {
 
 // The process's configuration, loaded on first use (never freed).
 Config& config();
+// Reads a configuration text into c as if it were the file's (file names
+// it in messages): declarations, defaults and the checks of every file
+// system. c.err is non-zero when it is unusable.
+void loadConfigText(Config& c, const std::string& file, const std::string& text);
 // 0, or sets errno and returns -1 when the configuration is unusable.
 int checkConfig();
 

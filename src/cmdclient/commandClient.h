@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 // ---- wire formats ----------------------------------------------------------
 
@@ -166,6 +168,14 @@ int sendFully(int sock, const void* data, int count);
 int sendLengthPrefixed(int sock, const void* data, int length);
 int recvLengthPrefixedAlloc(int sock, void** out, int* outLength);
 int recvLengthPrefixed(int sock, void* buffer, int bufferLength, int* outLength);
+// Joins the lines of a -F list file read from in: pieces of a line
+// (lines, or parts of a longer one) that begin with a newline, "#" or "*",
+// or hold nothing but white space, are left out; the others are joined
+// with the separator, a separator inside a piece doubled, white space
+// trimmed from the end. 0; 22 when the text would not fit in capacity
+// bytes with its NUL (or a line runs past capacity); or the read's failure
+// as an internal code.
+int joinListFile(FILE* in, size_t capacity, char separator, std::string& joined);
 // 1 when the base name of argv[0] begins with "qv".
 int isQvCommandName(int argc, char** argv);
 

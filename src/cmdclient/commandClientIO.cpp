@@ -19,6 +19,10 @@ int SocketByteSource::read(void* buffer, int n) {
 
 int readDaemonMessageText(int sock, DaemonMessageText& msg, bool withArgs) {
     SocketByteSource src(sock);
+    return readDaemonMessageText(src, msg, withArgs);
+}
+
+int readDaemonMessageText(DaemonByteSource& src, DaemonMessageText& msg, bool withArgs) {
     uint32_t words[6];
     int rc = src.read(words, sizeof words);
     if (rc != 0) return rc;

@@ -30,6 +30,8 @@ struct DaemonMessageText {
 // Reads the block and the default text, and with withArgs the arguments
 // (when the block announces any). 0, or 73, 120, 12.
 int readDaemonMessageText(int sock, DaemonMessageText& msg, bool withArgs);
+// The same from any byte source.
+int readDaemonMessageText(DaemonByteSource& src, DaemonMessageText& msg, bool withArgs);
 
 // Sends {type, status, length} and, with withText, length bytes of text.
 // 0, or the send's failure as an internal code.

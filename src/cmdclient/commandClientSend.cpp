@@ -87,6 +87,36 @@ bool blankPiece(const std::string& piece) {
 
 }  // namespace
 
+int joinListFile(FILE* in, size_t capacity, char separator, std::string& joined) {
+    joined.clear();
+    bool first = true;
+    std::string piece;
+    int got;
+    while ((got = readListLine(in, capacity, piece)) != 0) {
+        if (got == -2) {
+            // Nothing of a list that could not be read whole is sent.
+            int readError = getErrno();
+            return readError != 0 ? readError : TARQErrno(EIO);
+        }
+        if (got < 0) return 22;
+        if (piece.empty() || piece[0] == '\n' || piece[0] == '#' || piece[0] == '*') continue;
+        // A blank piece would leave a doubled separator, which reads as a
+        // separator character inside one item.
+        if (blankPiece(piece)) continue;
+        if (!first) joined += separator;
+        first = false;
+        for (char ch : piece) {
+            joined += ch;
+            if (ch == separator) joined += ch;
+        }
+        while (!joined.empty() && isspace(static_cast<unsigned char>(joined.back()))) {
+            joined.pop_back();
+        }
+        if (joined.size() + 1 > capacity) return 22;
+    }
+    return 0;
+}
+
 void* CommandClient::buildArgvMessage(int cmd, int ac, char** av, int* size, int* code) {
     *size = 0;
     if (ac < 1 || av == nullptr) {
@@ -172,44 +202,10 @@ void* CommandClient::buildFileMessage(int cmd, int ac, char** av, int* size, int
     // separators, and a little more.
     size_t capacity = static_cast<size_t>(static_cast<double>(st.st_size) * 1.1) + 32;
     std::string joined;
-    bool first = true;
-    bool full = false;
-    int readError = 0;
-    std::string piece;
-    int got;
-    while (!full && (got = readListLine(in, capacity, piece)) != 0) {
-        if (got == -2) {
-            // Nothing of a list that could not be read whole is sent.
-            readError = getErrno();
-            if (readError == 0) readError = TARQErrno(EIO);
-            break;
-        }
-        if (got < 0) {
-            full = true;
-            break;
-        }
-        if (piece.empty() || piece[0] == '\n' || piece[0] == '#' || piece[0] == '*') continue;
-        // A blank piece would leave a doubled separator, which reads as a
-        // separator character inside one item.
-        if (blankPiece(piece)) continue;
-        if (!first) joined += separator;
-        first = false;
-        for (char ch : piece) {
-            joined += ch;
-            if (ch == separator) joined += ch;
-        }
-        while (!joined.empty() && isspace(static_cast<unsigned char>(joined.back()))) {
-            joined.pop_back();
-        }
-        if (joined.size() + 1 > capacity) full = true;
-    }
+    int joinCode = joinListFile(in, capacity, separator, joined);
     fclose(in);
-    if (readError != 0) {
-        *code = readError;
-        return nullptr;
-    }
-    if (full) {
-        *code = 22;
+    if (joinCode != 0) {
+        *code = joinCode;
         return nullptr;
     }
 

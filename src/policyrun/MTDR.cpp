@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "policyrun/Fatal.h"
+#include "policyrun/RecordDigits.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
 
@@ -152,27 +153,9 @@ void writeOutWalkerOutput() {
 }
 
 namespace {
-char* putHex(char* p, uint32_t v) {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789abcdef"[v & 15];
-        v >>= 4;
-    } while (v != 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
-}
-
-char* putDecimal(char* p, unsigned v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
-}
+using recordDigits::putHex;
+using recordDigits::putSigned;
+using recordDigits::putUnsigned;
 
 // "%s/%s\t%x.%x %d\n" (no directory: "%s\t%x.%x %d\n") into buf: the
 // length, or -1 when it does not fit.
@@ -194,7 +177,7 @@ int nameLine(char* buf, size_t size, const char* dirPath, const char* name, uint
     *p++ = '.';
     p = putHex(p, generation);
     *p++ = ' ';
-    p = putDecimal(p, type);
+    p = putUnsigned(p, type);
     *p++ = '\n';
     *p = '\0';
     return static_cast<int>(p - buf);
@@ -371,50 +354,22 @@ char* putText(char* p, const char* text) {
     return p + n;
 }
 
-char* putSigned(char* p, long long v) {
-    unsigned long long u = static_cast<unsigned long long>(v);
-    if (v < 0) {
-        *p++ = '-';
-        u = 0 - u;
-    }
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
-}
-
 // The name of a pool or fileset through the context's last one of that
-// kind; a failed lookup is printed every time and gives the number.
-const char* poolText(WalkerContext* ctx, uint32_t id, char* buf, size_t size) {
-    if (ctx->textPoolKnown && ctx->textPoolId == id) return ctx->textPool;
-    if (tarq_igetstoragepool(ctx->iscan, id, ctx->textPool, sizeof ctx->textPool) == 0) {
-        ctx->textPoolKnown = true;
-        ctx->textPoolId = id;
-        return ctx->textPool;
-    }
-    ctx->textPoolKnown = false;
-    int e = errno;
-    fprintf(stderr, nlsGetMsg(27, 168, "Error on tarq_igetstoragepool(%d): %s\n"),
-            static_cast<int>(id), strerror(e));
-    snprintf(buf, size, "%u", id);
-    return buf;
+// kind, or nullptr (errno set) when the lookup fails.
+using NameLookup = int (*)(tarq_iscan_t*, unsigned int, char*, int);
+
+const char* cachedName(WalkerContext* ctx, WalkerContext::NameText& last, NameLookup lookup,
+                       uint32_t id) {
+    if (last.known && last.id == id) return last.text;
+    last.known = lookup(ctx->iscan, id, last.text, sizeof last.text) == 0;
+    last.id = id;
+    return last.known ? last.text : nullptr;
 }
 
-const char* filesetText(WalkerContext* ctx, uint32_t id, char* buf, size_t size) {
-    if (ctx->textFilesetKnown && ctx->textFilesetId == id) return ctx->textFileset;
-    if (tarq_igetfilesetname(ctx->iscan, id, ctx->textFileset, sizeof ctx->textFileset) == 0) {
-        ctx->textFilesetKnown = true;
-        ctx->textFilesetId = id;
-        return ctx->textFileset;
-    }
-    ctx->textFilesetKnown = false;
+// A failed lookup is printed every time and gives the number.
+const char* failedName(const char* format, uint32_t id, char* buf, size_t size) {
     int e = errno;
-    fprintf(stderr, nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
-            static_cast<int>(id), strerror(e));
+    fprintf(stderr, format, static_cast<int>(id), strerror(e));
     snprintf(buf, size, "%u", id);
     return buf;
 }
@@ -425,9 +380,16 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
     const char* mtime = timeText(lastMtime, attr->ia_mtime);
     const char* atime = timeText(lastAtime, attr->ia_atime);
     char poolNum[16];
-    const char* pool = poolText(ctx, attr->ia_poolid, poolNum, sizeof poolNum);
+    const char* pool = cachedName(ctx, ctx->textPool, tarq_igetstoragepool, attr->ia_poolid);
+    if (pool == nullptr)
+        pool = failedName(nlsGetMsg(27, 168, "Error on tarq_igetstoragepool(%d): %s\n"),
+                          attr->ia_poolid, poolNum, sizeof poolNum);
     char filesetNum[16];
-    const char* fileset = filesetText(ctx, attr->ia_filesetid, filesetNum, sizeof filesetNum);
+    const char* fileset =
+        cachedName(ctx, ctx->textFileset, tarq_igetfilesetname, attr->ia_filesetid);
+    if (fileset == nullptr)
+        fileset = failedName(nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
+                             attr->ia_filesetid, filesetNum, sizeof filesetNum);
     long long kb = (static_cast<long long>(attr->ia_blocks) + 1) / 2;
     const char* format = nlsGetMsg(27, 110, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s");
     // The built-in text is put together directly; a translated one goes

@@ -79,13 +79,14 @@ struct WalkerContext {
     // fetchInode takes it instead of reading the inode itself.
     const PrefetchedInode* ahead;
     // The pool and fileset names formatAttributes last looked up, by id
-    // (valid when the flag is set; all clear at start).
-    bool textPoolKnown;
-    bool textFilesetKnown;
-    uint32_t textPoolId;
-    uint32_t textFilesetId;
-    char textPool[256];
-    char textFileset[256];
+    // (valid when known is set; all clear at start).
+    struct NameText {
+        bool known;
+        uint32_t id;
+        char text[256];
+    };
+    NameText textPool;
+    NameText textFileset;
 };
 
 class MTDR : public virtual Cleanable {

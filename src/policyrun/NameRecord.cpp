@@ -2,30 +2,43 @@
 
 #include <cstring>
 
-namespace {
-const char kHex[] = "0123456789abcdef";
+#include "policyrun/RecordDigits.h"
 
-char* putHex(char* p, uint32_t v, int minDigits) {
-    char tmp[8];
-    int n = 0;
-    do {
-        tmp[n++] = kHex[v & 0xf];
-        v >>= 4;
-    } while (v != 0);
-    while (n < minDigits) tmp[n++] = '0';
-    while (n > 0) *p++ = tmp[--n];
-    return p;
+namespace {
+using recordDigits::putHex;
+
+// Reads up to 8 hexadecimal digits up to `stop`; false when there are
+// none, more than 8, or another byte comes first. c is the first byte,
+// already read.
+bool readHex(FILE* f, int c, char stop, uint32_t& out) {
+    uint64_t v = 0;
+    if (!recordDigits::readHex(f, c, 8, stop, v)) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
 }
 
-char* putDec(char* p, size_t v) {
-    char tmp[20];
+// Reads a decimal length up to '!'; false when malformed. Values beyond
+// the limit are kept as limit + 1 and negative ones as -1 (the caller
+// refuses both).
+bool readLength(FILE* f, int limit, int& out) {
+    int v = 0;
     int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *p++ = tmp[--n];
-    return p;
+    bool negative = false;
+    for (;;) {
+        int c = getc_unlocked(f);
+        if (c == '-' && n == 0 && !negative) {
+            negative = true;
+            continue;
+        }
+        if (c == '!' && n > 0) {
+            out = negative ? -1 : v;
+            return true;
+        }
+        if (c < '0' || c > '9') return false;
+        n++;
+        if (v <= limit) v = v * 10 + (c - '0');
+        if (v > limit) v = limit + 1;
+    }
 }
 }  // namespace
 
@@ -45,15 +58,37 @@ size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const ch
     *p++ = ':';
     p = putHex(p, generation, 1);
     *p++ = ':';
-    p = putDec(p, nameLen);
+    p = recordDigits::putUnsigned(p, nameLen);
     *p++ = '!';
     memcpy(p, name, nameLen);
     p += nameLen;
     *p++ = ':';
-    p = putDec(p, dirLen);
+    p = recordDigits::putUnsigned(p, dirLen);
     *p++ = '!';
     if (dirLen > 0) memcpy(p, dirPath, dirLen);
     p += dirLen;
     *p++ = terminator;
     return static_cast<size_t>(p - buf);
+}
+
+int parseNameRecord(FILE* f, char terminator, uint32_t& inode, uint32_t& generation, fcString* name,
+                    fcString* dirPath, char* buf) {
+    int c = getc_unlocked(f);
+    if (c == EOF) return NAMELIST_END;
+    int nameLen = 0;
+    if (!readHex(f, c, ':', inode) || !readHex(f, getc_unlocked(f), ':', generation) ||
+        !readLength(f, kNameRecordMaxName, nameLen))
+        return 1;
+    if (nameLen < 0 || nameLen > kNameRecordMaxName ||
+        fread(buf, 1, static_cast<size_t>(nameLen), f) != static_cast<size_t>(nameLen))
+        return 2;
+    if (name != nullptr) name->assign(buf, nameLen);
+    int dirLen = 0;
+    if (getc_unlocked(f) != ':' || !readLength(f, kNameRecordMaxDirPath, dirLen)) return 3;
+    if (dirLen < 0 || dirLen > kNameRecordMaxDirPath ||
+        fread(buf, 1, static_cast<size_t>(dirLen), f) != static_cast<size_t>(dirLen))
+        return 4;
+    if (dirPath != nullptr) dirPath->assign(buf, dirLen);
+    if (getc_unlocked(f) != static_cast<unsigned char>(terminator)) return 5;
+    return 0;
 }

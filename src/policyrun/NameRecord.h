@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "policyrun/Inode2NameDB.h"
 
@@ -27,3 +28,11 @@ NameRecordFit nameRecordFits(const char* name, size_t nameLen, const char* dirPa
 // kNameRecordMaxBytes); returns the number of bytes. The entry must fit.
 size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const char* name,
                         size_t nameLen, const char* dirPath, size_t dirLen, char terminator);
+
+// Reads one record from f: 0 with its fields (name and dirPath when
+// given), NAMELIST_END when the input ends before the record's first byte,
+// or the step code of a malformed record: 1 the inode, generation or name
+// length, 2 the name, 3 the directory path length, 4 the directory path,
+// 5 no terminator. buf holds kNameRecordMaxDirPath + 1 bytes.
+int parseNameRecord(FILE* f, char terminator, uint32_t& inode, uint32_t& generation, fcString* name,
+                    fcString* dirPath, char* buf);

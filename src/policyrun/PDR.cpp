@@ -3,70 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "policyrun/RecordDigits.h"
 #include "policyrun/WeightKey.h"
 
 namespace {
-const char kHex[] = "0123456789abcdef";
-
-char* putHex(char* p, uint64_t v, int minDigits) {
-    char tmp[16];
-    int n = 0;
-    do {
-        tmp[n++] = kHex[v & 0xf];
-        v >>= 4;
-    } while (v != 0);
-    while (n < minDigits) tmp[n++] = '0';
-    while (n > 0) *p++ = tmp[--n];
-    return p;
-}
-
-char* putUnsigned(char* p, uint64_t v) {
-    char tmp[20];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *p++ = tmp[--n];
-    return p;
-}
-
-char* putSigned(char* p, int32_t v) {
-    if (v < 0) {
-        *p++ = '-';
-        return putUnsigned(p, static_cast<uint64_t>(-static_cast<int64_t>(v)));
-    }
-    return putUnsigned(p, static_cast<uint64_t>(v));
-}
+using namespace recordDigits;
 
 char* putText(char* p, const char* s, size_t len) {
     p = putUnsigned(p, len);
     *p++ = '!';
     if (len > 0) memcpy(p, s, len);
     return p + len;
-}
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Hexadecimal digits up to stop (at least one, at most maxDigits); c is
-// the first byte, already read.
-bool readHex(FILE* f, int c, int maxDigits, char stop, uint64_t& out) {
-    uint64_t v = 0;
-    int n = 0;
-    for (;; c = getc_unlocked(f)) {
-        if (c == stop && n > 0) {
-            out = v;
-            return true;
-        }
-        int d = hexValue(c);
-        if (d < 0 || ++n > maxDigits) return false;
-        v = v * 16 + static_cast<uint64_t>(d);
-    }
 }
 
 // An optionally signed decimal number up to stop, within [lo, hi].

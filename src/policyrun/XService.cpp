@@ -25,8 +25,6 @@
 
 namespace {
 
-const char* kHello = "prun-clnt:131\n";
-
 void socketError(const char* step, const char* peer, int code) {
     fprintf(stderr, nlsGetMsg(27, 202, "Error on socket %1$s(%2$s): %3$s\n"), step, peer,
             strerror(code));
@@ -54,18 +52,10 @@ void setReceiveTimeout(int fd, int seconds) {
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-// A peer's line as it is shown in a message: control bytes other than the
-// final newline as blanks, and a newline where a cut line lacks one.
+// A peer's line in a message, made fit to show.
 void printPeerLine(const char* format, const char* peer, const char* line) {
-    char shown[4096 + 2];
-    size_t n = strnlen(line, 4096);
-    for (size_t i = 0; i < n; i++) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        bool last = i + 1 == n && c == '\n';
-        shown[i] = (!last && (c < 0x20 || c == 0x7f)) ? ' ' : static_cast<char>(c);
-    }
-    if (n == 0 || shown[n - 1] != '\n') shown[n++] = '\n';
-    shown[n] = '\0';
+    char shown[kShownLineBytes];
+    showPeerLine(line, shown);
     fprintf(stderr, format, peer, shown);
 }
 
@@ -214,7 +204,7 @@ int XService::serve(int fd, const sockaddr_in& peer) {
         PDRFileListWriter out(fd, fcString(peerText), '\n');
         FILE* r = in.stream();
         FILE* w = out.stream();
-        char line[4096];
+        char line[kPeerLineMax];
         size_t pathLen = strlen(fsPath.text());
         if (r == nullptr || w == nullptr) {
             // Nothing more: the streams said why.
@@ -222,7 +212,7 @@ int XService::serve(int fd, const sockaddr_in& peer) {
             if (prDebug(DEBUG_DIAGNOSTICS))
                 fprintf(stderr, "Xserv: fgets() failed: %s\n",
                         ferror(r) && errno != 0 ? strerror(errno) : "end of input");
-        } else if (strcmp(line, kHello) != 0) {
+        } else if (peerLineKind(line) != PeerLine::Hello) {
             printPeerLine(nlsGetMsg(27, 204, "Error - command client has a wrong version: %s %s"),
                           peerText, line);
         } else if (pathLen > static_cast<size_t>(kAnswerPathMax)) {
@@ -250,12 +240,13 @@ int XService::serve(int fd, const sockaddr_in& peer) {
                     socketError("fgets", peerText, status);
                     break;
                 }
-                if (strcmp(line, "A:\n") == 0) {
+                PeerLine kind = peerLineKind(line);
+                if (kind == PeerLine::Ack) {
                     acked++;
-                } else if (strcmp(line, "E:\n") == 0) {
+                } else if (kind == PeerLine::Failed) {
                     acked++;
                     if (joined) countChosenFailure(source);
-                } else if (strcmp(line, "G:\n") != 0) {
+                } else if (kind != PeerLine::Get) {
                     printPeerLine(
                         nlsGetMsg(27, 205, "Error - unrecognized client response from %s: %s"),
                         peerText, line);
@@ -356,34 +347,21 @@ int XService::client(const char* host, int port, bool execute) {
             rc = out.error() != 0 ? out.error() : EIO;
         } else if (r == nullptr) {
             rc = in.error() != 0 ? in.error() : EIO;
-        } else if (errno = 0, fputs(kHello, w) < 0 || fflush(w) != 0) {
+        } else if (errno = 0, fputs(kServiceHello, w) < 0 || fflush(w) != 0) {
             rc = errno != 0 ? errno : EIO;
             socketError("fputs+fflush", peer.c_str(), rc);
         } else {
             // The answer comes at once; the records may take the master's
             // whole scan.
             setReceiveTimeout(fd, peerTimeout);
-            char prefix[16] = "";
-            int version = 0, length = -1;
-            unsigned flags = 0;
-            int code = 0;
-            errno = 0;
-            int n = fscanf(r, "%15[^:]:%d:%x:%d!", prefix, &version, &flags, &length);
-            int readErr = ferror(r) ? errno : 0;
             std::string path;
+            unsigned flags = 0;
+            int readErr = 0;
+            int code = parseServiceAnswer(r, kAnswerPathMax, path, flags, readErr);
             if (readErr == EAGAIN || readErr == EWOULDBLOCK) {
+                code = 0;
                 rc = ETIMEDOUT;
                 socketError("fgets", peer.c_str(), rc);
-            } else if (n < 4 || strcmp(prefix, "prun-serv") != 0 || version != kProtocolVersion) {
-                code = 3111;
-            } else if (length < 0 || length > kAnswerPathMax) {
-                code = 3115;
-            } else {
-                path.resize(static_cast<size_t>(length));
-                if (length > 0 && fread(&path[0], 1, path.size(), r) != path.size())
-                    code = 3115;
-                else if (fgetc(r) != '\n')
-                    code = 3119;
             }
             if (code != 0) {
                 fprintf(stderr, nlsGetMsg(27, 183, "Error parsing work file %s: code %d\n"),

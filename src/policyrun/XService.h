@@ -20,12 +20,11 @@
 #include "foundation/fcString.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/Mtconx.h"
+#include "policyrun/ServiceLines.h"
 
 class ChosenSource;
 class Inode2DirPathname;
 
-// The protocol version both sides must speak.
-constexpr int kProtocolVersion = 131;
 // The longest file-system path an answer carries.
 constexpr int kAnswerPathMax = 4111;
 // The most connections a master serves at once.

@@ -55,14 +55,6 @@ class Watchdog {
     std::thread t_;
 };
 
-struct Settings {
-    Settings(int threads, unsigned report) : saved(prShared) {
-        prShared.threadCount = threads;
-        prShared.reportFlags = report;
-    }
-    ~Settings() { prShared = saved; }
-    SharedSettings saved;
-};
 }  // namespace
 
 TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {

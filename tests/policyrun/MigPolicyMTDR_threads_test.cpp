@@ -102,32 +102,6 @@ struct Steps {
     sqlConditionPlanStep plan;
 };
 
-struct Settings {
-    Settings(int threads, unsigned report) : saved(prShared) {
-        prShared.threadCount = threads;
-        prShared.reportFlags = report;
-    }
-    ~Settings() { prShared = saved; }
-    SharedSettings saved;
-};
-
-// Runs body with standard output going to a string.
-std::string captureStdout(const std::function<void()>& body) {
-    fflush(stdout);
-    char name[] = "/tmp/prmig-out-XXXXXX";
-    int fd = mkstemp(name);
-    int saved = dup(1);
-    dup2(fd, 1);
-    body();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
-    std::string text = readWholeFile(name);
-    unlink(name);
-    return text;
-}
-
 using Decision = std::tuple<uint32_t, std::string, int32_t, double, uint64_t, std::string>;
 
 // The decisions of a list with each record's full path.

@@ -31,39 +31,6 @@ using namespace walktest;
 namespace {
 testing::Environment* const fsEnv = testing::AddGlobalTestEnvironment(new FsEnvironment);
 
-struct Settings {
-    Settings(int threads, unsigned report) : saved(prShared) {
-        prShared.threadCount = threads;
-        prShared.reportFlags = report;
-    }
-    ~Settings() { prShared = saved; }
-    SharedSettings saved;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs body with standard output going to a string.
-std::string captureStdout(const std::function<void()>& body) {
-    fflush(stdout);
-    char name[] = "/tmp/prwalkers-out-XXXXXX";
-    int fd = mkstemp(name);
-    int saved = dup(1);
-    dup2(fd, 1);
-    body();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
-    std::string text = readAll(name);
-    unlink(name);
-    return text;
-}
-
 // inode, name, action, rule, weight, KB, FROM pool, TO pool, codes.
 using Decision = std::tuple<uint32_t, std::string, int32_t, int32_t, double, uint64_t, std::string,
                             std::string, int32_t, int32_t, std::string>;

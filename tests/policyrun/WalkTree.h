@@ -8,17 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "policyrun/MTDR.h"
+#include "policyrun/SharedSettings.h"
 
 namespace walktest {
 
@@ -125,5 +129,35 @@ class RecordingMTDR : public SimpleMTDR {
     std::map<std::string, uint32_t> inodes, generations, dirInodes;
     std::set<int> walkers;
 };
+
+// Sets the walker count and report flags for one test, restoring the
+// previous settings afterwards.
+struct Settings {
+    Settings(int threads, unsigned report) : saved(prShared) {
+        prShared.threadCount = threads;
+        prShared.reportFlags = report;
+    }
+    ~Settings() { prShared = saved; }
+    SharedSettings saved;
+};
+
+// Runs body with standard output going to a string.
+inline std::string captureStdout(const std::function<void()>& body) {
+    fflush(stdout);
+    char name[] = "/tmp/prwalk-out-XXXXXX";
+    int fd = mkstemp(name);
+    int saved = dup(1);
+    dup2(fd, 1);
+    body();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(fd);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(name);
+    return text.str();
+}
 
 }  // namespace walktest

@@ -87,6 +87,10 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
         {fs + "fileset fs1 1 abs /x\n", ":2: fileset junction must be relative"},
         {fs + "fileset fs1 1 missing nothere\n", "junction of fileset missing is not a directory"},
         {fs + "fileset fs1 1 two .\nfileset fs1 2 roots ./\n", ":3: two filesets at junction"},
+        // Without a root fileset the default one (0, root) must not take an
+        // id or a name that a declared fileset has.
+        {fs + "fileset fs1 0 lib sub\n", "file system fs1 needs exactly one fileset at its root"},
+        {fs + "fileset fs1 3 root sub\n", "file system fs1 needs exactly one fileset at its root"},
         {"fault unlink * EIO\n", ":1: unknown fault operation 'unlink'"},
         {"fault stat * EWHAT\n", ":1: unknown error 'EWHAT'"},
         {"fault stat * reason=7\n", ":1: reasons apply to fcntl only"},
