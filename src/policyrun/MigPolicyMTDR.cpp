@@ -349,18 +349,22 @@ int MigPolicyMTDR::ruleText(char* buf, int size, int ruleIndex, bool longForm) {
     int len = appendFormat(buf, size, 0, "RULE '%s'", rule->name());
     if (longForm && rule->whenStatement() != nullptr) len = appendText(buf, size, len, " WHEN(.)");
     char pair[64];
+    // The action word, then FROM POOL, and in the long form the THRESHOLD and
+    // WEIGHT clauses of a rule that has them.
+    auto actionFrom = [&](const char* action, bool thresholdAndWeight) {
+        len = appendText(buf, size, len, action);
+        if (rule->fromPool()[0] != '\0')
+            len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
+        if (longForm && thresholdAndWeight) {
+            formatReplicate(pair, sizeof pair, " THRESHOLD", rule->thresholdHigh(),
+                            rule->thresholdLow(), -1);
+            len = appendText(buf, size, len, pair);
+            if (rule->weightStatement() != nullptr) len = appendText(buf, size, len, " WEIGHT(.)");
+        }
+    };
     switch (rule->ruleType()) {
         case pcRuleTypeMigrate:
-            len = appendText(buf, size, len, " MIGRATE");
-            if (rule->fromPool()[0] != '\0')
-                len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
-            if (longForm) {
-                formatReplicate(pair, sizeof pair, " THRESHOLD", rule->thresholdHigh(),
-                                rule->thresholdLow(), -1);
-                len = appendText(buf, size, len, pair);
-                if (rule->weightStatement() != nullptr)
-                    len = appendText(buf, size, len, " WEIGHT(.)");
-            }
+            actionFrom(" MIGRATE", true);
             len = appendFormat(buf, size, len, " TO POOL '%s'", rule->poolName());
             if (longForm) {
                 formatReplicate(pair, sizeof pair, " LIMIT", rule->limit(), -1, -1);
@@ -371,21 +375,10 @@ int MigPolicyMTDR::ruleText(char* buf, int size, int ruleIndex, bool longForm) {
             len = appendText(buf, size, len, pair);
             break;
         case pcRuleTypeDelete:
-            len = appendText(buf, size, len, " DELETE");
-            if (rule->fromPool()[0] != '\0')
-                len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
-            if (longForm) {
-                formatReplicate(pair, sizeof pair, " THRESHOLD", rule->thresholdHigh(),
-                                rule->thresholdLow(), -1);
-                len = appendText(buf, size, len, pair);
-                if (rule->weightStatement() != nullptr)
-                    len = appendText(buf, size, len, " WEIGHT(.)");
-            }
+            actionFrom(" DELETE", true);
             break;
         case pcRuleTypeExclude:
-            len = appendText(buf, size, len, " EXCLUDE");
-            if (rule->fromPool()[0] != '\0')
-                len = appendFormat(buf, size, len, " FROM POOL '%s'", rule->fromPool());
+            actionFrom(" EXCLUDE", false);
             break;
         default:
             len = appendText(buf, size, len, " UNKNOWN_RULE_TYPE");
