@@ -1,4 +1,6 @@
-// addrmapper, run as built: the usage and open failures; a loop device, whose
+// addrmapper, run as built: the usage and open failures; the address
+// arithmetic on a geometry stand-in preloaded into the program; a loop
+// device, whose
 // geometry query fails, for the -d record (against blockdev) and the refusal
 // to compute without a partition start; and the address arithmetic on a
 // block device that answers the geometry query, against the start sysfs
@@ -57,6 +59,64 @@ TEST(Addrmapper, UsageAndOpenErrors) {
     r = mapper({"no-such-disk", "-p1", "1", "-p2", "2"});
     EXPECT_EQ(r.err, "addrmapper: Error opening the raw device /dev/no-such-disk\n");
     EXPECT_EQ(r.status, ENOENT);
+}
+
+// The address arithmetic on a partition that starts at sector 63, as the
+// geometry stand-in reports it: sums and differences that do not fit in 64
+// bits are incorrect addresses, never wrapped numbers.
+TEST(Addrmapper, ArithmeticOnAStandInGeometry) {
+    const std::vector<std::string> env = {"LD_PRELOAD=" TARQ_GEOMETRY_SHIM,
+                                          "TARQ_TEST_GEOMETRY=63,512,2048",
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const std::string record =
+        "/dev/null:\n  63 blocks offset to start\n  512 bytes per block\n  2048 logical blocks\n";
+    const std::string kMax = "9223372036854775807", kMin = "-9223372036854775808";
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"-l", "100", "-d"}, "pvnum = 163\n", record, 0},
+        {{"-l", "9223372036854775744"}, "pvnum = " + kMax + "\n", "", 0},
+        {{"-l", kMax}, "", "addrmapper: Incorrect disk address " + kMax + " specified\n", 255},
+        {{"-l", "9223372036854775745"},
+         "",
+         "addrmapper: Incorrect disk address 9223372036854775745 specified\n",
+         255},
+        {{"-p1", "70", "-p2", kMax}, "7-9223372036854775744\n", "", 0},
+        {{"-p1", "-1", "-p2", "63"}, "0-0\n", "", 0},
+        {{"-p1", "62", "-p2", "70"},
+         "",
+         "addrmapper: Incorrect disk address 62-70 specified\n",
+         255},
+        {{"-p1", kMin, "-p2", "100"},
+         "",
+         "addrmapper: Incorrect disk address " + kMin + "-100 specified\n",
+         255},
+        {{"-p1", "100", "-p2", kMin},
+         "",
+         "addrmapper: Incorrect disk address 100-" + kMin + " specified\n",
+         255},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {bin("addrmapper"), "/dev/null"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Result r = runProgram(argv, "", env);
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+    }
+
+    // A result that cannot be written is a failure.
+    Result r = runProgram(
+        {"/bin/sh", "-c", "exec \"$0\" /dev/null -l 1 >/dev/full", bin("addrmapper")}, "", env);
+    EXPECT_EQ(r.err, "addrmapper: cannot write the output: No space left on device\n");
+    EXPECT_EQ(r.status, 255);
+    r = runProgram({"/bin/sh", "-c", "exec \"$0\" /dev/null -p1 64 -p2 65 >&-", bin("addrmapper")},
+                   "", env);
+    EXPECT_EQ(r.err, "addrmapper: cannot write the output: Bad file descriptor\n");
+    EXPECT_EQ(r.status, 255);
 }
 
 // A loop device over a scratch file, detached at the end.
