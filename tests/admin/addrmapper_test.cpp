@@ -1,10 +1,9 @@
 // addrmapper, run as built: the usage and open failures; the address
 // arithmetic on a geometry stand-in preloaded into the program; a loop
-// device, whose
-// geometry query fails, for the -d record (against blockdev) and the refusal
-// to compute without a partition start; and the address arithmetic on a
-// block device that answers the geometry query, against the start sysfs
-// gives for it (skipped when the machine has none).
+// device, whose geometry query fails, for the -d record (against blockdev)
+// and the refusal to compute without a partition start; and the address
+// arithmetic on a block device that answers the geometry query, against the
+// start sysfs gives for it (skipped when the machine has none).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/hdreg.h>
