@@ -118,6 +118,7 @@ void sqlFunction::sortByCost(sqlFunction** nodes, int32_t count) {
     // A merge sort: stable, so equal costs keep the order they came in, as
     // neighbour exchanges would leave them, in n log n.
     if (count < 2) return;
-    std::stable_sort(nodes, nodes + count,
-                     [](const sqlFunction* a, const sqlFunction* b) { return a->cost_ < b->cost_; });
+    std::stable_sort(nodes, nodes + count, [](const sqlFunction* a, const sqlFunction* b) {
+        return a->cost_ < b->cost_;
+    });
 }
