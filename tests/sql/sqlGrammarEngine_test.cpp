@@ -25,15 +25,6 @@ class GrammarEngine : public NodeTest {
         return q->prepareCondition("KOLM", "ROW1", text.data(), static_cast<int32_t>(text.size()),
                                    0);
     }
-    void addTable(const char* name, std::vector<testColumn> columns, std::vector<testRow> rows,
-                  std::vector<sqlSortKey> index = {}) {
-        testTableDef d;
-        d.name = name;
-        d.columns = std::move(columns);
-        d.rows = std::move(rows);
-        d.index = std::move(index);
-        ASSERT_TRUE(db.addTable("KOLM", d));
-    }
 };
 
 TEST_F(GrammarEngine, SelectWithStarsAliasesAndWhere) {
