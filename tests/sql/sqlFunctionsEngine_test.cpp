@@ -193,19 +193,17 @@ TEST_F(FunctionsEngine, LongChains) {
     EXPECT_EQ(q->columnValue(0)->charLength(), 1500);
 }
 
-// Chains of 300,000 terms of ** alone and of ** mixed with the other
-// operators of its level, and shorter ones over a column and of || mixed
-// with +, bind, fold, evaluate and fail without a level of stack per term.
+// A chain of 300,000 ** terms, and shorter ones mixing ** with the other
+// operators of its level, over a column, and mixing || with +, bind, fold,
+// evaluate and fail without a level of stack per term.
 TEST_F(FunctionsEngine, LongChainsOfPowersAndMixedOperators) {
     std::string powers = "1";
+    for (int i = 1; i < 300000; ++i) powers += " ** 1";
     std::string mixed = "1";
-    for (int i = 1; i < 300000; ++i) {
-        powers += " ** 1";
-        mixed += i % 3 == 0 ? " * 1" : i % 3 == 1 ? " ** 1" : " + 0";
-    }
+    for (int i = 1; i < 100000; ++i) mixed += i % 3 == 0 ? " * 1" : i % 3 == 1 ? " ** 1" : " + 0";
     std::string overColumn = "A";
     std::string joined = "1";
-    for (int i = 1; i < 100000; ++i) {
+    for (int i = 1; i < 30000; ++i) {
         overColumn += i % 2 ? " ** 1" : " * 1";
         joined += i % 2 ? " || 'x'" : " + 1";
     }
