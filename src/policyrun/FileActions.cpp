@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -259,11 +261,14 @@ int FileActor::openDir(const char* dirPath, int* dirfd) {
         }
         fd = next;
     }
+    size_t relLen = std::strlen(rel);
+    dirRelFits_ = relLen < sizeof dirRel_;
+    if (dirRelFits_) std::memcpy(dirRel_, rel, relLen + 1);
     *dirfd = fd;
     return 0;
 }
 
-int FileActor::generationOf(uint32_t inode, uint32_t* generation) {
+int FileActor::lookupGeneration(uint32_t inode, uint32_t* generation) {
     if (handle_ == nullptr) {
         handle_ = tarq_get_fssnaphandle_by_path(fsPath_);
         if (handle_ == nullptr) return errno != 0 ? errno : EIO;
@@ -281,7 +286,45 @@ int FileActor::generationOf(uint32_t inode, uint32_t* generation) {
     return 0;
 }
 
-int FileActor::reach(const PDR& r, int* dirfd) {
+bool FileActor::relearn(const char* name) {
+    if (!dirRelFits_) return false;
+    char full[PATH_MAX + kPDRMaxDirPath + kPDRMaxName + 3];
+    size_t n = std::strlen(fsPath_);
+    while (n > 1 && fsPath_[n - 1] == '/') --n;
+    int len = snprintf(full, sizeof full, "%.*s%s%s/%s", static_cast<int>(n), fsPath_,
+                       dirRel_[0] != '\0' && dirRel_[0] != '/' ? "/" : "", dirRel_, name);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof full) return false;
+    // A handle made from a path makes the library meet every directory
+    // down to it, and the entry itself, where they are now.
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(full);
+    if (h == nullptr) return false;
+    tarq_free_fssnaphandle(h);
+    return true;
+}
+
+int FileActor::generationOf(uint32_t inode, const char* name, uint32_t* generation) {
+    int rc = lookupGeneration(inode, generation);
+    if (rc != ENOENT) return rc;
+    // A library that knows inodes by where it met them misses a file
+    // created or moved since it last read the tree: it learns where the
+    // entry is now and is asked once more. What it still cannot find is
+    // not acted on.
+    if (!relearn(name)) return rc;
+    return lookupGeneration(inode, generation);
+}
+
+int FileActor::isScanned(int dirfd, const char* name, const PDR& r, unsigned* mode) {
+    struct stat st;
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (mode != nullptr) *mode = st.st_mode;
+    if (static_cast<uint32_t>(st.st_ino) != r.inode || st.st_ino > UINT32_MAX) return ENOENT;
+    uint32_t gen = 0;
+    int rc = generationOf(r.inode, name, &gen);
+    if (rc == 0 && gen != r.generation) rc = ENOENT;
+    return rc;
+}
+
+int FileActor::reach(const PDR& r, int* dirfd, unsigned* mode) {
     *dirfd = -1;
     const char* name = r.name != nullptr ? r.name : "";
     if (name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
@@ -290,19 +333,7 @@ int FileActor::reach(const PDR& r, int* dirfd) {
     int fd = -1;
     int rc = openDir(r.dirPath, &fd);
     if (rc != 0) return rc;
-    struct stat st;
-    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        rc = errno;
-        closeFd(fd);
-        return rc;
-    }
-    uint32_t gen = 0;
-    if (static_cast<uint32_t>(st.st_ino) != r.inode || st.st_ino > UINT32_MAX) {
-        rc = ENOENT;
-    } else {
-        rc = generationOf(r.inode, &gen);
-        if (rc == 0 && gen != r.generation) rc = ENOENT;
-    }
+    rc = isScanned(fd, name, r, mode);
     if (rc != 0) {
         closeFd(fd);
         return rc;
@@ -385,15 +416,63 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     return rc;
 }
 
+int FileActor::removeAside(int dirfd, const PDR& r, const char* path, bool* reported) {
+    static std::atomic<unsigned long long> asideCount{0};
+    char aside[64];
+    snprintf(aside, sizeof aside, "%s%ld.%llu", kDeleteAsidePrefix, static_cast<long>(getpid()),
+             asideCount.fetch_add(1, std::memory_order_relaxed) + 1);
+    // The full path of the private name, for the messages.
+    char asidePath[PATH_MAX + kPDRMaxName + 66];
+    const char* slash = std::strrchr(path, '/');
+    int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
+    snprintf(asidePath, sizeof asidePath, "%.*s%s", dirLen, path, aside);
+    if (::renameat2(dirfd, r.name, dirfd, aside, RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+            // Without a rename that replaces nothing there is no safe
+            // deletion: the file stays.
+            fprintf(stderr,
+                    nlsGetMsg(27, 240,
+                              "Error deleting %1$s: the file system cannot set the file aside "
+                              "first (%2$s); not deleted\n"),
+                    path, strerror(err));
+            *reported = true;
+        }
+        return err;
+    }
+    // The library still places the inode under its old name.
+    relearn(aside);
+    int rc = isScanned(dirfd, aside, r);
+    if (rc == 0) {
+        if (::unlinkat(dirfd, aside, 0) == 0) return 0;
+        rc = errno;
+    }
+    // Not deleted: back under its name, replacing nothing.
+    if (::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        fprintf(stderr,
+                nlsGetMsg(27, 241,
+                          "Error deleting %1$s: its name was taken while the file was set "
+                          "aside; the file is left as %2$s\n"),
+                path, asidePath);
+        *reported = true;
+        return err;
+    }
+    return rc;
+}
+
 int FileActor::remove(const PDR& r, const char* path) {
     int dirfd = -1;
-    int rc = reach(r, &dirfd);
+    unsigned mode = 0;
+    bool reported = false;
+    int rc = reach(r, &dirfd, &mode);
     if (rc == 0) {
-        if (::unlinkat(dirfd, r.name, 0) != 0) rc = errno;
+        // Directories are not unlinked (what unlinkat would say).
+        rc = S_ISDIR(mode) ? EISDIR : removeAside(dirfd, r, path, &reported);
         closeFd(dirfd);
     }
     if (rc != 0) {
-        if (isVanished(rc)) return rc;
+        if (reported || isVanished(rc)) return rc;
         fprintf(stderr, nlsGetMsg(27, 160, "Error deleting %s: %s\n"), path, strerror(rc));
         return rc;
     }
