@@ -186,4 +186,39 @@ expect_eq "changed tree: every file migrated once" "$(migrated)" "$(all_files)"
 expect_eq "changed tree: totals" "$(totals)" \
   "A total of $((N + 25)) files have been migrated and/or deleted; 0 'skipped' files and/or errors."
 
+# A node named by an address of one of this host's own interfaces is this
+# host, so its helpers may connect over the loopback network. The whole run
+# takes place in a network namespace of the test's own (nothing leaves this
+# machine), where the address is given to a dummy interface, or, on a
+# kernel without those, to the namespace's own loopback interface.
+own=192.0.2.2
+netns=$W/netns
+cat >"$netns" <<SH
+#!/bin/sh
+ip link set lo up || exit 99
+if ip link add tq0 type dummy 2>/dev/null; then
+  ip addr add $own/24 dev tq0 && ip link set tq0 up || exit 99
+else
+  ip addr add $own/32 dev lo || exit 99
+fi
+exec "\$@"
+SH
+chmod +x "$netns"
+if ! unshare --net "$netns" true 2>"$W/netns.err"; then
+  echo "SKIP: own interface address: no network namespace of our own here:" \
+    "$(cat "$W/netns.err")"
+else
+  fixture
+  unshare --net "$netns" "$PR" fs1 -P "$P" -L 1 -m 2 -N "$own" -X 127.0.0.1 -d 0x405 \
+    </dev/null >"$W/out" 2>"$W/err"
+  rc=$?
+  out=$(cat "$W/out")
+  err=$(cat "$W/err")
+  expect_eq "own interface address: status" "$rc" 0
+  expect_eq "own interface address: every file migrated by the helpers" "$(migrated)" "$(all_files)"
+  expect_eq "own interface address: nobody refused" "$(printf '%s\n' "$err" | grep -c refused)" 0
+  expect_eq "own interface address: both helpers served over loopback" \
+    "$(printf '%s\n' "$err" | grep -c '^Xserv: call from 127\.0\.0\.1:')" 2
+fi
+
 finish
