@@ -313,18 +313,33 @@ int FileActor::generationOf(uint32_t inode, const char* name, uint32_t* generati
     return lookupGeneration(inode, generation);
 }
 
-int FileActor::isScanned(int dirfd, const char* name, const PDR& r, unsigned* mode) {
-    struct stat st;
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (mode != nullptr) *mode = st.st_mode;
-    if (static_cast<uint32_t>(st.st_ino) != r.inode || st.st_ino > UINT32_MAX) return ENOENT;
+int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned) {
+    int fd = -1;
+    if (pinned != nullptr) {
+        fd = ::openat(dirfd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::fstat(fd, st) != 0) {
+            int err = errno;
+            closeFd(fd);
+            return err;
+        }
+    } else if (::fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    int rc = 0;
     uint32_t gen = 0;
-    int rc = generationOf(r.inode, name, &gen);
+    if (static_cast<uint32_t>(st->st_ino) != r.inode || st->st_ino > UINT32_MAX)
+        rc = ENOENT;
+    else
+        rc = generationOf(r.inode, name, &gen);
     if (rc == 0 && gen != r.generation) rc = ENOENT;
+    if (rc != 0)
+        closeFd(fd);
+    else if (pinned != nullptr)
+        *pinned = fd;
     return rc;
 }
 
-int FileActor::reach(const PDR& r, int* dirfd, unsigned* mode) {
+int FileActor::reach(const PDR& r, int* dirfd, struct stat* st, int* pinned) {
     *dirfd = -1;
     const char* name = r.name != nullptr ? r.name : "";
     if (name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
@@ -333,7 +348,8 @@ int FileActor::reach(const PDR& r, int* dirfd, unsigned* mode) {
     int fd = -1;
     int rc = openDir(r.dirPath, &fd);
     if (rc != 0) return rc;
-    rc = isScanned(fd, name, r, mode);
+    struct stat own;
+    rc = isScanned(fd, name, r, st != nullptr ? st : &own, pinned);
     if (rc != 0) {
         closeFd(fd);
         return rc;
@@ -416,16 +432,12 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     return rc;
 }
 
-int FileActor::removeAside(int dirfd, const PDR& r, const char* path, bool* reported) {
+int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
+                           bool* reported) {
     static std::atomic<unsigned long long> asideCount{0};
     char aside[64];
     snprintf(aside, sizeof aside, "%s%ld.%llu", kDeleteAsidePrefix, static_cast<long>(getpid()),
              asideCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    // The full path of the private name, for the messages.
-    char asidePath[PATH_MAX + kPDRMaxName + 66];
-    const char* slash = std::strrchr(path, '/');
-    int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
-    snprintf(asidePath, sizeof asidePath, "%.*s%s", dirLen, path, aside);
     if (::renameat2(dirfd, r.name, dirfd, aside, RENAME_NOREPLACE) != 0) {
         int err = errno;
         if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
@@ -440,9 +452,14 @@ int FileActor::removeAside(int dirfd, const PDR& r, const char* path, bool* repo
         }
         return err;
     }
-    // The library still places the inode under its old name.
-    relearn(aside);
-    int rc = isScanned(dirfd, aside, r);
+    // The checked file is held open, so no other file can have its inode
+    // number: the same number under the private name is the same file.
+    struct stat st;
+    int rc = 0;
+    if (::fstatat(dirfd, aside, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        rc = errno;
+    else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
+        rc = ENOENT;  // another file was swapped in before the rename
     if (rc == 0) {
         if (::unlinkat(dirfd, aside, 0) == 0) return 0;
         rc = errno;
@@ -450,6 +467,10 @@ int FileActor::removeAside(int dirfd, const PDR& r, const char* path, bool* repo
     // Not deleted: back under its name, replacing nothing.
     if (::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) != 0) {
         int err = errno;
+        char asidePath[PATH_MAX + kPDRMaxName + 66];
+        const char* slash = std::strrchr(path, '/');
+        int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
+        snprintf(asidePath, sizeof asidePath, "%.*s%s", dirLen, path, aside);
         fprintf(stderr,
                 nlsGetMsg(27, 241,
                           "Error deleting %1$s: its name was taken while the file was set "
@@ -463,12 +484,14 @@ int FileActor::removeAside(int dirfd, const PDR& r, const char* path, bool* repo
 
 int FileActor::remove(const PDR& r, const char* path) {
     int dirfd = -1;
-    unsigned mode = 0;
+    int pinned = -1;
+    struct stat st;
     bool reported = false;
-    int rc = reach(r, &dirfd, &mode);
+    int rc = reach(r, &dirfd, &st, &pinned);
     if (rc == 0) {
         // Directories are not unlinked (what unlinkat would say).
-        rc = S_ISDIR(mode) ? EISDIR : removeAside(dirfd, r, path, &reported);
+        rc = S_ISDIR(st.st_mode) ? EISDIR : removeAside(dirfd, r, st, path, &reported);
+        closeFd(pinned);
         closeFd(dirfd);
     }
     if (rc != 0) {

@@ -14,6 +14,8 @@
 // that is not the scanned one goes back under its name.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -71,13 +73,13 @@ class FileActor {
     // Opens the record's directory into *dirfd and checks that the entry
     // is still the scanned file: 0, ENOENT (vanished or replaced), EINVAL
     // (a name or directory path that cannot lie under the file system's
-    // path), or another error number. *mode: the entry's type bits.
-    int reach(const PDR& r, int* dirfd, unsigned* mode = nullptr);
+    // path), or another error number. *st: the entry's status; *pinned,
+    // when asked for: the checked file held open (O_PATH), to be closed.
+    int reach(const PDR& r, int* dirfd, struct stat* st = nullptr, int* pinned = nullptr);
     int openDir(const char* dirPath, int* dirfd);
     // Whether entry `name` of dirfd (the directory reach opened) is the
-    // record's file: 0, ENOENT, or another error number. *mode: the
-    // entry's type bits.
-    int isScanned(int dirfd, const char* name, const PDR& r, unsigned* mode = nullptr);
+    // record's file: 0, ENOENT, or another error number.
+    int isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned);
     // The generation of `inode`, named by entry `name` of the directory
     // reach opened: 0, ENOENT when the library knows no such inode, or
     // another error number.
@@ -85,9 +87,10 @@ class FileActor {
     int lookupGeneration(uint32_t inode, uint32_t* generation);
     // Lets the library learn where entry `name` of that directory is now.
     bool relearn(const char* name);
-    // Sets the checked entry aside, checks it there and unlinks it.
-    // *reported: the failure's message is printed.
-    int removeAside(int dirfd, const PDR& r, const char* path, bool* reported);
+    // Sets the checked entry (status `checked`, held open) aside, checks
+    // it there and unlinks it. *reported: the failure's message is printed.
+    int removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
+                    bool* reported);
 
     const char* fsPath_;
     // The directory reach opened, below fsPath_ ("" when it is fsPath_;

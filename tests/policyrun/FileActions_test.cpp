@@ -30,8 +30,7 @@
 namespace hooks {
 // Run once, after the next inode lookup that found the inode it sought.
 std::function<void()> afterLookup;
-// Run once, after the next file system handle made from a path that ends
-// in a name set aside for deletion.
+// Run once, after the next rename of a file to a private name.
 std::function<void()> afterAside;
 // When set, the answers of the inode lookups, by inode alone.
 const std::map<uint32_t, uint32_t>* generations = nullptr;
@@ -78,17 +77,6 @@ extern "C" int tarq_next_inode(tarq_iscan_t* scan, tarq_ino_t term, const tarq_i
     return rc;
 }
 
-extern "C" tarq_fssnap_handle_t* tarq_get_fssnaphandle_by_path(const char* path) {
-    static auto real =
-        hooks::next<tarq_fssnap_handle_t* (*)(const char*)>("tarq_get_fssnaphandle_by_path");
-    tarq_fssnap_handle_t* h = real(path);
-    const char* slash = std::strrchr(path, '/');
-    if (slash != nullptr &&
-        std::strncmp(slash + 1, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0)
-        hooks::runOnce(hooks::afterAside);
-    return h;
-}
-
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
                          unsigned flags) noexcept {
     static auto real =
@@ -97,7 +85,10 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         errno = hooks::renameError;
         return -1;
     }
-    return real(oldDir, oldName, newDir, newName, flags);
+    int rc = real(oldDir, oldName, newDir, newName, flags);
+    if (rc == 0 && std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0)
+        hooks::runOnce(hooks::afterAside);
+    return rc;
 }
 
 namespace {
