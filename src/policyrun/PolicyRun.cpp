@@ -1,5 +1,6 @@
 #include "policyrun/PolicyRun.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -333,6 +334,7 @@ void PolicyRun::execute() {
             fprintf(stderr, "Group total for threads:\t%llu\n",
                     static_cast<unsigned long long>(group.total()));
     }
+    uint64_t untaken = 0;
     if (service_ != nullptr) {
         waitServiceDone(service_);
         // No serving thread touches the source from here on.
@@ -341,6 +343,7 @@ void PolicyRun::execute() {
         service_->nameReader = nullptr;
         service_->unlock();
         serviceDone_ = true;
+        untaken = countUntaken(&source);
     }
     timingLine("pdrExecute done");
     if (prReport(REPORT_SUMMARY)) {
@@ -354,6 +357,14 @@ void PolicyRun::execute() {
                 static_cast<unsigned long long>(failed));
     }
     checkStdout(false);
+    if (untaken != 0) {
+        fprintf(stderr,
+                nlsGetMsg(27, 242,
+                          "Error - %llu chosen records were taken by no helper and not "
+                          "executed.\n"),
+                static_cast<unsigned long long>(untaken));
+        keepResult(EHOSTDOWN);
+    }
 }
 
 void PolicyRun::finish() {
