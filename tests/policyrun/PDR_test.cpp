@@ -139,6 +139,33 @@ TEST(DecisionRecord, AwkwardTextsAndWeightsRoundTrip) {
     }
 }
 
+// Both zeros share one key, and the weight read back from it is +0, so
+// that a zero weight is displayed as 0 after the sort as before it.
+TEST(DecisionRecord, ZeroWeightsReadBackAsZero) {
+    prShared.reportFlags = reportFlagsForLevel(2);
+    for (double w : {0.0, -0.0}) {
+        PDR r = migrateRecord();
+        r.weight = w;
+        TempDir dir;
+        std::string path = dir.file("l");
+        writeFile(path, formatted(r));
+        PDRFileListReader rd(fcString(path.c_str()), '\0', false);
+        PDR got;
+        ASSERT_EQ(rd.read(got), 0);
+        EXPECT_EQ(got.weight, 0.0);
+        EXPECT_FALSE(std::signbit(got.weight)) << w;
+        char* text = nullptr;
+        size_t len = 0;
+        FILE* out = open_memstream(&text, &len);
+        PDRWriterDisplay d("/fs", nullptr, out);
+        EXPECT_EQ(d.write(got), 0);
+        fclose(out);
+        EXPECT_EQ(std::string(text, len), "WEIGHT(0.000000) MIGRATE /fs/d/e/f TO POOL data\n") << w;
+        free(text);
+    }
+    prShared.reportFlags = reportFlagsForLevel(1);
+}
+
 // Every malformed record gives its step code in "Error parsing work file"
 // and 71; with the exit flag the run ends with 71.
 TEST(DecisionRecord, MalformedRecordsGiveTheirStepCodes) {
