@@ -72,6 +72,19 @@ void writeFile(const std::string& path, const std::string& bytes) {
     fclose(f);
 }
 
+// What a display writer of the starting path /fs prints for r.
+std::string displayed(const PDR& r) {
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* out = open_memstream(&text, &len);
+    PDRWriterDisplay d("/fs", nullptr, out);
+    EXPECT_EQ(d.write(r), 0);
+    fclose(out);
+    std::string shown(text, len);
+    free(text);
+    return shown;
+}
+
 void expectSame(const PDR& got, const PDR& want) {
     EXPECT_EQ(got.inode, want.inode);
     EXPECT_EQ(got.generation, want.generation);
@@ -154,14 +167,7 @@ TEST(DecisionRecord, ZeroWeightsReadBackAsZero) {
         ASSERT_EQ(rd.read(got), 0);
         EXPECT_EQ(got.weight, 0.0);
         EXPECT_FALSE(std::signbit(got.weight)) << w;
-        char* text = nullptr;
-        size_t len = 0;
-        FILE* out = open_memstream(&text, &len);
-        PDRWriterDisplay d("/fs", nullptr, out);
-        EXPECT_EQ(d.write(got), 0);
-        fclose(out);
-        EXPECT_EQ(std::string(text, len), "WEIGHT(0.000000) MIGRATE /fs/d/e/f TO POOL data\n") << w;
-        free(text);
+        EXPECT_EQ(displayed(got), "WEIGHT(0.000000) MIGRATE /fs/d/e/f TO POOL data\n") << w;
     }
     prShared.reportFlags = reportFlagsForLevel(1);
 }
@@ -466,14 +472,7 @@ TEST(DecisionRecord, DisplayLines) {
         r.toPool = c.toPool;
         r.dataCode = c.data;
         r.metaCode = c.meta;
-        char* text = nullptr;
-        size_t len = 0;
-        FILE* out = open_memstream(&text, &len);
-        PDRWriterDisplay d("/fs", nullptr, out);
-        EXPECT_EQ(d.write(r), 0);
-        fclose(out);
-        EXPECT_EQ(std::string(text, len), c.want);
-        free(text);
+        EXPECT_EQ(displayed(r), c.want);
     }
     prShared.reportFlags = reportFlagsForLevel(1);
     char* text = nullptr;
