@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "policyrun/FormatReplicate.h"
+#include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
 #include "tarq.h"
@@ -48,21 +49,6 @@ void closeFd(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
-// The change text of a request: " TO POOL name" and " REPLICATE(d,m)".
-void printChange(FILE* out, const char* toPool, bool poolHint, bool replHint, int dataCode,
-                 int metaCode) {
-    if (poolHint) {
-        fputs(" TO POOL ", out);
-        fputs(toPool, out);
-    }
-    if (replHint) {
-        char rep[40];
-        if (formatReplicate(rep, sizeof rep, " REPLICATE", replicaCount(dataCode),
-                            replicaCount(metaCode), 0) > 0)
-            fputs(rep, out);
-    }
-}
-
 bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 
 }  // namespace
@@ -70,6 +56,21 @@ bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 int replicaCount(int code) {
     if (code <= 0) return 0;
     return code < 4 ? code : (code & 3);
+}
+
+int formatChange(char* buf, size_t size, const char* toPool, int dataCode, int metaCode) {
+    if (size < 1) return 0;
+    buf[0] = '\0';
+    int used = 0;
+    if (toPool != nullptr && toPool[0] != '\0') {
+        used = snprintf(buf, size, " TO POOL %s", toPool);
+        if (used < 0) return 0;
+        if (static_cast<size_t>(used) >= size) return static_cast<int>(size - 1);
+    }
+    if (dataCode > 0 || metaCode > 0)
+        used += formatReplicate(buf + used, size - static_cast<size_t>(used), " REPLICATE",
+                                replicaCount(dataCode), replicaCount(metaCode), 0);
+    return static_cast<size_t>(used) < size ? used : static_cast<int>(size - 1);
 }
 
 int buildFcntlRequest(char* buf, const char* toPool, int dataCode, int metaCode, bool restripe) {
@@ -392,13 +393,8 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
         fprintf(stderr, nlsGetMsg(27, 159, "Error on tarq_fcntl(%s): %s (offset=%d)\n"), path,
                 strerror(rc), get32(req, 8));
         // The change text once, then one line per hint that failed.
-        char change[40 + 16 + kFcntlMaxPoolName + 1];
-        int used = 0;
-        change[0] = '\0';
-        if (h.pool != 0) used = snprintf(change, sizeof change, " TO POOL %s", toPool);
-        if (h.repl != 0 && used >= 0 && static_cast<size_t>(used) < sizeof change)
-            formatReplicate(change + used, sizeof change - static_cast<size_t>(used), " REPLICATE",
-                            replicaCount(r.dataCode), replicaCount(r.metaCode), 0);
+        char change[kChangeTextMax];
+        formatChange(change, sizeof change, toPool, r.dataCode, r.metaCode);
         struct {
             size_t off;
             size_t reasonAt;
@@ -423,11 +419,11 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     }
     closeFd(fd);
     if (rc == 0 && prReport(REPORT_ACTIONS)) {
-        flockfile(stdout);
-        fprintf(stdout, nlsGetMsg(27, 116, "MIGRATED %1$s"), path);
-        printChange(stdout, toPool, h.pool != 0, h.repl != 0, r.dataCode, r.metaCode);
-        fputc('\n', stdout);
-        funlockfile(stdout);
+        char tail[kChangeTextMax + 1];
+        int n = formatChange(tail, sizeof tail - 1, toPool, r.dataCode, r.metaCode);
+        tail[n] = '\n';
+        tail[n + 1] = '\0';
+        printLine(stdout, nlsGetMsg(27, 116, "MIGRATED %1$s"), path, 0, tail);
     }
     return rc;
 }

@@ -38,6 +38,13 @@ constexpr size_t kFcntlMaxPoolName = 255;
 // two low bits (5 gives 1, 6 gives 2); 0 for a code of 0 or below.
 int replicaCount(int code);
 
+// The change text of a migration: " TO POOL " and the pool when the pool
+// is not empty, then " REPLICATE(d,m)" with the replica counts when a
+// replication code is above 0. Cut to the buffer; the length written.
+int formatChange(char* buf, size_t size, const char* toPool, int dataCode, int metaCode);
+// Room for the longest change text and a terminating NUL.
+constexpr size_t kChangeTextMax = 16 + kFcntlMaxPoolName + 40 + 1;
+
 // Fills buf (kFcntlRequestBytes, zeroed here) with the request for a move
 // to toPool (none when empty), the replication codes and the restripe
 // flag. Returns the total length, or -1 when the pool name is too long.

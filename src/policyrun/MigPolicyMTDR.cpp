@@ -268,6 +268,8 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
         static_cast<int64_t>(attr->ia_size), kb, attr->ia_uid, attr->ia_gid, &weightValue,
         occupancy);
     if (weightValue != nullptr) weightValue->getDouble(weight);
+    // Both zeros are one weight (they share a key): 0 in every mode.
+    if (weight == 0) weight = 0.0;
     if (ruleIndex >= 0) w.hits[ruleIndex]++;
     // The error text belongs to the package, which the next file of the
     // walker clears: the line takes its copy here.

@@ -298,6 +298,36 @@ TEST_F(FileActions, ReasonTexts) {
     EXPECT_EQ(fcntlErrReasonMsg(buf, 4, "gold", 99, 0, 0), 4);
 }
 
+// The change text of the MIGRATED lines, the executors' display lines
+// and the failure messages.
+TEST_F(FileActions, ChangeTexts) {
+    struct Case {
+        const char* pool;
+        int data, meta;
+        const char* text;
+    } cases[] = {
+        {"gold", 2, -1, " TO POOL gold REPLICATE(2)"},
+        {"gold", -1, 2, " TO POOL gold REPLICATE(,2)"},
+        {"%s", 5, 6, " TO POOL %s REPLICATE(1,2)"},
+        {"", 6, -3, " REPLICATE(2)"},
+        {"gold", -2, -3, " TO POOL gold"},
+        {"", -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        char buf[kChangeTextMax];
+        int n = formatChange(buf, sizeof buf, c.pool, c.data, c.meta);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.text);
+        EXPECT_STREQ(buf, c.text);
+    }
+    char small[8];
+    EXPECT_EQ(formatChange(small, sizeof small, "gold", 2, 2), 7);
+    EXPECT_STREQ(small, " TO POO");
+    std::string longest(kFcntlMaxPoolName, 'p');
+    char buf[kChangeTextMax];
+    EXPECT_EQ(formatChange(buf, sizeof buf, longest.c_str(), 6, 6),
+              static_cast<int>(strlen(" TO POOL ") + longest.size() + strlen(" REPLICATE(2,2)")));
+}
+
 TEST_F(FileActions, SkippedCallsStillNeedTheFile) {
     prShared.debugFlags = DEBUG_SKIP_FCNTL;
     prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
