@@ -172,6 +172,15 @@ TEST_F(GrammarEngine, EachRunSeesItsOwnInstant) {
         {"WHERE A = 1 AND (DAYS(CURRENT_DATE) - DAYS(D) < 2 OR S LIKE 'x%')", sqlTruthTrue,
          sqlTruthFalse},
         {"WHERE A = 1 AND D < DATE '2024-03-01'", sqlTruthTrue, sqlTruthTrue},
+        // A time of day made a timestamp lies on the evaluation date.
+        {"WHERE DATE(TIMESTAMP(TIME('00:00'))) = D", sqlTruthTrue, sqlTruthFalse},
+        {"WHERE CAST(TIME('10:30') AS TIMESTAMP) = TIMESTAMP(D, '10:30')", sqlTruthTrue,
+         sqlTruthFalse},
+        {"WHERE TIMESTAMP(CAST('23:59' AS TIME)) < TIMESTAMP('2024-03-01 00:00')", sqlTruthTrue,
+         sqlTruthFalse},
+        {"WHERE DAYS(TIMESTAMP(TIME('12:00'))) - DAYS(D) = 0", sqlTruthTrue, sqlTruthFalse},
+        {"WHERE TIMESTAMP(TIME('12:00')) = CURRENT_TIMESTAMP AND A = 1", sqlTruthTrue,
+         sqlTruthTrue},
     };
     const testRow row = {"1", N, "abc", N, N, N, "2024-02-29"};
     for (const Row& r : rows) {
