@@ -98,7 +98,7 @@ int32_t readLargeIntText(const char* text, int32_t length, int64_t* out) {
         *out = 0;
         return 0;
     }
-    // 20 digits already pass 2^63.
+    // More than 20 digits lie far past 2^63; 20 are added up in 128 bits.
     if (whole > 20) return -1;
     unsigned __int128 m = 0;
     for (int i = 0; i < whole; ++i) m = m * 10 + (i < count ? digits[i] - '0' : 0);
