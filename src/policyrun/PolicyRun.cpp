@@ -14,6 +14,7 @@
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/MigPolicyMTDR.h"
+#include "policyrun/OutOfMemory.h"
 #include "policyrun/PDRWriter.h"
 #include "policyrun/PDRWriterXHelper.h"
 #include "policyrun/PrintText.h"
@@ -165,6 +166,7 @@ int PolicyRun::createMainVisitor() {
 }
 
 void PolicyRun::onePassWalk() {
+    setRunPhase(RunPhase::Walk);
     phaseBegins(nullptr, "dirInodeWalk(onepass) begins");
     // The walk over the main visitor evaluates (or lists) every entry as it
     // meets it; its result is kept.
@@ -189,6 +191,7 @@ int PolicyRun::twoPassWalk() {
     registerCleanable(collector_);
     int rc = collector_->init();
     if (rc != 0) return rc;
+    setRunPhase(RunPhase::Walk);
     phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
     rc = dirInodeWalk(collector_);
     int finished = collector_->finish();
@@ -204,6 +207,7 @@ int PolicyRun::twoPassWalk() {
 }
 
 int PolicyRun::inodeSort() {
+    setRunPhase(RunPhase::InodeSort);
     phaseBegins("inode sort", "inode sort begins");
     if (collector_ == nullptr) return 0;
     // The inode list is sorted in place (the name stash in memory).
@@ -218,6 +222,7 @@ int PolicyRun::inodeSort() {
 }
 
 void PolicyRun::inodeScan() {
+    setRunPhase(RunPhase::InodeScan);
     // The run's name reader over the sorted list; it stays for the
     // executors and the display writer, which build full paths through it.
     if (collector_ != nullptr) {
@@ -242,6 +247,7 @@ void PolicyRun::inodeScan() {
 }
 
 int PolicyRun::weightedListSort() {
+    setRunPhase(RunPhase::WeightedSort);
     phaseBegins("pdrList sort", "pdrList sort begins");
     // The weighted list is sorted by descending weight, equal weights by
     // ascending inode.
@@ -260,6 +266,7 @@ int PolicyRun::weightedListSort() {
 }
 
 void PolicyRun::decisionScan() {
+    setRunPhase(RunPhase::DecisionScan);
     // The chosen-list writer (the display writer with -I test) and the
     // weighted-list reader.
     if (!s_.execute)
@@ -308,6 +315,7 @@ void PolicyRun::decisionScan() {
 }
 
 void PolicyRun::execute() {
+    setRunPhase(RunPhase::Execute);
     if (inMemory())
         chosenReader_ = new PDRReaderVM(&chosenList_);
     else
@@ -368,6 +376,7 @@ void PolicyRun::execute() {
 }
 
 void PolicyRun::finish() {
+    setRunPhase(RunPhase::Reports);
     if (prDebug(DEBUG_TIMING)) {
         timeTrace("exit", phaseSample);
         timeTrace("total", startSample);
@@ -375,6 +384,7 @@ void PolicyRun::finish() {
 }
 
 int PolicyRun::runHelper() {
+    setRunPhase(RunPhase::Execute);
     timingLine("Client execution begins");
     XService service(s_.port, s_.restripe, fcString(), std::string());
     result_ = service.client(s_.masterHost.c_str(), s_.port, s_.execute);
