@@ -360,10 +360,10 @@ int32_t sqlQueryRep::preparePlan() {
         return -1;
     }
     if (root_->planClass() > 1) setCode(sqlCodePlanClass);
-    if (root_->kind() == sqlIterSelect) {
-        auto* select = static_cast<sqlSelectIterator*>(root_);
-        if (select->oneRowScan() != nullptr) oneRow_ = select;
-    }
+    // (A plan step may give operators of its own: the class decides.)
+    if (auto* select = dynamic_cast<sqlSelectIterator*>(root_);
+        select != nullptr && select->oneRowScan() != nullptr)
+        oneRow_ = select;
     return 0;
 }
 

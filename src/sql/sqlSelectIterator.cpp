@@ -37,7 +37,7 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     if (childRc != 0) return -1;
     // Only column references read a scan's columns here: they may be
     // filled when first read.
-    if (child_->kind() == sqlIterBaseTable) static_cast<sqlBaseTableIterator*>(child_)->allowOnDemand();
+    if (auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_)) scan->allowOnDemand();
 
     planClass_ = child_->planClass();
     if (expandStar(child_->columnDescs(), child_->columnCount(), &items_, &itemCount_) != 0)
@@ -185,8 +185,8 @@ int32_t sqlSelectIterator::takeRow() {
 }
 
 sqlBaseTableIterator* sqlSelectIterator::oneRowScan() const {
-    if (child_->kind() != sqlIterBaseTable) return nullptr;
-    auto* scan = static_cast<sqlBaseTableIterator*>(child_);
+    auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_);
+    if (scan == nullptr) return nullptr;
     if (scan->boundsPresent() || scan->table() == nullptr || !scan->table()->isOneRow())
         return nullptr;
     return scan;
