@@ -101,10 +101,10 @@ void pcFileIterator::fill(int32_t column, sqlValue* v) const {
             v->setCharInPlace(r.name(), static_cast<int32_t>(strlen(r.name())));
             break;
         case pcColUserId:
-            v->setInteger(r.userId());
+            v->setLargeInt(r.userId());
             break;
         case pcColGroupId:
-            v->setInteger(r.groupId());
+            v->setLargeInt(r.groupId());
             break;
         case pcColCreationTime:
             setTime(v, r.creationTime());

@@ -28,6 +28,6 @@ class pcPolicyMig : public pcRulesPkg {
                                  const char* path, const char* fileset, const char* pool,
                                  std::time_t creationTime, std::time_t modificationTime,
                                  std::time_t accessTime, int64_t size, int64_t kbAllocated,
-                                 int32_t userId, int32_t groupId, sqlValue** weight,
+                                 uint32_t userId, uint32_t groupId, sqlValue** weight,
                                  int32_t occupancy);
 };
