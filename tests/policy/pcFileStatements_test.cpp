@@ -91,8 +91,8 @@ class FileStatements : public ::testing::Test {
     std::string outcome(int32_t rc) {
         const sqlStatusArea& s = pkg.status();
         std::string out = std::to_string(rc) + " " + std::to_string(s.code()) + " " +
-                          std::to_string(s.errorOffset()) + "," +
-                          std::to_string(s.errorLength()) + " '" + s.token1() + "'";
+                          std::to_string(s.errorOffset()) + "," + std::to_string(s.errorLength()) +
+                          " '" + s.token1() + "'";
         for (int32_t i = 0; i < q_->columnCount(); ++i)
             if (rc == 0) out += " " + valueText(q_->columnValue(i));
         return out;

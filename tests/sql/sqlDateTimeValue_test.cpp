@@ -643,9 +643,8 @@ namespace {
 // the value keeps what it held.
 TEST(SqlDateTimeValue, TimestampsKeptInSeconds) {
     valueOwner owner;
-    const int64_t times[] = {0,           -1,          86399,      86400,       -86400,
-                             -86401,      951782400,   1700000000, 4102444799,  -62135596800,
-                             253402300799};
+    const int64_t times[] = {0,         -1,         86399,      86400,        -86400,      -86401,
+                             951782400, 1700000000, 4102444799, -62135596800, 253402300799};
     for (int64_t t : times) {
         sqlValueBase* kept = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
         sqlValueBase* made = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
