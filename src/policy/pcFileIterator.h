@@ -34,7 +34,8 @@ class pcFileIterator final : public sqlBaseTable {
     // -411 when not open; the bounds are not read.
     int32_t rewind(sqlValue** lowerValues, int32_t lowerCount, int32_t lowerInclusive) override;
     // -411 when not open; 100 once the row was fetched since the last open
-    // or rewind, or without a record; else 0 with the row.
+    // or rewind, or without a record; else 0 with the row (a null row fills
+    // nothing: the statement then reads each column through fetchColumn).
     int32_t fetch(sqlValue** row) override;
     int32_t close() override;
     // Every column can be read on its own, from the record as it stands.
