@@ -27,6 +27,11 @@ class pcEmptyTable : public sqlBaseTable {
     // 100 when not open; else 0 for the first fetch and 100 after it.
     int32_t fetch(sqlValue** row) override;
     int32_t close() override;
+    int32_t isOneRow() override { return 1; }
+    int32_t reopenFetch(sqlValue** row) override {
+        open();
+        return fetch(row);
+    }
 
   private:
     int32_t open_ = 0;

@@ -10,14 +10,16 @@
 
 namespace {
 
+// Texts and times are read in place: the record's texts stay valid while
+// the file is evaluated, and a time stays in seconds until its date is read.
 void setText(sqlValue* value, const char* text) {
     if (text == nullptr)
         value->setNull();
     else
-        value->setChar(text, static_cast<int32_t>(strlen(text)));
+        value->setCharInPlace(text, static_cast<int32_t>(strlen(text)));
 }
 
-void setTime(sqlValue* value, std::time_t t) { value->setTimestamp(fcTimestamp(t)); }
+void setTime(sqlValue* value, std::time_t t) { value->setEpochSeconds(static_cast<int64_t>(t)); }
 
 }  // namespace
 
@@ -72,21 +74,65 @@ int32_t pcFileIterator::fetch(sqlValue** row) {
     if (!open_) return sqlCodeTableAccess;
     if (fetched_ || record_ == nullptr) return sqlCodeNoData;
     fetched_ = 1;
-    const pcFileAttr& r = *record_;
-    if (sqlValue* v = row[pcColName]) v->setChar(r.name(), static_cast<int32_t>(strlen(r.name())));
-    if (sqlValue* v = row[pcColUserId]) v->setLargeInt(r.userId());
-    if (sqlValue* v = row[pcColGroupId]) v->setLargeInt(r.groupId());
-    if (sqlValue* v = row[pcColCreationTime]) setTime(v, r.creationTime());
-    if (sqlValue* v = row[pcColFilesetName]) setText(v, r.fileset());
-    if (columnCount_ <= pcColModificationTime) return 0;
-
-    if (sqlValue* v = row[pcColModificationTime]) setTime(v, r.modificationTime());
-    if (sqlValue* v = row[pcColAccessTime]) setTime(v, r.accessTime());
-    if (sqlValue* v = row[pcColFileSize]) v->setLargeInt(r.size());
-    if (sqlValue* v = row[pcColPoolName]) setText(v, r.pool());
-    if (sqlValue* v = row[pcColPathName]) setText(v, r.path());
-    if (sqlValue* v = row[pcColKbAllocated]) v->setLargeInt(r.kbAllocated());
+    // No row: the statement reads the columns on demand.
+    if (row == nullptr) return 0;
+    for (int32_t c = 0; c < columnCount_; ++c)
+        if (sqlValue* v = row[c]) fill(c, v);
     return 0;
+}
+
+int32_t pcFileIterator::fetchColumn(int32_t column, sqlValue* value) {
+    if (!open_ || !fetched_ || record_ == nullptr || column < 0 || column >= columnCount_)
+        return sqlCodeTableAccess;
+    fill(column, value);
+    return 0;
+}
+
+int32_t pcFileIterator::reopenFetch(sqlValue** row) {
+    open_ = 1;
+    fetched_ = 0;
+    return fetch(row);
+}
+
+void pcFileIterator::fill(int32_t column, sqlValue* v) const {
+    const pcFileAttr& r = *record_;
+    switch (column) {
+        case pcColName:
+            v->setCharInPlace(r.name(), static_cast<int32_t>(strlen(r.name())));
+            break;
+        case pcColUserId:
+            v->setLargeInt(r.userId());
+            break;
+        case pcColGroupId:
+            v->setLargeInt(r.groupId());
+            break;
+        case pcColCreationTime:
+            setTime(v, r.creationTime());
+            break;
+        case pcColFilesetName:
+            setText(v, r.fileset());
+            break;
+        case pcColModificationTime:
+            setTime(v, r.modificationTime());
+            break;
+        case pcColAccessTime:
+            setTime(v, r.accessTime());
+            break;
+        case pcColFileSize:
+            v->setLargeInt(r.size());
+            break;
+        case pcColPoolName:
+            setText(v, r.pool());
+            break;
+        case pcColPathName:
+            setText(v, r.path());
+            break;
+        case pcColKbAllocated:
+            v->setLargeInt(r.kbAllocated());
+            break;
+        default:
+            break;
+    }
 }
 
 int32_t pcFileIterator::close() {

@@ -1,7 +1,8 @@
 // pcFileIterator: a file table (FILE_PLACEMENT or FILE_ALL) as a one-row
 // base table. Every open yields exactly one row: the attribute record as it
 // stands when the row is fetched. Only the columns the statement uses are
-// filled, through the values' own buffers, so a fetch allocates nothing.
+// filled, or each one when the statement first reads it; texts are read in
+// place and times kept in seconds, so a fetch copies and allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 class pcFileAttr;
 struct pcTableDesc;
 
-class pcFileIterator : public sqlBaseTable {
+class pcFileIterator final : public sqlBaseTable {
   public:
     // Neither the record nor the descriptor is owned; both outlive the
     // table.
@@ -33,11 +34,21 @@ class pcFileIterator : public sqlBaseTable {
     // -411 when not open; the bounds are not read.
     int32_t rewind(sqlValue** lowerValues, int32_t lowerCount, int32_t lowerInclusive) override;
     // -411 when not open; 100 once the row was fetched since the last open
-    // or rewind, or without a record; else 0 with the row.
+    // or rewind, or without a record; else 0 with the row (a null row fills
+    // nothing: the statement then reads each column through fetchColumn).
     int32_t fetch(sqlValue** row) override;
     int32_t close() override;
+    // Every column can be read on its own, from the record as it stands.
+    int32_t fillsOnDemand() override { return 1; }
+    int32_t isOneRow() override { return 1; }
+    // -411 without a fetched row.
+    int32_t fetchColumn(int32_t column, sqlValue* value) override;
+    int32_t reopenFetch(sqlValue** row) override;
 
   private:
+    // Column of the record into v.
+    void fill(int32_t column, sqlValue* v) const;
+
     int32_t columnCount_;
     int32_t open_ = 0;
     int32_t fetched_ = 0;

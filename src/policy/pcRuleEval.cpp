@@ -65,8 +65,7 @@ void pcRulesPkg::setEvaluationTime(std::time_t t) {
 }
 
 int32_t pcRulesPkg::runStatement(sqlQuery* statement) {
-    if (statement->open(evaluationDate_, evaluationClock_, 0, "") == 0 && statement->fetch() == 0)
-        return 0;
+    if (statement->openFetch(evaluationDate_, evaluationClock_, 0, "") == 0) return 0;
     int32_t code = status_.code();
     // A statement that stopped without leaving a code found no row.
     return code == 0 ? sqlCodeNoData : code;

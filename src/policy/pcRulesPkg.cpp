@@ -150,6 +150,7 @@ const char* pcRulesPkg::infoText() { return infoText_.isEmpty() ? nullptr : info
 void pcRulesPkg::appendErrorText(const char* text) { errorText_.append(text); }
 
 void pcRulesPkg::clearTexts() {
-    errorText_ = "";
-    infoText_ = "";
+    // Called before every file: most files leave both empty.
+    if (!errorText_.isEmpty()) errorText_ = "";
+    if (!infoText_.isEmpty()) infoText_ = "";
 }

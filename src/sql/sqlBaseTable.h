@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "sql/sqlCode.h"
 #include "sql/sqlSortKey.h"
 
 class sqlValue;
@@ -51,4 +52,24 @@ class sqlBaseTable {
     virtual int32_t fetch(sqlValue** row) = 0;
     // 0.
     virtual int32_t close() = 0;
+
+    // Columns filled on demand: a table that answers nonzero here gives the
+    // columns of its current row one at a time through fetchColumn, and a
+    // fetch (or reopenFetch) with a null row only moves to the next row.
+    virtual int32_t fillsOnDemand() { return 0; }
+    // Nonzero when every open yields at most one row: a fetch after the
+    // first gives 100.
+    virtual int32_t isOneRow() { return 0; }
+    // Column (0..count-1) of the row the last successful fetch delivered,
+    // into value: 0, or a negative SQL code.
+    virtual int32_t fetchColumn(int32_t, sqlValue*) { return sqlCodeTableAccess; }
+    // A whole run of a scan in one call: close when open, open, rewind to
+    // the start and fetch the first row. The result is the first of these
+    // that fails, else fetch's.
+    virtual int32_t reopenFetch(sqlValue** row) {
+        if (isOpen()) close();
+        int32_t rc = open();
+        if (rc == 0) rc = rewind(nullptr, 0, 0);
+        return rc != 0 ? rc : fetch(row);
+    }
 };

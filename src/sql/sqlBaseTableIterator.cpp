@@ -28,6 +28,7 @@ sqlBaseTableIterator::sqlBaseTableIterator(sqlQueryRep* statement, int32_t token
 sqlBaseTableIterator::~sqlBaseTableIterator() {
     delete baseTable_;
     delete[] fetchSlots_;
+    delete[] filled_;
     delete[] keyDirections_;
     delete[] lowerValues_;
     delete[] lower_;
@@ -117,10 +118,31 @@ void sqlBaseTableIterator::markColumnUsed(int32_t column) {
     if (column < 0 || column >= columnCount_ || fetchSlots_ == nullptr) return;
     sqlValue* value = columnValues()[column];
     // The table fills the column from now on: its array is made here, not
-    // at the first row.
-    if (sqlValueBase::isCharacter(*static_cast<sqlValueBase*>(value)))
+    // at the first row. A column filled on demand reads the table's bytes
+    // in place and needs none.
+    if (!onDemand_ && sqlValueBase::isCharacter(*static_cast<sqlValueBase*>(value)))
         static_cast<sqlCharValue*>(value)->reserve();
     fetchSlots_[column] = value;
+}
+
+void sqlBaseTableIterator::allowOnDemand() {
+    if (onDemand_ || baseTable_ == nullptr || !baseTable_->fillsOnDemand()) return;
+    const size_t n = static_cast<size_t>(columnCount_ > 0 ? columnCount_ : 1);
+    filled_ = new (kTraceFile, __LINE__, 0) uint32_t[n];
+    for (size_t i = 0; i < n; ++i) filled_[i] = 0;
+    rowGeneration_ = 0;
+    onDemand_ = 1;
+}
+
+int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
+    filled_[column] = rowGeneration_;
+    const int32_t rc = baseTable_->fetchColumn(column, columnValues()[column]);
+    return rc != 0 ? fail(rc) : 0;
+}
+
+void sqlBaseTableIterator::newGenerations() {
+    for (int32_t i = 0; i < columnCount_; ++i) filled_[i] = 0;
+    rowGeneration_ = 1;
 }
 
 int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
@@ -296,8 +318,23 @@ int32_t sqlBaseTableIterator::rewind() {
 }
 
 int32_t sqlBaseTableIterator::fetchRow() {
-    const int32_t rc = baseTable_->fetch(fetchSlots_);
-    if (rc == 0) return 0;
+    const int32_t rc = baseTable_->fetch(onDemand_ ? nullptr : fetchSlots_);
+    if (rc == 0) {
+        if (onDemand_) nextRow();
+        return 0;
+    }
+    if (rc == sqlCodeNoData) return 1;
+    return fail(rc);
+}
+
+int32_t sqlBaseTableIterator::reopenFetch() {
+    if (empty_) return 1;
+    stopped_ = 0;
+    const int32_t rc = baseTable_->reopenFetch(onDemand_ ? nullptr : fetchSlots_);
+    if (rc == 0) {
+        if (onDemand_) nextRow();
+        return 0;
+    }
     if (rc == sqlCodeNoData) return 1;
     return fail(rc);
 }
@@ -311,6 +348,12 @@ int32_t sqlBaseTableIterator::fetch() {
         if (statement_->isCancelled()) {
             statement_->setCode(sqlCodeCancelled);
             return -1;
+        }
+        if (onDemand_) {
+            for (int32_t i = 0; i < keyCount_; ++i)
+                if ((upper_[i].bound != nullptr || lower_[i].bound != nullptr) &&
+                    pull(sortKeys()[i].column) != 0)
+                    return -1;
         }
         bool equalSoFar = true;
         bool taken = true;

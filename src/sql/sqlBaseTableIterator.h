@@ -6,6 +6,11 @@
 // Every bound is tested again on every row, so a table may ignore the start
 // position it is given; a table that delivers its rows in index order lets
 // the scan stop at the first row past the upper bounds.
+//
+// Under a select, over a table that fills its columns on demand, a fetch
+// only moves to the next row: each column is filled when an expression
+// first reads it in that row (pull), so a column no condition reaches costs
+// nothing.
 #pragma once
 
 #include "foundation/fcString.h"
@@ -29,6 +34,19 @@ class sqlBaseTableIterator : public sqlIterator {
 
     // The table fills column from now on (nothing outside 0..count-1).
     void markColumnUsed(int32_t column);
+    // Called by a parent that reads the columns only through column
+    // references, before any is bound: the columns are then filled on
+    // demand when the table can do so.
+    void allowOnDemand();
+    int32_t isOnDemand() const { return onDemand_; }
+    // Fills column of the current row unless this row has it already. 0, or
+    // -1 with the table's code.
+    int32_t pull(int32_t column) {
+        return filled_[column] == rowGeneration_ ? 0 : pullColumn(column);
+    }
+    // open, rewind and fetch of a scan without key bounds in one step, as
+    // fetch answers.
+    int32_t reopenFetch();
     // A bound from a comparison (sqlCompareOp, never <>) with a constant
     // that is not NULL. *pushed = 1 when the bounds now decide the
     // comparison: its bound was set (or emptied the scan). Nothing is set,
@@ -70,6 +88,12 @@ class sqlBaseTableIterator : public sqlIterator {
     // Status of the table or database failure rc (a negative SQL code).
     int32_t fail(int32_t rc);
     int32_t fetchRow();
+    int32_t pullColumn(int32_t column);
+    // A row was fetched: no column of it is filled yet.
+    void nextRow() {
+        if (++rowGeneration_ == 0) newGenerations();
+    }
+    void newGenerations();
     void setBound(Bound& b, int32_t key, const sqlValueBase* value, int32_t inclusive);
 
     fcString schema_;
@@ -77,6 +101,9 @@ class sqlBaseTableIterator : public sqlIterator {
     fcString correlation_;
     sqlBaseTable* baseTable_ = nullptr;
     sqlValue** fetchSlots_ = nullptr;
+    int32_t onDemand_ = 0;
+    uint32_t* filled_ = nullptr;  // per column, the row generation it holds
+    uint32_t rowGeneration_ = 0;
     int32_t empty_ = 0;
     int32_t boundsPresent_ = 0;
     int32_t stopped_ = 0;

@@ -54,7 +54,8 @@ sqlCharValue::sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind, 
     : sqlValueBase(owner, sqlClassChar, sqlFamilyCharacter),
       maxLength_(maxLength > 0 ? maxLength : 0),
       kind_(kind == kChar ? kChar : kVarchar),
-      data_(inline_) {
+      data_(inline_),
+      own_(inline_) {
     // A NULL CHAR holds blanks, so only a VARCHAR can wait for its array.
     if (maxLength_ > kInlineSize) {
         if (deferred && kind_ == kVarchar)
@@ -66,13 +67,24 @@ sqlCharValue::sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind, 
 }
 
 void sqlCharValue::reserve() {
-    if (data_ != inline_ || maxLength_ <= kInlineSize) return;
-    data_ = new ("sql/sqlCharValue.cpp", __LINE__, 0) char[static_cast<size_t>(maxLength_)];
+    const int32_t borrowing = data_ != own_;
+    if (own_ != inline_ || maxLength_ <= kInlineSize) return;
+    own_ = new ("sql/sqlCharValue.cpp", __LINE__, 0) char[static_cast<size_t>(maxLength_)];
+    if (!borrowing) data_ = own_;
     deferred_ = 0;
 }
 
 sqlCharValue::~sqlCharValue() {
-    if (data_ != inline_) delete[] data_;
+    if (own_ != inline_) delete[] own_;
+}
+
+int32_t sqlCharValue::borrow(const char* bytes, int32_t length) {
+    if (kind_ == kChar || bytes == nullptr || length <= 0) return fit(bytes, length);
+    const int32_t n = length < maxLength_ ? length : maxLength_;
+    data_ = const_cast<char*>(bytes);
+    length_ = n;
+    clearNull();
+    return anyNonBlank(bytes + n, length - n) ? 1 : 0;
 }
 
 fcOutStream& sqlCharValue::appendTypeName(fcOutStream& os) const {
@@ -94,6 +106,7 @@ int32_t sqlCharValue::fit(const char* text, int32_t length) {
     if (text == nullptr || length < 0) length = 0;
     const int32_t n = length < maxLength_ ? length : maxLength_;
     const int32_t truncated = anyNonBlank(text + n, length - n) ? 1 : 0;
+    ownBytes();
     if (n > 0 && deferred_) reserve();
     if (n > 0) std::memmove(data_, text, static_cast<size_t>(n));
     finish(n);
@@ -129,6 +142,7 @@ int32_t sqlCharValue::isAssignableFrom(const sqlValueBase&) const { return 1; }
 
 int32_t sqlCharValue::assignFrom(const sqlValueBase& other) {
     if (isCharacter(other)) return fit(other.charData(), other.charLength());
+    ownBytes();
     if (deferred_) reserve();
     ExactSink sink(data_, maxLength_);
     other.appendText(sink);
@@ -161,6 +175,7 @@ int32_t sqlCharValue::compare(const sqlValueBase& other) const {
 int32_t sqlCharValue::concatenate(const char* a, int32_t lengthA, const char* b, int32_t lengthB) {
     if (a == nullptr || lengthA < 0) lengthA = 0;
     if (b == nullptr || lengthB < 0) lengthB = 0;
+    ownBytes();
     if (deferred_) reserve();
     if (lengthA > maxLength_) {
         std::memmove(data_, a, static_cast<size_t>(maxLength_));
@@ -197,6 +212,7 @@ int32_t sqlCharValue::setFromHex(const char* digits, int32_t length) {
         if (!isHexDigit(digits[i])) return -1;
     const int32_t bytes = (length + 1) / 2;
     const int32_t n = bytes < maxLength_ ? bytes : maxLength_;
+    ownBytes();
     if (deferred_) reserve();
     // Byte i comes from digits 2i and 2i + 1, never behind what is written,
     // so the digits may be this value's own bytes.

@@ -3,7 +3,10 @@
 // A value of at most 32 bytes keeps them inline; a longer one allocates its
 // array once, when it is made, except a VARCHAR made deferred (the columns
 // of a scanned table, most of which a statement never reads), which makes
-// it when reserved or first written.
+// it when reserved or first written. A VARCHAR may also borrow bytes it
+// does not own (a scanned table's column read in place): the borrowed
+// bytes must stay valid while the value is read, and any write makes the
+// value take its own array back first.
 #pragma once
 
 #include "sql/sqlValue.h"
@@ -27,6 +30,9 @@ class sqlCharValue : public sqlValueBase {
     // Both fit the text: 1 when a byte other than a blank is cut.
     int32_t setFromText(const char* text, int32_t length) override;
     int32_t setChar(const char* bytes, int32_t length) override;
+    int32_t setCharInPlace(const char* bytes, int32_t length) override {
+        return borrow(bytes, length);
+    }
     void appendText(fcOutStream& os) const override;
     void appendHex(fcOutStream& os) const override;
     const char* charData() const override { return data_; }
@@ -50,16 +56,24 @@ class sqlCharValue : public sqlValueBase {
     int32_t maxLength() const { return maxLength_; }
     // Makes the array of a deferred value, so that writes allocate nothing.
     void reserve();
+    // Reads length bytes in place, cut to the maximum length as setChar
+    // cuts them (a CHAR copies them: it needs its padding). The result is
+    // setChar's.
+    int32_t borrow(const char* bytes, int32_t length);
+    int32_t isBorrowing() const { return data_ != own_; }
 
   private:
     // The fitting rule behind every setter.
     int32_t fit(const char* text, int32_t length);
+    // Back to the value's own array before a write.
+    void ownBytes() { data_ = own_; }
     // CHAR pads from length to the maximum; VARCHAR takes length as its own.
     void finish(int32_t length);
 
     int32_t maxLength_;
     int32_t kind_;
-    char* data_;
+    char* data_;  // own_, or borrowed bytes
+    char* own_;   // inline_ or the array
     int32_t length_ = 0;
     int32_t deferred_ = 0;
     char inline_[kInlineSize];

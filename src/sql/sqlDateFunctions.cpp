@@ -12,6 +12,7 @@
 #include "sql/sqlDateTimeText.h"
 #include "sql/sqlOperand.h"
 #include "sql/sqlQueryRep.h"
+#include "sql/sqlTimestampValue.h"
 #include "sql/sqlValue.h"
 
 // ---- Special registers ----
@@ -127,6 +128,12 @@ int32_t sqlDateUtilFunction::evaluate() {
     if (sqlValueBase::isDate(*v)) {
         date = v->dateValue();
     } else if (sqlValueBase::isTimestamp(*v)) {
+        if (function_ == sqlDateUtilDays) {
+            // The day straight from a file time, without its calendar date.
+            result_->setInteger(static_cast<const sqlTimestampValue*>(v)->dayNumber());
+            keepForRun();
+            return 0;
+        }
         date = v->timestampValue().date();
     } else {
         const char* text = v->charData();

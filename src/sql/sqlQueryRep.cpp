@@ -360,6 +360,10 @@ int32_t sqlQueryRep::preparePlan() {
         return -1;
     }
     if (root_->planClass() > 1) setCode(sqlCodePlanClass);
+    // (A plan step may give operators of its own: the class decides.)
+    if (auto* select = dynamic_cast<sqlSelectIterator*>(root_);
+        select != nullptr && select->oneRowScan() != nullptr)
+        oneRow_ = select;
     return 0;
 }
 
@@ -437,13 +441,8 @@ sqlValue* sqlQueryRep::columnValue(int32_t i) {
 
 // ---- Running ----
 
-int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
-                          const char* user) {
-    if (root_ == nullptr) {
-        setCode(sqlCodeNoPlan);
-        return -1;
-    }
-    close();
+void sqlQueryRep::startRun(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                           const char* user) {
     status_->clear();
     cancelled_.store(0, std::memory_order_relaxed);
     if (timeZoneMinutes <= -780)
@@ -465,13 +464,44 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
     timeZoneMinutes_ = timeZoneMinutes;
     // Runs of one caller pass the same name: it is copied only when it
     // changes.
-    if (std::strcmp(userName_.text(), user) != 0) userName_ = user;
+    if (user[0] == '\0' ? !userName_.isEmpty() : std::strcmp(userName_.text(), user) != 0)
+        userName_ = user;
+}
+
+int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                          const char* user) {
+    if (root_ == nullptr) {
+        setCode(sqlCodeNoPlan);
+        return -1;
+    }
+    close();
+    startRun(date, time, timeZoneMinutes, user);
     if (root_->open() != 0 || hasError()) {
         root_->close();
         return -1;
     }
     open_ = 1;
     return rewind();
+}
+
+int32_t sqlQueryRep::openFetch(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                               const char* user) {
+    if (oneRow_ == nullptr) return sqlQuery::openFetch(date, time, timeZoneMinutes, user);
+    // The run of the general steps, less what a one-row scan does not need:
+    // the child's close and open (the table's one step does both), a
+    // status that was just cleared, and a cancel flag just lowered.
+    if (open_) {
+        oneRow_->endRun();
+        if (!userName_.isEmpty()) userName_ = "";
+        open_ = 0;
+    }
+    startRun(date, time, timeZoneMinutes, user);
+    open_ = 1;
+    const int32_t rc = oneRow_->runOneRow();
+    if (rc == 0) return hasError() ? -1 : 0;
+    if (rc < 0) return -1;
+    setCode(sqlCodeNoData);
+    return -1;
 }
 
 int32_t sqlQueryRep::rewind() {
@@ -522,6 +552,7 @@ void sqlQueryRep::reset() {
     dateTimeStyle_ = 0;
     optimisationLevel_ = 2;
     root_ = nullptr;
+    oneRow_ = nullptr;
     searchCondition_ = nullptr;
     // Values, then nodes, then iterators. Each destructor gives back its own
     // slot; the slot is emptied here too in case it did not.

@@ -32,6 +32,7 @@ class sqlValue;
 class sqlFunction;
 class sqlIterator;
 class sqlLex;
+class sqlSelectIterator;
 
 class sqlQuery : public DoublyLinked {
   public:
@@ -53,6 +54,13 @@ class sqlQuery : public DoublyLinked {
     virtual int32_t fetch() = 0;
     virtual void close() = 0;
     virtual void reset() = 0;
+    // open and a first fetch in one call: 0 with a row, else -1 (the code,
+    // 100 for no row, in the status area).
+    virtual int32_t openFetch(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                              const char* user) {
+        if (open(date, time, timeZoneMinutes, user) != 0) return -1;
+        return fetch();
+    }
 };
 
 class sqlQueryRep : public sqlQuery {
@@ -83,6 +91,10 @@ class sqlQueryRep : public sqlQuery {
     int32_t fetch() override;
     void close() override;
     void reset() override;
+    // A plan of one select over a one-row table runs without the general
+    // iterator steps: the same row, results and codes.
+    int32_t openFetch(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                      const char* user) override;
 
     // Registries. Each object is put in the first free slot; the index is
     // what it gives back to unregister.
@@ -165,6 +177,7 @@ class sqlQueryRep : public sqlQuery {
     int32_t dateTimeStyle_ = 0;
     sqlLex* lexer_ = nullptr;
     sqlIterator* root_ = nullptr;
+    sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
     sqlFunction* searchCondition_ = nullptr;
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
@@ -211,6 +224,10 @@ class sqlQueryRep : public sqlQuery {
     int32_t unexpectedTokenCode(int32_t token) const;
     // Prepares the plan with a new scope; warning 3 for a plan class above 1.
     int32_t preparePlan();
+    // open's steps after closing the previous run, before the plan opens:
+    // the status cleared, the evaluation instant and user taken.
+    void startRun(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                  const char* user);
     bool hasError() const;
     // Stores code at token (position and message tokens emptied); true when
     // stored.

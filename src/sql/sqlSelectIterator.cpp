@@ -1,6 +1,7 @@
 #include "sql/sqlSelectIterator.h"
 
 #include "foundation/traceNew.h"
+#include "sql/sqlBaseTable.h"
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlFunction.h"
@@ -34,6 +35,9 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     const int32_t childRc = child_->prepare(scope);
     scope->pop();
     if (childRc != 0) return -1;
+    // Only column references read a scan's columns here: they may be
+    // filled when first read.
+    if (auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_)) scan->allowOnDemand();
 
     planClass_ = child_->planClass();
     if (expandStar(child_->columnDescs(), child_->columnCount(), &items_, &itemCount_) != 0)
@@ -140,12 +144,16 @@ void sqlSelectIterator::deriveOrder() {
     uniqueRows_ = prefix == childKeys && child_->uniqueRows() ? 1 : 0;
 }
 
-int32_t sqlSelectIterator::open() {
+void sqlSelectIterator::startRun() {
     if (where_ != nullptr && whereKeepsState_ == sqlRunStateInstant &&
         whereInstant_ != statement_->instantGeneration()) {
         where_->reset();
         whereInstant_ = statement_->instantGeneration();
     }
+}
+
+int32_t sqlSelectIterator::open() {
+    startRun();
     return empty_ ? 0 : child_->open();
 }
 
@@ -153,31 +161,56 @@ int32_t sqlSelectIterator::rewind() { return empty_ ? 0 : child_->rewind(); }
 
 int32_t sqlSelectIterator::fetch() {
     if (empty_) return 1;
-    int32_t rc;
     for (;;) {
-        rc = child_->fetch();
-        if (rc != 0) break;
+        const int32_t rc = child_->fetch();
+        if (rc < 0) return -1;
+        if (rc > 0) return 1;
         if (statement_->isCancelled()) {
             statement_->setCode(sqlCodeCancelled);
             return -1;
         }
-        if (where_ == nullptr) break;
-        if (sqlFunction::evaluateOperand(where_) != 0) return -1;
-        if (where_->resultValue()->booleanValue() == sqlTruthTrue) break;
+        const int32_t taken = takeRow();
+        if (taken <= 0) return taken;
     }
-    if (rc < 0) return -1;
-    if (rc > 0) return 1;
+}
+
+int32_t sqlSelectIterator::takeRow() {
+    if (where_ != nullptr) {
+        if (sqlFunction::evaluateOperand(where_) != 0) return -1;
+        if (where_->resultValue()->booleanValue() != sqlTruthTrue) return 1;
+    }
     for (int32_t i = 0; i < itemCount_; ++i)
         if (sqlFunction::evaluateOperand(itemNodes_[i]) != 0) return -1;
     return 0;
 }
 
-int32_t sqlSelectIterator::close() {
-    int32_t rc = 0;
-    if (!empty_) rc = child_->close();
+sqlBaseTableIterator* sqlSelectIterator::oneRowScan() const {
+    auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_);
+    if (scan == nullptr) return nullptr;
+    if (scan->boundsPresent() || scan->table() == nullptr || !scan->table()->isOneRow())
+        return nullptr;
+    return scan;
+}
+
+int32_t sqlSelectIterator::runOneRow() {
+    startRun();
+    if (empty_) return 1;
+    const int32_t rc = static_cast<sqlBaseTableIterator*>(child_)->reopenFetch();
+    if (rc != 0) return rc < 0 ? -1 : 1;
+    // A row that fails the condition was the only one.
+    return takeRow();
+}
+
+void sqlSelectIterator::endRun() {
     if (where_ != nullptr && whereKeepsState_ == sqlRunStateOther) where_->reset();
     for (int32_t i = 0; i < itemCount_; ++i)
         if (itemNodes_ != nullptr) itemNodes_[i]->reset();
+}
+
+int32_t sqlSelectIterator::close() {
+    int32_t rc = 0;
+    if (!empty_) rc = child_->close();
+    endRun();
     return rc;
 }
 

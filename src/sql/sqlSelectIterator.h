@@ -6,6 +6,7 @@
 #include "sql/sqlFunction.h"
 #include "sql/sqlIterator.h"
 
+class sqlBaseTableIterator;
 class sqlFunction;
 struct sqlSelectItemCell;
 
@@ -23,6 +24,17 @@ class sqlSelectIterator : public sqlIterator {
     int32_t fetch() override;
     int32_t close() override;
 
+    // A select straight over a scan of a table that yields one row per
+    // open, without key bounds, can run in one step (runOneRow); else null.
+    sqlBaseTableIterator* oneRowScan() const;
+    // One run, as open, rewind and fetch give it: 0 for the row, 1 for none,
+    // -1 on error. The previous run must have been ended by endRun (or
+    // close), and the statement's cancel flag just cleared.
+    int32_t runOneRow();
+    // close without closing the child: what a run leaves in the nodes is
+    // reset; runOneRow opens the child again.
+    void endRun();
+
     sqlIterator* child() const { return child_; }
     // The WHERE node; none once the scan's key bounds consumed it.
     sqlFunction* where() const { return where_; }
@@ -31,6 +43,11 @@ class sqlSelectIterator : public sqlIterator {
 
   private:
     void deriveOrder();
+    // open's step for the condition's state of the evaluation instant.
+    void startRun();
+    // The row is there: 0 when it passes the condition (the items then
+    // computed), 1 when not, -1 on error.
+    int32_t takeRow();
 
     sqlIterator* child_;
     sqlFunction* where_;

@@ -12,7 +12,40 @@ sqlTimestampValue::sqlTimestampValue(sqlQueryRep* owner)
 
 fcOutStream& sqlTimestampValue::appendTypeName(fcOutStream& os) const { return os << "TIMESTAMP"; }
 
+namespace {
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kEpochDayNumber = 719163;  // 1970-01-01
+
+// The day number of a time_t, whatever its sign.
+int64_t epochDayNumber(int64_t seconds) {
+    int64_t days = seconds / kSecondsPerDay;
+    if (seconds % kSecondsPerDay < 0) --days;
+    return days + kEpochDayNumber;
+}
+}  // namespace
+
+void sqlTimestampValue::materialize() const {
+    ts_.set(static_cast<std::time_t>(epochSeconds_));
+    pending_ = 0;
+}
+
+int32_t sqlTimestampValue::setEpochSeconds(int64_t seconds) {
+    const int64_t day = epochDayNumber(seconds);
+    if (day < 1 || day > fcDate::kMaxDayNumber)
+        return setTimestamp(fcTimestamp(static_cast<std::time_t>(seconds)));
+    epochSeconds_ = seconds;
+    pending_ = 1;
+    clearNull();
+    return 0;
+}
+
+int32_t sqlTimestampValue::dayNumber() const {
+    if (pending_) return static_cast<int32_t>(epochDayNumber(epochSeconds_));
+    return ucDayOfEpoch(ts_.date());
+}
+
 void sqlTimestampValue::setNull() {
+    pending_ = 0;
     ts_.set(fcDate(1, 1, 1), fcTime(0, 0, 0, 0));
     markNull();
 }
@@ -26,18 +59,19 @@ int32_t sqlTimestampValue::setFromText(const char* text, int32_t length) {
 }
 
 void sqlTimestampValue::appendText(fcOutStream& os) const {
-    sqlFormatTimestamp(ts_, os, owner() != nullptr ? owner()->dateTimeStyle() : sqlStyleIso);
+    sqlFormatTimestamp(stamp(), os, owner() != nullptr ? owner()->dateTimeStyle() : sqlStyleIso);
 }
 
 void sqlTimestampValue::appendStyled(fcOutStream& os, int32_t style) const {
-    sqlFormatTimestamp(ts_, os, style);
+    sqlFormatTimestamp(stamp(), os, style);
 }
 
-void sqlTimestampValue::appendHex(fcOutStream& os) const { sqlTimestampHex(ts_, os); }
+void sqlTimestampValue::appendHex(fcOutStream& os) const { sqlTimestampHex(stamp(), os); }
 
 int32_t sqlTimestampValue::setTimestamp(const fcTimestamp& ts) {
     if (ts.isClamped()) return -1;
     ts_ = ts;
+    pending_ = 0;
     clearNull();
     return 0;
 }
@@ -55,7 +89,14 @@ int32_t sqlTimestampValue::isAssignableFrom(const sqlValueBase& other) const {
 }
 
 int32_t sqlTimestampValue::assignFrom(const sqlValueBase& other) {
-    if (isTimestamp(other)) return setTimestamp(other.timestampValue());
+    if (isTimestamp(other)) {
+        const auto& o = static_cast<const sqlTimestampValue&>(other);
+        if (!o.pending_) return setTimestamp(o.ts_);
+        epochSeconds_ = o.epochSeconds_;
+        pending_ = 1;
+        clearNull();
+        return 0;
+    }
     if (isDate(other)) return setTimestamp(fcTimestamp(other.dateValue(), fcTime(0, 0, 0, 0)));
     if (isTime(other)) {
         // A time of day on the statement's evaluation date.
@@ -68,7 +109,7 @@ int32_t sqlTimestampValue::assignFrom(const sqlValueBase& other) {
 
 int32_t sqlTimestampValue::compare(const sqlValueBase& other) const {
     if (!isTimestamp(other)) return -1;
-    return ts_.compare(other.timestampValue());
+    return stamp().compare(other.timestampValue());
 }
 
 int32_t sqlTimestampValue::arithmetic(int32_t operation, const sqlValueBase& left,
@@ -109,8 +150,8 @@ int32_t sqlTimestampValue::arithmetic(int32_t operation, const sqlValueBase& lef
 }
 
 fcDecInt sqlTimestampValue::extractField(int32_t field) const {
-    const fcDate& d = ts_.date();
-    const fcTime& t = ts_.time();
+    const fcDate& d = stamp().date();
+    const fcTime& t = stamp().time();
     switch (field) {
         case sqlFieldSecond:
             return fcDecInt(static_cast<long long>(t.second()) * 1000000 + t.microsecond());
@@ -132,16 +173,17 @@ fcDecInt sqlTimestampValue::extractField(int32_t field) const {
 int32_t sqlTimestampValue::difference(const sqlValueBase& other, sqlValueBase& result) const {
     if (!isTimestamp(other)) return -1;
     const fcTimestamp o = other.timestampValue();
+    const fcTimestamp& self = stamp();
     if (isYearMonthInterval(result)) {
-        const int32_t months = ts_.date().monthsBetween(o.date());
+        const int32_t months = self.date().monthsBetween(o.date());
         return result.setInterval(fcDecInt(months), sqlIntervalMonth, 0);
     }
     if (isDayTimeInterval(result)) {
         const long long seconds =
-            static_cast<long long>(ts_.date().dayNumber() - o.date().dayNumber()) * 86400 +
-            (ts_.time().secondOfDay() - o.time().secondOfDay());
+            static_cast<long long>(self.date().dayNumber() - o.date().dayNumber()) * 86400 +
+            (self.time().secondOfDay() - o.time().secondOfDay());
         const long long micros =
-            seconds * 1000000 + (ts_.time().microsecond() - o.time().microsecond());
+            seconds * 1000000 + (self.time().microsecond() - o.time().microsecond());
         return result.setInterval(fcDecInt(micros), sqlIntervalSecond, 6);
     }
     return -1;

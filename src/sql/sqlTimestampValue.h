@@ -20,7 +20,13 @@ class sqlTimestampValue : public sqlValueBase {
     void appendHex(fcOutStream& os) const override;
     // -1 when the date's or the time's clamp flag is set.
     int32_t setTimestamp(const fcTimestamp& ts) override;
-    fcTimestamp timestampValue() const override { return ts_; }
+    fcTimestamp timestampValue() const override { return stamp(); }
+    // A time_t (seconds since 1970, UTC) kept as it is: the date and time
+    // are worked out when first read, and DAYS reads the day straight from
+    // the seconds. -1, the value unchanged, beyond the calendar.
+    int32_t setEpochSeconds(int64_t seconds) override;
+    // The day number (DAYS: 1 for 0001-01-01) of the value, not NULL.
+    int32_t dayNumber() const;
 
     sqlValueBase* clone() const override;
     sqlValueBase* combineType(const sqlValueBase& other) const override;
@@ -37,5 +43,13 @@ class sqlTimestampValue : public sqlValueBase {
     void appendStyled(fcOutStream& os, int32_t style) const override;
 
   private:
-    fcTimestamp ts_;
+    const fcTimestamp& stamp() const {
+        if (pending_) materialize();
+        return ts_;
+    }
+    void materialize() const;
+
+    mutable fcTimestamp ts_;
+    int64_t epochSeconds_ = 0;
+    mutable int32_t pending_ = 0;  // ts_ is still to be made from epochSeconds_
 };

@@ -1,5 +1,8 @@
 #include "sql/sqlValue.h"
 
+#include <ctime>
+
+#include "foundation/fcTimestamp.h"
 #include "sql/sqlQueryRep.h"
 
 const char* const sqlTypeNames[sqlTypeCount] = {
@@ -52,6 +55,14 @@ int32_t sqlValueBase::scale() const { return 0; }
 int32_t sqlValueBase::setBoolean(int32_t) { return -1; }
 int32_t sqlValueBase::setSmallInt(int16_t) { return -1; }
 int32_t sqlValueBase::setInteger(int32_t) { return -1; }
+int32_t sqlValue::setCharInPlace(const char* bytes, int32_t length) {
+    return setChar(bytes, length);
+}
+
+int32_t sqlValue::setEpochSeconds(int64_t seconds) {
+    return setTimestamp(fcTimestamp(static_cast<std::time_t>(seconds)));
+}
+
 int32_t sqlValueBase::setLargeInt(int64_t) { return -1; }
 int32_t sqlValueBase::setDecimal(const fcDecInt&) { return -1; }
 int32_t sqlValueBase::setDouble(double) { return -1; }

@@ -180,6 +180,13 @@ class sqlValue {
     virtual int32_t setInterval(const fcDecInt& packed, int32_t qualifier,
                                 int32_t fractionalPrecision) = 0;
     virtual int32_t setEnum(int32_t ordinal) = 0;
+    // The setters of a table's columns read in place. setCharInPlace is
+    // setChar, except that a VARCHAR may keep reading the caller's bytes,
+    // which must then stay valid while the value is read; setEpochSeconds
+    // is setTimestamp of a time_t (seconds since 1970, UTC), which a
+    // TIMESTAMP may keep as it is until its date is read.
+    virtual int32_t setCharInPlace(const char* bytes, int32_t length);
+    virtual int32_t setEpochSeconds(int64_t seconds);
 
     // Numeric readings: 0 with *out set, -1 (out untouched) when the value
     // does not fit or has no numeric reading.

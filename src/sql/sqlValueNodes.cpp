@@ -59,11 +59,19 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
         statement_->setCodeWithText(sqlCodeNotGrouped, token_, columnName_.text());
         return -1;
     }
-    if (columnDesc_.scan != nullptr)
-        static_cast<sqlBaseTableIterator*>(columnDesc_.scan)
-            ->markColumnUsed(columnDesc_.tableColumn);
+    auto* scan = static_cast<sqlBaseTableIterator*>(columnDesc_.scan);
+    if (scan != nullptr) scan->markColumnUsed(columnDesc_.tableColumn);
     source_ = static_cast<sqlValueBase*>(source);
-    result_ = source_->clone();
+    if (scan != nullptr && scan->isOnDemand() && columnDesc_.tableColumn >= 0 &&
+        columnDesc_.tableColumn < scan->columnCount() &&
+        scan->columnValue(columnDesc_.tableColumn) == source) {
+        // The scan's own value, filled when first read in a row: read in
+        // place rather than copied.
+        pullScan_ = scan;
+        result_ = source_;
+    } else {
+        result_ = source_->clone();
+    }
     foundLevel_ = level;
     bindLevel_ = scope->depth();
     scope->lowerReferencedLevel(level);
@@ -71,6 +79,7 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
 }
 
 int32_t sqlColValFunction::evaluate() {
+    if (pullScan_ != nullptr) return pullScan_->pull(columnDesc_.tableColumn);
     if (source_->isNull())
         result_->setNull();
     else

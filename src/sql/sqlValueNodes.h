@@ -13,6 +13,8 @@
 
 class sqlValue;
 
+class sqlBaseTableIterator;
+
 class sqlColValFunction : public sqlFunction {
   public:
     // A reference by name; absent parts count as empty.
@@ -44,6 +46,9 @@ class sqlColValFunction : public sqlFunction {
     fcString table_;
     fcString columnName_;
     sqlValueBase* source_ = nullptr;
+    // The scan that fills the column on demand (then source_ is the
+    // result), or null.
+    sqlBaseTableIterator* pullScan_ = nullptr;
     int32_t foundLevel_ = -1;
     int32_t bindLevel_ = -1;
 };

@@ -16,6 +16,7 @@
 #include "policy/pcRulesPkg.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlQueryRep.h"
+#include "sql/sqlStatusArea.h"
 #include "treeBuilder.h"
 
 namespace {
@@ -69,9 +70,33 @@ class FileStatements : public ::testing::Test {
         return out;
     }
 
+    // Runs the statement in one step (openFetch), then fetches once more:
+    // the two codes, with the status area's position and first token.
+    std::string runInOneStep() {
+        const int32_t rc = q_->openFetch(fcDate(2024, 2, 29), fcTime(13, 14, 15, 0), 0, "");
+        const std::string first = outcome(rc);
+        return first + " / " + outcome(q_->fetch());
+    }
+    // The same through open and fetch.
+    std::string runInSteps() {
+        int32_t rc = q_->open(fcDate(2024, 2, 29), fcTime(13, 14, 15, 0), 0, "");
+        if (rc == 0) rc = q_->fetch();
+        const std::string first = outcome(rc);
+        return first + " / " + outcome(q_->fetch());
+    }
+
     pcRulesPkg pkg;
 
   private:
+    std::string outcome(int32_t rc) {
+        const sqlStatusArea& s = pkg.status();
+        std::string out = std::to_string(rc) + " " + std::to_string(s.code()) + " " +
+                          std::to_string(s.errorOffset()) + "," + std::to_string(s.errorLength()) +
+                          " '" + s.token1() + "'";
+        for (int32_t i = 0; i < q_->columnCount(); ++i)
+            if (rc == 0) out += " " + valueText(q_->columnValue(i));
+        return out;
+    }
     void renew() {
         sqlQueryRep::destroy(q_);
         q_ = sqlQueryRep::create(&pkg.database(), &pkg.status());
@@ -131,6 +156,48 @@ TEST_F(FileStatements, TheRecordIsReadAtEachRun) {
     EXPECT_EQ(run(), 0);
     name[0] = 'x';  // the record holds the caller's text
     EXPECT_EQ(run(), sqlCodeNoData);
+}
+
+// A statement over a one-row table runs in one step with the row, codes,
+// messages and values of open and fetch, and what follows it (another
+// fetch, another run) is the same; so is a plan that cannot take the step
+// (key bounds pushed into the scan).
+TEST_F(FileStatements, OneStepRunsAgreeWithOpenAndFetch) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* table;  // null: a select over FILE_ALL at level 2
+    };
+    const Case cases[] = {
+        {"true", "WHERE (AND (= USER_ID 7) (LIKE NAME 'f%'))", "FILE_ALL"},
+        {"false", "WHERE (AND (= USER_ID 8) (LIKE NAME 'f%'))", "FILE_ALL"},
+        {"unknown", "WHERE (= FILESET_NAME 'x')", "FILE_ALL"},
+        {"an error", "WHERE (LIKE NAME 'f%' POOL_NAME)", "FILE_ALL"},
+        {"a time", "WHERE (> ACCESS_TIME '1970-06-01 00:00:00')", "FILE_ALL"},
+        {"placement", "WHERE (= CREATION_TIME '1970-01-01 00:00:00')", "FILE_PLACEMENT"},
+        {"empty", "WHEN (= 1 1)", "EMPTY"},
+        {"empty, false", "WHEN (= 1 2)", "EMPTY"},
+        {"items", "KB_ALLOCATED NAME PATH_NAME ACCESS_TIME", nullptr},
+        {"items, key bounds", "WHERE (= NAME 'f.c') NAME FILE_SIZE", nullptr},
+        {"items, no row", "WHERE (= NAME 'g.c') NAME", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> seen;
+            for (bool oneStep : {true, false}) {
+                const int32_t rc = c.table != nullptr ? condition(c.text, c.table)
+                                                      : select(c.text, "KOLM", "FILE_ALL");
+                ASSERT_EQ(rc, 0) << c.what << ": " << pkg.status().code();
+                pkg.attributes().set("f.c", 7, 8, "/a/f.c", 0, 86400 * 365, 86400 * 366, 4096,
+                                     pass == 0 ? "data" : "_", nullptr, 4);
+                std::string runs;
+                for (int i = 0; i < 2; ++i)
+                    runs += (oneStep ? runInOneStep() : runInSteps()) + "; ";
+                seen.push_back(runs);
+            }
+            EXPECT_EQ(seen[0], seen[1]) << c.what << " pass " << pass;
+        }
+    }
 }
 
 TEST_F(FileStatements, EmptyYieldsOneRowWithoutColumns) {

@@ -328,3 +328,47 @@ TEST(CharValue, ColumnValuesMadeLaterHoldWhatIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A VARCHAR reading the caller's bytes in place holds what setChar would,
+// and every write goes to its own array: the caller's bytes never change.
+TEST(CharValue, BytesReadInPlace) {
+    valueOwner owner;
+    for (int32_t max : {8, 300}) {
+        char source[] = "abcdefghij";
+        sqlValueBase* borrowed = sqlCreateValue(&owner, sqlTypeVarchar, max, 0);
+        sqlValueBase* copied = sqlCreateValue(&owner, sqlTypeVarchar, max, 0);
+        EXPECT_EQ(borrowed->setCharInPlace(source, 10), copied->setChar(source, 10)) << max;
+        EXPECT_EQ(bytes(*borrowed), bytes(*copied)) << max;
+        EXPECT_EQ(borrowed->compare(*copied), 0) << max;
+
+        // Writes, each reading the value's own (borrowed) bytes.
+        struct Write {
+            const char* what;
+            void (*apply)(sqlValueBase* v);
+        } writes[] = {
+            {"fold", [](sqlValueBase* v) { v->foldCase(v->charData(), v->charLength(), 1); }},
+            {"concatenate",
+             [](sqlValueBase* v) {
+                 v->concatenate(v->charData(), 2, v->charData(), v->charLength());
+             }},
+            {"setChar", [](sqlValueBase* v) { v->setChar(v->charData() + 1, 3); }},
+            {"hex", [](sqlValueBase* v) { v->setFromHex("4142", 4); }},
+        };
+        for (const Write& w : writes) {
+            borrowed->setCharInPlace(source, 10);
+            copied->setChar(source, 10);
+            w.apply(borrowed);
+            w.apply(copied);
+            EXPECT_EQ(bytes(*borrowed), bytes(*copied)) << max << " " << w.what;
+            EXPECT_STREQ(source, "abcdefghij") << max << " " << w.what;
+        }
+        // A CHAR needs its padding: it copies.
+        sqlValueBase* fixed = sqlCreateValue(&owner, sqlTypeChar, 12, 0);
+        EXPECT_EQ(fixed->setCharInPlace(source, 3), 0);
+        EXPECT_EQ(bytes(*fixed), "abc         ");
+    }
+}
+
+}  // namespace

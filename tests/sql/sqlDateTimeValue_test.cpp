@@ -10,6 +10,9 @@
 #include <string>
 
 #include "foundation/fcDate.h"
+#include "foundation/fcDecInt.h"
+#include "foundation/fcTimestamp.h"
+#include "sql/sqlTimestampValue.h"
 #include "sql/sqlValue.h"
 #include "valueOwner.h"
 
@@ -632,3 +635,42 @@ TEST(SqlDateTimeValue, RandomTimestampArithmeticAgreesWithTheCLibrary) {
         ASSERT_EQ(back.toLongLong(), sign * (s * 1000000 + u)) << text;
     }
 }
+
+namespace {
+
+// A time_t kept in seconds reads as the timestamp made from it: text,
+// fields, order, DAYS and copies; beyond the calendar it is refused and
+// the value keeps what it held.
+TEST(SqlDateTimeValue, TimestampsKeptInSeconds) {
+    valueOwner owner;
+    const int64_t times[] = {0,         -1,         86399,      86400,        -86400,      -86401,
+                             951782400, 1700000000, 4102444799, -62135596800, 253402300799};
+    for (int64_t t : times) {
+        sqlValueBase* kept = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
+        sqlValueBase* made = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
+        ASSERT_EQ(kept->setEpochSeconds(t), 0) << t;
+        ASSERT_EQ(made->setTimestamp(fcTimestamp(static_cast<std::time_t>(t))), 0) << t;
+        EXPECT_EQ(styled(*kept, sqlStyleIso), styled(*made, sqlStyleIso)) << t;
+        EXPECT_EQ(kept->compare(*made), 0) << t;
+        EXPECT_EQ(made->compare(*kept), 0) << t;
+        for (int32_t field : {sqlFieldYear, sqlFieldMonth, sqlFieldDay, sqlFieldHour,
+                              sqlFieldMinute, sqlFieldSecond})
+            EXPECT_EQ(kept->extractField(field).toInt(), made->extractField(field).toInt()) << t;
+        EXPECT_EQ(static_cast<sqlTimestampValue*>(kept)->dayNumber(),
+                  ucDayOfEpoch(made->timestampValue().date()))
+            << t;
+        sqlValueBase* copy = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
+        ASSERT_EQ(copy->assignFrom(*kept), 0);
+        EXPECT_EQ(styled(*copy, sqlStyleIso), styled(*made, sqlStyleIso)) << t;
+        EXPECT_EQ(static_cast<sqlTimestampValue*>(copy)->dayNumber(),
+                  static_cast<sqlTimestampValue*>(made)->dayNumber())
+            << t;
+    }
+    sqlValueBase* v = sqlCreateValue(&owner, sqlTypeTimestamp, 0, 0);
+    ASSERT_EQ(v->setEpochSeconds(86400), 0);
+    EXPECT_EQ(v->setEpochSeconds(-62135596801), -1);
+    EXPECT_EQ(v->setEpochSeconds(253402300800), -1);
+    EXPECT_EQ(styled(*v, sqlStyleIso), "1970-01-02 00:00:00.000000");
+}
+
+}  // namespace
