@@ -37,6 +37,9 @@ class pcFileIterator : public sqlBaseTable {
     int32_t fetch(sqlValue** row) override;
     int32_t close() override;
 
+    // Rows from now on come from record (not owned).
+    void setRecord(const pcFileAttr* record) { record_ = record; }
+
   private:
     int32_t columnCount_;
     int32_t open_ = 0;
