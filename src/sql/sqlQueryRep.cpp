@@ -360,6 +360,8 @@ int32_t sqlQueryRep::preparePlan() {
         return -1;
     }
     if (root_->planClass() > 1) setCode(sqlCodePlanClass);
+    // From now on the tokens serve only messages and error positions.
+    lexer_->keepForMessages();
     return 0;
 }
 
