@@ -13,8 +13,9 @@ class pcFileAttr {
     pcFileAttr() = default;
 
     // Stores all eleven fields. name must not be null; path, pool and
-    // fileset may be (their columns are then NULL).
-    void set(const char* name, int32_t userId, int32_t groupId, const char* path,
+    // fileset may be (their columns are then NULL). The ids are the file
+    // system's unsigned 32-bit numbers.
+    void set(const char* name, uint32_t userId, uint32_t groupId, const char* path,
              std::time_t creationTime, std::time_t modificationTime, std::time_t accessTime,
              int64_t size, const char* pool, const char* fileset, int64_t kbAllocated) {
         name_ = name;
@@ -31,8 +32,8 @@ class pcFileAttr {
     }
 
     const char* name() const { return name_; }
-    int32_t userId() const { return userId_; }
-    int32_t groupId() const { return groupId_; }
+    uint32_t userId() const { return userId_; }
+    uint32_t groupId() const { return groupId_; }
     const char* path() const { return path_; }
     std::time_t creationTime() const { return creationTime_; }
     std::time_t modificationTime() const { return modificationTime_; }
@@ -44,8 +45,8 @@ class pcFileAttr {
 
   private:
     const char* name_ = "";
-    int32_t userId_ = 0;
-    int32_t groupId_ = 0;
+    uint32_t userId_ = 0;
+    uint32_t groupId_ = 0;
     const char* path_ = nullptr;
     std::time_t creationTime_ = 0;
     std::time_t modificationTime_ = 0;

@@ -74,8 +74,8 @@ int32_t pcFileIterator::fetch(sqlValue** row) {
     fetched_ = 1;
     const pcFileAttr& r = *record_;
     if (sqlValue* v = row[pcColName]) v->setChar(r.name(), static_cast<int32_t>(strlen(r.name())));
-    if (sqlValue* v = row[pcColUserId]) v->setInteger(r.userId());
-    if (sqlValue* v = row[pcColGroupId]) v->setInteger(r.groupId());
+    if (sqlValue* v = row[pcColUserId]) v->setLargeInt(r.userId());
+    if (sqlValue* v = row[pcColGroupId]) v->setLargeInt(r.groupId());
     if (sqlValue* v = row[pcColCreationTime]) setTime(v, r.creationTime());
     if (sqlValue* v = row[pcColFilesetName]) setText(v, r.fileset());
     if (columnCount_ <= pcColModificationTime) return 0;

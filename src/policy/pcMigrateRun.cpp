@@ -52,7 +52,7 @@ int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, c
                                const char* path, const char* fileset, const char* pool,
                                std::time_t creationTime, std::time_t modificationTime,
                                std::time_t accessTime, int64_t size, int64_t kbAllocated,
-                               int32_t userId, int32_t groupId, bool* hasWeight, double* weight,
+                               uint32_t userId, uint32_t groupId, bool* hasWeight, double* weight,
                                int32_t occupancy) {
     const pcEvalState state{&status_, &record_, &errorText_, &failureText_, &instant_};
     double number = 0;

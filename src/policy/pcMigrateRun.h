@@ -89,7 +89,7 @@ int32_t pcEvaluateMigrateList(pcRules& rules, const pcEvalState& state,
                               std::time_t evaluationTime, const char* name, const char* path,
                               const char* fileset, const char* pool, std::time_t creationTime,
                               std::time_t modificationTime, std::time_t accessTime, int64_t size,
-                              int64_t kbAllocated, int32_t userId, int32_t groupId,
+                              int64_t kbAllocated, uint32_t userId, uint32_t groupId,
                               sqlValue** weightValue, double* weight, int32_t occupancy);
 
 // One evaluator over a shared package: the state of its own, the package's
@@ -106,7 +106,7 @@ class pcMigrateRun {
     int32_t evaluate(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
                      const char* path, const char* fileset, const char* pool,
                      std::time_t creationTime, std::time_t modificationTime, std::time_t accessTime,
-                     int64_t size, int64_t kbAllocated, int32_t userId, int32_t groupId,
+                     int64_t size, int64_t kbAllocated, uint32_t userId, uint32_t groupId,
                      bool* hasWeight, double* weight, int32_t occupancy);
 
     // The error text of the evaluations since the last clear; null when

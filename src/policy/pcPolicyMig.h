@@ -31,7 +31,7 @@ class pcPolicyMig : public pcRulesPkg {
                                  const char* path, const char* fileset, const char* pool,
                                  std::time_t creationTime, std::time_t modificationTime,
                                  std::time_t accessTime, int64_t size, int64_t kbAllocated,
-                                 int32_t userId, int32_t groupId, sqlValue** weight,
+                                 uint32_t userId, uint32_t groupId, sqlValue** weight,
                                  int32_t occupancy);
 
     // Makes the compiled rules usable by several pcMigrateRun evaluators,

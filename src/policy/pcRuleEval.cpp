@@ -32,8 +32,8 @@ struct FileFields {
     std::time_t access;
     int64_t size;
     int64_t kb;
-    int32_t user;
-    int32_t group;
+    uint32_t user;
+    uint32_t group;
     bool filled;
 
     void fill(pcFileAttr& attr) {
@@ -137,7 +137,7 @@ int32_t pcEvaluateMigrateList(pcRules& rules, const pcEvalState& state,
                               std::time_t evaluationTime, const char* name, const char* path,
                               const char* fileset, const char* pool, std::time_t creationTime,
                               std::time_t modificationTime, std::time_t accessTime, int64_t size,
-                              int64_t kbAllocated, int32_t userId, int32_t groupId,
+                              int64_t kbAllocated, uint32_t userId, uint32_t groupId,
                               sqlValue** weightValue, double* weight, int32_t occupancy) {
     *ruleIndex = -1;
     int32_t result = 0;
@@ -220,8 +220,8 @@ int32_t pcPolicyMig::evaluateMigrateRules(int32_t* ruleIndex, std::time_t evalua
                                           const char* name, const char* path, const char* fileset,
                                           const char* pool, std::time_t creationTime,
                                           std::time_t modificationTime, std::time_t accessTime,
-                                          int64_t size, int64_t kbAllocated, int32_t userId,
-                                          int32_t groupId, sqlValue** weight, int32_t occupancy) {
+                                          int64_t size, int64_t kbAllocated, uint32_t userId,
+                                          uint32_t groupId, sqlValue** weight, int32_t occupancy) {
     return pcEvaluateMigrateList(rules(), evalState(), nullptr, nullptr, ruleIndex, evaluationTime,
                                  name, path, fileset, pool, creationTime, modificationTime,
                                  accessTime, size, kbAllocated, userId, groupId, weight, nullptr,
@@ -232,8 +232,8 @@ int32_t pcRulesPkg::evaluateRuleList(RuleList which, int32_t* ruleIndex, std::ti
                                      const char* name, const char* path, const char* fileset,
                                      const char* pool, std::time_t creationTime,
                                      std::time_t modificationTime, std::time_t accessTime,
-                                     int64_t size, int64_t kbAllocated, int32_t userId,
-                                     int32_t groupId) {
+                                     int64_t size, int64_t kbAllocated, uint32_t userId,
+                                     uint32_t groupId) {
     *ruleIndex = -1;
     int32_t result = 0;
     FileFields file{name,       path, fileset,     pool,   creationTime, modificationTime,
@@ -268,8 +268,8 @@ int32_t pcRulesPkg::evaluateRuleList(RuleList which, int32_t* ruleIndex, std::ti
 }
 
 int32_t pcRulesPkg::evaluatePlacement(int32_t* ruleIndex, const char* name, const char*,
-                                      const char* fileset, std::time_t creationTime, int32_t userId,
-                                      int32_t groupId) {
+                                      const char* fileset, std::time_t creationTime,
+                                      uint32_t userId, uint32_t groupId) {
     return evaluateRuleList(RuleList::placement, ruleIndex, creationTime, name, nullptr, fileset,
                             nullptr, creationTime, creationTime, creationTime, 0, 0, userId,
                             groupId);
@@ -279,8 +279,8 @@ int32_t pcRulesPkg::evaluateRestore(int32_t* ruleIndex, std::time_t evaluationTi
                                     const char* name, const char* path, const char* fileset,
                                     const char* pool, std::time_t creationTime,
                                     std::time_t modificationTime, std::time_t accessTime,
-                                    int64_t size, int64_t kbAllocated, int32_t userId,
-                                    int32_t groupId) {
+                                    int64_t size, int64_t kbAllocated, uint32_t userId,
+                                    uint32_t groupId) {
     return evaluateRuleList(RuleList::restore, ruleIndex, evaluationTime, name, path, fileset, pool,
                             creationTime, modificationTime, accessTime, size, kbAllocated, userId,
                             groupId);

@@ -55,14 +55,14 @@ class pcRulesExp {
     // Placement and restore evaluation: the first rule of the list that
     // applies; SQL code out, *ruleIndex its position or -1.
     virtual int32_t evaluatePlacement(int32_t* ruleIndex, const char* name, const char* unused,
-                                      const char* fileset, std::time_t creationTime, int32_t userId,
-                                      int32_t groupId) = 0;
+                                      const char* fileset, std::time_t creationTime,
+                                      uint32_t userId, uint32_t groupId) = 0;
     virtual int32_t evaluateRestore(int32_t* ruleIndex, std::time_t evaluationTime,
                                     const char* name, const char* path, const char* fileset,
                                     const char* pool, std::time_t creationTime,
                                     std::time_t modificationTime, std::time_t accessTime,
-                                    int64_t size, int64_t kbAllocated, int32_t userId,
-                                    int32_t groupId) = 0;
+                                    int64_t size, int64_t kbAllocated, uint32_t userId,
+                                    uint32_t groupId) = 0;
 
     // The texts; null when empty.
     virtual const char* errorText() = 0;
@@ -100,13 +100,13 @@ class pcRulesPkg : public pcRulesExp {
     int32_t restoreRuleLimit(int32_t i) override;
 
     int32_t evaluatePlacement(int32_t* ruleIndex, const char* name, const char* unused,
-                              const char* fileset, std::time_t creationTime, int32_t userId,
-                              int32_t groupId) override;
+                              const char* fileset, std::time_t creationTime, uint32_t userId,
+                              uint32_t groupId) override;
     int32_t evaluateRestore(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
                             const char* path, const char* fileset, const char* pool,
                             std::time_t creationTime, std::time_t modificationTime,
                             std::time_t accessTime, int64_t size, int64_t kbAllocated,
-                            int32_t userId, int32_t groupId) override;
+                            uint32_t userId, uint32_t groupId) override;
     // Placement or restore evaluation over one list (placement or restore
     // rules): FOR FILESET, then WHERE; a failing WHERE counts against its
     // rule and is reported for the first three failures of that rule only,
@@ -116,7 +116,7 @@ class pcRulesPkg : public pcRulesExp {
                              const char* name, const char* path, const char* fileset,
                              const char* pool, std::time_t creationTime,
                              std::time_t modificationTime, std::time_t accessTime, int64_t size,
-                             int64_t kbAllocated, int32_t userId, int32_t groupId);
+                             int64_t kbAllocated, uint32_t userId, uint32_t groupId);
 
     const char* errorText() override;
     const char* infoText() override;

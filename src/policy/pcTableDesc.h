@@ -3,6 +3,7 @@
 // eleven) and the table descriptors of FILE_PLACEMENT, FILE_ALL and EMPTY.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct pcColumnDesc {
@@ -44,11 +45,22 @@ enum pcFileColumn : int32_t {
     pcFileColumnCount = 11,
 };
 
-// The longest full path the PATH_NAME column holds. A longer path would be
-// cut by the column, so the evaluation must not present such a file.
-constexpr int32_t pcPathNameMax = 4096;
+// The longest full path the PATH_NAME column holds: a starting path of up
+// to 4096 bytes, a directory path of up to 4096 bytes below it and a name
+// of up to 255 bytes, with the two separators. A longer text would be cut
+// by its column, so a file whose texts do not all fit is not evaluated.
+constexpr int32_t pcStartPathMax = 4096;
+constexpr int32_t pcDirPathMax = 4096;
+constexpr int32_t pcFileNameMax = 255;
+constexpr int32_t pcPathNameMax = pcStartPathMax + 1 + pcDirPathMax + 1 + pcFileNameMax;
 
 extern const pcColumnDesc pcFileColumns[pcFileColumnCount];
 extern const pcTableDesc pcFilePlacementDesc;
 extern const pcTableDesc pcFileAllDesc;
 extern const pcTableDesc pcEmptyDesc;
+
+// The first text column of the file tables (NAME, PATH_NAME, POOL_NAME,
+// FILESET_NAME, in that order) that a text of the given byte length does
+// not fit whole, or -1 when every text fits.
+int32_t pcFileTextMisfit(size_t nameLength, size_t pathLength, size_t poolLength,
+                         size_t filesetLength);

@@ -391,17 +391,18 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
         fileset = failedName(nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
                              attr->ia_filesetid, filesetNum, sizeof filesetNum);
     long long kb = (static_cast<long long>(attr->ia_blocks) + 1) / 2;
-    const char* format = nlsGetMsg(27, 110, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s");
+    // The ids are the file system's unsigned 32-bit numbers.
+    const char* format = nlsGetMsg(27, 110, "%1$s %2$u %3$u %4$lld %5$s %6$s %7$lld %8$s");
     // The built-in text is put together directly; a translated one goes
     // through printf.
-    if (strcmp(format, "%1$s %2$d %3$d %4$lld %5$s %6$s %7$lld %8$s") == 0) {
+    if (strcmp(format, "%1$s %2$u %3$u %4$lld %5$s %6$s %7$lld %8$s") == 0) {
         char text[1024];
         char* p = text;
         p = putText(p, mtime);
         *p++ = ' ';
-        p = putSigned(p, static_cast<int>(attr->ia_uid));
+        p = putUnsigned(p, attr->ia_uid);
         *p++ = ' ';
-        p = putSigned(p, static_cast<int>(attr->ia_gid));
+        p = putUnsigned(p, attr->ia_gid);
         *p++ = ' ';
         p = putSigned(p, static_cast<long long>(attr->ia_size));
         *p++ = ' ';
@@ -418,9 +419,9 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
         buf[n < room ? n : room] = '\0';
         return n >= static_cast<size_t>(size) ? size : static_cast<int>(n);
     }
-    int n = snprintf(buf, static_cast<size_t>(size), format, mtime, static_cast<int>(attr->ia_uid),
-                     static_cast<int>(attr->ia_gid), static_cast<long long>(attr->ia_size), pool,
-                     atime, kb, fileset);
+    int n = snprintf(buf, static_cast<size_t>(size), format, mtime,
+                     static_cast<unsigned>(attr->ia_uid), static_cast<unsigned>(attr->ia_gid),
+                     static_cast<long long>(attr->ia_size), pool, atime, kb, fileset);
     if (n < 0) {
         buf[0] = '\0';
         return 0;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "policy/pcRule.h"
+#include "policy/pcTableDesc.h"
 #include "policyrun/FormatReplicate.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
@@ -16,9 +18,9 @@
 fcDayOfEpochCache1 prDayOfEpochCache;
 
 namespace {
-// Longest full path: starting path, directory path and name with their
-// separators.
-constexpr size_t kFullPathMax = 4096 + 1 + kPDRMaxDirPath + 1 + 256 + 1;
+static_assert(pcDirPathMax >= static_cast<int32_t>(kPDRMaxDirPath) &&
+                  pcFileNameMax >= static_cast<int32_t>(kPDRMaxName),
+              "PATH_NAME holds every path the walk gives");
 
 void copyName(char* out, const char* in) {
     size_t n = strnlen(in, 255);
@@ -26,16 +28,38 @@ void copyName(char* out, const char* in) {
     out[n] = '\0';
 }
 
-// Appends text to the path of length len in buf, cut to the room as
-// snprintf cuts; the new length.
-size_t appendPath(char* buf, size_t size, size_t len, const char* text) {
-    if (len + 1 >= size) return len;
-    size_t n = strnlen(text, size - 1 - len);
-    memcpy(buf + len, text, n);
-    len += n;
-    buf[len] = '\0';
-    return len;
-}
+// The full path of a file as the rules see it, in pieces: the starting
+// path and "/" when the directory path is empty; the directory path when
+// it begins with "/"; else the starting path, "/" and the directory path;
+// in the last two cases followed by "/". Then the name.
+struct FullPath {
+    enum { kStart, kStartSep, kDir, kDirSep, kName, kPieces };
+    const char* piece[kPieces];
+    size_t length[kPieces];
+    size_t total = 0;
+
+    FullPath(const char* start, const char* dir, const char* name) {
+        const bool absolute = dir[0] == '/';
+        const bool hasDir = dir[0] != '\0';
+        piece[kStart] = absolute ? "" : start;
+        piece[kStartSep] = absolute ? "" : "/";
+        piece[kDir] = dir;
+        piece[kDirSep] = hasDir ? "/" : "";
+        piece[kName] = name;
+        for (int i = 0; i < kPieces; i++) {
+            length[i] = strlen(piece[i]);
+            total += length[i];
+        }
+    }
+    // Into buf of at least total + 1 bytes.
+    void copyTo(char* buf) const {
+        for (int i = 0; i < kPieces; i++) {
+            memcpy(buf, piece[i], length[i]);
+            buf += length[i];
+        }
+        *buf = '\0';
+    }
+};
 
 // The storage pool's name by the walker's cache, else the library, else
 // the number.
@@ -233,23 +257,28 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     int rc = fetchInode(this, inode, generation, name, dirPath, ctx, &attr);
     if (rc != 0) return rc;
 
-    char full[kFullPathMax];
-    const char* start = path();
     const char* dir = dirPath != nullptr ? dirPath : "";
-    size_t fullLen = 0;
-    full[0] = '\0';
-    if (dir[0] != '/') {
-        fullLen = appendPath(full, sizeof full, fullLen, start);
-        fullLen = appendPath(full, sizeof full, fullLen, "/");
-    }
-    if (dir[0] != '\0') {
-        fullLen = appendPath(full, sizeof full, fullLen, dir);
-        fullLen = appendPath(full, sizeof full, fullLen, "/");
-    }
-    appendPath(full, sizeof full, fullLen, name);
-
+    const FullPath fullPath(path(), dir, name);
     const char* pool = poolNameOf(ctx, attr->ia_poolid);
     const char* fileset = filesetNameOf(ctx, attr->ia_filesetid);
+    // A text that its column would cut is never evaluated: the rules
+    // would see another file (a LIKE on the end of a cut path misses).
+    const int32_t misfit = pcFileTextMisfit(fullPath.length[FullPath::kName], fullPath.total,
+                                            strlen(pool), strlen(fileset));
+    if (misfit >= 0) {
+        std::string whole(fullPath.total, '\0');
+        fullPath.copyTo(whole.data());
+        fprintf(stderr,
+                nlsGetMsg(27, 270,
+                          "Error: file %1$s not evaluated: its %2$s is longer than %3$d "
+                          "bytes\n"),
+                whole.c_str(), pcFileColumns[misfit].name, pcFileColumns[misfit].length);
+        ctx->errors++;
+        countSkipped();
+        return 0;
+    }
+    char full[pcPathNameMax + 1];
+    fullPath.copyTo(full);
     const int64_t kb = (static_cast<int64_t>(attr->ia_blocks) + 1) / 2;
 
     double weight = INFINITY;
@@ -270,20 +299,20 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     const char* errorText = nullptr;
     if (w.run != nullptr) {
         w.run->clearTexts();
-        result = w.run->evaluate(
-            &ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
-            static_cast<std::time_t>(attr->ia_mtime), static_cast<std::time_t>(attr->ia_atime),
-            static_cast<int64_t>(attr->ia_size), kb, static_cast<int32_t>(attr->ia_uid),
-            static_cast<int32_t>(attr->ia_gid), &hasWeight, &weight, occupancy);
+        result = w.run->evaluate(&ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
+                                 static_cast<std::time_t>(attr->ia_mtime),
+                                 static_cast<std::time_t>(attr->ia_atime),
+                                 static_cast<int64_t>(attr->ia_size), kb, attr->ia_uid,
+                                 attr->ia_gid, &hasWeight, &weight, occupancy);
         if (result != 0) errorText = w.run->errorText();
     } else {
         sqlValue* weightValue = nullptr;
         package->clearTexts();
-        result = package->evaluateMigrateRules(
-            &ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
-            static_cast<std::time_t>(attr->ia_mtime), static_cast<std::time_t>(attr->ia_atime),
-            static_cast<int64_t>(attr->ia_size), kb, static_cast<int32_t>(attr->ia_uid),
-            static_cast<int32_t>(attr->ia_gid), &weightValue, occupancy);
+        result = package->evaluateMigrateRules(&ruleIndex, evaluationTime_, name, full, fileset,
+                                               pool, 0, static_cast<std::time_t>(attr->ia_mtime),
+                                               static_cast<std::time_t>(attr->ia_atime),
+                                               static_cast<int64_t>(attr->ia_size), kb,
+                                               attr->ia_uid, attr->ia_gid, &weightValue, occupancy);
         if (weightValue != nullptr) {
             weightValue->getDouble(weight);
             hasWeight = true;

@@ -13,6 +13,15 @@ namespace {
 
 constexpr int32_t kMaxCount = std::numeric_limits<int32_t>::max();
 
+// MIN, MAX, AVG and VARIANCE of a constant inside another aggregate's
+// operand (SUM(MAX(5))) are that constant on every row, set at bind. Of a
+// constant anywhere else they follow their group like any aggregate: the
+// value over some rows, NULL over none. DISTINCT changes nothing for a
+// constant, so such an aggregate needs no DISTINCT store either.
+int32_t inAggregateConstant(const sqlFunction* operand, int32_t inAggregate) {
+    return inAggregate && operand->isConstant() ? 1 : 0;
+}
+
 int32_t nestedError(sqlFunction* node) {
     node->statement()->setCodeWithText(sqlCodeNestedAggregate, node->token(), node->getName());
     return -1;
@@ -149,7 +158,7 @@ sqlMinMaxFunction::sqlMinMaxFunction(sqlQueryRep* statement, int32_t token, int3
 
 int32_t sqlMinMaxFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t) {
     if (operand_->bind(scope, 1, 1) != 0) return -1;
-    constant_ = operand_->isConstant();
+    constant_ = inAggregateConstant(operand_, inAggregate);
     if (!constant_ && inAggregate) return nestedError(this);
     result_ = operand_->resultValue()->clone();
     cost_ = operand_->cost() + 2;
@@ -218,7 +227,7 @@ sqlAvgFunction::sqlAvgFunction(sqlQueryRep* statement, int32_t token, sqlFunctio
 
 int32_t sqlAvgFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t) {
     if (operand_->bind(scope, 1, 1) != 0) return -1;
-    constant_ = operand_->isConstant();
+    constant_ = inAggregateConstant(operand_, inAggregate);
     if (!constant_ && inAggregate) return nestedError(this);
     cost_ = operand_->cost() + 2;
     if (requireNumeric() != 0) return -1;
@@ -240,7 +249,7 @@ int32_t sqlAvgFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t) {
     }
     sum_ = sumTypeOf(statement_, v);
     countValue_ = sqlCreateValue(statement_, sqlTypeInteger, 0, 0);
-    return createStore();
+    return operand_->isConstant() ? 0 : createStore();
 }
 
 int32_t sqlAvgFunction::accumulate(int32_t newGroup) {
@@ -296,7 +305,7 @@ sqlVarianceFunction::sqlVarianceFunction(sqlQueryRep* statement, int32_t token,
 
 int32_t sqlVarianceFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t) {
     if (operand_->bind(scope, 1, 1) != 0) return -1;
-    constant_ = operand_->isConstant();
+    constant_ = inAggregateConstant(operand_, inAggregate);
     if (!constant_ && inAggregate) return nestedError(this);
     cost_ = operand_->cost() + 2;
     if (requireNumeric() != 0) return -1;
@@ -310,7 +319,7 @@ int32_t sqlVarianceFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t)
         if (!v.isNull()) result_->setDouble(0.0);
         return 0;
     }
-    return createStore();
+    return operand_->isConstant() ? 0 : createStore();
 }
 
 int32_t sqlVarianceFunction::accumulate(int32_t newGroup) {

@@ -140,89 +140,104 @@ void sqlBaseTableIterator::setBound(Bound& b, int32_t key, const sqlValueBase* v
     boundsPresent_ = 1;
 }
 
-void sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase* v) {
+int32_t sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase* v) {
     const Bound& up = upper_[key];
     Bound& low = lower_[key];
     if (up.bound != nullptr) {
         const int32_t c = v->compare(*up.bound);
         if (c > 0 || (c == 0 && !up.inclusive)) {
             empty_ = 1;
-            return;
+            return 1;
         }
     }
-    if (low.bound != nullptr && v->compare(*low.bound) <= 0) return;
+    if (low.bound != nullptr && v->compare(*low.bound) <= 0) return 0;
     setBound(low, key, v, 1);
+    return 1;
 }
 
-void sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase* v) {
+int32_t sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase* v) {
     const Bound& up = upper_[key];
     Bound& low = lower_[key];
     if (up.bound != nullptr && v->compare(*up.bound) >= 0) {
         empty_ = 1;
-        return;
+        return 1;
     }
     if (low.bound != nullptr) {
         const int32_t c = v->compare(*low.bound);
-        if (c < 0 || (c == 0 && !low.inclusive)) return;
+        if (c < 0 || (c == 0 && !low.inclusive)) return 0;
     }
     setBound(low, key, v, 0);
+    return 1;
 }
 
-void sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase* v) {
+int32_t sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase* v) {
     const Bound& low = lower_[key];
     Bound& up = upper_[key];
     if (low.bound != nullptr) {
         const int32_t c = v->compare(*low.bound);
         if (c < 0 || (c == 0 && !low.inclusive)) {
             empty_ = 1;
-            return;
+            return 1;
         }
     }
-    if (up.bound != nullptr && v->compare(*up.bound) >= 0) return;
+    if (up.bound != nullptr && v->compare(*up.bound) >= 0) return 0;
     setBound(up, key, v, 1);
+    return 1;
 }
 
-void sqlBaseTableIterator::setUpperExclusive(int32_t key, const sqlValueBase* v) {
+int32_t sqlBaseTableIterator::setUpperExclusive(int32_t key, const sqlValueBase* v) {
     const Bound& low = lower_[key];
     Bound& up = upper_[key];
     if (low.bound != nullptr && v->compare(*low.bound) <= 0) {
         empty_ = 1;
-        return;
+        return 1;
     }
     if (up.bound != nullptr) {
         const int32_t c = v->compare(*up.bound);
-        if (c > 0 || (c == 0 && !up.inclusive)) return;
+        if (c > 0 || (c == 0 && !up.inclusive)) return 0;
     }
     setBound(up, key, v, 0);
+    return 1;
 }
 
 int32_t sqlBaseTableIterator::addKeyBound(int32_t key, int32_t code, const sqlValueBase* value,
                                           int32_t* pushed) {
     *pushed = 0;
     if (key < 0 || key >= keyCount_ || keyDirections_[key] != 0) return 0;
-    *pushed = 1;
-    if (empty_) return 0;
+    // The bound must compare with the key's values as the key is ordered:
+    // values of one family, and for characters one type (CHAR against
+    // VARCHAR compares blank-padded, which is not a VARCHAR key's byte
+    // order). Otherwise the comparison stays in the condition.
+    const auto* column = static_cast<const sqlValueBase*>(columnValues()[sortKeys()[key].column]);
+    if (column->family() != value->family()) return 0;
+    if (sqlValueBase::isCharacter(*column) && column->sqlType() != value->sqlType()) return 0;
+    if (empty_) {
+        *pushed = 1;
+        return 0;
+    }
+    // The predicate is decided by the bounds only when its own bound is in
+    // place (or has emptied the scan), not when an earlier one was kept.
     switch (code) {
         case sqlCmpEqual:
-            setLowerInclusive(key, value);
-            if (!empty_) setUpperInclusive(key, value);
+            *pushed = setLowerInclusive(key, value);
+            if (!empty_) *pushed = setUpperInclusive(key, value) && *pushed ? 1 : 0;
             break;
         case sqlCmpLess:
-            setUpperExclusive(key, value);
+            *pushed = setUpperExclusive(key, value);
             break;
         case sqlCmpGreater:
-            setLowerExclusive(key, value);
+            *pushed = setLowerExclusive(key, value);
             break;
         case sqlCmpLessEqual:
-            setUpperInclusive(key, value);
+            *pushed = setUpperInclusive(key, value);
             break;
         case sqlCmpGreaterEqual:
-            setLowerInclusive(key, value);
+            *pushed = setLowerInclusive(key, value);
             break;
         default:
-            *pushed = 0;
             break;
     }
+    if (empty_) *pushed = 1;
     return 0;
 }
 

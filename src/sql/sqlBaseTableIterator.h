@@ -30,16 +30,22 @@ class sqlBaseTableIterator : public sqlIterator {
     // The table fills column from now on (nothing outside 0..count-1).
     void markColumnUsed(int32_t column);
     // A bound from a comparison (sqlCompareOp, never <>) with a constant
-    // that is not NULL; *pushed = 0 for a descending key. 0.
+    // that is not NULL. *pushed = 1 when the bounds now decide the
+    // comparison: its bound was set (or emptied the scan). Nothing is set,
+    // and *pushed = 0, for a descending key or a constant that does not
+    // compare in the key's order (another family, or CHAR against VARCHAR).
+    // 0.
     int32_t addKeyBound(int32_t key, int32_t code, const sqlValueBase* value, int32_t* pushed);
     // The bounds of LIKE 'prefix%': [prefix, next prefix). Nothing for a
     // CHAR key or a prefix outside 1..250 bytes. 0.
     int32_t addLikePrefix(int32_t key, const char* bytes, int32_t length);
 
-    void setLowerExclusive(int32_t key, const sqlValueBase* value);
-    void setLowerInclusive(int32_t key, const sqlValueBase* value);
-    void setUpperExclusive(int32_t key, const sqlValueBase* value);
-    void setUpperInclusive(int32_t key, const sqlValueBase* value);
+    // 1 when value became the bound or emptied the scan, 0 when the
+    // existing bound was kept.
+    int32_t setLowerExclusive(int32_t key, const sqlValueBase* value);
+    int32_t setLowerInclusive(int32_t key, const sqlValueBase* value);
+    int32_t setUpperExclusive(int32_t key, const sqlValueBase* value);
+    int32_t setUpperInclusive(int32_t key, const sqlValueBase* value);
 
     const char* schema() const { return schema_.text(); }
     const char* tableName() const { return table_.text(); }

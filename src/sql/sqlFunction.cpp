@@ -1,5 +1,7 @@
 #include "sql/sqlFunction.h"
 
+#include <algorithm>
+
 #include "sql/sqlAndOrFunction.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlQueryRep.h"
@@ -113,17 +115,10 @@ int32_t sqlFunction::replaceConstantValue(sqlFunction* node, sqlValueBase* v) {
 }
 
 void sqlFunction::sortByCost(sqlFunction** nodes, int32_t count) {
-    int32_t unsorted = count;
-    while (unsorted >= 2) {
-        int32_t lastExchange = 0;
-        for (int32_t i = 0; i + 1 < unsorted; ++i) {
-            if (nodes[i]->cost_ > nodes[i + 1]->cost_) {
-                sqlFunction* t = nodes[i];
-                nodes[i] = nodes[i + 1];
-                nodes[i + 1] = t;
-                lastExchange = i + 1;
-            }
-        }
-        unsorted = lastExchange;
-    }
+    // A merge sort: stable, so equal costs keep the order they came in, as
+    // neighbour exchanges would leave them, in n log n.
+    if (count < 2) return;
+    std::stable_sort(nodes, nodes + count, [](const sqlFunction* a, const sqlFunction* b) {
+        return a->cost_ < b->cost_;
+    });
 }

@@ -1,74 +1,52 @@
-// The left-spine walk of a binary operator node whose left operand is
-// often a node of the same operator (a + b + c ..., a || b || c ...).
-// Such nodes are linked when made: spineChild_ is the left operand when it
-// is a node of the same kind, spineParent_ the node it is the left operand
-// of. Binding, accumulating and evaluating go down the spine to the lowest
-// node with work left, then up again doing each node's own part, so the
-// depth of a chain costs no stack.
-//
-// A node class declares `friend struct sqlLeftSpine;` and has the members
-// left_, right_, spineChild_, spineParent_ (pointers to its own class),
-// bound_, bindOwn(scope, inAggregate, grouped) and evaluateOwn().
+// The left-spine walk of the binary operators whose left operand is often
+// another of them: the arithmetic operators, ** and ||, alone or mixed
+// (a + b * c ** d || ...). Such a node links itself when made: spineChild_
+// is its left operand when that is one of these operators, spineParent_ the
+// node it is the left operand of. Binding (with folding), accumulating,
+// evaluating, resetting and the run-state question go down the spine to the
+// lowest node with work left and up again doing each node's own part, so
+// the length of a chain costs no stack.
 #pragma once
 
 #include <cstdint>
 
 #include "sql/sqlFunction.h"
-#include "sql/sqlOperand.h"
 
-struct sqlLeftSpine {
-    // From the constructor: links the node under its parent when its left
-    // operand is of the same kind.
-    template <class Node>
-    static void link(Node* node, int32_t kind) {
-        if (node->left_ != nullptr && node->left_->kind() == kind) {
-            node->spineChild_ = static_cast<Node*>(node->left_);
-            node->spineChild_->spineParent_ = node;
-        }
+class sqlLeftSpineFunction : public sqlFunction {
+  public:
+    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) final;
+    int32_t accumulate(int32_t newGroup) final;
+    int32_t evaluate() final;
+    void reset() final;
+    int32_t keepsRunState() const final;
+
+    sqlFunction* left() const { return left_; }
+    sqlFunction* right() const { return right_; }
+
+  protected:
+    sqlLeftSpineFunction(sqlQueryRep* statement, int32_t kind, int32_t token, sqlFunction* left,
+                         sqlFunction* right);
+
+    // Binds the right operand (the left one is bound already), decides the
+    // result and the cost, and folds a constant node (evaluate).
+    virtual int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) = 0;
+    // Computes the result from the operands' values, neither of them NULL.
+    virtual int32_t compute() = 0;
+
+    // The operands; bindOwn may exchange them.
+    sqlFunction* left_;
+    sqlFunction* right_;
+
+  private:
+    // Evaluates the operands other than the spine child (evaluated already
+    // by the walk): NULL in either gives NULL, else compute.
+    int32_t evaluateOwn();
+    // The operand that is not the spine child, or null.
+    sqlFunction* other(sqlFunction* operand) const {
+        return operand != spineChild_ ? operand : nullptr;
     }
 
-    template <class Node>
-    static int32_t bind(Node* top, sqlScope* scope, int32_t inAggregate, int32_t grouped) {
-        if (top->bound_) return 0;
-        // Down the left spine to the lowest node not bound yet, then up again.
-        Node* n = top;
-        while (n->spineChild_ != nullptr && !n->spineChild_->bound_) n = n->spineChild_;
-        if (n->spineChild_ == nullptr && n->left_->bind(scope, inAggregate, grouped) != 0)
-            return -1;
-        for (;;) {
-            if (n->bindOwn(scope, inAggregate, grouped) != 0) return -1;
-            if (n == top) return 0;
-            n = n->spineParent_;
-        }
-    }
-
-    template <class Node>
-    static int32_t accumulate(Node* top, int32_t newGroup) {
-        // Up the left spine from its lowest node that holds an aggregate.
-        Node* n = top;
-        while (n->spineChild_ != nullptr && n->spineChild_->hasAggregate() &&
-               !n->spineChild_->isConstant())
-            n = n->spineChild_;
-        for (;;) {
-            sqlFunction* ops[2] = {n->left_ != n->spineChild_ ? n->left_ : nullptr,
-                                   n->right_ != n->spineChild_ ? n->right_ : nullptr};
-            if (sqlAccumulateOperands(newGroup, ops, 2) != 0) return -1;
-            if (n == top) return 0;
-            n = n->spineParent_;
-        }
-    }
-
-    template <class Node>
-    static int32_t evaluate(Node* top) {
-        // Up the left spine from its lowest node that needs evaluating.
-        Node* n = top;
-        while (n->spineChild_ != nullptr && !n->spineChild_->isConstant() &&
-               !n->spineChild_->isCurrent())
-            n = n->spineChild_;
-        for (;;) {
-            if (n->evaluateOwn() != 0) return -1;
-            if (n == top) return 0;
-            n = n->spineParent_;
-        }
-    }
+    sqlLeftSpineFunction* spineChild_ = nullptr;
+    sqlLeftSpineFunction* spineParent_ = nullptr;
+    int32_t bound_ = 0;
 };

@@ -15,12 +15,7 @@
 
 sqlMathFunction::sqlMathFunction(sqlQueryRep* statement, int32_t token, int32_t operation,
                                  sqlFunction* left, sqlFunction* right)
-    : sqlFunction(statement, sqlFnMath, token), operation_(operation), left_(left), right_(right) {
-    sqlFunction* ops[2] = {left_, right_};
-    constant_ = sqlAllConstant(ops, 2);
-    hasAggregate_ = sqlAnyAggregate(ops, 2);
-    sqlLeftSpine::link(this, sqlFnMath);
-}
+    : sqlLeftSpineFunction(statement, sqlFnMath, token, left, right), operation_(operation) {}
 
 void sqlMathFunction::setResultInterval(sqlValueBase* interval) {
     resultInterval_ = interval;
@@ -44,14 +39,9 @@ const char* sqlMathFunction::getName() const {
     }
 }
 
-int32_t sqlMathFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
-    return sqlLeftSpine::bind(this, scope, inAggregate, grouped);
-}
-
 int32_t sqlMathFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     if (right_->bind(scope, inAggregate, grouped) != 0) return -1;
     if (resolveType() != 0) return -1;
-    bound_ = 1;
     cost_ = left_->cost() + right_->cost() + 2;
     if (constant_) return evaluate();
     return 0;
@@ -167,26 +157,6 @@ int32_t sqlMathFunction::resolveType() {
     return 0;
 }
 
-int32_t sqlMathFunction::accumulate(int32_t newGroup) {
-    return sqlLeftSpine::accumulate(this, newGroup);
-}
-
-int32_t sqlMathFunction::evaluate() { return sqlLeftSpine::evaluate(this); }
-
-int32_t sqlMathFunction::evaluateOwn() {
-    if (left_ != spineChild_ && sqlEvaluateOperand(left_) != 0) return -1;
-    if (sqlOperandIsNull(left_)) {
-        result_->setNull();
-        return 0;
-    }
-    if (right_ != spineChild_ && sqlEvaluateOperand(right_) != 0) return -1;
-    if (sqlOperandIsNull(right_)) {
-        result_->setNull();
-        return 0;
-    }
-    return compute();
-}
-
 int32_t sqlMathFunction::compute() {
     sqlValueBase* l = left_->resultValue();
     sqlValueBase* r = right_->resultValue();
@@ -219,30 +189,6 @@ int32_t sqlMathFunction::compute() {
         return -1;
     }
     return 0;
-}
-
-void sqlMathFunction::reset() {
-    sqlMathFunction* n = this;
-    for (;;) {
-        n->resetOwn();
-        if (n->spineChild_ == nullptr) return;
-        n = n->spineChild_;
-    }
-}
-
-// Along the left spine, as reset goes.
-int32_t sqlMathFunction::keepsRunState() const {
-    int32_t state = sqlRunStateNone;
-    for (const sqlMathFunction* n = this; n != nullptr; n = n->spineChild_) {
-        if (n->left_ != n->spineChild_) state = std::max(state, n->left_->keepsRunState());
-        if (n->right_ != n->spineChild_) state = std::max(state, n->right_->keepsRunState());
-    }
-    return state;
-}
-
-void sqlMathFunction::resetOwn() {
-    if (left_ != spineChild_) left_->reset();
-    if (right_ != spineChild_) right_->reset();
 }
 
 // ---- Negation ----
@@ -291,15 +237,11 @@ void sqlNegateFunction::reset() { operand_->reset(); }
 
 sqlPowerFunction::sqlPowerFunction(sqlQueryRep* statement, int32_t token, sqlFunction* left,
                                    sqlFunction* right)
-    : sqlFunction(statement, sqlFnPower, token), left_(left), right_(right) {
-    sqlFunction* ops[2] = {left_, right_};
-    constant_ = sqlAllConstant(ops, 2);
-    hasAggregate_ = sqlAnyAggregate(ops, 2);
-}
+    : sqlLeftSpineFunction(statement, sqlFnPower, token, left, right) {}
 
-int32_t sqlPowerFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+int32_t sqlPowerFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
+    if (right_->bind(scope, inAggregate, grouped) != 0) return -1;
     sqlFunction* ops[2] = {left_, right_};
-    if (sqlBindOperands(scope, inAggregate, grouped, ops, 2) != 0) return -1;
     for (sqlFunction* f : ops) {
         if (!sqlValueBase::isNumeric(*f->resultValue())) {
             statement_->setValueError(sqlCodeNumericExpected, f->token(), f->resultValue(),
@@ -313,22 +255,7 @@ int32_t sqlPowerFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gro
     return 0;
 }
 
-int32_t sqlPowerFunction::accumulate(int32_t newGroup) {
-    sqlFunction* ops[2] = {left_, right_};
-    return sqlAccumulateOperands(newGroup, ops, 2);
-}
-
-int32_t sqlPowerFunction::evaluate() {
-    if (sqlEvaluateOperand(left_) != 0) return -1;
-    if (sqlOperandIsNull(left_)) {
-        result_->setNull();
-        return 0;
-    }
-    if (sqlEvaluateOperand(right_) != 0) return -1;
-    if (sqlOperandIsNull(right_)) {
-        result_->setNull();
-        return 0;
-    }
+int32_t sqlPowerFunction::compute() {
     double x = 0;
     double y = 0;
     double r = 0;
@@ -347,9 +274,4 @@ int32_t sqlPowerFunction::evaluate() {
         return -1;
     }
     return 0;
-}
-
-void sqlPowerFunction::reset() {
-    left_->reset();
-    right_->reset();
 }

@@ -5,15 +5,16 @@
 // type and how it computes: number arithmetic, date-time plus or minus an
 // interval, interval arithmetic, or the difference of two date-times (with
 // a character operand converted per row). A chain nested on the left
-// (a + b + c ...) binds, evaluates and resets along its left spine in a
-// loop, so its depth costs no stack.
+// (a + b * c ** d ...) binds, evaluates and resets along its left spine in
+// a loop (sqlLeftSpine.h), so its depth costs no stack.
 #pragma once
 
 #include <cstdint>
 
 #include "sql/sqlFunction.h"
+#include "sql/sqlLeftSpine.h"
 
-class sqlMathFunction : public sqlFunction {
+class sqlMathFunction : public sqlLeftSpineFunction {
   public:
     sqlMathFunction(sqlQueryRep* statement, int32_t token, int32_t operation, sqlFunction* left,
                     sqlFunction* right);
@@ -21,11 +22,6 @@ class sqlMathFunction : public sqlFunction {
     // The interval written after a difference, (a - b) DAY TO SECOND.
     void setResultInterval(sqlValueBase* interval);
 
-    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
-    int32_t accumulate(int32_t newGroup) override;
-    int32_t evaluate() override;
-    void reset() override;
-    int32_t keepsRunState() const override;
     const char* getName() const override;
 
     // 0 / -1: result type, computation mode and operand exchange.
@@ -34,36 +30,19 @@ class sqlMathFunction : public sqlFunction {
     sqlValueBase* differenceType(const sqlValueBase& v, int32_t fractionalPrecision);
 
     int32_t operation() const { return operation_; }
-    sqlFunction* left() const { return left_; }
-    sqlFunction* right() const { return right_; }
     int32_t differenceMode() const { return differenceMode_; }
 
   private:
-    friend struct sqlLeftSpine;
-
-    // Binds the right operand and decides the type, the left operand being
-    // bound already.
-    int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped);
-    // Evaluates the operands (the spine operand is evaluated already) and
-    // computes.
-    int32_t evaluateOwn();
-    int32_t compute();
-    void resetOwn();
+    int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t compute() override;
 
     int32_t operation_;
-    sqlFunction* left_;
-    sqlFunction* right_;
     sqlValueBase* resultInterval_ = nullptr;
     sqlValueBase* natural_ = nullptr;
     int32_t differenceMode_ = 0;
     int32_t negateAfter_ = 0;
     sqlValueBase* differenceOperand_ = nullptr;
     sqlValueBase* conversionTarget_ = nullptr;
-    // The left-spine walk: the operand that was the left one when the node
-    // was made (when it is an arithmetic node) and the node above.
-    sqlMathFunction* spineChild_ = nullptr;
-    sqlMathFunction* spineParent_ = nullptr;
-    int32_t bound_ = 0;
 };
 
 class sqlNegateFunction : public sqlFunction {
@@ -80,17 +59,13 @@ class sqlNegateFunction : public sqlFunction {
     sqlFunction* operand_;
 };
 
-class sqlPowerFunction : public sqlFunction {
+class sqlPowerFunction : public sqlLeftSpineFunction {
   public:
     sqlPowerFunction(sqlQueryRep* statement, int32_t token, sqlFunction* left, sqlFunction* right);
 
-    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
-    int32_t accumulate(int32_t newGroup) override;
-    int32_t evaluate() override;
-    void reset() override;
     const char* getName() const override { return "**"; }
 
   private:
-    sqlFunction* left_;
-    sqlFunction* right_;
+    int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t compute() override;
 };

@@ -91,6 +91,19 @@ int32_t sqlSortIterator::prepare(sqlScope* scope) {
     const int32_t rc = resolveItems(scope);
     scope->pop();
     if (rc != 0) return -1;
+    if (distinctHere) {
+        // Duplicates go on every column, not only the ordering ones: the
+        // table is keyed on the ORDER BY keys followed by the other columns
+        // ascending, unique on all of them.
+        int32_t k = itemCount_;
+        setSortKeyCount(n);
+        for (int32_t column = 0; column < n; ++column) {
+            bool ordered = false;
+            for (int32_t j = 0; j < itemCount_ && !ordered; ++j)
+                ordered = sortKeys()[j].column == column;
+            if (!ordered) sortKeys()[k++] = sqlSortKey{column, 0};
+        }
+    }
     scopeLevel_ = child_->scopeLevel();
     referencedLevel_ = child_->referencedLevel();
 
@@ -114,7 +127,7 @@ int32_t sqlSortIterator::prepare(sqlScope* scope) {
         columnValues()[i] = satisfied ? child_->columnValue(i)
                                       : static_cast<sqlValueBase*>(child_->columnValue(i))->clone();
     }
-    for (int32_t k = 0; k < itemCount_; ++k) {
+    for (int32_t k = 0; k < sortKeyCount(); ++k) {
         columnDescs()[sortKeys()[k].column].orderPosition = k;
         columnDescs()[sortKeys()[k].column].direction = sortKeys()[k].direction;
     }
@@ -122,8 +135,8 @@ int32_t sqlSortIterator::prepare(sqlScope* scope) {
         uniqueRows_ = child_->uniqueRows();
         return 0;
     }
-    const int32_t created =
-        database_->createTempTable(n, columnValues(), itemCount_, sortKeys(), distinctHere, &temp_);
+    const int32_t created = database_->createTempTable(n, columnValues(), sortKeyCount(),
+                                                       sortKeys(), distinctHere, &temp_);
     if (created != 0) {
         temp_ = nullptr;
         return fail(created, "ORDER");

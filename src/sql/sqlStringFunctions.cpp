@@ -174,16 +174,7 @@ void sqlPositionFunction::reset() { sqlResetOperands(operands_, 2); }
 
 sqlConcatFunction::sqlConcatFunction(sqlQueryRep* statement, int32_t token, sqlFunction* left,
                                      sqlFunction* right)
-    : sqlFunction(statement, sqlFnConcat, token), left_(left), right_(right) {
-    sqlFunction* ops[2] = {left_, right_};
-    constant_ = sqlAllConstant(ops, 2);
-    hasAggregate_ = sqlAnyAggregate(ops, 2);
-    sqlLeftSpine::link(this, sqlFnConcat);
-}
-
-int32_t sqlConcatFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
-    return sqlLeftSpine::bind(this, scope, inAggregate, grouped);
-}
+    : sqlLeftSpineFunction(statement, sqlFnConcat, token, left, right) {}
 
 int32_t sqlConcatFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     if (right_->bind(scope, inAggregate, grouped) != 0) return -1;
@@ -198,40 +189,16 @@ int32_t sqlConcatFunction::bindOwn(sqlScope* scope, int32_t inAggregate, int32_t
     const int32_t length =
         sqlConcatLength(l->precision(), r->precision(), statement_->database()->limitByKind(kind));
     result_ = makeCharacter(statement_, length, kind);
-    bound_ = 1;
     cost_ = left_->cost() + right_->cost() + 2;
     return constant_ ? evaluate() : 0;
 }
 
-int32_t sqlConcatFunction::accumulate(int32_t newGroup) {
-    return sqlLeftSpine::accumulate(this, newGroup);
-}
-
-int32_t sqlConcatFunction::evaluate() { return sqlLeftSpine::evaluate(this); }
-
-int32_t sqlConcatFunction::evaluateOwn() {
-    if (left_ != spineChild_ && sqlEvaluateOperand(left_) != 0) return -1;
-    if (sqlOperandIsNull(left_)) {
-        result_->setNull();
-        return 0;
-    }
-    if (sqlEvaluateOperand(right_) != 0) return -1;
-    if (sqlOperandIsNull(right_)) {
-        result_->setNull();
-        return 0;
-    }
+int32_t sqlConcatFunction::compute() {
     const sqlValueBase* l = left_->resultValue();
     const sqlValueBase* r = right_->resultValue();
     if (result_->concatenate(l->charData(), l->charLength(), r->charData(), r->charLength()) != 0)
         statement_->setCodeAtToken(sqlCodeConcatTruncated, token_, getName());
     return 0;
-}
-
-void sqlConcatFunction::reset() {
-    for (sqlConcatFunction* n = this; n != nullptr; n = n->spineChild_) {
-        if (n->left_ != n->spineChild_) n->left_->reset();
-        n->right_->reset();
-    }
 }
 
 // ---- LOWER, UPPER ----

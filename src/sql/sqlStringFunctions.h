@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "sql/sqlFunction.h"
+#include "sql/sqlLeftSpine.h"
 
 enum sqlLengthVariant : int32_t {
     sqlLengthBytes = 0,  // LENGTH
@@ -49,27 +50,15 @@ class sqlPositionFunction : public sqlFunction {
     sqlFunction* operands_[2];  // needle, string
 };
 
-class sqlConcatFunction : public sqlFunction {
+class sqlConcatFunction : public sqlLeftSpineFunction {
   public:
     sqlConcatFunction(sqlQueryRep* statement, int32_t token, sqlFunction* left, sqlFunction* right);
 
-    int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
-    int32_t accumulate(int32_t newGroup) override;
-    int32_t evaluate() override;
-    void reset() override;
     const char* getName() const override { return "CONCAT"; }
 
   private:
-    friend struct sqlLeftSpine;
-
-    int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped);
-    int32_t evaluateOwn();
-
-    sqlFunction* left_;
-    sqlFunction* right_;
-    sqlConcatFunction* spineChild_ = nullptr;
-    sqlConcatFunction* spineParent_ = nullptr;
-    int32_t bound_ = 0;
+    int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
+    int32_t compute() override;
 };
 
 // direction 0 LOWER, 1 UPPER.

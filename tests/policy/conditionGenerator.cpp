@@ -60,8 +60,8 @@ constexpr int64_t kInt32Max = INT32_MAX;
 enum Kind { kNumber, kText, kTime, kTruth };
 
 // The attribute domains of the records: user and group ids as a site has
-// them, sizes up to 16 TB (wide: the whole INTEGER range and the whole
-// non-negative LARGEINT range), times from 1970 to 2100.
+// them, sizes up to 16 TB (wide: the whole unsigned 32-bit range of the
+// ids and the whole non-negative LARGEINT range), times from 1970 to 2100.
 constexpr int64_t kIdMax = 100000;
 constexpr int64_t kSizeMax = int64_t{1} << 44;
 constexpr std::time_t kTimeMax = 4102444800;  // 2100-01-01
@@ -167,8 +167,8 @@ std::string describe(const FileRow& r) {
 
 Generator::Generator(uint64_t seed, bool wide)
     : state_(seed * 2654435761u + 0x9E3779B97F4A7C15u),
-      idLo_(wide ? kInt32Min : 0),
-      idHi_(wide ? kInt32Max : kIdMax),
+      idLo_(0),
+      idHi_(wide ? int64_t{UINT32_MAX} : kIdMax),
       sizeMax_(wide ? INT64_MAX : kSizeMax) {
     if (state_ == 0) state_ = 1;
     for (int i = 0; i < 8; i++) next();
@@ -215,14 +215,14 @@ FileRow Generator::row() {
     static const char* const kSets[] = {"root", "data", "gold", "a", "", "x.c"};
     if (!chance(20)) r.fileset = kSets[below(std::size(kSets))];
     if (!chance(20)) r.pool = kSets[below(std::size(kSets))];
-    static const int32_t kIds[] = {0, 1, 2, 100, 500, 65534, 99999, 100000};
-    static const int32_t kWideIds[] = {INT32_MIN, INT32_MIN + 1, -1,       0,
-                                       1,         INT32_MAX - 1, INT32_MAX};
+    static const uint32_t kIds[] = {0, 1, 2, 100, 500, 65534, 99999, 100000};
+    static const uint32_t kWideIds[] = {
+        0, 1, INT32_MAX - 1, INT32_MAX, uint32_t{INT32_MAX} + 1, UINT32_MAX - 1, UINT32_MAX};
     const bool wide = sizeMax_ != kSizeMax;
-    auto id = [&]() -> int32_t {
+    auto id = [&]() -> uint32_t {
         if (chance(60))
             return wide ? kWideIds[below(std::size(kWideIds))] : kIds[below(std::size(kIds))];
-        return static_cast<int32_t>(idLo_ + below(idHi_ - idLo_ + 1));
+        return static_cast<uint32_t>(idLo_ + below(idHi_ - idLo_ + 1));
     };
     r.userId = id();
     r.groupId = id();
@@ -252,9 +252,9 @@ Expr Generator::numberLiteral(int64_t v) {
 Expr Generator::numberLeaf() {
     switch (below(6)) {
         case 0:
-            return numberExpr("USER_ID", "USER_ID", false, idLo_, idHi_, false);
+            return numberExpr("USER_ID", "USER_ID", true, idLo_, idHi_, false);
         case 1:
-            return numberExpr("GROUP_ID", "GROUP_ID", false, idLo_, idHi_, false);
+            return numberExpr("GROUP_ID", "GROUP_ID", true, idLo_, idHi_, false);
         case 2:
             return numberExpr("FILE_SIZE", "FILE_SIZE", true, 0, sizeMax_, false);
         case 3:

@@ -20,8 +20,8 @@ struct FileRow {
     std::optional<std::string> path;
     std::optional<std::string> fileset;
     std::optional<std::string> pool;
-    int32_t userId = 0;
-    int32_t groupId = 0;
+    uint32_t userId = 0;
+    uint32_t groupId = 0;
     int64_t size = 0;
     int64_t kbAllocated = 0;
     std::time_t creation = 0;
@@ -44,7 +44,7 @@ std::string describe(const FileRow& row);
 
 class Generator {
   public:
-    // wide: user and group ids over the whole INTEGER range and sizes over
+    // wide: user and group ids over the whole unsigned 32-bit range and sizes over
     // the whole non-negative LARGEINT range, so that comparisons meet the
     // extremes (and little arithmetic on them fits).
     explicit Generator(uint64_t seed, bool wide = false);

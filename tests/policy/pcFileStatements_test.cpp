@@ -165,7 +165,7 @@ TEST_F(FileStatements, Catalogue) {
     const std::vector<std::string> columns = rows();
     ASSERT_EQ(columns.size(), 16u);
     EXPECT_EQ(columns[0], "KOLM,FILE_ALL,NAME,1,1,A,VARCHAR,256,0,FALSE");
-    EXPECT_EQ(columns[9], "KOLM,FILE_ALL,PATH_NAME,10,NULL,NULL,VARCHAR,4096,0,TRUE");
+    EXPECT_EQ(columns[9], "KOLM,FILE_ALL,PATH_NAME,10,NULL,NULL,VARCHAR,8449,0,TRUE");
     EXPECT_EQ(columns[15], "KOLM,FILE_PLACEMENT,FILESET_NAME,5,NULL,NULL,VARCHAR,256,0,TRUE");
 
     // TABLES without a schema resolves in the fallback schema.

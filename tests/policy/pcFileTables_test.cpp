@@ -23,7 +23,7 @@ namespace {
 
 std::string text(const sqlValueBase* v) {
     if (v->isNull()) return "NULL";
-    char buf[8192];
+    char buf[16384];
     fcBufOutStream os(buf, sizeof buf);
     v->appendText(os);
     return std::string(buf, static_cast<size_t>(os.position()));
@@ -73,11 +73,17 @@ TEST(FileTables, Description) {
         int32_t type, length, nullable;
     };
     const Col cols[] = {
-        {"NAME", sqlTypeVarchar, 256, 0},         {"USER_ID", sqlTypeInteger, 0, 0},
-        {"GROUP_ID", sqlTypeInteger, 0, 0},       {"CREATION_TIME", sqlTypeTimestamp, 0, 1},
-        {"FILESET_NAME", sqlTypeVarchar, 256, 1}, {"MODIFICATION_TIME", sqlTypeTimestamp, 0, 1},
-        {"ACCESS_TIME", sqlTypeTimestamp, 0, 1},  {"FILE_SIZE", sqlTypeLargeInt, 0, 0},
-        {"POOL_NAME", sqlTypeVarchar, 256, 1},    {"PATH_NAME", sqlTypeVarchar, 4096, 1},
+        {"NAME", sqlTypeVarchar, 256, 0},
+        {"USER_ID", sqlTypeLargeInt, 0, 0},
+        {"GROUP_ID", sqlTypeLargeInt, 0, 0},
+        {"CREATION_TIME", sqlTypeTimestamp, 0, 1},
+        {"FILESET_NAME", sqlTypeVarchar, 256, 1},
+        {"MODIFICATION_TIME", sqlTypeTimestamp, 0, 1},
+        {"ACCESS_TIME", sqlTypeTimestamp, 0, 1},
+        {"FILE_SIZE", sqlTypeLargeInt, 0, 0},
+        {"POOL_NAME", sqlTypeVarchar, 256, 1},
+        // starting path, directory path and name with their separators
+        {"PATH_NAME", sqlTypeVarchar, 4096 + 1 + 4096 + 1 + 255, 1},
         {"KB_ALLOCATED", sqlTypeLargeInt, 0, 0},
     };
     for (int32_t i = 0; i < 11; ++i) {
@@ -157,13 +163,14 @@ TEST(FileTables, TheRowIsTheRecordAtFetchTime) {
     for (int32_t i = 0; i < 11; ++i) EXPECT_EQ(row[i], expected[i]) << a->columnName(i);
     a->close();
 
-    // Changed between two runs; null texts give NULL.
-    f.record.set("b", -1, 0, nullptr, -1, 0, 0, -5, nullptr, nullptr, 0);
+    // Changed between two runs; null texts give NULL; ids are unsigned
+    // 32-bit numbers.
+    f.record.set("b", 4294967294u, 2147483648u, nullptr, -1, 0, 0, -5, nullptr, nullptr, 0);
     ASSERT_EQ(a->open(), 0);
     ASSERT_EQ(a->fetch(row.slots()), 0);
     const char* changed[] = {"b",
-                             "-1",
-                             "0",
+                             "4294967294",
+                             "2147483648",
                              "1969-12-31 23:59:59.000000",
                              "NULL",
                              "1970-01-01 00:00:00.000000",
@@ -186,7 +193,7 @@ TEST(FileTables, UnusedColumnsAreLeftAlone) {
     std::unique_ptr<sqlBaseTable> a(f.all.create());
     Row row(*a);
     row.value(pcColPathName)->setChar("untouched", 9);
-    row.value(pcColUserId)->setInteger(7);
+    row.value(pcColUserId)->setLargeInt(7);
     row.unused(pcColPathName);
     row.unused(pcColUserId);
     f.record.set("x", 1, 2, "/x", 0, 0, 0, 0, "p", "f", 0);
@@ -201,8 +208,8 @@ TEST(FileTables, LongPathsAreKeptWholeAndFetchesAllocateNothing) {
     Fixture f;
     std::unique_ptr<sqlBaseTable> a(f.all.create());
     Row row(*a);
-    std::string path = "/" + std::string(3994, 'd') + ".keep";  // 4000 bytes
-    std::string longest(4096, 'e');
+    std::string path = "/" + std::string(4280, 'd') + ".keep";  // 4286 bytes
+    std::string longest(static_cast<size_t>(pcPathNameMax), 'e');
     f.record.set("n", 0, 0, path.c_str(), 1, 2, 3, 4, "pool", "set", 5);
     tarqTest::startAllocationCounting();
     tarqTest::resetAllocationCount();
@@ -215,12 +222,36 @@ TEST(FileTables, LongPathsAreKeptWholeAndFetchesAllocateNothing) {
     }
     tarqTest::stopAllocationCounting();
     EXPECT_EQ(tarqTest::allocationCount(), 0);
-    EXPECT_EQ(row.value(pcColPathName)->charLength(), 4000);
-    EXPECT_EQ(row[pcColPathName], path);
+    EXPECT_EQ(row.value(pcColPathName)->charLength(), 4286);
+    EXPECT_TRUE(row[pcColPathName] == path);
     f.record.set("n", 0, 0, longest.c_str(), 1, 2, 3, 4, "pool", "set", 5);
     a->open();
     a->fetch(row.slots());
-    EXPECT_EQ(row[pcColPathName], longest);
+    EXPECT_EQ(row[pcColPathName].size(), longest.size());
+    EXPECT_TRUE(row[pcColPathName] == longest);
+}
+
+TEST(FileTables, TextsLongerThanTheirColumnsAreFound) {
+    const size_t path = static_cast<size_t>(pcPathNameMax);
+    struct Case {
+        size_t name, path, pool, fileset;
+        int32_t misfit;
+    };
+    const Case cases[] = {
+        {255, path, 255, 255, -1},
+        {256, path, 256, 256, -1},
+        {0, 0, 0, 0, -1},
+        {257, path, 255, 255, pcColName},
+        {255, path + 1, 255, 255, pcColPathName},
+        {255, path, 257, 255, pcColPoolName},
+        {255, path, 255, 257, pcColFilesetName},
+        {257, path + 1, 257, 257, pcColName},
+        {1, path + 1, 257, 1, pcColPathName},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pcFileTextMisfit(c.name, c.path, c.pool, c.fileset), c.misfit)
+            << c.name << " " << c.path << " " << c.pool << " " << c.fileset;
+    }
 }
 
 TEST(FileTables, EmptyTable) {

@@ -10,6 +10,7 @@
 #include "foundation/fcDate.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/fcTime.h"
+#include "policy/pcPolicyMig.h"
 #include "policy/pcRule.h"
 #include "policy/pcRulesPkg.h"
 #include "sql/sqlQueryRep.h"
@@ -107,6 +108,52 @@ std::vector<std::string> query(pcRulesPkg& pkg, const char* sql, int32_t* code) 
     return rows;
 }
 
+// User and group ids are the file system's unsigned 32-bit numbers in
+// every evaluation: an id of 2^31 and above is large, never negative.
+TEST(PolicyCompile, IdsAreUnsignedNumbers) {
+    struct Case {
+        const char* condition;
+        uint32_t user, group;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"USER_ID = 4294967294", 4294967294u, 0, true},
+        {"USER_ID > 1000", 4294967294u, 0, true},
+        {"GROUP_ID > 2147483647", 0, 2147483648u, true},
+        {"USER_ID = -2", 4294967294u, 0, false},
+        {"USER_ID < 0 OR GROUP_ID < 0", 4294967295u, 2147483648u, false},
+        {"USER_ID + GROUP_ID = 8589934590", 4294967295u, 4294967295u, true},
+        {"USER_ID = 1001 AND GROUP_ID <= 1002", 1001, 1002, true},
+        {"USER_ID > 1000", 1000, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string migrate = std::string("RULE 'r' DELETE WHERE ") + c.condition;
+        const std::string placement = std::string("RULE 'p' SET POOL 'a' WHERE ") + c.condition +
+                                      " RULE 's' RESTORE TO POOL 'a' WHERE " + c.condition;
+        pcPolicyMig mig;
+        ASSERT_EQ(mig.parsePolicy(migrate.c_str(), static_cast<int32_t>(migrate.size()), 0), 0)
+            << c.condition << ": " << str(mig.errorText());
+        pcRulesPkg pkg;
+        ASSERT_EQ(pkg.parsePolicy(placement.c_str(), static_cast<int32_t>(placement.size()), 0), 0)
+            << c.condition << ": " << str(pkg.errorText());
+        const int32_t expected = c.matches ? 0 : -1;
+        int32_t rule = -9;
+        EXPECT_EQ(mig.evaluateMigrateRules(&rule, 0, "f", "/fs/f", "root", "data", 0, 0, 0, 1, 1,
+                                           c.user, c.group, nullptr, 0),
+                  0)
+            << c.condition;
+        EXPECT_EQ(rule, expected) << "migrate: " << c.condition;
+        rule = -9;
+        EXPECT_EQ(pkg.evaluatePlacement(&rule, "f", nullptr, "root", 0, c.user, c.group), 0);
+        EXPECT_EQ(rule, expected) << "placement: " << c.condition;
+        rule = -9;
+        EXPECT_EQ(pkg.evaluateRestore(&rule, 0, "f", "/fs/f", "root", "data", 0, 0, 0, 1, 1, c.user,
+                                      c.group),
+                  0);
+        EXPECT_EQ(rule, expected) << "restore: " << c.condition;
+    }
+}
+
 TEST(PolicyCompile, SQLThroughThePolicyDatabase) {
     pcRulesPkg pkg;
     int32_t code = 0;
@@ -114,6 +161,8 @@ TEST(PolicyCompile, SQLThroughThePolicyDatabase) {
     EXPECT_EQ(code, 100);
     ASSERT_EQ(columns.size(), 16u);
     EXPECT_EQ(columns[0], "KOLM,FILE_ALL,NAME,1,1,A,VARCHAR,256,0,FALSE");
+    EXPECT_EQ(columns[1], "KOLM,FILE_ALL,USER_ID,2,NULL,NULL,LARGEINT,0,0,FALSE");
+    EXPECT_EQ(columns[2], "KOLM,FILE_ALL,GROUP_ID,3,NULL,NULL,LARGEINT,0,0,FALSE");
     EXPECT_EQ(columns[15], "KOLM,FILE_PLACEMENT,FILESET_NAME,5,NULL,NULL,VARCHAR,256,0,TRUE");
     EXPECT_EQ(query(pkg, "SELECT TABNAME, COLCOUNT FROM TABLES", &code),
               (std::vector<std::string>{"EMPTY,0", "FILE_ALL,11", "FILE_PLACEMENT,5"}));

@@ -123,6 +123,19 @@ NodeTest::~NodeTest() {
     EXPECT_EQ(db.tablesAlive(), 0);
 }
 
+void NodeTest::addTable(const char* name, std::vector<testColumn> columns,
+                        std::vector<testRow> rows, std::vector<sqlSortKey> index, int32_t unique,
+                        int32_t planClass) {
+    testTableDef d;
+    d.name = name;
+    d.columns = std::move(columns);
+    d.rows = std::move(rows);
+    d.index = std::move(index);
+    d.uniqueIndex = unique;
+    d.planClass = planClass;
+    ASSERT_TRUE(db.addTable("KOLM", d));
+}
+
 int32_t NodeTest::offsetOf(int32_t i) {
     sqlLex lex(&db, nullptr);
     lex.tokenize(lastText_.data(), static_cast<int32_t>(lastText_.size()));

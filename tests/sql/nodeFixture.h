@@ -63,6 +63,9 @@ class NodeTest : public ::testing::Test {
     // or "error".
     std::string value(const testRow& row);
     std::string typeName(int32_t column = 0);
+    // Adds a table of schema KOLM (index keys {column, descending}).
+    void addTable(const char* name, std::vector<testColumn> columns, std::vector<testRow> rows,
+                  std::vector<sqlSortKey> index = {}, int32_t unique = 0, int32_t planClass = 0);
     // All rows the statement gives, each as its column texts joined by ",".
     std::vector<std::string> rows();
 

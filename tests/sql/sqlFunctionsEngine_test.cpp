@@ -193,4 +193,30 @@ TEST_F(FunctionsEngine, LongChains) {
     EXPECT_EQ(q->columnValue(0)->charLength(), 1500);
 }
 
+// A chain of 300,000 ** terms, and shorter ones mixing ** with the other
+// operators of its level, over a column, and mixing || with +, bind, fold,
+// evaluate and fail without a level of stack per term.
+TEST_F(FunctionsEngine, LongChainsOfPowersAndMixedOperators) {
+    std::string powers = "1";
+    for (int i = 1; i < 300000; ++i) powers += " ** 1";
+    std::string mixed = "1";
+    for (int i = 1; i < 100000; ++i) mixed += i % 3 == 0 ? " * 1" : i % 3 == 1 ? " ** 1" : " + 0";
+    std::string overColumn = "A";
+    std::string joined = "1";
+    for (int i = 1; i < 30000; ++i) {
+        overColumn += i % 2 ? " ** 1" : " * 1";
+        joined += i % 2 ? " || 'x'" : " + 1";
+    }
+    ASSERT_EQ(select(powers), 0) << area.code();
+    EXPECT_EQ(typeName(), "DOUBLE_PRECISION");
+    EXPECT_EQ(value(kRow), "+1.00000000000000E+000");
+    ASSERT_EQ(select(mixed), 0) << area.code();
+    EXPECT_EQ(value(kRow), "+1.00000000000000E+000");
+    ASSERT_EQ(select(overColumn), 0) << area.code();
+    EXPECT_EQ(value(kRow), "+7.00000000000000E+000");
+    EXPECT_EQ(value({N}), "NULL");
+    EXPECT_EQ(select(joined), -1);
+    EXPECT_EQ(area.code(), sqlCodeCharacterExpected);
+}
+
 }  // namespace

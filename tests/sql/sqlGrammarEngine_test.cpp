@@ -4,6 +4,8 @@
 // type, long OR chains and IN lists, and queries over several operators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,149 @@ TEST_F(GrammarEngine, StatementsNeedingATemporaryTableFailAtPrepare) {
         EXPECT_EQ(area.code(), sqlCodeNoTempTables) << r.text;
         EXPECT_STREQ(area.token1(), r.token) << r.text;
         EXPECT_EQ(q->rootIterator(), nullptr) << r.text;
+    }
+}
+
+// A VARCHAR index key under constants of either character type. A CHAR
+// constant compares blank-padded, so 'ab' || X'01' || 'x' is below 'ab',
+// while the key's own order puts it after 'ab': such a comparison must not
+// bound the scan. Every condition gives the rows it gives unoptimised.
+TEST_F(GrammarEngine, KeyBoundsKeepTheRowsTheConditionChooses) {
+    const std::string low = std::string("ab\x01") + "x";
+    addTable("VKEYS", {{"NAME", sqlTypeVarchar, 20}}, {{"aa"}, {"ab"}, {low}, {"abz"}}, {{0, 0}});
+    struct Case {
+        const char* where;
+        std::vector<std::string> rows;  // in byte order
+        bool bounded;                   // the optimised scan has bounds
+    };
+    const Case cases[] = {
+        {"name = 'ab'", {"ab"}, false},
+        {"name <> 'ab'", {"aa", low, "abz"}, false},
+        {"name < 'ab'", {"aa", low}, false},
+        {"name <= 'ab'", {"aa", "ab", low}, false},
+        {"name > 'ab'", {"abz"}, false},
+        {"name >= 'ab'", {"ab", "abz"}, false},
+        {"'ab' > name", {"aa", low}, false},
+        {"'ab' <= name", {"ab", "abz"}, false},
+        {"name BETWEEN 'ab' AND 'abz'", {"ab", "abz"}, false},
+        {"name BETWEEN 'aa' AND 'ab'", {"aa", "ab", low}, false},
+        {"name NOT BETWEEN 'aa' AND 'ab'", {"abz"}, false},
+        {"name LIKE 'ab%' AND name >= 'ab'", {"ab", "abz"}, true},
+        {"name LIKE 'ab%' AND name < 'ab'", {low}, true},
+        {"name >= 'ab' AND name LIKE 'ab%'", {"ab", "abz"}, true},
+        // VARCHAR against VARCHAR compares the bytes, as the key is ordered.
+        {"name < CAST('ab' AS VARCHAR(5))", {"aa"}, true},
+        {"name > CAST('ab' AS VARCHAR(5))", {low, "abz"}, true},
+        {"name BETWEEN CAST('ab' AS VARCHAR(5)) AND CAST('abz' AS VARCHAR(5))",
+         {"ab", low, "abz"},
+         true},
+        {"name LIKE 'ab%' AND name >= CAST('ab' AS VARCHAR(5))", {"ab", low, "abz"}, true},
+        {"name LIKE 'ab%' AND name > CAST('ab' AS VARCHAR(5))", {low, "abz"}, true},
+    };
+    for (const Case& c : cases) {
+        for (const char* suffix : {"", " NOOPT"}) {
+            const std::string text =
+                std::string("SELECT name FROM vkeys WHERE ") + c.where + suffix;
+            SCOPED_TRACE(text);
+            ASSERT_EQ(statement(text), 0) << area.code() << " " << area.token1();
+            if (*suffix == '\0') {
+                EXPECT_EQ(scan()->boundsPresent() != 0, c.bounded);
+            }
+            std::vector<std::string> got = rows();
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, c.rows);
+        }
+    }
+}
+
+// DISTINCT under an ORDER BY of fewer columns: duplicates go on every
+// selected column and the rows come in ORDER BY order (ties by the other
+// columns, ascending), the same with and without optimisation.
+TEST_F(GrammarEngine, DistinctOrderedByFewerColumnsKeepsEveryDistinctRow) {
+    db.enableTempTables(true);
+    addTable("L", {{"A", sqlTypeInteger}, {"B", sqlTypeInteger}, {"C", sqlTypeInteger}},
+             {{"3", "7", "1"},
+              {"1", "7", "1"},
+              {"2", "7", "2"},
+              {"3", "7", "1"},
+              {"1", "8", "2"},
+              {"1", "7", "1"}});
+    struct Case {
+        const char* text;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"SELECT DISTINCT a, b FROM l ORDER BY b", {"1,7", "2,7", "3,7", "1,8"}},
+        {"SELECT DISTINCT a, b FROM l ORDER BY b DESC", {"1,8", "1,7", "2,7", "3,7"}},
+        {"SELECT DISTINCT a, b FROM l ORDER BY a DESC", {"3,7", "2,7", "1,7", "1,8"}},
+        {"SELECT DISTINCT b, a FROM l ORDER BY 2", {"7,1", "8,1", "7,2", "7,3"}},
+        {"SELECT DISTINCT a, b, c FROM l ORDER BY c DESC, b", {"2,7,2", "1,8,2", "1,7,1", "3,7,1"}},
+        {"SELECT DISTINCT b FROM l ORDER BY b DESC", {"8", "7"}},
+        {"SELECT DISTINCT a, b FROM l ORDER BY b, a", {"1,7", "2,7", "3,7", "1,8"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* suffix : {"", " NOOPT"}) {
+            const std::string text = std::string(c.text) + suffix;
+            SCOPED_TRACE(text);
+            ASSERT_EQ(statement(text), 0) << area.code() << " " << area.token1();
+            EXPECT_EQ(rows(), c.rows);
+        }
+    }
+}
+
+// Aggregates of a constant follow the rows of their group: NULL over no
+// rows, the constant over some. Inside another aggregate the constant stays
+// a constant for every row.
+TEST_F(GrammarEngine, AggregatesOfAConstantOverEmptyAndFilledGroups) {
+    addTable("NOROWS", {{"A", sqlTypeInteger}}, {});
+    struct Case {
+        const char* text;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"SELECT MAX(5), MIN(5), AVG(5), VARIANCE(5), STDDEV(5), COUNT(5), SUM(5) FROM norows",
+         {"NULL,NULL,NULL,NULL,NULL,0,NULL"}},
+        {"SELECT MAX(5), MIN('x'), AVG(5), COUNT(5), SUM(5) FROM pairs", {"5,x,5,6,30"}},
+        {"SELECT VARIANCE(5), STDDEV(5) FROM pairs",
+         {"+0.00000000000000E+000,+0.00000000000000E+000"}},
+        {"SELECT MAX(5) + 1, COALESCE(MIN(5), -1) FROM norows", {"NULL,-1"}},
+        {"SELECT AVG(DISTINCT 5), MAX(DISTINCT 5), VARIANCE(DISTINCT 5) FROM pairs",
+         {"5,5,+0.00000000000000E+000"}},
+        {"SELECT SUM(MAX(5)), SUM(AVG(2)) FROM norows", {"NULL,NULL"}},
+        {"SELECT SUM(MAX(5)), SUM(AVG(2)) FROM pairs", {"30,12"}},
+        {"SELECT COUNT(*) FROM norows HAVING MAX(5) = 5", {}},
+        {"SELECT COUNT(*) FROM pairs HAVING MAX(5) = 5", {"6"}},
+        {"SELECT a, MAX(5) FROM pairs WHERE a > 4 GROUP BY a", {"5,5", "6,5"}},
+        {"SELECT MAX(CAST(NULL AS INTEGER)), AVG(CAST(NULL AS INTEGER)) FROM pairs", {"NULL,NULL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(statement(c.text), 0) << area.code() << " " << area.token1();
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+// Operands ordered by cost in n log n: an OR chain and an IN list of 40,000
+// terms alternating cheap and dear operands prepare well within the
+// time-out (neighbour exchanges took about 40 s per text here) and still
+// answer as written.
+TEST_F(GrammarEngine, LongMixedChainsAndListsPrepareInNLogN) {
+    const int n = 40000;
+    std::string chain = "WHERE A = 0";
+    std::string list = "WHERE A IN (0";
+    for (int i = 1; i < n; ++i) {
+        const std::string v = std::to_string(i);
+        chain += i % 2 ? " OR A + 0 = " + v : " OR A = " + v;
+        list += i % 2 ? ", B + " + v : ", " + v;
+    }
+    list += ")";
+    for (const std::string* text : {&chain, &list}) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(statement("SELECT a FROM row1 " + *text), 0) << area.code();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(20));
+        EXPECT_EQ(truth({std::to_string(n - 1), "0"}), sqlTruthTrue);
+        EXPECT_EQ(truth({"-1", N}), sqlTruthFalse);
     }
 }
 

@@ -67,38 +67,28 @@ class GroupTest : public NodeTest {
     GroupTest() {
         // NUMS: I INTEGER with 1, NULL, 3; empty EMPTY; G (grouping values
         // in order, index G) with V; UNORD (the same rows, no index).
-        add("NUMS", {{"I", sqlTypeInteger}}, {{"1"}, {N}, {"3"}});
-        add("EMPTY", {{"I", sqlTypeInteger}}, {}, {{0, 0}});
+        addTable("NUMS", {{"I", sqlTypeInteger}}, {{"1"}, {N}, {"3"}});
+        addTable("EMPTY", {{"I", sqlTypeInteger}}, {}, {{0, 0}});
         std::vector<testRow> grouped = {{"1", "10"}, {"1", "11"}, {"2", "20"},
                                         {"2", "21"}, {"2", "22"}, {"3", "30"}};
-        add("GRP", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}}, grouped, {{0, 0}});
+        addTable("GRP", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}}, grouped, {{0, 0}});
         std::vector<testRow> unordered = {{"2", "20"}, {"1", "10"}, {"3", "30"},
                                           {"2", "21"}, {"1", "11"}, {"2", "22"}};
-        add("UNORD", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}}, unordered);
+        addTable("UNORD", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}}, unordered);
         // A NULL keeps the content of the value before it (0 here).
-        add("NULLG", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}},
-            {{"0", "1"}, {"0", "2"}, {N, "3"}, {N, "4"}}, {{0, 0}});
-        add("NULLU", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}},
-            {{N, "2"}, {"0", "1"}, {N, "3"}, {"0", "4"}});
-        add("DESCG", {{"G", sqlTypeInteger}}, {{"3"}, {"2"}, {"2"}, {"1"}}, {{0, 1}});
-        add("DEC", {{"D", sqlTypeDecimal, 5, 2}, {"S", sqlTypeSmallInt}}, {{"1.50", "1"}});
-        add("BIG", {{"I", sqlTypeInteger}}, {{"2147483647"}, {"1"}});
-        add("VAR", {{"X", sqlTypeDouble}},
-            {{"2"}, {"4"}, {"4"}, {"4"}, {"5"}, {"5"}, {"7"}, {"9"}});
-        add("TENTHS", {{"X", sqlTypeDouble}}, {{"0.1"}, {"0.1"}, {"0.1"}});
-        add("HUGE", {{"X", sqlTypeDouble}},
-            {{"1000000000004"}, {"1000000000007"}, {"1000000000013"}, {"1000000000016"}});
-        add("ZERO", {{"X", sqlTypeDouble}}, {{"0.0"}});
-    }
-
-    void add(const char* name, std::vector<testColumn> cols, std::vector<testRow> rows,
-             std::vector<sqlSortKey> index = {}) {
-        testTableDef d;
-        d.name = name;
-        d.columns = std::move(cols);
-        d.rows = std::move(rows);
-        d.index = std::move(index);
-        ASSERT_TRUE(db.addTable("KOLM", d));
+        addTable("NULLG", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}},
+                 {{"0", "1"}, {"0", "2"}, {N, "3"}, {N, "4"}}, {{0, 0}});
+        addTable("NULLU", {{"G", sqlTypeInteger}, {"V", sqlTypeInteger}},
+                 {{N, "2"}, {"0", "1"}, {N, "3"}, {"0", "4"}});
+        addTable("DESCG", {{"G", sqlTypeInteger}}, {{"3"}, {"2"}, {"2"}, {"1"}}, {{0, 1}});
+        addTable("DEC", {{"D", sqlTypeDecimal, 5, 2}, {"S", sqlTypeSmallInt}}, {{"1.50", "1"}});
+        addTable("BIG", {{"I", sqlTypeInteger}}, {{"2147483647"}, {"1"}});
+        addTable("VAR", {{"X", sqlTypeDouble}},
+                 {{"2"}, {"4"}, {"4"}, {"4"}, {"5"}, {"5"}, {"7"}, {"9"}});
+        addTable("TENTHS", {{"X", sqlTypeDouble}}, {{"0.1"}, {"0.1"}, {"0.1"}});
+        addTable("HUGE", {{"X", sqlTypeDouble}},
+                 {{"1000000000004"}, {"1000000000007"}, {"1000000000013"}, {"1000000000016"}});
+        addTable("ZERO", {{"X", sqlTypeDouble}}, {{"0.0"}});
     }
 
     int32_t group(const std::string& text, const char* table) {

@@ -68,27 +68,15 @@ int32_t joinSortParseStep(sqlParseContext* context) {
 class JoinSortTest : public NodeTest {
   protected:
     JoinSortTest() {
-        add("A", {{"X", sqlTypeInteger}}, {{"1"}, {"2"}, {"3"}}, {{0, 0}}, 1);
-        add("A2", {{"X", sqlTypeInteger}}, {{"7"}});
-        add("B", {{"Y", sqlTypeInteger}}, {{"10"}, {"20"}}, {{0, 0}}, 1);
-        add("BIGB", {{"Y", sqlTypeInteger}}, {{"10"}, {"20"}}, {{0, 0}}, 1, 1);
-        add("ONEROW", {{"Z", sqlTypeInteger}}, {{"5"}});
-        add("EMPTYT", {{"E", sqlTypeInteger}}, {});
-        add("THREE", {{"P", sqlTypeInteger}, {"Q", sqlTypeInteger}, {"R", sqlTypeInteger}},
-            {{"1", "30", "x"}, {"2", "10", "y"}, {"3", "20", "z"}});
-        add("DUPS", {{"D", sqlTypeInteger}}, {{"2"}, {"1"}, {"2"}, {"1"}});
-    }
-
-    void add(const char* name, std::vector<testColumn> cols, std::vector<testRow> rows,
-             std::vector<sqlSortKey> index = {}, int32_t unique = 0, int32_t planClass = 0) {
-        testTableDef d;
-        d.name = name;
-        d.columns = std::move(cols);
-        d.rows = std::move(rows);
-        d.index = std::move(index);
-        d.uniqueIndex = unique;
-        d.planClass = planClass;
-        ASSERT_TRUE(db.addTable("KOLM", d));
+        addTable("A", {{"X", sqlTypeInteger}}, {{"1"}, {"2"}, {"3"}}, {{0, 0}}, 1);
+        addTable("A2", {{"X", sqlTypeInteger}}, {{"7"}});
+        addTable("B", {{"Y", sqlTypeInteger}}, {{"10"}, {"20"}}, {{0, 0}}, 1);
+        addTable("BIGB", {{"Y", sqlTypeInteger}}, {{"10"}, {"20"}}, {{0, 0}}, 1, 1);
+        addTable("ONEROW", {{"Z", sqlTypeInteger}}, {{"5"}});
+        addTable("EMPTYT", {{"E", sqlTypeInteger}}, {});
+        addTable("THREE", {{"P", sqlTypeInteger}, {"Q", sqlTypeInteger}, {"R", sqlTypeInteger}},
+                 {{"1", "30", "x"}, {"2", "10", "y"}, {"3", "20", "z"}});
+        addTable("DUPS", {{"D", sqlTypeInteger}}, {{"2"}, {"1"}, {"2"}, {"1"}});
     }
 
     int32_t plan(const std::string& text) {

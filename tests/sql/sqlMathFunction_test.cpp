@@ -320,19 +320,58 @@ void* runChain(void* arg) {
     return nullptr;
 }
 
-TEST(sqlMathFunction, DeepLeftChainNeedsNoStack) {
+// A chain alternating ** and + (3 ** 1 + 0 ** 1 + 0 ...), walked the same
+// way across the two kinds of node.
+void* runMixedChain(void* arg) {
+    auto* run = static_cast<ChainRun*>(arg);
+    testStatement t;
+    testLeaf* first = t.col(sqlTypeInteger, 0, 0, "3");
+    first->markAggregate();
+    sqlFunction* e = first;
+    testLeaf* firstRight = nullptr;
+    for (int i = 1; i < 100000; ++i) {
+        testLeaf* leaf = t.col(sqlTypeInteger, 0, 0, i % 2 ? "1" : "0");
+        if (firstRight == nullptr) firstRight = leaf;
+        if (i % 2)
+            e = new sqlPowerFunction(t.q, -1, e, leaf);
+        else
+            e = new sqlMathFunction(t.q, -1, sqlOpAdd, e, leaf);
+    }
+    run->bindRc = e->bind(nullptr, 0, 0);
+    if (run->bindRc == 0) {
+        run->evalRc = e->evaluate();
+        double d = 0;
+        run->text = e->resultValue()->getDouble(d) == 0 ? std::to_string(d) : "no double";
+        e->reset();
+        if (first->resets != 1 || firstRight->resets != 1) run->text += " reset missed";
+        if (e->accumulate(0) != 0 || first->accumulations != 1 || firstRight->accumulations != 0)
+            run->text += " accumulate missed";
+    }
+    return nullptr;
+}
+
+ChainRun onSmallStack(void* (*body)(void*)) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256 * 1024);
     ChainRun run;
     pthread_t th;
-    ASSERT_EQ(pthread_create(&th, &attr, runChain, &run), 0);
+    EXPECT_EQ(pthread_create(&th, &attr, body, &run), 0);
     pthread_join(th, nullptr);
     pthread_attr_destroy(&attr);
+    return run;
+}
+
+TEST(sqlMathFunction, DeepLeftChainNeedsNoStack) {
+    ChainRun run = onSmallStack(runChain);
     EXPECT_EQ(run.bindRc, 0);
     EXPECT_EQ(run.evalRc, 0);
     // 1 + 2 - 2 + 2 ... (99,999 terms alternating, the last one 5 and added).
     EXPECT_EQ(run.text, "6");
+    run = onSmallStack(runMixedChain);
+    EXPECT_EQ(run.bindRc, 0);
+    EXPECT_EQ(run.evalRc, 0);
+    EXPECT_EQ(run.text, "3.000000");
 }
 
 }  // namespace

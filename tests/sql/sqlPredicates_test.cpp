@@ -221,10 +221,20 @@ TEST_F(PredicateTest, OperandsRunInWrittenOrderAtLevelZeroAndByCostWhenOptimised
         {"(AND (PROBE 1 TRUE 9) (PROBE 2 TRUE 3) (PROBE 3 TRUE 3))", 2, {2, 3, 1}, 2},
         {"(OR (PROBE 1 TRUE 9) (PROBE 2 FALSE 3) (PROBE 3 TRUE 3))", 2, {2, 3}, 2},
         {"(AND (PROBE 1 TRUE 9) (PROBE 2 TRUE 3))", 1, {2, 1}, 2},
+        {"(AND (PROBE 1 TRUE 5) (PROBE 2 TRUE 1) (PROBE 3 TRUE 5) (PROBE 4 TRUE 3) "
+         "(PROBE 5 TRUE 1) (PROBE 6 TRUE 3) (PROBE 7 TRUE 0) (PROBE 8 TRUE 5))",
+         2,
+         {7, 2, 5, 4, 6, 1, 3, 8},
+         2},
         {"(AND (PROBE 1 TRUE 9) (PROBE 2 TRUE 3))", 0, {1, 2}, 2},
         // IN items by cost whatever the level; the walk stops at a match.
         {"(IN G (PROBE 1 FALSE 5) (PROBE 2 TRUE 1) (PROBE 3 FALSE 1))", -1, {2}, 2},
         {"(IN G (PROBE 1 TRUE 5) (PROBE 2 FALSE 1) (PROBE 3 FALSE 1))", -1, {2, 3, 1}, 2},
+        {"(IN G (PROBE 1 FALSE 4) (PROBE 2 FALSE 2) (PROBE 3 FALSE 4) (PROBE 4 FALSE 2) "
+         "(PROBE 5 TRUE 3))",
+         -1,
+         {2, 4, 5},
+         2},
         // BETWEEN evaluates the upper bound also after a NULL lower one.
         {"(BETWEEN G (PROBE 1 NULL) (PROBE 2 TRUE))", -1, {1, 2}, 0},
         // COALESCE stops at the first value that is not NULL.

@@ -107,6 +107,8 @@ TEST_F(ScanTest, KeyBoundsNarrowTheScanAndEveryRowIsStillChecked) {
         {"(> A 5)", "PAIRS", {"6,0"}, 6, false},
         {"(AND (> A 5) (< A 3))", "PAIRS", {}, 0, false},
         {"(AND (>= A 5) (> A 5))", "PAIRS", {"6,0"}, 6, false},
+        // A bound that keeps an earlier, narrower one decides nothing itself.
+        {"(AND (> A 5) (>= A 4))", "PAIRS", {"6,0"}, 6, true},
         {"(AND (= A 5) (< A 5))", "PAIRS", {}, 0, false},
         {"(AND (<= A 5) (<= B 3))", "PAIRS", {"1,1", "5,2"}, 4, false},
         {"(AND (< 4 A) (> 6 A))", "PAIRS", {"5,2", "5,4"}, 5, false},
@@ -137,11 +139,19 @@ TEST_F(ScanTest, KeyBoundsNarrowTheScanAndEveryRowIsStillChecked) {
 TEST_F(ScanTest, AnAndGivesUpOnlyTheOperandsTheBoundsDecide) {
     ASSERT_EQ(select("WHERE (AND (= A 5) (LIKE S 'x%') (>= B 3)) A", "PAIRS"), -1);
     EXPECT_EQ(area.code(), sqlCodeUnknownColumn);  // PAIRS has no S
-    ASSERT_EQ(select("WHERE (AND (= NAME 'ab') (LIKE NAME '%b')) NAME", "NAMES"), 0);
+    ASSERT_EQ(select("WHERE (AND (= NAME 'ab') (LIKE NAME 'a%')) NAME", "CNAMES"), 0);
     auto* where = root()->where()->asAndOr();
     ASSERT_NE(where, nullptr);
     EXPECT_EQ(where->operand(0), nullptr);
     EXPECT_NE(where->operand(1), nullptr);
+    EXPECT_EQ(rows(), std::vector<std::string>{"ab      "});
+    // A CHAR constant against a VARCHAR key compares blank-padded, not in
+    // the key's order: it bounds nothing and stays.
+    ASSERT_EQ(select("WHERE (AND (= NAME 'ab') (LIKE NAME '%b')) NAME", "NAMES"), 0);
+    where = root()->where()->asAndOr();
+    ASSERT_NE(where, nullptr);
+    EXPECT_NE(where->operand(0), nullptr);
+    EXPECT_FALSE(scan()->boundsPresent());
     EXPECT_EQ(rows(), std::vector<std::string>{"ab"});
     // At level 0 and 1 nothing is pushed.
     for (int32_t level : {0, 1}) {

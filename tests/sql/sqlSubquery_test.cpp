@@ -14,24 +14,13 @@ class SubqueryTest : public NodeTest {
     SubqueryTest() {
         // T: K (unique index) and B; U: A with 1, 1, 2; ONE: A with 7;
         // NONE: A, no rows; WITHNULL: A with 1 and NULL; TWO: A, B.
-        add("T", {{"K", sqlTypeInteger}, {"B", sqlTypeInteger}},
-            {{"1", "1"}, {"2", "1"}, {"3", "2"}, {"5", "5"}}, {{0, 0}}, 1);
-        add("U", {{"A", sqlTypeInteger}}, {{"1"}, {"1"}, {"2"}});
-        add("ONE", {{"A", sqlTypeInteger}}, {{"7"}});
-        add("NONE", {{"A", sqlTypeInteger}}, {});
-        add("WITHNULL", {{"A", sqlTypeInteger}}, {{"1"}, {N}});
-        add("TWO", {{"A", sqlTypeInteger}, {"B", sqlTypeInteger}}, {{"1", "2"}});
-    }
-
-    void add(const char* name, std::vector<testColumn> cols, std::vector<testRow> rows,
-             std::vector<sqlSortKey> index = {}, int32_t unique = 0) {
-        testTableDef d;
-        d.name = name;
-        d.columns = std::move(cols);
-        d.rows = std::move(rows);
-        d.index = std::move(index);
-        d.uniqueIndex = unique;
-        ASSERT_TRUE(db.addTable("KOLM", d));
+        addTable("T", {{"K", sqlTypeInteger}, {"B", sqlTypeInteger}},
+                 {{"1", "1"}, {"2", "1"}, {"3", "2"}, {"5", "5"}}, {{0, 0}}, 1);
+        addTable("U", {{"A", sqlTypeInteger}}, {{"1"}, {"1"}, {"2"}});
+        addTable("ONE", {{"A", sqlTypeInteger}}, {{"7"}});
+        addTable("NONE", {{"A", sqlTypeInteger}}, {});
+        addTable("WITHNULL", {{"A", sqlTypeInteger}}, {{"1"}, {N}});
+        addTable("TWO", {{"A", sqlTypeInteger}, {"B", sqlTypeInteger}}, {{"1", "2"}});
     }
 };
 
