@@ -179,7 +179,11 @@ TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
     const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
     ASSERT_EQ(probe.readPolicyFile(policy.c_str()), 0);
     const size_t copy = mallinfo2().uordblks + mallinfo2().hblkhd - before;
-    for (const Case& c : {Case{0, 8, 1}, Case{0, 24, 1}, Case{copy * 5 / 2, 8, 2}}) {
+    std::vector<Case> cases{{0, 8, 1}, {0, 24, 1}};
+    // Where the heap cannot be measured (under the thread sanitizer) every
+    // copy counts as one byte.
+    if (copy > 0) cases.push_back({copy * 5 / 2, 8, 2});
+    for (const Case& c : cases) {
         prShared.policyCopyBudget = c.budget;
         for (int round = 0; round < 3; round++) {
             const RunResult many = runWalk(start, policy, c.walkers);
