@@ -1001,6 +1001,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (child == 0) {
+            // The program starts as from a shell: broken pipes end it.
+            signal(SIGPIPE, SIG_DFL);
             setenv("TARQ_KXDEV_DIR", c.dir.c_str(), 1);
             if (!c.childStdin.empty()) {
                 int in = open(c.childStdin.c_str(), O_RDONLY);

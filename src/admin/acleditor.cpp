@@ -66,28 +66,61 @@ const char* baseName(const char* path) {
 
 // Runs the program at `path` (no search path) with `args` and returns its
 // exit status; a child ended by a signal gives 128 + the signal number.
+// While the child runs, the interrupt and quit keys are the child's alone
+// (ignored here, as system() does), and a hang-up or termination waits for
+// its end: the temporary file is never removed under the child.
 int runProgram(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     fflush(stdout);
     fflush(stderr);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInt {
+    }, oldQuit{};
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    sigset_t deferred, oldMask;
+    sigemptyset(&deferred);
+    sigaddset(&deferred, SIGHUP);
+    sigaddset(&deferred, SIGTERM);
+    sigprocmask(SIG_BLOCK, &deferred, &oldMask);
+    auto restore = [&] {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    };
+
     pid_t pid = fork();
-    if (pid < 0) return 2;
+    if (pid < 0) {
+        restore();
+        return 2;
+    }
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &oldMask, nullptr);
         execv(path.c_str(), argv.data());
         fprintf(stderr, nlsGetMsg(27, 211, "%s: Cannot execute %s\n"), baseName(args[0].c_str()),
                 path.c_str());
         _exit(2);
     }
     int status = 0;
+    int rc = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 2;
+        if (errno != EINTR) {
+            rc = -1;
+            break;
+        }
     }
+    // A hang-up or termination that came meanwhile ends the program here.
+    restore();
+    if (rc < 0) return 2;
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }

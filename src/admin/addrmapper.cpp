@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,19 @@ void fillDiskInfo(int fd, DiskInfo& d) {
     if (ioctl(fd, BLKSSZGET, &ssz) == 0) d.bytesPerBlock = ssz;
     unsigned long sectors = 0;
     if (ioctl(fd, BLKGETSIZE, &sectors) == 0) d.blockCount = static_cast<int64_t>(sectors);
+}
+
+// Writes the result line; 0, or 255 when it cannot be written.
+__attribute__((format(printf, 1, 2))) int writeResult(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    errno = 0;
+    int n = vprintf(format, ap);
+    va_end(ap);
+    if (n >= 0 && fflush(stdout) == 0 && !ferror(stdout)) return 0;
+    fprintf(stderr, "addrmapper: cannot write the output: %s\n",
+            strerror(errno != 0 ? errno : EIO));
+    return 255;
 }
 
 }  // namespace
@@ -109,15 +123,20 @@ int main(int argc, char** argv) {
     }
     close(fd);
     if (haveL) {
-        printf("pvnum = %lld\n", static_cast<long long>(disk.startSector + n));
-        return 0;
+        long long pv = 0;
+        if (__builtin_add_overflow(static_cast<long long>(disk.startSector), n, &pv)) {
+            fprintf(stderr, "addrmapper: Incorrect disk address %lld specified\n", n);
+            return 255;
+        }
+        return writeResult("pvnum = %lld\n", pv);
     }
-    long long ra = a == -1 ? 0 : a - disk.startSector;
-    long long rb = b == -1 ? 0 : b - disk.startSector;
-    if (ra < 0 || rb < 0) {
+    // -1 stands for the partition's first block.
+    long long ra = 0, rb = 0;
+    bool overflow = (a != -1 && __builtin_sub_overflow(a, disk.startSector, &ra)) ||
+                    (b != -1 && __builtin_sub_overflow(b, disk.startSector, &rb));
+    if (overflow || ra < 0 || rb < 0) {
         fprintf(stderr, "addrmapper: Incorrect disk address %lld-%lld specified\n", a, b);
         return 255;
     }
-    printf("%lld-%lld\n", ra, rb);
-    return 0;
+    return writeResult("%lld-%lld\n", ra, rb);
 }

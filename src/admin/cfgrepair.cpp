@@ -41,12 +41,23 @@ bool namesAttribute(const std::string& line, const std::string& attribute) {
     return line.compare(0, end, attribute) == 0 && end == attribute.size();
 }
 
-// Reads one line with its newline; a last line without one gets one.
+// Input that cannot be read ends the program: what was read is only part
+// of the configuration.
+[[noreturn]] void readFailed(int err) {
+    fflush(stdout);
+    fprintf(stderr, "cfgrepair: cannot read the input: %s\n", strerror(err != 0 ? err : EIO));
+    exit(1);
+}
+
+// Reads one line with its newline; a last line without one gets one. False
+// at the end of the input.
 bool readLine(std::string& line) {
     static char* buf = nullptr;
     static size_t cap = 0;
+    errno = 0;
     ssize_t n = getline(&buf, &cap, stdin);
     if (n <= 0) {
+        if (ferror(stdin)) readFailed(errno);
         free(buf);
         buf = nullptr;
         cap = 0;
@@ -464,7 +475,9 @@ int main(int argc, char** argv) {
               stderr);
         char buf[1 << 16];
         size_t n;
+        errno = 0;
         while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) fwrite(buf, 1, n, stdout);
+        if (ferror(stdin)) readFailed(errno);
         return 1;
     }
     Settings s;

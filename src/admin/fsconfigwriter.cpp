@@ -8,6 +8,8 @@
 // Every message speaks for the creating command (qvcrfs).
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,24 @@ int rowOf(char letter) {
     for (int i = 0; i < kRows; ++i)
         if (FsOptionTable[i].letter == letter) return i;
     return -1;
+}
+
+// The line could not be written (a full device, a closed output): the
+// creating command must not take what came through for the options.
+[[noreturn]] void writeFailed(int err) {
+    fprintf(stderr, nlsGetMsg(14, 66, "qvcrfs: Cannot write the configuration line: %s\n"),
+            strerror(err != 0 ? err : EIO));
+    exit(kFailed);
+}
+
+// Writes part of the line; any failure ends the program.
+__attribute__((format(printf, 1, 2))) void put(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    errno = 0;
+    int n = vprintf(format, ap);
+    va_end(ap);
+    if (n < 0) writeFailed(errno);
 }
 
 [[noreturn]] void fail(int status, int set, int num, const char* defText) {
@@ -280,16 +300,17 @@ int main(int argc, char** argv) {
     static const char* const kSecond[] = {"nomtime", "mtime"};
     static const char* const kThird[] = {"disableQuota", "enableQuota"};
     static const char* const kFourth[] = {"atime", "noatime"};
-    printf("%s %s %s %s ", kFirst[v('A')], kSecond[v('E')], kThird[v('Q')], kFourth[v('S')]);
+    put("%s %s %s %s ", kFirst[v('A')], kSecond[v('E')], kThird[v('Q')], kFourth[v('S')]);
     for (int r = 0; r < kRows; ++r) {
         const FsOptionEntry& e = FsOptionTable[r];
         if ((e.flags & kHidden) || !((e.flags & kAlways) || given[r])) continue;
         if (e.flags & kNumeric)
-            printf(" -%c %d", e.letter, value[r]);
+            put(" -%c %d", e.letter, value[r]);
         else
-            printf(" -%c %s", e.letter, e.keywords[value[r]]);
+            put(" -%c %s", e.letter, e.keywords[value[r]]);
     }
-    printf("\n");
-    if (fflush(stdout) != 0) return kFailed;
+    put("\n");
+    if (fflush(stdout) != 0 || ferror(stdout)) writeFailed(errno);
+    if (fclose(stdout) != 0) writeFailed(errno);
     return 0;
 }

@@ -3,6 +3,9 @@
 // program's own arguments. While the command runs, an ICMP echo request goes
 // to the remote node every round; after three rounds in a row without the
 // node's answer the command is killed and the program ends with status 1.
+// A round waits for its own answer (the node's reply to the round's request)
+// until one deadline from the request; echo replies for other pingers of the
+// host are read and passed over, and never count as a missed round.
 // Otherwise the program ends with the command's exit status (128 + the
 // signal number for a command ended by a signal).
 //
@@ -35,10 +38,9 @@ const char kUsage[] = "usage: [qvrcp | qvrsh] <commandString>";
 // Watchdog timings, in milliseconds.
 struct Timings {
     long interval = 10000;      // between rounds
-    long replyTimeout = 20000;  // for each wait on a reply
+    long replyTimeout = 20000;  // from a request to the round's deadline
 };
-constexpr int kMissLimit = 3;        // missed rounds in a row that end the command
-constexpr int kPacketsPerRound = 5;  // packets examined before a round counts as missed
+constexpr int kMissLimit = 3;  // missed rounds in a row that end the command
 constexpr size_t kRequestSize = 64;
 constexpr size_t kReceiveSize = 56 + 136;
 
@@ -84,8 +86,8 @@ uint16_t checksum(const unsigned char* p, size_t len) {
 
 class Watchdog {
   public:
-    Watchdog(int sock, const sockaddr_in& target, const Timings& t)
-        : sock_(sock), target_(target), timings_(t) {
+    Watchdog(int sock, const sockaddr_in& target, const std::string& host, const Timings& t)
+        : sock_(sock), target_(target), host_(host), timings_(t) {
         ident_ = static_cast<uint16_t>(getpid() & 0xffff);
         for (size_t i = 8; i < kRequestSize; ++i) request_[i] = static_cast<unsigned char>(i - 8);
     }
@@ -109,6 +111,8 @@ class Watchdog {
             if (misses_ >= kMissLimit) {
                 kill(child_, SIGKILL);
                 waitpid(child_, nullptr, 0);
+                fflush(stdout);
+                fprintf(stderr, "ping: no reply from %s\n", host_.c_str());
                 printf("Exiting due to above errors.\n");
                 return 1;
             }
@@ -117,8 +121,8 @@ class Watchdog {
     }
 
   private:
-    // One round: a request, then replies until the node's answer. False when
-    // the round is missed.
+    // One round: a request, then replies until the node's answer or the
+    // deadline. False when the round is missed.
     bool round() {
         uint16_t seq = sent_++;
         request_[0] = ICMP_ECHO;
@@ -133,35 +137,38 @@ class Watchdog {
             report("ping: sendto");
             return false;
         }
-        for (int examined = 0; examined < kPacketsPerRound;) {
-            pollfd p[2] = {{sock_, POLLIN, 0}, {sigfd_, POLLIN, 0}};
-            int r = poll(p, 2, static_cast<int>(timings_.replyTimeout));
-            if (r < 0 && errno == EINTR) continue;
-            if (p[1].revents != 0) {
-                if (childEnded()) return true;
-                if (p[0].revents == 0) continue;
-            }
-            if (r == 0) errno = EAGAIN;
-            if (r <= 0 || p[0].revents == 0) {
+        const long long deadline = nowMs() + timings_.replyTimeout;
+        for (;;) {
+            // The deadline holds however many other replies keep arriving.
+            long long left = deadline - nowMs();
+            if (left <= 0) {
+                errno = EAGAIN;
                 report("ping: recvfrom ERROR: ..continuing..");
                 return false;
             }
+            pollfd p[2] = {{sock_, POLLIN, 0}, {sigfd_, POLLIN, 0}};
+            int r = poll(p, 2, static_cast<int>(left));
+            if (r == 0 || (r < 0 && errno == EINTR)) continue;
+            if (r < 0) {
+                report("ping: recvfrom ERROR: ..continuing..");
+                return false;
+            }
+            if (p[1].revents != 0 && childEnded()) return true;
+            if (p[0].revents == 0) continue;
             sockaddr_in from{};
             socklen_t fromLen = sizeof from;
-            ssize_t n = recvfrom(sock_, packet_, sizeof packet_, 0,
+            ssize_t n = recvfrom(sock_, packet_, sizeof packet_, MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR || errno == EAGAIN) continue;
                 report("ping: recvfrom ERROR: ..continuing..");
                 return false;
             }
-            ++examined;
             if (isAnswer(packet_, static_cast<size_t>(n), from, seq)) {
                 misses_ = 0;
                 return true;
             }
         }
-        return false;
     }
 
     bool isAnswer(const unsigned char* pkt, size_t len, const sockaddr_in& from,
@@ -189,6 +196,7 @@ class Watchdog {
 
     int sock_;
     sockaddr_in target_;
+    std::string host_;
     Timings timings_;
     uint16_t ident_;
     uint16_t sent_ = 0;
@@ -277,7 +285,7 @@ int main(int argc, char** argv) {
         report("signalfd");
         return 1;
     }
-    Watchdog watchdog(sock, target, watchdogTimings());
+    Watchdog watchdog(sock, target, host, watchdogTimings());
 
     fflush(stdout);
     fflush(stderr);

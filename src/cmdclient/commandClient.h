@@ -132,6 +132,10 @@ class CommandClient {
     int sendFileContents(int sock, int command, int argc, char** argv);
     int sendCallerBlock(const void* dataBlock);
 
+    // Flushes standard output: the error number of the first write of the
+    // daemon's text to it that failed, or 0 when all of it was written.
+    int standardOutputError();
+
     // The messages sent for types 8 and 12 (malloc'ed, owned by the caller),
     // or null with *code set.
     void* buildArgvMessage(int command, int argc, char** argv, int* size, int* code);
@@ -149,6 +153,9 @@ class CommandClient {
     int argc = 0;
     char** argv = nullptr;
     size_t dataBlockLength = 0;
+
+    // The first error number of a write to standard output (0: none).
+    int stdoutError = 0;
 };
 
 // ---- helpers ---------------------------------------------------------------

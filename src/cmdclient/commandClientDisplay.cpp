@@ -34,9 +34,24 @@ bool isPrefixOf(const std::string& token, const char* word) {
     return token.size() <= strlen(word) && strncmp(token.c_str(), word, token.size()) == 0;
 }
 
-void show(const std::string& text, FILE* stream) { fwrite(text.data(), 1, text.size(), stream); }
+// False when the text could not be written, with errno telling why.
+bool show(const std::string& text, FILE* stream) {
+    errno = 0;
+    return fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+// The first write error, or EIO when the stream gave no error number.
+void noteWriteError(int* first) {
+    if (*first == 0) *first = errno != 0 ? errno : EIO;
+}
 
 }  // namespace
+
+int CommandClient::standardOutputError() {
+    errno = 0;
+    if (fflush(stdout) != 0 || ferror(stdout)) noteWriteError(&stdoutError);
+    return stdoutError;
+}
 
 int CommandClient::displayMessage(int type) {
     DaemonMessageText msg;
@@ -65,10 +80,13 @@ int CommandClient::displayMessage(int type) {
 
     std::string shown = formatDaemonMessage(chosen.c_str(), msg.text.data(), msg.args);
     FILE* stream = (type == CMDMSG_PRINT || type == CMDMSG_ASK_STRING) ? stdout : stderr;
-    show(shown, stream);
+    // A text lost on standard output does not end the conversation; the
+    // front end reports it once the daemon is done.
+    if (!show(shown, stream) && stream == stdout) noteWriteError(&stdoutError);
 
     if (type == CMDMSG_ASK_STRING) {
-        fflush(stdout);
+        errno = 0;
+        if (fflush(stdout) != 0) noteWriteError(&stdoutError);
         int limit = msg.block.maxReply < kAnswerLineMax ? msg.block.maxReply : kAnswerLineMax;
         if (limit < 1) limit = 1;
         std::string line(static_cast<size_t>(limit), '\0');

@@ -38,6 +38,9 @@ void runEditor(const char* editor, const char* path) {
     pid_t child = fork();
     if (child == 0) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
+        // The front end ignores broken pipes; the editor starts with the
+        // usual disposition.
+        signal(SIGPIPE, SIG_DFL);
         if (setgid(getgid()) != 0) {
             perror("setgid");
             _exit(1);

@@ -1,8 +1,11 @@
 // The common flow of the command front ends (see frontEnd.h).
 #include "commands/frontEnd.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,18 @@ void checkRootAuthority(const CommandRow& row, int argc, char** argv) {
     exit(1);
 }
 
+// A closed standard output is held by a descriptor that refuses writes, so
+// that no file or socket of the conversation becomes standard output; the
+// daemon's text is then lost with EBADF, as on the closed descriptor.
+void holdClosedStandardOutput() {
+    if (fcntl(STDOUT_FILENO, F_GETFD) >= 0 || errno != EBADF) return;
+    int fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    }
+}
+
 }  // namespace
 
 const char* programBaseName(const char* path) {
@@ -64,6 +79,10 @@ int frontEndExitStatus(int result) {
 
 int runFrontEnd(const CommandRow& row, int argc, char** argv, FrontEndCheck check) {
     programName = argv[0];
+    holdClosedStandardOutput();
+    // A reader of standard output that goes away must not end the program
+    // in the middle of the daemon's conversation.
+    signal(SIGPIPE, SIG_IGN);
     nlsInit();
     if (row.kind == FrontEndKind::RootCheckQuiet || row.kind == FrontEndKind::RootCheckSingle) {
         checkRootAuthority(row, argc, argv);
@@ -99,5 +118,16 @@ int runFrontEnd(const CommandRow& row, int argc, char** argv, FrontEndCheck chec
         result = mapMissingDevice(result);
     }
     if (row.kind == FrontEndKind::DetachFs) result = mapMissingDevice(result);
+
+    // The conversation is over: the daemon's text that did not reach
+    // standard output is reported now (quietly for a reader that went
+    // away); a failure of the daemon's own stays the result.
+    int lost = client->standardOutputError();
+    if (lost != 0) {
+        if (lost != EPIPE)
+            fprintf(stderr, nlsGetMsg(27, 263, "Error writing to standard output: %s\n"),
+                    strerror(lost));
+        if (result == 0) result = lost;
+    }
     return result;
 }

@@ -8,11 +8,15 @@
 
 namespace {
 fcAllocFailHook failHook = nullptr;
-}
+fcAllocExhaustedHandler exhaustedHandler = nullptr;
+}  // namespace
+
+void fcAllocSetExhaustedHandler(fcAllocExhaustedHandler handler) { exhaustedHandler = handler; }
 
 void fcAllocSetFailHook(fcAllocFailHook hook) { failHook = hook; }
 
 void fcAllocExhausted(const char* file, int line, size_t size) {
+    if (exhaustedHandler != nullptr) exhaustedHandler(file, line, size);
     const char* msg = nlsGetMsg(
         52, 67,
         "Available memory exceeded on request to allocate %1$lu bytes. Trace point %2$s-%3$d.\n");

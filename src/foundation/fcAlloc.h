@@ -22,6 +22,13 @@ void fcFree(void* memory);
 // request cannot even be expressed (a size past the range they store).
 [[noreturn]] void fcAllocExhausted(const char* file, int line, size_t size);
 
+// A program that must clean up before it ends installs a handler that
+// the exhaustion stop calls, with the request's trace point and size,
+// instead of printing its message and aborting; the handler must not
+// return (if it does, the stop goes on as without it). Null removes it.
+using fcAllocExhaustedHandler = void (*)(const char* file, int line, size_t size);
+void fcAllocSetExhaustedHandler(fcAllocExhaustedHandler handler);
+
 // Test support only: when a hook is installed and answers true for a
 // request, fcAlloc treats that request as if the heap were exhausted.
 // Null removes the hook. Not for use outside tests.

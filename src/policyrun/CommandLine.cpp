@@ -19,14 +19,29 @@ namespace {
 constexpr const char* kRevision = "policyrun: driver revision 5.1 2026-12-16 09:30:00";
 constexpr size_t kDateTextMax = 51;
 
-// Leading decimal digits, saturating; text without a leading digit is 0.
-int leadingDecimal(const char* text) {
+// -m: decimal digits, saturating; text without a leading digit is 0.
+// Text after the digits is refused (false).
+bool threadCountValue(const char* text, int* out) {
     long long v = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; p++) {
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; p++) {
         v = v * 10 + (*p - '0');
-        if (v > INT_MAX) return INT_MAX;
+        if (v > INT_MAX) v = INT_MAX;
     }
-    return static_cast<int>(v);
+    *out = static_cast<int>(v);
+    return p == text || *p == '\0';
+}
+
+// -d: a C number of any base (0x30, 060 and 48 are equal) with nothing
+// after it.
+bool parseDebugMask(const char* text, unsigned* out) {
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long v = strtoul(text, &end, 0);
+    if (errno != 0 || *end != '\0' || v > UINT_MAX) return false;
+    *out = static_cast<unsigned>(v);
+    return true;
 }
 
 // -x: a whole number 0 to 65535.
@@ -79,7 +94,11 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
     while (!bad && (c = getopt(n, args.data(), "d:L:m:s:I:P:D:N:x:X:")) != -1) {
         switch (c) {
             case 'd': {
-                unsigned mask = static_cast<unsigned>(strtoul(optarg, nullptr, 0));
+                unsigned mask = 0;
+                if (!parseDebugMask(optarg, &mask)) {
+                    bad = true;
+                    break;
+                }
                 prShared.debugMask = mask;
                 prShared.debugFlags |= mask;
                 fprintf(stderr, "%s\n", kRevision);
@@ -96,8 +115,11 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
                 break;
             }
             case 'm':
-                prShared.threadCount = leadingDecimal(optarg);
-                if (prShared.threadCount < 1) bad = true;
+                // Every thread has its own stack and buffers: a count past the
+                // ceiling is refused before anything is allocated.
+                if (!threadCountValue(optarg, &prShared.threadCount) || prShared.threadCount < 1 ||
+                    prShared.threadCount > kMaxThreads)
+                    bad = true;
                 break;
             case 's':
                 s.haveWorkDir = true;
@@ -153,6 +175,8 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
                 break;
         }
     }
+    // The target is the only operand.
+    if (!bad && optind < n) bad = true;
     if (bad) {
         printUsage(s.program.c_str());
         return 22;

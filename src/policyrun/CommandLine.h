@@ -6,6 +6,9 @@
 #include <ctime>
 #include <string>
 
+// The most walker or executor threads -m may ask for.
+constexpr int kMaxThreads = 1024;
+
 enum class RunRole { Single, Master, Helper };
 
 struct RunSettings {

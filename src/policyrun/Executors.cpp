@@ -56,6 +56,16 @@ void countChosenFailure(ChosenSource* source) {
     source->unlock();
 }
 
+uint64_t countUntaken(ChosenSource* source) {
+    auto rec = std::make_unique<ChosenRecord>();
+    uint64_t n = 0;
+    while (nextChosenRecord(source, *rec) == 0) {
+        countChosenFailure(source);
+        n++;
+    }
+    return n;
+}
+
 int pdrExecuteMulti::run() {
     int id = next_.fetch_add(1);
     std::unique_ptr<PDRWriter> writer;

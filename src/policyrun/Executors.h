@@ -25,6 +25,10 @@ int nextChosenRecord(ChosenSource* source, ChosenRecord& out);
 // Counts a failed execution on the source's reader, under its lock.
 void countChosenFailure(ChosenSource* source);
 
+// Reads the records nobody took from the source to its end and counts each
+// as a failure: the number read.
+uint64_t countUntaken(ChosenSource* source);
+
 // Reports the previous record's result before the next request (helper
 // runs): 0 before the first record, 1 after success, -1 after a failure.
 class pdrRequestReport {

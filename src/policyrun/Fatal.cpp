@@ -10,6 +10,7 @@
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/SharedSettings.h"
+#include "policyrun/ShellCommand.h"
 #include "runtime/nls.h"
 
 namespace {
@@ -30,9 +31,14 @@ void fatalExit(int code) {
     // input holding its lock (a phase pause), so no flush of every stream.
     fflush(stdout);
     fflush(stderr);
+    // The commands still running go first: a sort must not write a work
+    // file again after it was removed.
+    endChildCommands();
     washLaundry();
     _exit(code);
 }
+
+bool fatalEnding() { return ending.load(); }
 
 int set_fatal(int code) {
     int value = code != 0 ? code : EIO;

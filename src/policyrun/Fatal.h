@@ -4,7 +4,8 @@
 // status, a work file that cannot be opened or written, a lock that cannot
 // be initialised, a thread that cannot be created or joined, an interrupt)
 // goes through fatalExit: the first caller flushes standard output and
-// standard error, runs the clean-up registry once and ends the process with
+// standard error, ends the outside commands that still run, runs the
+// clean-up registry once and ends the process with
 // _exit; any later caller, on any thread, waits for that ending. Nothing is
 // run by exit() from a worker thread, so static destructors never race
 // with running threads.
@@ -13,6 +14,9 @@
 // Ends the process with code (EIO when code is 0). Never returns. What the
 // walkers hold in their output blocks is written out first.
 [[noreturn]] void fatalExit(int code);
+
+// True once fatalExit has begun on some thread.
+bool fatalEnding();
 
 // Standard output could not be written: prints "Error writing to standard
 // output: %s\n" with the text of code on standard error (not for a closed

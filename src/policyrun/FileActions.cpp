@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "policyrun/FormatReplicate.h"
+#include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
 #include "tarq.h"
@@ -46,21 +49,6 @@ void closeFd(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
-// The change text of a request: " TO POOL name" and " REPLICATE(d,m)".
-void printChange(FILE* out, const char* toPool, bool poolHint, bool replHint, int dataCode,
-                 int metaCode) {
-    if (poolHint) {
-        fputs(" TO POOL ", out);
-        fputs(toPool, out);
-    }
-    if (replHint) {
-        char rep[40];
-        if (formatReplicate(rep, sizeof rep, " REPLICATE", replicaCount(dataCode),
-                            replicaCount(metaCode), 0) > 0)
-            fputs(rep, out);
-    }
-}
-
 bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 
 }  // namespace
@@ -68,6 +56,21 @@ bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 int replicaCount(int code) {
     if (code <= 0) return 0;
     return code < 4 ? code : (code & 3);
+}
+
+int formatChange(char* buf, size_t size, const char* toPool, int dataCode, int metaCode) {
+    if (size < 1) return 0;
+    buf[0] = '\0';
+    int used = 0;
+    if (toPool != nullptr && toPool[0] != '\0') {
+        used = snprintf(buf, size, " TO POOL %s", toPool);
+        if (used < 0) return 0;
+        if (static_cast<size_t>(used) >= size) return static_cast<int>(size - 1);
+    }
+    if (dataCode > 0 || metaCode > 0)
+        used += formatReplicate(buf + used, size - static_cast<size_t>(used), " REPLICATE",
+                                replicaCount(dataCode), replicaCount(metaCode), 0);
+    return static_cast<size_t>(used) < size ? used : static_cast<int>(size - 1);
 }
 
 int buildFcntlRequest(char* buf, const char* toPool, int dataCode, int metaCode, bool restripe) {
@@ -259,11 +262,14 @@ int FileActor::openDir(const char* dirPath, int* dirfd) {
         }
         fd = next;
     }
+    size_t relLen = std::strlen(rel);
+    dirRelFits_ = relLen < sizeof dirRel_;
+    if (dirRelFits_) std::memcpy(dirRel_, rel, relLen + 1);
     *dirfd = fd;
     return 0;
 }
 
-int FileActor::generationOf(uint32_t inode, uint32_t* generation) {
+int FileActor::lookupGeneration(uint32_t inode, uint32_t* generation) {
     if (handle_ == nullptr) {
         handle_ = tarq_get_fssnaphandle_by_path(fsPath_);
         if (handle_ == nullptr) return errno != 0 ? errno : EIO;
@@ -281,7 +287,60 @@ int FileActor::generationOf(uint32_t inode, uint32_t* generation) {
     return 0;
 }
 
-int FileActor::reach(const PDR& r, int* dirfd) {
+bool FileActor::relearn(const char* name) {
+    if (!dirRelFits_) return false;
+    char full[PATH_MAX + kPDRMaxDirPath + kPDRMaxName + 3];
+    size_t n = std::strlen(fsPath_);
+    while (n > 1 && fsPath_[n - 1] == '/') --n;
+    int len = snprintf(full, sizeof full, "%.*s%s%s/%s", static_cast<int>(n), fsPath_,
+                       dirRel_[0] != '\0' && dirRel_[0] != '/' ? "/" : "", dirRel_, name);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof full) return false;
+    // A handle made from a path makes the library meet every directory
+    // down to it, and the entry itself, where they are now.
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(full);
+    if (h == nullptr) return false;
+    tarq_free_fssnaphandle(h);
+    return true;
+}
+
+int FileActor::generationOf(uint32_t inode, const char* name, uint32_t* generation) {
+    int rc = lookupGeneration(inode, generation);
+    if (rc != ENOENT) return rc;
+    // A library that knows inodes by where it met them misses a file
+    // created or moved since it last read the tree: it learns where the
+    // entry is now and is asked once more. What it still cannot find is
+    // not acted on.
+    if (!relearn(name)) return rc;
+    return lookupGeneration(inode, generation);
+}
+
+int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned) {
+    int fd = -1;
+    if (pinned != nullptr) {
+        fd = ::openat(dirfd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::fstat(fd, st) != 0) {
+            int err = errno;
+            closeFd(fd);
+            return err;
+        }
+    } else if (::fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    int rc = 0;
+    uint32_t gen = 0;
+    if (static_cast<uint32_t>(st->st_ino) != r.inode || st->st_ino > UINT32_MAX)
+        rc = ENOENT;
+    else
+        rc = generationOf(r.inode, name, &gen);
+    if (rc == 0 && gen != r.generation) rc = ENOENT;
+    if (rc != 0)
+        closeFd(fd);
+    else if (pinned != nullptr)
+        *pinned = fd;
+    return rc;
+}
+
+int FileActor::reach(const PDR& r, int* dirfd, struct stat* st, int* pinned) {
     *dirfd = -1;
     const char* name = r.name != nullptr ? r.name : "";
     if (name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
@@ -290,19 +349,8 @@ int FileActor::reach(const PDR& r, int* dirfd) {
     int fd = -1;
     int rc = openDir(r.dirPath, &fd);
     if (rc != 0) return rc;
-    struct stat st;
-    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        rc = errno;
-        closeFd(fd);
-        return rc;
-    }
-    uint32_t gen = 0;
-    if (static_cast<uint32_t>(st.st_ino) != r.inode || st.st_ino > UINT32_MAX) {
-        rc = ENOENT;
-    } else {
-        rc = generationOf(r.inode, &gen);
-        if (rc == 0 && gen != r.generation) rc = ENOENT;
-    }
+    struct stat own;
+    rc = isScanned(fd, name, r, st != nullptr ? st : &own, pinned);
     if (rc != 0) {
         closeFd(fd);
         return rc;
@@ -345,13 +393,8 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
         fprintf(stderr, nlsGetMsg(27, 159, "Error on tarq_fcntl(%s): %s (offset=%d)\n"), path,
                 strerror(rc), get32(req, 8));
         // The change text once, then one line per hint that failed.
-        char change[40 + 16 + kFcntlMaxPoolName + 1];
-        int used = 0;
-        change[0] = '\0';
-        if (h.pool != 0) used = snprintf(change, sizeof change, " TO POOL %s", toPool);
-        if (h.repl != 0 && used >= 0 && static_cast<size_t>(used) < sizeof change)
-            formatReplicate(change + used, sizeof change - static_cast<size_t>(used), " REPLICATE",
-                            replicaCount(r.dataCode), replicaCount(r.metaCode), 0);
+        char change[kChangeTextMax];
+        formatChange(change, sizeof change, toPool, r.dataCode, r.metaCode);
         struct {
             size_t off;
             size_t reasonAt;
@@ -376,24 +419,79 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     }
     closeFd(fd);
     if (rc == 0 && prReport(REPORT_ACTIONS)) {
-        flockfile(stdout);
-        fprintf(stdout, nlsGetMsg(27, 116, "MIGRATED %1$s"), path);
-        printChange(stdout, toPool, h.pool != 0, h.repl != 0, r.dataCode, r.metaCode);
-        fputc('\n', stdout);
-        funlockfile(stdout);
+        char tail[kChangeTextMax + 1];
+        int n = formatChange(tail, sizeof tail - 1, toPool, r.dataCode, r.metaCode);
+        tail[n] = '\n';
+        tail[n + 1] = '\0';
+        printLine(stdout, nlsGetMsg(27, 116, "MIGRATED %1$s"), path, 0, tail);
+    }
+    return rc;
+}
+
+int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
+                           bool* reported) {
+    static std::atomic<unsigned long long> asideCount{0};
+    char aside[64];
+    snprintf(aside, sizeof aside, "%s%ld.%llu", kDeleteAsidePrefix, static_cast<long>(getpid()),
+             asideCount.fetch_add(1, std::memory_order_relaxed) + 1);
+    if (::renameat2(dirfd, r.name, dirfd, aside, RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+            // Without a rename that replaces nothing there is no safe
+            // deletion: the file stays.
+            fprintf(stderr,
+                    nlsGetMsg(27, 240,
+                              "Error deleting %1$s: the file system cannot set the file aside "
+                              "first (%2$s); not deleted\n"),
+                    path, strerror(err));
+            *reported = true;
+        }
+        return err;
+    }
+    // The checked file is held open, so no other file can have its inode
+    // number: the same number under the private name is the same file.
+    struct stat st;
+    int rc = 0;
+    if (::fstatat(dirfd, aside, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        rc = errno;
+    else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
+        rc = ENOENT;  // another file was swapped in before the rename
+    if (rc == 0) {
+        if (::unlinkat(dirfd, aside, 0) == 0) return 0;
+        rc = errno;
+    }
+    // Not deleted: back under its name, replacing nothing.
+    if (::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        char asidePath[PATH_MAX + kPDRMaxName + 66];
+        const char* slash = std::strrchr(path, '/');
+        int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
+        snprintf(asidePath, sizeof asidePath, "%.*s%s", dirLen, path, aside);
+        fprintf(stderr,
+                nlsGetMsg(27, 241,
+                          "Error deleting %1$s: its name was taken while the file was set "
+                          "aside; the file is left as %2$s\n"),
+                path, asidePath);
+        *reported = true;
+        return err;
     }
     return rc;
 }
 
 int FileActor::remove(const PDR& r, const char* path) {
     int dirfd = -1;
-    int rc = reach(r, &dirfd);
+    int pinned = -1;
+    struct stat st;
+    bool reported = false;
+    int rc = reach(r, &dirfd, &st, &pinned);
     if (rc == 0) {
-        if (::unlinkat(dirfd, r.name, 0) != 0) rc = errno;
+        // Directories are not unlinked (what unlinkat would say).
+        rc = S_ISDIR(st.st_mode) ? EISDIR : removeAside(dirfd, r, st, path, &reported);
+        closeFd(pinned);
         closeFd(dirfd);
     }
     if (rc != 0) {
-        if (isVanished(rc)) return rc;
+        if (reported || isVanished(rc)) return rc;
         fprintf(stderr, nlsGetMsg(27, 160, "Error deleting %s: %s\n"), path, strerror(rc));
         return rc;
     }

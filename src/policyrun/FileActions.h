@@ -6,7 +6,15 @@
 // links, and acted on only when it is still the scanned file: same inode
 // number, same generation. Anything else counts as a vanished file
 // (ENOENT). Safe to use from many threads, one FileActor per thread.
+//
+// A deletion sets the entry aside first: it is renamed, replacing nothing,
+// to a private name in the same directory (kDeleteAsidePrefix, the process
+// id and a count), checked under that name and unlinked, so that a file
+// swapped in under the old name meanwhile is never the one deleted. A file
+// that is not the scanned one goes back under its name.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +24,11 @@
 struct tarq_fssnap_handle;
 struct tarq_iscan;
 
+// The private name a file is deleted under: this prefix, the process id, a
+// dot and a count (".policyrun.del.4242.17"). A name of this form left in
+// a directory is a file a run set aside and could not delete or put back.
+constexpr const char* kDeleteAsidePrefix = ".policyrun.del.";
+
 // The request buffer of a migration: header and up to three hints.
 constexpr size_t kFcntlRequestBytes = 368;
 // The longest storage-pool name the request carries.
@@ -24,6 +37,13 @@ constexpr size_t kFcntlMaxPoolName = 255;
 // Replica count of a replication code above 0: itself below 4, else its
 // two low bits (5 gives 1, 6 gives 2); 0 for a code of 0 or below.
 int replicaCount(int code);
+
+// The change text of a migration: " TO POOL " and the pool when the pool
+// is not empty, then " REPLICATE(d,m)" with the replica counts when a
+// replication code is above 0. Cut to the buffer; the length written.
+int formatChange(char* buf, size_t size, const char* toPool, int dataCode, int metaCode);
+// Room for the longest change text and a terminating NUL.
+constexpr size_t kChangeTextMax = 16 + kFcntlMaxPoolName + 40 + 1;
 
 // Fills buf (kFcntlRequestBytes, zeroed here) with the request for a move
 // to toPool (none when empty), the replication codes and the restripe
@@ -60,12 +80,30 @@ class FileActor {
     // Opens the record's directory into *dirfd and checks that the entry
     // is still the scanned file: 0, ENOENT (vanished or replaced), EINVAL
     // (a name or directory path that cannot lie under the file system's
-    // path), or another error number.
-    int reach(const PDR& r, int* dirfd);
+    // path), or another error number. *st: the entry's status; *pinned,
+    // when asked for: the checked file held open (O_PATH), to be closed.
+    int reach(const PDR& r, int* dirfd, struct stat* st = nullptr, int* pinned = nullptr);
     int openDir(const char* dirPath, int* dirfd);
-    int generationOf(uint32_t inode, uint32_t* generation);
+    // Whether entry `name` of dirfd (the directory reach opened) is the
+    // record's file: 0, ENOENT, or another error number.
+    int isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned);
+    // The generation of `inode`, named by entry `name` of the directory
+    // reach opened: 0, ENOENT when the library knows no such inode, or
+    // another error number.
+    int generationOf(uint32_t inode, const char* name, uint32_t* generation);
+    int lookupGeneration(uint32_t inode, uint32_t* generation);
+    // Lets the library learn where entry `name` of that directory is now.
+    bool relearn(const char* name);
+    // Sets the checked entry (status `checked`, held open) aside, checks
+    // it there and unlinks it. *reported: the failure's message is printed.
+    int removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
+                    bool* reported);
 
     const char* fsPath_;
+    // The directory reach opened, below fsPath_ ("" when it is fsPath_;
+    // dirRelFits_ false when it did not fit).
+    char dirRel_[kPDRMaxDirPath + 1];
+    bool dirRelFits_ = false;
     tarq_fssnap_handle* handle_ = nullptr;
     tarq_iscan* scan_ = nullptr;
 };

@@ -319,6 +319,8 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
         }
         if (result != 0) errorText = package->errorText();
     }
+    // Both zeros are one weight (they share a key): 0 in every mode.
+    if (weight == 0) weight = 0.0;
     if (ruleIndex >= 0) w.hits[ruleIndex]++;
     // The error text belongs to the package or run, which the next file of
     // the walker clears: the line takes its copy here.

@@ -111,7 +111,7 @@ int parseFields(FILE* f, char terminator, PDR& r, PDRTextBuffers& buf) {
     r.action = static_cast<int32_t>(action);
     r.kb = kb;
     r.ruleIndex = static_cast<int32_t>(rule);
-    r.weight = -keyToWeight(key);
+    r.weight = recordWeight(key);
     r.fromPool = buf.fromPool;
     r.toPool = buf.toPool;
     r.dataCode = static_cast<int32_t>(data);

@@ -1,6 +1,7 @@
 #include "policyrun/PDRWriterXHelper.h"
 
-#include "policyrun/FormatReplicate.h"
+#include "policyrun/FileActions.h"
+#include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
 
@@ -29,24 +30,18 @@ const char* PDRWriterXHelper::pathOf(uint32_t dirInode, uint32_t dirGeneration, 
 int PDRWriterDisplay::write(const PDR& r) {
     if (prReport(REPORT_ACTIONS)) {
         const char* path = pathOf(r.dirInode, r.dirGeneration, r.dirPath, r.name);
+        // Each line is written whole with one call: the executors display
+        // their records at once.
         if (r.action == PDR_MIGRATE) {
-            fprintf(out_, nlsGetMsg(27, 117, "WEIGHT(%2$f) MIGRATE %1$s"), path, r.weight);
-            if (r.toPool[0] != '\0') {
-                fputs(" TO POOL ", out_);
-                fputs(r.toPool, out_);
-            }
-            if (r.dataCode >= 1 || r.metaCode > 0) {
-                char rep[40];
-                int d = r.dataCode >= 1 ? (r.dataCode & 3) : 0;
-                int m = r.metaCode > 0 ? (r.metaCode & 3) : 0;
-                formatReplicate(rep, sizeof rep, " REPLICATE", d, m, 0);
-                fputs(rep, out_);
-            }
-            fputc('\n', out_);
+            char tail[kChangeTextMax + 1];
+            int n = formatChange(tail, sizeof tail - 1, r.toPool, r.dataCode, r.metaCode);
+            tail[n] = '\n';
+            tail[n + 1] = '\0';
+            printLine(out_, nlsGetMsg(27, 117, "WEIGHT(%2$f) MIGRATE %1$s"), path, r.weight, tail);
         } else if (r.action == PDR_DELETE) {
-            fprintf(out_, nlsGetMsg(27, 112, "WEIGHT(%2$f) DELETE %1$s\n"), path, r.weight);
+            printLine(out_, nlsGetMsg(27, 112, "WEIGHT(%2$f) DELETE %1$s\n"), path, r.weight, "");
         } else {
-            fprintf(out_, nlsGetMsg(27, 172, "WEIGHT(%2$f) UNKNOWN %1$s\n"), path, r.weight);
+            printLine(out_, nlsGetMsg(27, 172, "WEIGHT(%2$f) UNKNOWN %1$s\n"), path, r.weight, "");
         }
     }
     countWritten();

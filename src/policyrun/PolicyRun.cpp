@@ -1,5 +1,6 @@
 #include "policyrun/PolicyRun.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/MigPolicyMTDR.h"
+#include "policyrun/OutOfMemory.h"
 #include "policyrun/PDRWriter.h"
 #include "policyrun/PDRWriterXHelper.h"
 #include "policyrun/PrintText.h"
@@ -164,6 +166,7 @@ int PolicyRun::createMainVisitor() {
 }
 
 void PolicyRun::onePassWalk() {
+    setRunPhase(RunPhase::Walk);
     phaseBegins(nullptr, "dirInodeWalk(onepass) begins");
     // The walk over the main visitor evaluates (or lists) every entry as it
     // meets it; its result is kept.
@@ -188,6 +191,7 @@ int PolicyRun::twoPassWalk() {
     registerCleanable(collector_);
     int rc = collector_->init();
     if (rc != 0) return rc;
+    setRunPhase(RunPhase::Walk);
     phaseBegins("Initialization done, dirInodeWalk", "dirInodeWalk begins");
     rc = dirInodeWalk(collector_);
     int finished = collector_->finish();
@@ -203,6 +207,7 @@ int PolicyRun::twoPassWalk() {
 }
 
 int PolicyRun::inodeSort() {
+    setRunPhase(RunPhase::InodeSort);
     phaseBegins("inode sort", "inode sort begins");
     if (collector_ == nullptr) return 0;
     // The inode list is sorted in place (the name stash in memory).
@@ -217,6 +222,7 @@ int PolicyRun::inodeSort() {
 }
 
 void PolicyRun::inodeScan() {
+    setRunPhase(RunPhase::InodeScan);
     // The run's name reader over the sorted list; it stays for the
     // executors and the display writer, which build full paths through it.
     if (collector_ != nullptr) {
@@ -241,6 +247,7 @@ void PolicyRun::inodeScan() {
 }
 
 int PolicyRun::weightedListSort() {
+    setRunPhase(RunPhase::WeightedSort);
     phaseBegins("pdrList sort", "pdrList sort begins");
     // The weighted list is sorted by descending weight, equal weights by
     // ascending inode.
@@ -259,6 +266,7 @@ int PolicyRun::weightedListSort() {
 }
 
 void PolicyRun::decisionScan() {
+    setRunPhase(RunPhase::DecisionScan);
     // The chosen-list writer (the display writer with -I test) and the
     // weighted-list reader.
     if (!s_.execute)
@@ -307,6 +315,7 @@ void PolicyRun::decisionScan() {
 }
 
 void PolicyRun::execute() {
+    setRunPhase(RunPhase::Execute);
     if (inMemory())
         chosenReader_ = new PDRReaderVM(&chosenList_);
     else
@@ -333,6 +342,7 @@ void PolicyRun::execute() {
             fprintf(stderr, "Group total for threads:\t%llu\n",
                     static_cast<unsigned long long>(group.total()));
     }
+    uint64_t untaken = 0;
     if (service_ != nullptr) {
         waitServiceDone(service_);
         // No serving thread touches the source from here on.
@@ -341,6 +351,7 @@ void PolicyRun::execute() {
         service_->nameReader = nullptr;
         service_->unlock();
         serviceDone_ = true;
+        untaken = countUntaken(&source);
     }
     timingLine("pdrExecute done");
     if (prReport(REPORT_SUMMARY)) {
@@ -354,9 +365,18 @@ void PolicyRun::execute() {
                 static_cast<unsigned long long>(failed));
     }
     checkStdout(false);
+    if (untaken != 0) {
+        fprintf(stderr,
+                nlsGetMsg(27, 242,
+                          "Error - %llu chosen records were taken by no helper and not "
+                          "executed.\n"),
+                static_cast<unsigned long long>(untaken));
+        keepResult(EHOSTDOWN);
+    }
 }
 
 void PolicyRun::finish() {
+    setRunPhase(RunPhase::Reports);
     if (prDebug(DEBUG_TIMING)) {
         timeTrace("exit", phaseSample);
         timeTrace("total", startSample);
@@ -364,6 +384,7 @@ void PolicyRun::finish() {
 }
 
 int PolicyRun::runHelper() {
+    setRunPhase(RunPhase::Execute);
     timingLine("Client execution begins");
     XService service(s_.port, s_.restripe, fcString(), std::string());
     result_ = service.client(s_.masterHost.c_str(), s_.port, s_.execute);

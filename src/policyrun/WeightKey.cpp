@@ -20,6 +20,11 @@ double keyToWeight(uint64_t k) {
     return w;
 }
 
+double recordWeight(uint64_t k) {
+    const double w = -keyToWeight(k);
+    return w == 0 ? 0.0 : w;
+}
+
 bool pdrWeightLess(double weightA, uint32_t inodeA, double weightB, uint32_t inodeB) {
     uint64_t ka = weightToKey(-weightA);
     uint64_t kb = weightToKey(-weightB);

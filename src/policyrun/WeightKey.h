@@ -15,6 +15,9 @@
 uint64_t weightToKey(double w);
 // The inverse of weightToKey.
 double keyToWeight(uint64_t k);
+// The weight of a decision record whose key is k, the key of the negated
+// weight. Both zeros share one key; the weight read back is +0.
+double recordWeight(uint64_t k);
 
 // The order of the weighted list: a before b when the key of a's negated
 // weight is below b's, or the keys are equal and a's inode is below b's.

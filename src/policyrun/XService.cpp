@@ -1,6 +1,7 @@
 #include "policyrun/XService.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -89,6 +90,19 @@ std::vector<uint32_t> addressesOf(const char* host) {
 
 bool isLoopback(uint32_t addr) { return (ntohl(addr) >> 24) == 127; }
 
+// The IPv4 addresses of this host's interfaces.
+std::vector<uint32_t> interfaceAddresses() {
+    std::vector<uint32_t> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr != nullptr && a->ifa_addr->sa_family == AF_INET)
+            out.push_back(reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+    }
+    freeifaddrs(list);
+    return out;
+}
+
 class ClientReport : public pdrRequestReport, public MutexThing {
   public:
     ClientReport(FILE* out, const char* peer, ChosenSource* source)
@@ -152,9 +166,9 @@ XService::XService(int port, bool restripe, const fcString& fsPath, const std::s
       nodeList(nodeList),
       peerTimeout(peerTimeoutSetting()) {
     if (nodeList.empty()) return;
-    char self[256] = "";
-    gethostname(self, sizeof self - 1);
-    std::vector<uint32_t> own = addressesOf(self);
+    // A node is this host when one of its addresses is an address of one of
+    // this host's interfaces.
+    std::vector<uint32_t> own = interfaceAddresses();
     for (const std::string& node : nodeNames(nodeList)) {
         for (uint32_t a : addressesOf(node.c_str())) {
             allowed_.push_back(a);

@@ -5,6 +5,7 @@
 #include "policyrun/Fatal.h"
 #include "policyrun/Interrupt.h"
 #include "policyrun/Laundry.h"
+#include "policyrun/OutOfMemory.h"
 #include "policyrun/PolicyRun.h"
 #include "policyrun/Timing.h"
 #include "runtime/nls.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     atexit(washLaundry);
     startInterruptHandling();
     nlsInit();
+    installOutOfMemoryHandling();
 
     RunSettings settings;
     int rc = settleRun(argc, argv, settings);

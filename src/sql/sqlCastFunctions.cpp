@@ -1,5 +1,7 @@
 #include "sql/sqlCastFunctions.h"
 
+#include <algorithm>
+
 #include "foundation/fcDate.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/fcTime.h"
@@ -64,7 +66,11 @@ int32_t convert(sqlQueryRep* q, sqlFunction* operand, sqlValueBase* target) {
 sqlCastFunction::sqlCastFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand,
                                  sqlValueBase* target)
     : sqlFunction(statement, sqlFnCast, token), operand_(operand), target_(target) {
-    constant_ = operand_ == nullptr ? 1 : operand_->isConstant();
+    if (operand_ != nullptr && sqlValueBase::isTimestamp(*target_)) {
+        const sqlValueBase* v = operand_->resultValue();
+        onEvaluationDate_ = v == nullptr || sqlValueBase::isTime(*v) ? 1 : 0;
+    }
+    constant_ = operand_ == nullptr ? 1 : operand_->isConstant() && !onEvaluationDate_;
     hasAggregate_ = operand_ != nullptr && operand_->hasAggregate();
     result_ = target_;
 }
@@ -90,13 +96,22 @@ int32_t sqlCastFunction::evaluate() {
     if (sqlEvaluateOperand(operand_) != 0) return -1;
     if (sqlOperandIsNull(operand_)) {
         target_->setNull();
-        return 0;
+    } else if (convert(statement_, operand_, target_) != 0) {
+        return -1;
     }
-    return convert(statement_, operand_, target_);
+    // Over an operand that holds for the run the value holds as long.
+    if (onEvaluationDate_ && (operand_->isConstant() || operand_->isCurrent())) current_ = 1;
+    return 0;
 }
 
 void sqlCastFunction::reset() {
+    current_ = 0;
     if (operand_ != nullptr) operand_->reset();
+}
+
+int32_t sqlCastFunction::keepsRunState() const {
+    const int32_t own = onEvaluationDate_ ? sqlRunStateInstant : sqlRunStateNone;
+    return operand_ != nullptr ? std::max(own, operand_->keepsRunState()) : own;
 }
 
 // ---- TIMESTAMP(date, time) ----

@@ -11,6 +11,11 @@
 // CAST(x AS type), CAST(NULL AS type), BOOLEAN(x), INTEGER(x), DATE(x)...:
 // the target value is made by the builder; without an operand the node is
 // the constant NULL of the target's type.
+//
+// A TIME made a TIMESTAMP lies on the statement's evaluation date, known
+// only when the statement is opened: such a node is never constant, and
+// over a constant operand (or one that holds for the run) it is computed
+// once per run.
 class sqlCastFunction : public sqlFunction {
   public:
     sqlCastFunction(sqlQueryRep* statement, int32_t token, sqlFunction* operand,
@@ -20,11 +25,16 @@ class sqlCastFunction : public sqlFunction {
     int32_t accumulate(int32_t newGroup) override;
     int32_t evaluate() override;
     void reset() override;
+    int32_t keepsRunState() const override;
     const char* getName() const override { return "CAST"; }
 
   private:
     sqlFunction* operand_;
     sqlValueBase* target_;
+    // 1 when the operand may be a TIME and the target is a TIMESTAMP. Decided
+    // when the node is made, before the operand is bound: an operand whose
+    // type is not known yet counts as a possible TIME.
+    int32_t onEvaluationDate_ = 0;
 };
 
 class sqlTimestampFunction : public sqlFunction {

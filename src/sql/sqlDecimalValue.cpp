@@ -1,5 +1,6 @@
 #include "sql/sqlDecimalValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -355,17 +356,18 @@ sqlValueBase* sqlDecimalValue::clone() const {
 sqlValueBase* sqlDecimalValue::combineType(const sqlValueBase& other) const {
     if (!isNumeric(other)) return nullptr;
     if (other.classCode() > classCode()) return other.combineType(*this);
-    int32_t p = precision_;
-    int32_t s = scale_;
+    // Room for the integer digits of either side and the fraction digits
+    // of either side, up to 31 digits; an integer counts as DECIMAL(5,0),
+    // (10,0) or (19,0).
     int32_t k = kind_;
     if (isDecimal(other)) {
         const auto& o = static_cast<const sqlDecimalValue&>(other);
-        if (o.precision_ > p) p = o.precision_;
-        if (o.scale_ > s) s = o.scale_;
         if (o.kind_ > k) k = o.kind_;
-    } else if (other.precision() > p) {
-        p = other.precision();
     }
+    const int32_t s = std::max(scale_, other.scale());
+    const int32_t integerDigits =
+        std::max(std::max(precision_ - scale_, 0), std::max(other.precision() - other.scale(), 0));
+    const int32_t p = std::min(integerDigits + s, 31);
     return new ("sql/sqlDecimalValue.cpp", __LINE__, 0) sqlDecimalValue(owner(), p, s, k);
 }
 

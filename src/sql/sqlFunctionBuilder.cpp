@@ -68,8 +68,10 @@ sqlFunction* sqlBuildFunctionNode(sqlQueryRep* q, const sqlNodeRequest& r, bool*
     }
 }
 
+// Only an arithmetic node that has no result interval yet takes one; a
+// qualifier after a qualified expression converts it (a CAST).
 bool sqlFunctionTakesResultInterval(sqlFunction* node) {
-    return node != nullptr && node->kind() == sqlFnMath;
+    return node != nullptr && node->kind() == sqlFnMath && node->explicitResult() == 0;
 }
 
 void sqlFunctionSetResultInterval(sqlFunction* node, sqlValue* interval) {

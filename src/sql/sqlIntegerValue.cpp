@@ -77,6 +77,38 @@ int32_t safeOp(int32_t op, int64_t a, int64_t b, int64_t* out) {
     return rc;
 }
 
+// Numeric text (sign, digits with at most one point, optional exponent)
+// read exactly and truncated toward zero into a LARGEINT: -1 when the text
+// does not read or the whole part lies outside the range.
+int32_t readLargeIntText(const char* text, int32_t length, int64_t* out) {
+    constexpr int kMaxDigits = 30;
+    int sign = 0;
+    int count = 0;
+    int fraction = 0;
+    int exponent = 0;
+    uint8_t digits[kMaxDigits];
+    if (ucScanDecimal(text, length, kMaxDigits, &sign, digits, &count, &fraction, &exponent) != 0) {
+        return -1;
+    }
+    // The value is the digits times 10^shift; a negative shift drops the
+    // last digits (the truncation toward zero).
+    const int shift = exponent - fraction;
+    const int whole = sign == 0 ? 0 : count + shift;
+    if (whole <= 0) {
+        *out = 0;
+        return 0;
+    }
+    // More than 20 digits lie far past 2^63; 20 are added up in 128 bits.
+    if (whole > 20) return -1;
+    unsigned __int128 m = 0;
+    for (int i = 0; i < whole; ++i) m = m * 10 + (i < count ? digits[i] - '0' : 0);
+    const unsigned __int128 limit =
+        static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max()) + (sign < 0 ? 1 : 0);
+    if (m > limit) return -1;
+    *out = sign < 0 ? static_cast<int64_t>(-static_cast<__int128>(m)) : static_cast<int64_t>(m);
+    return 0;
+}
+
 }  // namespace
 
 template <typename T>
@@ -114,6 +146,12 @@ int32_t sqlBinaryIntValue<T>::setFromText(const char* text, int32_t length) {
     if (text == nullptr || length < 0) length = 0;
     const char* s = text;
     length = ucTrimPad(&s, length, 2, ' ');
+    if constexpr (sizeof(T) == 8) {
+        // A double holds 53 bits: LARGEINT text is read exactly.
+        int64_t v = 0;
+        if (readLargeIntText(s, length, &v) != 0) return -1;
+        return store(v);
+    }
     double d;
     if (ucStrToDouble(s, length, &d) != 0) return -1;
     // The bounds are compared in extended precision, so that a text which

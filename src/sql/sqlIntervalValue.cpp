@@ -79,11 +79,13 @@ int32_t sqlIntervalValue::setFromText(const char* text, int32_t length) {
     int32_t end = 0;
     int32_t digits = 0;
     if (sqlIntervalReadLiteral(text, length, leadingField(), &v, &end, &digits) != 0 ||
-        end != trailingField() ||
-        sqlRescaleDecimal(v, digits, totalDigits_, fraction_, roundFlag()) != 0) {
+        end != trailingField()) {
         return -1;
     }
-    return setInterval(v, qualifier_, fraction_);
+    // The text's own count of fraction digits is brought to this one through
+    // the count of units, so that a fraction rounded up carries into the
+    // seconds and on (1:59.95 is 2:00.0 at one digit).
+    return setInterval(v, qualifier_, digits);
 }
 
 int32_t sqlIntervalValue::toOwnUnits(const sqlValueBase& other, __int128* units) const {

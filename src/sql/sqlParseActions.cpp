@@ -74,11 +74,18 @@ sqlValue* sqlLiteralValue(sqlParseState* state, int32_t token) {
     switch (lexer->tokenCode(token)) {
         case sqlTok_integer_literal:
             return setFromToken(state, create(state, sqlTypeInteger, 0, 0), token, text);
-        case sqlTok_decimal_literal:
-            return setFromToken(
-                state,
-                create(state, sqlTypeDecimal, lexer->numberParts(token), lexer->numberScale(token)),
-                token, text);
+        case sqlTok_decimal_literal: {
+            sqlValue* value =
+                create(state, sqlTypeDecimal, lexer->numberParts(token), lexer->numberScale(token));
+            // A decimal holds at most 31 fraction digits: a literal with
+            // more would lose some.
+            if (value != nullptr && value->scale() < lexer->numberScale(token)) {
+                statementOf(state)->setConversionErrorText(sqlCodeConversion, token, text,
+                                                           textLength(text), value);
+                return nullptr;
+            }
+            return setFromToken(state, value, token, text);
+        }
         case sqlTok_float_literal:
             return setFromToken(state, create(state, sqlTypeDouble, 0, 0), token, text);
         case sqlTok_hex_string: {

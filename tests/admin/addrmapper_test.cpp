@@ -1,8 +1,9 @@
-// addrmapper, run as built: the usage and open failures; a loop device, whose
-// geometry query fails, for the -d record (against blockdev) and the refusal
-// to compute without a partition start; and the address arithmetic on a
-// block device that answers the geometry query, against the start sysfs
-// gives for it (skipped when the machine has none).
+// addrmapper, run as built: the usage and open failures; the address
+// arithmetic on a geometry stand-in preloaded into the program; a loop
+// device, whose geometry query fails, for the -d record (against blockdev)
+// and the refusal to compute without a partition start; and the address
+// arithmetic on a block device that answers the geometry query, against the
+// start sysfs gives for it (skipped when the machine has none).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/hdreg.h>
@@ -24,10 +25,27 @@ using admintest::runProgram;
 
 const char kUsage[] = "usage: addrmapper TarqDiskName {-p1 PhysAddr1 -p2 PhysAddr2} [-h]\n";
 
-Result mapper(const std::vector<std::string>& args) {
+Result mapper(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {bin("addrmapper")};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv);
+    return runProgram(argv, "", env);
+}
+
+// A command line (the disk first) and what it gives.
+struct MapperCase {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void expectCases(const std::vector<MapperCase>& cases, const std::vector<std::string>& env = {}) {
+    for (const MapperCase& c : cases) {
+        Result r = mapper(c.args, env);
+        EXPECT_EQ(r.out, c.out) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(r.err, c.err) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(r.status, c.status) << c.args[1] << " " << c.args[2];
+    }
 }
 
 std::string trimmed(std::string s) {
@@ -57,6 +75,57 @@ TEST(Addrmapper, UsageAndOpenErrors) {
     r = mapper({"no-such-disk", "-p1", "1", "-p2", "2"});
     EXPECT_EQ(r.err, "addrmapper: Error opening the raw device /dev/no-such-disk\n");
     EXPECT_EQ(r.status, ENOENT);
+}
+
+// The address arithmetic on a partition that starts at sector 63, as the
+// geometry stand-in reports it: sums and differences that do not fit in 64
+// bits are incorrect addresses, never wrapped numbers.
+TEST(Addrmapper, ArithmeticOnAStandInGeometry) {
+    const std::vector<std::string> env = {"LD_PRELOAD=" TARQ_GEOMETRY_SHIM,
+                                          "TARQ_TEST_GEOMETRY=63,512,2048",
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const std::string record =
+        "/dev/null:\n  63 blocks offset to start\n  512 bytes per block\n  2048 logical blocks\n";
+    const std::string kMax = "9223372036854775807", kMin = "-9223372036854775808";
+    const std::string d = "/dev/null";
+    expectCases(
+        {
+            {{d, "-l", "100", "-d"}, "pvnum = 163\n", record, 0},
+            {{d, "-l", "9223372036854775744"}, "pvnum = " + kMax + "\n", "", 0},
+            {{d, "-l", kMax},
+             "",
+             "addrmapper: Incorrect disk address " + kMax + " specified\n",
+             255},
+            {{d, "-l", "9223372036854775745"},
+             "",
+             "addrmapper: Incorrect disk address 9223372036854775745 specified\n",
+             255},
+            {{d, "-p1", "70", "-p2", kMax}, "7-9223372036854775744\n", "", 0},
+            {{d, "-p1", "-1", "-p2", "63"}, "0-0\n", "", 0},
+            {{d, "-p1", "62", "-p2", "70"},
+             "",
+             "addrmapper: Incorrect disk address 62-70 specified\n",
+             255},
+            {{d, "-p1", kMin, "-p2", "100"},
+             "",
+             "addrmapper: Incorrect disk address " + kMin + "-100 specified\n",
+             255},
+            {{d, "-p1", "100", "-p2", kMin},
+             "",
+             "addrmapper: Incorrect disk address 100-" + kMin + " specified\n",
+             255},
+        },
+        env);
+
+    // A result that cannot be written is a failure.
+    Result r = runProgram(
+        {"/bin/sh", "-c", "exec \"$0\" /dev/null -l 1 >/dev/full", bin("addrmapper")}, "", env);
+    EXPECT_EQ(r.err, "addrmapper: cannot write the output: No space left on device\n");
+    EXPECT_EQ(r.status, 255);
+    r = runProgram({"/bin/sh", "-c", "exec \"$0\" /dev/null -p1 64 -p2 65 >&-", bin("addrmapper")},
+                   "", env);
+    EXPECT_EQ(r.err, "addrmapper: cannot write the output: Bad file descriptor\n");
+    EXPECT_EQ(r.status, 255);
 }
 
 // A loop device over a scratch file, detached at the end.
@@ -140,12 +209,7 @@ TEST(Addrmapper, ArithmeticOnADeviceWithGeometry) {
         GTEST_SKIP() << "no block device here answers the geometry query";
     SCOPED_TRACE(dev + " starting at " + std::to_string(start));
     const std::string s = std::to_string(start);
-    struct {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int status;
-    } cases[] = {
+    expectCases({
         {{dev, "-l", "100"}, "pvnum = " + std::to_string(start + 100) + "\n", "", 0},
         {{dev, "-l", "7", "-l", "0"}, "pvnum = " + s + "\n", "", 0},
         {{dev, "-p1", std::to_string(start + 5), "-p2", std::to_string(start + 9)}, "5-9\n", "", 0},
@@ -156,13 +220,7 @@ TEST(Addrmapper, ArithmeticOnADeviceWithGeometry) {
          "addrmapper: Incorrect disk address " + std::to_string(start - 2) + "-" + s +
              " specified\n",
          255},
-    };
-    for (const auto& c : cases) {
-        Result r = mapper(c.args);
-        EXPECT_EQ(r.out, c.out) << c.args[1];
-        EXPECT_EQ(r.err, c.err) << c.args[1];
-        EXPECT_EQ(r.status, c.status) << c.args[1];
-    }
+    });
     Result ss = runProgram({"/bin/sh", "-c", "blockdev --getss " + dev});
     Result sz = runProgram({"/bin/sh", "-c", "blockdev --getsz " + dev});
     Result r = mapper({dev, "-d", "-l", "1"});

@@ -369,4 +369,28 @@ TEST(Cfgrepair, OutputThatCannotBeWritten) {
     EXPECT_EQ(r.err, "cfgrepair: cannot write the output: No space left on device\n");
 }
 
+// Input that cannot be read is a failure, never the end of the file: a
+// shortened configuration must not replace the node's.
+TEST(Cfgrepair, InputThatCannotBeRead) {
+    const std::string readError = "cfgrepair: cannot read the input: Is a directory\n";
+    const std::string usage =
+        "a b c d \nUsage: cfgrepair [<attribute> <newval>] [<nodelist>] <infile >outfile\n";
+    struct {
+        const char* args;
+        std::string err;
+    } cases[] = {
+        {"nodeA", readError},
+        {"x 9", readError},
+        {"x 9 nodeA", readError},
+        {"a b c d", usage + readError},
+    };
+    for (const auto& c : cases) {
+        admintest::Result r =
+            admintest::runProgram({"/bin/sh", "-c", std::string("\"$0\" ") + c.args + " </",
+                                   admintest::bin("cfgrepair")});
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.status, 1) << c.args;
+    }
+}
+
 }  // namespace

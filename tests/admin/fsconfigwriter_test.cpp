@@ -127,6 +127,11 @@ const Case kCases[] = {
      "qvcrfs: IndirectSize must be <= BlockSize and must be a multiple of LogicalSectorSize "
      "(512)\n",
      255},
+    // An indirect block as large as the block is allowed.
+    {{"S", "1048576", "-B", "16384", "-I", "16384"},
+     kWords + " -f 512 -I 16384 -i 512 -M 2 -n 32 -R 2 -s roundRobin -w 0\n",
+     "",
+     0},
     {{"S", "1048576", "-B", "16K", "-I", "32768"},
      "",
      "qvcrfs: IndirectSize must be <= BlockSize and must be a multiple of LogicalSectorSize "
@@ -191,6 +196,24 @@ TEST(Fsconfigwriter, CommandLines) {
         EXPECT_EQ(r.out, c.out) << what;
         EXPECT_EQ(r.err, c.err) << what;
         EXPECT_EQ(r.status, c.status) << what;
+    }
+}
+
+// A line that cannot be written is a failure, never a configuration line:
+// the creating command would otherwise take an empty line for the options.
+TEST(Fsconfigwriter, LineThatCannotBeWritten) {
+    struct {
+        const char* redirect;
+        const char* error;
+    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const auto& c : cases) {
+        admintest::Result r = admintest::runProgram(
+            {"/bin/sh", "-c", std::string("exec \"$0\" S 1048576 ") + c.redirect,
+             bin("fsconfigwriter")});
+        EXPECT_EQ(r.err,
+                  std::string("qvcrfs: Cannot write the configuration line: ") + c.error + "\n")
+            << c.redirect;
+        EXPECT_EQ(r.status, 255) << c.redirect;
     }
 }
 

@@ -132,7 +132,7 @@ TEST_F(Remotecmd, SilentNodeIsGivenUpAfterThreeRounds) {
     EXPECT_EQ(r.status, 1);
     const std::string missed =
         "ping: recvfrom ERROR: ..continuing..: Resource temporarily unavailable\n";
-    EXPECT_EQ(r.err, missed + missed + missed);
+    EXPECT_EQ(r.err, missed + missed + missed + "ping: no reply from 127.0.0.1\n");
     EXPECT_EQ(log, "rsh 127.0.0.1 long\n");
     // Three rounds of 0.1 s with 0.2 s waits, not the command's 30 s.
     EXPECT_GT(seconds, 0.85);
@@ -157,13 +157,38 @@ TEST_F(Remotecmd, ForeignRepliesAreNoAnswer) {
     }
 }
 
+// A pinger of another local address, at a high rate, fills the socket with
+// echo replies that are none of the node's: they never count against an
+// answering node, whose command runs to its end, nor keep a silent node
+// from being given up. (The silent node's namespace answers no echo
+// request, so there the flood is the replies themselves, from the other
+// address.)
+TEST_F(Remotecmd, FloodOfForeignReplies) {
+    const std::string sender = std::string(TARQ_BINARY_DIR) + "/tests/icmpReplySender";
+    Result r = run(rsh(), {"127.0.0.1", "x"}, {"RSH_SLEEP=1.5", "RSH_EXIT=3"}, false, "100,200",
+                   sender + " $$ 127.0.0.1 127.0.0.2 ping 1000 >/dev/null 2>&1 & ");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(seconds, 1.4);
+
+    r = run(rsh(), {"127.0.0.1", "long"}, {"RSH_EXEC_SLEEP=30"}, true, "100,200",
+            sender + " $$ 127.0.0.2 127.0.0.1 wrong-id 1000 >/dev/null 2>&1 & ");
+    EXPECT_EQ(r.out, kKilled);
+    EXPECT_EQ(r.status, 1);
+    const std::string missed =
+        "ping: recvfrom ERROR: ..continuing..: Resource temporarily unavailable\n";
+    EXPECT_EQ(r.err, missed + missed + missed + "ping: no reply from 127.0.0.1\n");
+    EXPECT_LT(seconds, 5);
+}
+
 // A request that cannot be sent is a missed round like any other.
 TEST_F(Remotecmd, UnreachableNodeIsGivenUpToo) {
     Result r = run(rsh(), {"10.99.0.1", "long"}, {"RSH_EXEC_SLEEP=30"});
     EXPECT_EQ(r.out, kKilled);
     EXPECT_EQ(r.status, 1);
     const std::string missed = "ping: sendto: Network is unreachable\n";
-    EXPECT_EQ(r.err, missed + missed + missed);
+    EXPECT_EQ(r.err, missed + missed + missed + "ping: no reply from 10.99.0.1\n");
     EXPECT_LT(seconds, 10);
 }
 

@@ -43,6 +43,14 @@ TEST(CommandLine, RefusedCommandLinesGiveUsageAnd22) {
         {"policyrun", "/fs", "-z"},
         {"policyrun", "/fs", "-m", "0"},
         {"policyrun", "/fs", "-m", "abc"},
+        {"policyrun", "/fs", "-m", "7abc"},
+        {"policyrun", "/fs", "-m", "1025"},
+        {"policyrun", "/fs", "-m", "99999999999"},
+        {"policyrun", "/fs", "-d", "0xzz"},
+        {"policyrun", "/fs", "-d", "-P", "pol"},
+        {"policyrun", "/fs", "-d", ""},
+        {"policyrun", "/fs", "/other", "-P", "pol"},
+        {"policyrun", "/fs", "-P", "pol", "/other"},
         {"policyrun", "/fs", "-I", "later"},
         {"policyrun", "/fs", "-L", "-1"},
         {"policyrun", "/fs", "-L", "2x"},
@@ -119,8 +127,9 @@ TEST(CommandLine, VerbosityRebuildsTheReportWord) {
 }
 
 TEST(CommandLine, ThreadCountPortsAndRoles) {
-    Parsed p = parse({"policyrun", "/fs", "-m", "7abc"});
+    Parsed p = parse({"policyrun", "/fs", "-m", "7"});
     EXPECT_EQ(p.shared.threadCount, 7);
+    EXPECT_EQ(parse({"policyrun", "/fs", "-m", "1024"}).shared.threadCount, 1024);
     EXPECT_EQ(p.s.role, RunRole::Single);
 
     struct Case {

@@ -4,20 +4,92 @@
 // that was scanned.
 #include "policyrun/FileActions.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "policyrun/SharedSettings.h"
 #include "tarq.h"
+
+// Hooks around the calls the actions make, for the races between their
+// steps: this program's definitions stand before those of the library and
+// the C library, and pass every call on to them unless a hook says else.
+namespace hooks {
+// Run once, after the next inode lookup that found the inode it sought.
+std::function<void()> afterLookup;
+// Run once, after the next rename of a file to a private name.
+std::function<void()> afterAside;
+// When set, the answers of the inode lookups, by inode alone.
+const std::map<uint32_t, uint32_t>* generations = nullptr;
+// When not 0, renameat2 fails with it.
+int renameError = 0;
+uint32_t sought = 0;
+
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+void runOnce(std::function<void()>& hook) {
+    if (!hook) return;
+    std::function<void()> h = std::move(hook);
+    hook = nullptr;
+    h();
+}
+}  // namespace hooks
+
+extern "C" int tarq_seek_inode(tarq_iscan_t* scan, tarq_ino_t ino) {
+    static auto real = hooks::next<int (*)(tarq_iscan_t*, tarq_ino_t)>("tarq_seek_inode");
+    hooks::sought = ino;
+    return real(scan, ino);
+}
+
+extern "C" int tarq_next_inode(tarq_iscan_t* scan, tarq_ino_t term, const tarq_iattr_t** ia) {
+    static auto real =
+        hooks::next<int (*)(tarq_iscan_t*, tarq_ino_t, const tarq_iattr_t**)>("tarq_next_inode");
+    if (hooks::generations != nullptr) {
+        static tarq_iattr_t rec;
+        *ia = nullptr;
+        auto it = hooks::generations->find(hooks::sought);
+        if (it != hooks::generations->end()) {
+            rec = tarq_iattr_t{};
+            rec.ia_inode = it->first;
+            rec.ia_gen = it->second;
+            *ia = &rec;
+        }
+        return 0;
+    }
+    int rc = real(scan, term, ia);
+    if (rc == 0 && *ia != nullptr && (*ia)->ia_inode == hooks::sought)
+        hooks::runOnce(hooks::afterLookup);
+    return rc;
+}
+
+extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
+                         unsigned flags) noexcept {
+    static auto real =
+        hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (hooks::renameError != 0) {
+        errno = hooks::renameError;
+        return -1;
+    }
+    int rc = real(oldDir, oldName, newDir, newName, flags);
+    if (rc == 0 && std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0)
+        hooks::runOnce(hooks::afterAside);
+    return rc;
+}
 
 namespace {
 
@@ -33,7 +105,9 @@ std::string readAll(const std::string& p) {
     return s.str();
 }
 
-void makeFile(const std::string& p) { std::ofstream(p) << "data\n"; }
+void makeFile(const std::string& p, const std::string& text = "data\n") {
+    std::ofstream(p) << text;
+}
 
 std::vector<std::string> journalLines() {
     std::vector<std::string> lines;
@@ -49,8 +123,9 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(at, line.find(' ', at) - at);
 }
 
-uint32_t generationOf(uint32_t ino) {
-    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(scratch.c_str());
+// The generation the library gives the file at path, inode ino.
+uint32_t generationOf(uint32_t ino, const std::string& path) {
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(path.c_str());
     tarq_iscan_t* s = tarq_open_inodescan(h, nullptr, nullptr);
     tarq_seek_inode(s, ino);
     const tarq_iattr_t* ia = nullptr;
@@ -72,7 +147,7 @@ struct Rec {
         std::string full = scratch + (d.empty() ? "" : "/" + d) + "/" + n;
         if (::lstat(full.c_str(), &st) == 0) {
             pdr.inode = static_cast<uint32_t>(st.st_ino);
-            pdr.generation = generationOf(pdr.inode);
+            pdr.generation = generationOf(pdr.inode, full);
         }
         pdr.action = pool.empty() && data < 0 ? PDR_DELETE : PDR_MIGRATE;
         pdr.dataCode = data;
@@ -223,6 +298,36 @@ TEST_F(FileActions, ReasonTexts) {
     EXPECT_EQ(fcntlErrReasonMsg(buf, 4, "gold", 99, 0, 0), 4);
 }
 
+// The change text of the MIGRATED lines, the executors' display lines
+// and the failure messages.
+TEST_F(FileActions, ChangeTexts) {
+    struct Case {
+        const char* pool;
+        int data, meta;
+        const char* text;
+    } cases[] = {
+        {"gold", 2, -1, " TO POOL gold REPLICATE(2)"},
+        {"gold", -1, 2, " TO POOL gold REPLICATE(,2)"},
+        {"%s", 5, 6, " TO POOL %s REPLICATE(1,2)"},
+        {"", 6, -3, " REPLICATE(2)"},
+        {"gold", -2, -3, " TO POOL gold"},
+        {"", -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        char buf[kChangeTextMax];
+        int n = formatChange(buf, sizeof buf, c.pool, c.data, c.meta);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.text);
+        EXPECT_STREQ(buf, c.text);
+    }
+    char small[8];
+    EXPECT_EQ(formatChange(small, sizeof small, "gold", 2, 2), 7);
+    EXPECT_STREQ(small, " TO POO");
+    std::string longest(kFcntlMaxPoolName, 'p');
+    char buf[kChangeTextMax];
+    EXPECT_EQ(formatChange(buf, sizeof buf, longest.c_str(), 6, 6),
+              static_cast<int>(strlen(" TO POOL ") + longest.size() + strlen(" REPLICATE(2,2)")));
+}
+
 TEST_F(FileActions, SkippedCallsStillNeedTheFile) {
     prShared.debugFlags = DEBUG_SKIP_FCNTL;
     prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
@@ -324,6 +429,135 @@ TEST_F(FileActions, ActsOnlyOnTheScannedFileInsideTheTree) {
     EXPECT_EQ(actor.remove(rel.pdr, rel.path().c_str()), ENOENT);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error deleting " + rel.path() + ": No such file or directory\n");
+}
+
+// A file swapped in under the name of the file being deleted, at every
+// step of the deletion: only the file that was checked is ever unlinked,
+// and a file that is not it keeps its name (or, when the name was taken
+// again, is left under its private name and both names are printed).
+TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
+    ::mkdir((scratch + "/race").c_str(), 0755);
+    const std::string name = scratch + "/race/f";
+    auto swapIn = [&](const std::string& text) {
+        return [=] {
+            ::rename(name.c_str(), (name + ".moved").c_str());
+            makeFile(name, text);
+        };
+    };
+    auto takeName = [&](const std::string& text) { return [=] { makeFile(name, text); }; };
+    struct Case {
+        const char* what;
+        std::function<void()> afterCheck, afterAside;
+        int renameError;
+        int rc;
+        std::string nameHolds;   // the text under the name afterwards ("" none)
+        std::string movedHolds;  // under name.moved
+        std::string asideHolds;  // under a private name
+        std::string err;         // "ASIDE" stands for the private name's path
+    } cases[] = {
+        {"swapped in between the check and the deletion", swapIn("intruder\n"), nullptr, 0, ENOENT,
+         "intruder\n", "scanned\n", "", ""},
+        {"swapped in, and the name taken again while set aside", swapIn("intruder\n"),
+         takeName("second\n"), 0, EEXIST, "second\n", "scanned\n", "intruder\n",
+         "Error deleting " + name +
+             ": its name was taken while the file was set aside; the file "
+             "is left as ASIDE\n"},
+        {"name taken once the file was set aside", nullptr, takeName("newcomer\n"), 0, 0,
+         "newcomer\n", "", "", ""},
+        {"no rename that replaces nothing", nullptr, nullptr, EINVAL, EINVAL, "scanned\n", "", "",
+         "Error deleting " + name + ": the file system cannot set the file aside first (" +
+             strerror(EINVAL) + "); not deleted\n"},
+    };
+    FileActor actor(scratch.c_str());
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch + "/race");
+        ::mkdir((scratch + "/race").c_str(), 0755);
+        makeFile(name, "scanned\n");
+        Rec rec("race", "f");
+        ASSERT_NE(rec.pdr.generation, 0u);
+        hooks::afterLookup = c.afterCheck;
+        hooks::afterAside = c.afterAside;
+        hooks::renameError = c.renameError;
+        testing::internal::CaptureStderr();
+        int rc = actor.remove(rec.pdr, rec.path().c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        hooks::afterLookup = nullptr;
+        hooks::afterAside = nullptr;
+        hooks::renameError = 0;
+        EXPECT_EQ(rc, c.rc);
+        std::string aside;
+        for (const auto& e : std::filesystem::directory_iterator(scratch + "/race")) {
+            std::string n = e.path().filename().string();
+            if (n.rfind(kDeleteAsidePrefix, 0) == 0) aside = e.path().string();
+        }
+        EXPECT_EQ(readAll(name), c.nameHolds);
+        EXPECT_EQ(readAll(name + ".moved"), c.movedHolds);
+        EXPECT_EQ(aside.empty() ? "" : readAll(aside), c.asideHolds);
+        if (!aside.empty()) {
+            EXPECT_EQ(
+                aside.substr(scratch.size() + 6),
+                kDeleteAsidePrefix + std::to_string(getpid()) + aside.substr(aside.rfind('.')));
+        }
+        size_t at = c.err.find("ASIDE");
+        if (at != std::string::npos) c.err.replace(at, 5, aside);
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+// The executor itself refuses a symbolic link among the directories of a
+// record, whatever the library answers: here every inode lookup is
+// answered by inode alone, so the library's own way to its files plays
+// no part.
+TEST_F(FileActions, ALinkInTheDirectoryPathIsRefusedByTheExecutor) {
+    ::mkdir((scratch + "/real").c_str(), 0755);
+    makeFile(scratch + "/real/f1");
+    makeFile(scratch + "/real/f2");
+    makeFile(outside + "/held1");
+    makeFile(outside + "/held2");
+    ::symlink(outside.c_str(), (scratch + "/real/out").c_str());
+    ::symlink(outside.c_str(), (scratch + "/lnk").c_str());
+    auto inodeOf = [](const std::string& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_ino) : 0u;
+    };
+    std::map<uint32_t, uint32_t> answers;
+    for (const char* f : {"/real/f1", "/real/f2"}) answers[inodeOf(scratch + f)] = 7;
+    for (const char* f : {"/held1", "/held2"}) answers[inodeOf(outside + f)] = 7;
+    auto record = [&](const std::string& dir, const std::string& n, const std::string& full) {
+        Rec r(dir, n);
+        r.pdr.inode = inodeOf(full);
+        r.pdr.generation = 7;
+        return r;
+    };
+    Rec viaTop = record("lnk", "held1", outside + "/held1");
+    Rec viaInner = record("real/out", "held2", outside + "/held2");
+    Rec inside1 = record("real", "f1", scratch + "/real/f1");
+    Rec inside2 = record("real", "f2", scratch + "/real/f2");
+    inside2.pdr.action = PDR_MIGRATE;
+    inside2.toPool = "gold";
+    inside2.fix();
+    FileActor actor(scratch.c_str());
+    hooks::generations = &answers;
+    testing::internal::CaptureStderr();
+    for (Rec* r : {&viaTop, &viaInner}) {
+        SCOPED_TRACE(r->dir);
+        EXPECT_EQ(actor.remove(r->pdr, r->path().c_str()), ENOENT);
+        r->pdr.action = PDR_MIGRATE;
+        r->toPool = "gold";
+        r->fix();
+        EXPECT_EQ(actor.migrate(r->pdr, r->path().c_str(), false), ENOENT);
+    }
+    // The same answers let the files inside the tree be acted on.
+    EXPECT_EQ(actor.remove(inside1.pdr, inside1.path().c_str()), 0);
+    EXPECT_EQ(actor.migrate(inside2.pdr, inside2.path().c_str(), false), 0);
+    hooks::generations = nullptr;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(readAll(outside + "/held1"), "data\n");
+    EXPECT_EQ(readAll(outside + "/held2"), "data\n");
+    EXPECT_EQ(inodeOf(scratch + "/real/f1"), 0u);
+    EXPECT_EQ(journalLines().back().find(scratch + "/real/f2") != std::string::npos, true);
+    EXPECT_EQ(readAll(journalPath).find(outside), std::string::npos);
 }
 
 }  // namespace

@@ -72,6 +72,19 @@ void writeFile(const std::string& path, const std::string& bytes) {
     fclose(f);
 }
 
+// What a display writer of the starting path /fs prints for r.
+std::string displayed(const PDR& r) {
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* out = open_memstream(&text, &len);
+    PDRWriterDisplay d("/fs", nullptr, out);
+    EXPECT_EQ(d.write(r), 0);
+    fclose(out);
+    std::string shown(text, len);
+    free(text);
+    return shown;
+}
+
 void expectSame(const PDR& got, const PDR& want) {
     EXPECT_EQ(got.inode, want.inode);
     EXPECT_EQ(got.generation, want.generation);
@@ -137,6 +150,26 @@ TEST(DecisionRecord, AwkwardTextsAndWeightsRoundTrip) {
         expectSame(got, r);
         EXPECT_STREQ(got.dirPath, r.dirPath);
     }
+}
+
+// Both zeros share one key, and the weight read back from it is +0, so
+// that a zero weight is displayed as 0 after the sort as before it.
+TEST(DecisionRecord, ZeroWeightsReadBackAsZero) {
+    prShared.reportFlags = reportFlagsForLevel(2);
+    for (double w : {0.0, -0.0}) {
+        PDR r = migrateRecord();
+        r.weight = w;
+        TempDir dir;
+        std::string path = dir.file("l");
+        writeFile(path, formatted(r));
+        PDRFileListReader rd(fcString(path.c_str()), '\0', false);
+        PDR got;
+        ASSERT_EQ(rd.read(got), 0);
+        EXPECT_EQ(got.weight, 0.0);
+        EXPECT_FALSE(std::signbit(got.weight)) << w;
+        EXPECT_EQ(displayed(got), "WEIGHT(0.000000) MIGRATE /fs/d/e/f TO POOL data\n") << w;
+    }
+    prShared.reportFlags = reportFlagsForLevel(1);
 }
 
 // Every malformed record gives its step code in "Error parsing work file"
@@ -439,14 +472,7 @@ TEST(DecisionRecord, DisplayLines) {
         r.toPool = c.toPool;
         r.dataCode = c.data;
         r.metaCode = c.meta;
-        char* text = nullptr;
-        size_t len = 0;
-        FILE* out = open_memstream(&text, &len);
-        PDRWriterDisplay d("/fs", nullptr, out);
-        EXPECT_EQ(d.write(r), 0);
-        fclose(out);
-        EXPECT_EQ(std::string(text, len), c.want);
-        free(text);
+        EXPECT_EQ(displayed(r), c.want);
     }
     prShared.reportFlags = reportFlagsForLevel(1);
     char* text = nullptr;

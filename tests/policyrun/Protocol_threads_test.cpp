@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,19 @@ const bool sigpipeIgnored = [] {
     return true;
 }();
 
+// Every wait of these tests on a socket ends after this many seconds with a
+// failure of its own, so that a side that stops talking fails the test
+// instead of holding it until the test runner gives up.
+constexpr int kPeerWait = 10;
+
+void setDeadline(int fd) {
+    timeval tv{kPeerWait, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool timedOut(ssize_t n) { return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
+
 int dial(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -38,8 +52,7 @@ int dial(int port) {
         close(fd);
         return -1;
     }
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setDeadline(fd);
     return fd;
 }
 
@@ -51,11 +64,26 @@ void say(int fd, const std::string& s) {
 std::string hear(int fd) {
     std::string line;
     char c;
-    while (read(fd, &c, 1) == 1) {
+    ssize_t n;
+    while ((n = read(fd, &c, 1)) == 1) {
         line += c;
         if (c == '\n') break;
     }
+    if (timedOut(n))
+        ADD_FAILURE() << "the peer sent no line within " << kPeerWait << " s (heard: \"" << line
+                      << "\")";
     return line;
+}
+
+// The connection ends (the end of input or a reset) within the deadline.
+void hearTheEnd(int fd) {
+    char c;
+    errno = 0;
+    ssize_t n = read(fd, &c, 1);
+    if (timedOut(n))
+        ADD_FAILURE() << "the peer did not end the connection within " << kPeerWait << " s";
+    else
+        EXPECT_LE(n, 0) << "a byte after the end";
 }
 
 // Everything up to the end of input.
@@ -104,6 +132,11 @@ struct Master {
         service->unlock();
     }
     void finish() { waitServiceDone(service); }
+};
+
+// A helper side whose own waits for the master's answer end in time.
+struct Helper : XService {
+    explicit Helper(int port) : XService(port, false, fcString(), "") { peerTimeout = kPeerWait; }
 };
 
 // A scripted helper after a successful handshake.
@@ -170,8 +203,7 @@ TEST(Protocol, ThreeRecordsOverTwoHelperThreads) {
     say(fd, "E:\n");  // the list is exhausted: the sending side closes
     EXPECT_EQ(hear(fd), "");
     say(fd, "A:\n");  // acked 3 of 3: the connection ends
-    char c;
-    EXPECT_LE(read(fd, &c, 1), 0);
+    hearTheEnd(fd);
     close(fd);
     m.finish();
     EXPECT_EQ(m.reader.readCount(), 3u);
@@ -210,7 +242,10 @@ bool cleanEnd(int fd) {
     char c;
     errno = 0;
     ssize_t n = read(fd, &c, 1);
-    EXPECT_EQ(n, 0) << strerror(errno);
+    if (timedOut(n))
+        ADD_FAILURE() << "the peer did not end the connection within " << kPeerWait << " s";
+    else
+        EXPECT_EQ(n, 0) << strerror(errno);
     return n == 0;
 }
 
@@ -262,7 +297,7 @@ TEST(Protocol, HelperWaitsThroughTheMastersScanAndExecutesEverything) {
     testing::internal::CaptureStdout();
     int rc = -1;
     std::thread helper([&] {
-        XService h(m.port, false, fcString(), "");
+        Helper h(m.port);
         rc = h.client("localhost", m.port, false);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -294,6 +329,17 @@ struct FakeMaster {
         port = ntohs(a.sin_port);
     }
     ~FakeMaster() { close(lfd); }
+    // The helper's connection, with the deadline; -1 when none came.
+    int acceptOne() {
+        pollfd p{lfd, POLLIN, 0};
+        if (poll(&p, 1, kPeerWait * 1000) != 1) {
+            ADD_FAILURE() << "no helper connected within " << kPeerWait << " s";
+            return -1;
+        }
+        int fd = accept(lfd, nullptr, nullptr);
+        if (fd >= 0) setDeadline(fd);
+        return fd;
+    }
 };
 
 int portOf(int fd, bool peer) {
@@ -338,7 +384,7 @@ TEST(Protocol, BothSidesOfAConnectionKeepAlive) {
     FakeMaster fm;
     int helperSide = -2;
     std::thread peer([&] {
-        int afd = accept(fm.lfd, nullptr, nullptr);
+        int afd = fm.acceptOne();
         EXPECT_EQ(hear(afd), "prun-clnt:131\n");
         helperSide = keepalive(socketBetween(portOf(afd, true), fm.port));
         say(afd, "prun-serv:130:0:4!/tmp\n");
@@ -346,7 +392,7 @@ TEST(Protocol, BothSidesOfAConnectionKeepAlive) {
         close(afd);
     });
     testing::internal::CaptureStderr();
-    XService h(fm.port, false, fcString(), "");
+    Helper h(fm.port);
     EXPECT_EQ(h.client("localhost", fm.port, false), 71);
     peer.join();
     testing::internal::GetCapturedStderr();
@@ -370,7 +416,7 @@ TEST(Protocol, HelperRefusesMalformedAnswers) {
         FakeMaster fm;
         std::string hello;
         std::thread peer([&] {
-            int fd = accept(fm.lfd, nullptr, nullptr);
+            int fd = fm.acceptOne();
             hello = hear(fd);
             say(fd, c.answer);
             shutdown(fd, SHUT_WR);
@@ -378,7 +424,7 @@ TEST(Protocol, HelperRefusesMalformedAnswers) {
             close(fd);
         });
         testing::internal::CaptureStderr();
-        XService h(fm.port, false, fcString(), "");
+        Helper h(fm.port);
         int rc = h.client("localhost", fm.port, false);
         peer.join();
         std::string err = testing::internal::GetCapturedStderr();
@@ -392,14 +438,14 @@ TEST(Protocol, HelperRefusesMalformedAnswers) {
 TEST(Protocol, HelperChecksTheReceivedPath) {
     FakeMaster fm;
     std::thread peer([&] {
-        int fd = accept(fm.lfd, nullptr, nullptr);
+        int fd = fm.acceptOne();
         hear(fd);
         say(fd, "prun-serv:131:0:18!/no/such/file/syst\n");
         hearAll(fd);
         close(fd);
     });
     testing::internal::CaptureStderr();
-    XService h(fm.port, false, fcString(), "");
+    Helper h(fm.port);
     int rc = h.client("localhost", fm.port, false);
     peer.join();
     std::string err = testing::internal::GetCapturedStderr();

@@ -27,6 +27,9 @@ int connectLocal(int port) {
         close(fd);
         return -1;
     }
+    // A listener that keeps the connection open fails the test in time.
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return fd;
 }
 
@@ -51,7 +54,7 @@ TEST(Listener, BindsAnyPortAndClosesConnectionsOfTheBaseListener) {
         char c;
         // Closed without a byte (with linger 0 the close may reset).
         ssize_t n = read(fd, &c, 1);
-        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n;
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << " " << strerror(errno);
         close(fd);
     }
     // The listener thread keeps running; the service lives until exit.

@@ -184,7 +184,7 @@ TEST(DecimalArithmetic, MixedOperands) {
     sqlValueBase* d = decimal(owner, 5, 2, "1.25");
     sqlValueBase* sum = seven->combineType(*d);
     ASSERT_NE(sum, nullptr);
-    EXPECT_EQ(valueTypeName(*sum), "DECIMAL(10,2)");
+    EXPECT_EQ(valueTypeName(*sum), "DECIMAL(12,2)");
     EXPECT_EQ(sum->arithmetic(sqlOpAdd, *seven, *d), 0);
     EXPECT_EQ(valueText(*sum), "8.25");
 
@@ -212,13 +212,21 @@ TEST(DecimalValue, CombineAssignReadAndNegate) {
     sqlValueBase* s = sqlCreateValue(&owner, sqlTypeSmallInt, 0, 0);
     sqlValueBase* l = sqlCreateValue(&owner, sqlTypeLargeInt, 0, 0);
     sqlValueBase* f = sqlCreateValue(&owner, sqlTypeReal, 0, 0);
+    sqlValueBase* wide = sqlCreateValue(&owner, sqlTypeDecimal, 30, 20);
+    sqlValueBase* frac = sqlCreateValue(&owner, sqlTypeDecimal, 5, 4);
+    sqlValueBase* whole = sqlCreateValue(&owner, sqlTypeDecimal, 6, 1);
+    // The common type keeps the integer digits of either side and the
+    // fraction digits of either side, up to 31 digits.
     struct Combine {
         sqlValueBase* x;
         sqlValueBase* y;
         const char* type;
     } combos[] = {
-        {a, b, "DECIMAL(12,5)"}, {a, a, "NUMERIC(7,5)"},  {a, s, "NUMERIC(7,5)"},
-        {a, l, "NUMERIC(19,5)"}, {l, a, "NUMERIC(19,5)"}, {a, f, "REAL"},
+        {a, b, "DECIMAL(16,5)"},       {b, a, "DECIMAL(16,5)"},
+        {a, a, "NUMERIC(7,5)"},        {a, s, "NUMERIC(10,5)"},
+        {a, l, "NUMERIC(24,5)"},       {l, a, "NUMERIC(24,5)"},
+        {frac, whole, "DECIMAL(9,4)"}, {wide, l, "DECIMAL(31,20)"},
+        {wide, b, "DECIMAL(31,20)"},   {a, f, "REAL"},
     };
     for (const Combine& k : combos) {
         sqlValueBase* v = k.x->combineType(*k.y);

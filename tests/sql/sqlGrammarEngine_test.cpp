@@ -174,6 +174,15 @@ TEST_F(GrammarEngine, EachRunSeesItsOwnInstant) {
         {"WHERE A = 1 AND (DAYS(CURRENT_DATE) - DAYS(D) < 2 OR S LIKE 'x%')", sqlTruthTrue,
          sqlTruthFalse},
         {"WHERE A = 1 AND D < DATE '2024-03-01'", sqlTruthTrue, sqlTruthTrue},
+        // A time of day made a timestamp lies on the evaluation date.
+        {"WHERE DATE(TIMESTAMP(TIME('00:00'))) = D", sqlTruthTrue, sqlTruthFalse},
+        {"WHERE CAST(TIME('10:30') AS TIMESTAMP) = TIMESTAMP(D, '10:30')", sqlTruthTrue,
+         sqlTruthFalse},
+        {"WHERE TIMESTAMP(CAST('23:59' AS TIME)) < TIMESTAMP('2024-03-01 00:00')", sqlTruthTrue,
+         sqlTruthFalse},
+        {"WHERE DAYS(TIMESTAMP(TIME('12:00'))) - DAYS(D) = 0", sqlTruthTrue, sqlTruthFalse},
+        {"WHERE TIMESTAMP(TIME('12:00')) = CURRENT_TIMESTAMP AND A = 1", sqlTruthTrue,
+         sqlTruthTrue},
     };
     const testRow row = {"1", N, "abc", N, N, N, "2024-02-29"};
     for (const Row& r : rows) {
@@ -187,6 +196,45 @@ TEST_F(GrammarEngine, EachRunSeesItsOwnInstant) {
                 EXPECT_EQ(rc == 0 ? sqlTruthTrue : sqlTruthFalse, want) << r.text;
             }
         }
+    }
+}
+
+// Over a table keyed on a TIMESTAMP, a time of day made a timestamp gives no
+// key bound (its date is known only at the opening), while a timestamp
+// literal does; the rows follow each opening's date.
+TEST_F(GrammarEngine, ATimeOfDayTimestampGivesNoKeyBound) {
+    testTableDef stamps;
+    stamps.name = "STAMPS";
+    stamps.columns = {{"TS", sqlTypeTimestamp}};
+    stamps.index = {{0, 0}};
+    stamps.rows = {{"2024-02-28 12:00:00"},
+                   {"2024-02-29 09:00:00"},
+                   {"2024-02-29 12:00:00"},
+                   {"2024-03-31 12:00:00"}};
+    ASSERT_TRUE(db.addTable("KOLM", stamps));
+    ASSERT_EQ(statement("SELECT TS FROM STAMPS WHERE TS >= TIMESTAMP('2024-02-29 10:00')"), 0)
+        << area.code();
+    EXPECT_TRUE(scan()->boundsPresent());
+    ASSERT_EQ(statement("SELECT TS FROM STAMPS WHERE TS >= TIMESTAMP(TIME('10:00'))"), 0)
+        << area.code();
+    EXPECT_FALSE(scan()->boundsPresent());
+    struct Run {
+        fcDate day;
+        std::vector<std::string> rows;
+    } runs[] = {
+        {fcDate(2024, 2, 29), {"2024-02-29 12:00:00.000000", "2024-03-31 12:00:00.000000"}},
+        {fcDate(2024, 3, 31), {"2024-03-31 12:00:00.000000"}},
+        {fcDate(2024, 2, 28),
+         {"2024-02-28 12:00:00.000000", "2024-02-29 09:00:00.000000", "2024-02-29 12:00:00.000000",
+          "2024-03-31 12:00:00.000000"}},
+    };
+    for (const Run& r : runs) {
+        ASSERT_EQ(q->open(r.day, fcTime(23, 0, 0, 0), 0, ""), 0);
+        std::vector<std::string> got;
+        while (q->fetch() == 0) got.push_back(valueText(q->columnValue(0)));
+        EXPECT_EQ(area.code(), sqlCodeNoData);
+        EXPECT_EQ(got, r.rows) << r.day.day();
+        q->close();
     }
 }
 

@@ -77,8 +77,9 @@ struct TextRow {
     const char* shown;  // text form after a successful set
 };
 
-// Integer text goes through a double: fractions are truncated, exponents
-// read, and a LARGEINT text that rounds to 2^63 is out of range.
+// SMALLINT and INTEGER text goes through a double: fractions are
+// truncated, exponents read. LARGEINT text is read exactly, truncated
+// toward zero and then range-checked.
 const TextRow kIntegerTexts[] = {
     {sqlTypeInteger, "2147483647", 0, "2147483647"},
     {sqlTypeInteger, "2147483648", -1, nullptr},
@@ -98,13 +99,33 @@ const TextRow kIntegerTexts[] = {
     {sqlTypeSmallInt, "-32768.9", -1, nullptr},
     {sqlTypeSmallInt, "32767.9", -1, nullptr},
     {sqlTypeSmallInt, "32766.9", 0, "32766"},
-    {sqlTypeLargeInt, "9223372036854775807", -1, nullptr},
+    {sqlTypeLargeInt, "9223372036854775807", 0, "9223372036854775807"},
+    {sqlTypeLargeInt, "9223372036854775807.9", 0, "9223372036854775807"},
+    {sqlTypeLargeInt, "9223372036854775808", -1, nullptr},
+    {sqlTypeLargeInt, "92233720368547758070e-1", 0, "9223372036854775807"},
     {sqlTypeLargeInt, "-9223372036854775808", 0, "-9223372036854775808"},
+    {sqlTypeLargeInt, "-9223372036854775808.9", 0, "-9223372036854775808"},
+    {sqlTypeLargeInt, "-9223372036854775809", -1, nullptr},
+    {sqlTypeLargeInt, "-9223372036854775807", 0, "-9223372036854775807"},
     {sqlTypeLargeInt, "9223372036854774784", 0, "9223372036854774784"},
-    {sqlTypeLargeInt, "9007199254740993", 0, "9007199254740992"},
+    {sqlTypeLargeInt, "9007199254740993", 0, "9007199254740993"},
     {sqlTypeLargeInt, "9007199254740992", 0, "9007199254740992"},
+    {sqlTypeLargeInt, "  +12.9  ", 0, "12"},
+    {sqlTypeLargeInt, "-0.5", 0, "0"},
+    {sqlTypeLargeInt, "-0", 0, "0"},
+    {sqlTypeLargeInt, ".5", 0, "0"},
+    {sqlTypeLargeInt, "1e3", 0, "1000"},
+    {sqlTypeLargeInt, "1.5E1", 0, "15"},
+    {sqlTypeLargeInt, "123456789e-5", 0, "1234"},
+    {sqlTypeLargeInt, "1e-400", 0, "0"},
     {sqlTypeLargeInt, "1e18", 0, "1000000000000000000"},
     {sqlTypeLargeInt, "1e19", -1, nullptr},
+    {sqlTypeLargeInt, "1e400", -1, nullptr},
+    {sqlTypeLargeInt, "00000000000000000000000000000000001", 0, "1"},
+    {sqlTypeLargeInt, "1.2.3", -1, nullptr},
+    {sqlTypeLargeInt, "1e", -1, nullptr},
+    {sqlTypeLargeInt, "e3", -1, nullptr},
+    {sqlTypeLargeInt, "12x", -1, nullptr},
 };
 
 TEST(IntegerValue, Text) {
@@ -305,8 +326,8 @@ TEST(IntegerValue, CombineAssignAndCompare) {
         const char* type;
     } combos[] = {
         {s, i, "INTEGER"},       {i, s, "INTEGER"},       {s, l, "LARGEINT"},
-        {i, d, "DECIMAL(10,2)"}, {d, i, "DECIMAL(10,2)"}, {l, d, "DECIMAL(19,2)"},
-        {s, d, "DECIMAL(5,2)"},  {i, f, "REAL"},          {f, l, "REAL"},
+        {i, d, "DECIMAL(12,2)"}, {d, i, "DECIMAL(12,2)"}, {l, d, "DECIMAL(21,2)"},
+        {s, d, "DECIMAL(7,2)"},  {i, f, "REAL"},          {f, l, "REAL"},
     };
     for (const Combine& k : combos) {
         sqlValueBase* v = k.a->combineType(*k.b);

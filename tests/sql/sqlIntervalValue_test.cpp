@@ -108,6 +108,20 @@ TEST(SqlIntervalValue, LiteralsOfEveryStartField) {
         {kSecond, 2, 6, "1:30", 1, nullptr},
         {kSecond, 2, 2, "99.996", 1, nullptr},  // rounds to 100.00: three digits
         {kSecond, 2, 2, "99.996", 0, "99.99"},
+        // A fraction rounded up carries into the seconds and on through
+        // every field; a carry past the leading precision is refused.
+        {sqlTypeIntervalMinuteToSecond, 2, 1, "1:59.95", 1, "2:00.0"},
+        {sqlTypeIntervalMinuteToSecond, 2, 1, "1:59.95", 0, "1:59.9"},
+        {sqlTypeIntervalMinuteToSecond, 2, 1, "-1:59.95", 1, "-2:00.0"},
+        {sqlTypeIntervalMinuteToSecond, 2, 1, "99:59.95", 1, nullptr},
+        {sqlTypeIntervalMinuteToSecond, 3, 1, "99:59.95", 1, "100:00.0"},
+        {sqlTypeIntervalMinuteToSecond, 2, 0, "5:59.5", 1, "6:00"},
+        {kDayToSecond, 2, 1, "0 23:59:59.95", 1, "1 00:00:00.0"},
+        {kDayToSecond, 2, 1, "99 23:59:59.95", 1, nullptr},
+        {kDayToSecond, 2, 5, "0 23:59:59.999994", 1, "0 23:59:59.99999"},
+        {kDayToSecond, 2, 5, "0 23:59:59.999995", 1, "1 00:00:00.00000"},
+        {sqlTypeIntervalHourToSecond, 2, 0, "1:59:59.5", 1, "2:00:00"},
+        {kSecond, 2, 1, "59.95", 1, "60.0"},  // one field: no limit of 59
     };
     for (const Case& c : cases) {
         valueOwner owner(c.round);

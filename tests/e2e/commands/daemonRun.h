@@ -93,6 +93,9 @@ struct RunOptions {
     bool stdinNull = false;                                // /dev/null instead
     std::vector<std::pair<std::string, std::string>> env;  // set ("" value with unset=true)
     std::vector<std::string> unsetEnv;
+    // The program's standard output: a file (read into DaemonRun::out),
+    // "full" (/dev/full), "closed", or "broken" (a pipe nobody reads).
+    std::string programStdout;
     double waitSeconds = 20;
     double replyTimeout = 10;  // the daemon's wait for each reply
 };
@@ -125,7 +128,13 @@ inline DaemonRun runWithDaemon(const RunOptions& o) {
         args.push_back(s);
     }
     args.push_back("--");
+    if (o.programStdout == "closed") {
+        // The same process, its standard output closed.
+        args.insert(args.end(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-"});
+    }
     args.insert(args.end(), o.programArgs.begin(), o.programArgs.end());
+    int broken[2] = {-1, -1};
+    if (o.programStdout == "broken" && pipe(broken) == 0) close(broken[0]);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -134,6 +143,14 @@ inline DaemonRun runWithDaemon(const RunOptions& o) {
         if (out < 0 || err < 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
+        // The daemon writes its transcript to a file of its own: its
+        // standard output is the program's.
+        if (o.programStdout == "full") {
+            int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, 1) < 0) _exit(126);
+        } else if (o.programStdout == "broken") {
+            if (broken[1] < 0 || dup2(broken[1], 1) < 0) _exit(126);
+        }
         for (auto& kv : o.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         for (auto& name : o.unsetEnv) unsetenv(name.c_str());
         std::vector<char*> av;
@@ -142,6 +159,7 @@ inline DaemonRun runWithDaemon(const RunOptions& o) {
         execv(av[0], av.data());
         _exit(127);
     }
+    if (broken[1] >= 0) close(broken[1]);
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
     r.daemonStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -6,6 +6,7 @@
 // junction paths of alterfileset and showfilesets.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -517,6 +518,60 @@ TEST_F(JunctionTree, ShowFilesetsRefusesBadJunctions) {
         EXPECT_EQ(r.exitStatus, c.status) << r.describe();
         ASSERT_GE(r.err.size(), c.errTail.size()) << r.err;
         EXPECT_EQ(r.err.substr(r.err.size() - c.errTail.size()), c.errTail) << r.err;
+    }
+}
+
+// ---- output that cannot be written ------------------------------------------------
+
+// The daemon's conversation runs to its end; then a program whose standard
+// output lost the daemon's text says so and exits with the write's error
+// number (a reader that went away ends it quietly with EPIPE). A failure of
+// the daemon's own is still the exit status.
+TEST(FrontEnds, OutputThatCannotBeWritten) {
+    struct Program {
+        const char* name;
+        int command;
+        std::vector<std::string> args;
+        const char* device;
+    };
+    const Program programs[] = {
+        {"showfs", 4, {"fs1", "-d"}, "fs1"},
+        {"quotareport", 21, {"-u"}, ""},
+        {"daemonstate", 24, {"-m", "fs1"}, "fs1"},
+        {"showfilesets", 56, {"fs1"}, "fs1"},
+    };
+    const std::string message = "Error writing to standard output: ";
+    struct Case {
+        const char* stdoutTo;
+        int daemonResult;  // a system error number
+        std::string err;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"full", 0, message + strerror(ENOSPC) + "\n", ENOSPC},
+        {"closed", 0, message + strerror(EBADF) + "\n", EBADF},
+        {"broken", 0, "", EPIPE},
+        {"full", EACCES, message + strerror(ENOSPC) + "\n", EACCES},
+    };
+    for (const Program& p : programs) {
+        for (const Case& c : cases) {
+            std::vector<std::string> argv = {program(p.name)};
+            argv.insert(argv.end(), p.args.begin(), p.args.end());
+            RunOptions o;
+            o.daemonOptions = {"--command", std::to_string(p.command), "--device", p.device};
+            o.steps = {"print 1 999 \"%s has %d disks\\n\" fs1 3", "args",
+                       "print 1 998 \"done\\n\"",
+                       "done " + std::to_string(internalFor(c.daemonResult))};
+            o.programArgs = argv;
+            o.programStdout = c.stdoutTo;
+            DaemonRun r = runWithDaemon(o);
+            SCOPED_TRACE(std::string(p.name) + " to " + c.stdoutTo + ", result " +
+                         std::to_string(c.daemonResult));
+            EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+            EXPECT_TRUE(hasArgv(r, p.command, argv)) << r.describe();
+            EXPECT_EQ(r.err, c.err) << r.describe();
+            EXPECT_EQ(r.exitStatus, c.exitStatus) << r.describe();
+        }
     }
 }
 

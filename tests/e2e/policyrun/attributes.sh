@@ -82,4 +82,46 @@ run_pr "$FS/ids" -d 0x80 -L 0
 expect_eq "ids: -d 0x80 listing" "$(printf '%s\n' "$out" | sort)" \
   "$(for f in "${!owner[@]}"; do printf '%s\t%s\n' "$f" "$(attrs $f)"; done | sort)"
 
+# Weights: a WEIGHT without a WHERE gives each file its own size, and a
+# zero weight is shown as 0 (never -0) in the decision lines, in the
+# chosen records of every mode, by the executors and by a helper.
+for s in 0 10 2000; do head -c $s /dev/zero >"$FS/w/s$s"; done
+echo "RULE 'w' MIGRATE TO POOL 'data' WEIGHT(FILE_SIZE)" >"$W/w.pol"
+decisions=$(for s in 0 10 2000; do
+  printf '%s\t %s\n' "$FS/w/s$s" "RULE 'w' MIGRATE TO POOL 'data' WEIGHT($s.000000)"
+done)
+chosen="WEIGHT(2000.000000) MIGRATE $FS/w/s2000 TO POOL data
+WEIGHT(10.000000) MIGRATE $FS/w/s10 TO POOL data
+WEIGHT(0.000000) MIGRATE $FS/w/s0 TO POOL data"
+for mode in 0 0x8 0x10 0x18; do
+  run_pr "$FS/w" -P "$W/w.pol" -I test -L 3 -m 2 -d $mode
+  expect_eq "weights, mode $mode: status" "$rc" 0
+  expect_eq "weights, mode $mode: decision lines" \
+    "$(printf '%s\n' "$out" | grep "^$FS/w/" | sort)" "$decisions"
+  expect_eq "weights, mode $mode: chosen" "$(printf '%s\n' "$out" | grep '^WEIGHT(')" "$chosen"
+  run_pr "$FS/w" -P "$W/w.pol" -L 2 -m 2 -d $((mode | 0x100))
+  expect_eq "weights, mode $mode: executors' display" \
+    "$(printf '%s\n' "$out" | grep '^WEIGHT(' | sort)" "$(printf '%s\n' "$chosen" | sort)"
+done
+# A WEIGHT that computes -0 is the weight 0 too.
+echo "RULE 'n' MIGRATE TO POOL 'data' WEIGHT(FILE_SIZE * -1.0E0) WHERE FILE_SIZE < 100" >"$W/n.pol"
+for mode in 0 0x8; do
+  run_pr "$FS/w" -P "$W/n.pol" -I test -L 3 -m 1 -d $mode
+  expect_eq "negated weights, mode $mode: lines" \
+    "$(printf '%s\n' "$out" | grep "^$FS/w/" | sort; printf '%s\n' "$out" | grep '^WEIGHT(')" \
+    "$FS/w/s0	 RULE 'n' MIGRATE TO POOL 'data' WEIGHT(0.000000)
+$FS/w/s10	 RULE 'n' MIGRATE TO POOL 'data' WEIGHT(-10.000000)
+WEIGHT(0.000000) MIGRATE $FS/w/s0 TO POOL data
+WEIGHT(-10.000000) MIGRATE $FS/w/s10 TO POOL data"
+done
+# A helper on this host, started by a distributed shell that runs the
+# command once, displays what the master sends it.
+printf '#!/bin/sh\nshift 2\nexec "$@"\n' >"$W/dsh"
+chmod +x "$W/dsh"
+QV_DSH_CMD="$W/dsh -N" QV_POLICYRUN_CMD=$PR \
+  run_pr "$FS/w" -P "$W/w.pol" -L 2 -m 1 -N localhost -X localhost -d 0x500
+expect_eq "weights, helper: status" "$rc" 0
+expect_eq "weights, helper: display" \
+  "$(printf '%s\n' "$out" | grep '^WEIGHT(' | sort)" "$(printf '%s\n' "$chosen" | sort)"
+
 finish

@@ -16,12 +16,23 @@ while IFS= read -r line; do
   expect_eq "exit status of: $line" "$rc" 22
   expect_has "usage of: $line" "$err" "$usage_head"
   [ -z "$out" ] || fail "standard output of: $line"
+  expect_eq "work files after: $line" "$(cd "$W" && ls policyrun.* 2>/dev/null)" ""
 done <<LIST
 $(printf '%s\n' \
   "" \
   "'$T' -z" \
   "'$T' -m 0" \
   "'$T' -m abc" \
+  "'$T' -m 1025" \
+  "'$T' -m 99999999" \
+  "'$T' -m 4x" \
+  "'$T' '$T' -P pol" \
+  "'$T' -P pol '$T'" \
+  "'$T' -L 1 -- extra" \
+  "'$T' -d 0xzz" \
+  "'$T' -d 12abc" \
+  "'$T' -d -P pol4" \
+  "'$T' -d ''" \
   "'$T' -I later" \
   "'$T' -L -1" \
   "'$T' -L 3k" \
@@ -37,7 +48,7 @@ run_pr "$T" -I later
 expect_has "choice message before the usage" "$err" "-I"
 
 # Accepted forms: each -I choice in any case, -L, -m, -d in any base.
-for args in "-I yes" "-I defer" "-I test" "-I TEST" "-I Defer" "-L 0" "-L 6" "-m 3" "-d 0x10" \
+for args in "-I yes" "-I defer" "-I test" "-I TEST" "-I Defer" "-L 0" "-L 6" "-m 3" "-m 1024" "-d 0x10" \
   "-d 16" "-d 020"; do
   run_pr "$T" $args
   expect_eq "exit status with $args" "$rc" 0

@@ -96,4 +96,114 @@ HUP 129
 TERM 143 -d 0x20
 TABLE
 
+# An ending while the sort command runs. The command reads its input,
+# takes its time, then writes its output (as a sort that writes at the
+# end does). The run stops it with everything it started before it
+# removes its work files, so nothing is left to write a name list
+# afterwards; a command that ignores SIGTERM is killed after 5 seconds. What a command writes is
+# its owner's alone.
+slow=$W/slow-sort.sh
+cat >"$slow" <<'SH'
+#!/bin/sh
+# Called as: slow-sort.sh -T DIR -o OUT IN
+[ "$SORT_TRAP" = ignore ] && trap '' TERM
+echo $$ >"$SORT_DIR/sorting.$$"
+cat "$5" >"$SORT_DIR/in.$$"
+sleep "$SORT_SLEEP"
+LC_ALL=C sort -z "$SORT_DIR/in.$$" >"$SORT_DIR/out.$$"
+mv "$SORT_DIR/out.$$" "$4"
+rm -f "$SORT_DIR/in.$$"
+SH
+chmod +x "$slow"
+sort_pid() { cat "$W"/sorting.* 2>/dev/null; }
+# The processes of a group that have not ended.
+live_in_group() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | wc -l; }
+# signal | status | the sort's SIGTERM | its sleep | most seconds to the end
+while read -r sig status trap nap most; do
+  rm -f "$W"/sorting.* "$W"/in.*
+  QV_SORT_CMD=$slow SORT_DIR=$W SORT_TRAP=$trap SORT_SLEEP=$nap \
+    "$PR" "$FS" -d 0x40 </dev/null >/dev/null 2>"$W/err" &
+  pid=$!
+  for _ in $(seq 400); do
+    [ -n "$(sort_pid)" ] && break
+    sleep 0.05
+  done
+  group=$(ps -o pgid= -p "$(sort_pid)" | tr -d ' ')
+  [ "$(live_in_group "$group")" -gt 0 ] || fail "$sig during the sort: the sort runs"
+  [ "$group" != "$(ps -o pgid= -p "$pid" | tr -d ' ')" ] ||
+    fail "$sig during the sort: the sort is in the run's process group"
+  start=$(date +%s)
+  kill -"$sig" "$pid"
+  wait "$pid"
+  expect_eq "$sig during the sort: status" "$?" "$status"
+  [ $(($(date +%s) - start)) -le "$most" ] || fail "$sig during the sort: took too long"
+  expect_eq "$sig during the sort: the sort is gone" "$(live_in_group "$group")" 0
+  expect_eq "$sig during the sort: work files" "$(workfiles)" ""
+  expect_eq "$sig during the sort: messages" "$(grep -v revision "$W/err")" ""
+done <<TABLE
+INT 2 default 10 4
+TERM 143 default 10 4
+HUP 129 default 10 4
+TERM 143 ignore 10 9
+TABLE
+rm -f "$W"/sorting.* "$W"/in.*
+# Ctrl-C typed at a terminal (the run in the terminal's foreground group)
+# at a phase pause and while the sort command runs: the run ends with 2,
+# and the sort, outside that group, goes with it.
+rm -f "$W"/sorting.* "$W"/in.*
+statuses=$(QV_SORT_CMD=$slow SORT_DIR=$W SORT_TRAP=default SORT_SLEEP=10 \
+  python3 - "$PR" "$FS" "$W" <<'PY'
+import glob, os, pty, select, sys, time
+pr, fs, w = sys.argv[1:4]
+
+def ctrl_c(args, ready):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(pr, [pr, fs] + args)
+    seen = b""
+    deadline = time.time() + 20
+    while not ready(seen) and time.time() < deadline:
+        if select.select([fd], [], [], 0.05)[0]:
+            try:
+                seen += os.read(fd, 4096)
+            except OSError:
+                break
+    groups = []
+    for marker in glob.glob(w + "/sorting.*"):
+        try:
+            groups.append(str(os.getpgid(int(open(marker).read()))))
+        except (OSError, ValueError):
+            pass
+    os.write(fd, b"\x03")
+    while True:
+        try:
+            if not os.read(fd, 4096):
+                break
+        except OSError:
+            break
+    _, st = os.waitpid(pid, 0)
+    status = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
+    return " ".join([str(status)] + groups)
+
+print(ctrl_c(["-d", "0x840"], lambda seen: b"??" in seen))
+print(ctrl_c(["-d", "0x40"], lambda seen: glob.glob(w + "/sorting.*")))
+PY
+)
+group=$(printf '%s\n' "$statuses" | sed -n '2s/^2 //p')
+expect_eq "Ctrl-C at a pause, Ctrl-C during the sort: statuses" \
+  "$(printf '%s\n' "$statuses" | cut -d' ' -f1)" "$(printf '2\n2')"
+if [ -n "$group" ]; then
+  expect_eq "Ctrl-C during the sort: the sort is gone" "$(live_in_group "$group")" 0
+else
+  fail "Ctrl-C during the sort: the sort was not seen"
+fi
+expect_eq "Ctrl-C: work files" "$(workfiles)" ""
+rm -f "$W"/sorting.* "$W"/in.*
+umask 022
+QV_SORT_CMD=$slow SORT_DIR=$W SORT_TRAP=default SORT_SLEEP=0 run_pr "$FS" -d 0x60
+expect_eq "sort with kept work files: status" "$rc" 0
+expect_eq "sort output readable by its owner only" \
+  "$(stat -c %a "$W"/policyrun.inodelist.*)" 600
+rm -f "$W"/policyrun.* "$W"/sorting.*
+
 finish

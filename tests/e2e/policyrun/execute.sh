@@ -135,6 +135,36 @@ expect_eq "after: second status" "$rc" 0
 expect_eq "after: current utilisation" "$(pools "TARQ Current Data Pool Utilization in KB and %")" \
   "$predicted"
 
+# The executors' display lines (-d 0x100) are whole lines, each written
+# at once: with four executors over 800 records no two lines run into
+# each other and none is cut.
+rm -rf "$FS" "$TARQ_JOURNAL"
+mkdir -p "$FS/m" "$FS/d"
+for i in $(seq 1 400); do
+  : >"$FS/m/f$i"
+  : >"$FS/d/f$i"
+done
+cat >"$TARQ_CONFIG" <<CONF
+fs fs1 $FS
+fileset fs1 0 root .
+pool fs1 0 system data total=100000 used=10
+pool fs1 1 data data total=100000 used=0
+CONF
+cat >"$W/display" <<'POL'
+RULE 'd' DELETE WHERE PATH_NAME LIKE '%/d/%'
+RULE 'm' MIGRATE TO POOL 'data' REPLICATE(2)
+POL
+for round in 1 2 3; do
+  run_pr fs1 -P "$W/display" -L 2 -m 4 -d 0x100
+  expect_eq "display $round: status" "$rc" 0
+  line="WEIGHT\(inf\) (MIGRATE $FS/m/f[0-9]+ TO POOL data REPLICATE\(2\)|DELETE $FS/d/f[0-9]+)"
+  expect_eq "display $round: every line whole" \
+    "$(printf '%s\n' "$out" | grep -v "RULE '" | grep -E '(MIGRATE|DELETE) ' | grep -Evx "$line")" ""
+  expect_eq "display $round: every record" \
+    "$(printf '%s\n' "$out" | grep -Ex "$line" | sort -u | wc -l)" 800
+done
+[ "$(ls "$FS/d" | wc -l)" -eq 400 ] || fail "display: a file was deleted"
+
 # A master whose helper (through qvdsh on this host) executes everything.
 fixture
 export PATH=$BIN:$PATH QV_POLICYRUN_CMD=$BIN/policyrun

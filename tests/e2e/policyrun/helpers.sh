@@ -126,4 +126,99 @@ expect_eq "killed: totals" "$(totals)" \
 expect_has "killed: the connection's end" "$err" "Error during policy execution (104)"
 expect_has "killed: the failed helper run" "$err" "Error on system($dsh -N localhost $PR na -X localhost"
 
+# Helpers that never start, and helpers that all die part way (a stale
+# handle ends a helper at its fourth migration): the records no helper took
+# are read to the end and counted as failures with those sent to a helper
+# that never answered, and the run ends with EHOSTDOWN after the totals.
+fixture
+QV_POLICYRUN_CMD=/nonexistent/policyrun run_pr fs1 -P "$P" -L 1 -m 2 -N localhost -X localhost -d 0x400
+expect_eq "never started: status" "$rc" 112
+expect_eq "never started: nothing migrated" "$(migrated)" ""
+expect_eq "never started: totals" "$(totals)" \
+  "A total of 0 files have been migrated and/or deleted; $N 'skipped' files and/or errors."
+expect_eq "never started: the untaken records" "$(printf '%s\n' "$err" | tail -n 1)" \
+  "Error - $N chosen records were taken by no helper and not executed."
+expect_eq "never started: the message comes after the totals" "$(tail -n 1 "$W/out")" "$(totals)"
+
+fixture "fault fcntl * ESTALE after=3"
+run_pr fs1 -P "$P" -L 1 -m 1 -N localhost -X localhost -d 0x400
+expect_eq "died: status" "$rc" 112
+expect_eq "died: three migrations by each helper" "$(migrated | wc -l)" 6
+expect_eq "died: totals" "$(totals)" \
+  "A total of 6 files have been migrated and/or deleted; $((N - 6)) 'skipped' files and/or errors."
+expect_eq "died: the untaken records" "$(printf '%s\n' "$err" | tail -n 1)" \
+  "Error - $((N - 8)) chosen records were taken by no helper and not executed."
+
+# Helpers meet the tree when they connect, before the master's walk; files
+# created, and files moved with a renamed directory, after that are acted
+# on all the same (the master pauses before its walk until the helpers'
+# executor threads run, and the tree changes then).
+fixture
+mkdir "$FS/old"
+for i in $(seq 20); do echo "$i" >"$FS/old/m$i"; done
+rm -f "$W/keys"
+mkfifo "$W/keys"
+"$PR" fs1 -P "$P" -L 1 -m 2 -N localhost -X localhost -d 0xc00 <"$W/keys" >"$W/out" 2>"$W/err" &
+master=$!
+exec 3>"$W/keys"
+ready=0
+for _ in $(seq 300); do
+  ready=0
+  if [ -s "$W/pids" ]; then
+    for p in $(cat "$W/pids"); do
+      [ "$(ls "/proc/$p/task" 2>/dev/null | wc -l)" -gt 1 ] && ready=$((ready + 1))
+    done
+  fi
+  [ "$ready" -eq 2 ] && break
+  sleep 0.1
+done
+expect_eq "changed tree: both helpers ready before the walk" "$ready" 2
+mv "$FS/old" "$FS/new"
+for i in 1 2 3 4 5; do echo "$i" >"$FS/d2/late$i"; done
+printf '\n\n\n\n\n\n\n\n' >&3
+exec 3>&-
+wait "$master"
+rc=$?
+master=""
+out=$(cat "$W/out")
+expect_eq "changed tree: status" "$rc" 0
+expect_eq "changed tree: every file migrated once" "$(migrated)" "$(all_files)"
+expect_eq "changed tree: totals" "$(totals)" \
+  "A total of $((N + 25)) files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+
+# A node named by an address of one of this host's own interfaces is this
+# host, so its helpers may connect over the loopback network. The whole run
+# takes place in a network namespace of the test's own (nothing leaves this
+# machine), where the address is given to a dummy interface, or, on a
+# kernel without those, to the namespace's own loopback interface.
+own=192.0.2.2
+netns=$W/netns
+cat >"$netns" <<SH
+#!/bin/sh
+ip link set lo up || exit 99
+if ip link add tq0 type dummy 2>/dev/null; then
+  ip addr add $own/24 dev tq0 && ip link set tq0 up || exit 99
+else
+  ip addr add $own/32 dev lo || exit 99
+fi
+exec "\$@"
+SH
+chmod +x "$netns"
+if ! unshare --net "$netns" true 2>"$W/netns.err"; then
+  echo "SKIP: own interface address: no network namespace of our own here:" \
+    "$(cat "$W/netns.err")"
+else
+  fixture
+  unshare --net "$netns" "$PR" fs1 -P "$P" -L 1 -m 2 -N "$own" -X 127.0.0.1 -d 0x405 \
+    </dev/null >"$W/out" 2>"$W/err"
+  rc=$?
+  out=$(cat "$W/out")
+  err=$(cat "$W/err")
+  expect_eq "own interface address: status" "$rc" 0
+  expect_eq "own interface address: every file migrated by the helpers" "$(migrated)" "$(all_files)"
+  expect_eq "own interface address: nobody refused" "$(printf '%s\n' "$err" | grep -c refused)" 0
+  expect_eq "own interface address: both helpers served over loopback" \
+    "$(printf '%s\n' "$err" | grep -c '^Xserv: call from 127\.0\.0\.1:')" 2
+fi
+
 finish
