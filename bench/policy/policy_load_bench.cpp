@@ -6,6 +6,8 @@
 // columns, for comparison. Peak memory is the process's high-water mark of
 // resident memory before and after the load.
 // Usage: policy_load_bench [RULES]
+//        policy_load_bench -w FILE [RULES]: only writes the policy text to
+//        FILE, for timing policyrun itself over it.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -91,10 +93,26 @@ std::string policyText(int rules) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* writeTo = nullptr;
+    if (argc > 2 && std::string(argv[1]) == "-w") {
+        writeTo = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     const int rules = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (rules < 1) {
         std::fprintf(stderr, "RULES must be at least 1\n");
         return 2;
+    }
+    if (writeTo != nullptr) {
+        const std::string text = policyText(rules);
+        FILE* out = std::fopen(writeTo, "w");
+        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+            std::fclose(out) != 0) {
+            std::perror(writeTo);
+            return 1;
+        }
+        return 0;
     }
     if (sqlStatementParseStep == nullptr) {
         std::fprintf(stderr, "policy_load_bench: this build has no SQL parser\n");

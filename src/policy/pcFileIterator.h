@@ -45,6 +45,9 @@ class pcFileIterator final : public sqlBaseTable {
     int32_t fetchColumn(int32_t column, sqlValue* value) override;
     int32_t reopenFetch(sqlValue** row) override;
 
+    // Rows from now on come from record (not owned).
+    void setRecord(const pcFileAttr* record) { record_ = record; }
+
   private:
     // Column of the record into v.
     void fill(int32_t column, sqlValue* v) const;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <ctime>
 
+#include <memory>
+
+#include "policy/pcMigrateRun.h"
 #include "policy/pcRulesPkg.h"
 
 class sqlValue;
@@ -30,4 +33,14 @@ class pcPolicyMig : public pcRulesPkg {
                                  std::time_t accessTime, int64_t size, int64_t kbAllocated,
                                  uint32_t userId, uint32_t groupId, sqlValue** weight,
                                  int32_t occupancy);
+
+    // Makes the compiled rules usable by several pcMigrateRun evaluators,
+    // each with its own state (after a successful load; again does
+    // nothing). Afterwards only the runs evaluate.
+    void shareStatements();
+    // Null until shareStatements.
+    const pcRuleBindings* bindings() const { return bindings_.get(); }
+
+  private:
+    std::unique_ptr<pcRuleBindings> bindings_;
 };

@@ -9,6 +9,7 @@
 
 #include "foundation/fcOutStream.h"
 #include "foundation/fcTimestamp.h"
+#include "policy/pcMigrateRun.h"
 #include "policy/pcObjIdList.h"
 #include "policy/pcPolicyMig.h"
 #include "policy/pcRule.h"
@@ -55,30 +56,69 @@ const char* boundedText(const sqlValue* v, bool typeName, char* buf, int room) {
 }
 }  // namespace
 
-void pcRulesPkg::setEvaluationTime(std::time_t t) {
-    if (haveEvaluationTime_ && t == evaluationTime_) return;
+void pcEvalInstant::set(std::time_t t) {
+    if (have_ && t == time_) return;
     fcTimestamp ts(t);
-    evaluationDate_ = ts.date();
-    evaluationClock_ = ts.time();
-    evaluationTime_ = t;
-    haveEvaluationTime_ = true;
+    date_ = ts.date();
+    clock_ = ts.time();
+    time_ = t;
+    have_ = true;
 }
 
-int32_t pcRulesPkg::runStatement(sqlQuery* statement) {
-    if (statement->openFetch(evaluationDate_, evaluationClock_, 0, "") == 0) return 0;
-    int32_t code = status_.code();
+namespace {
+// Runs a statement once at the state's instant: 0 a row, 100 none, else
+// the failure's code (in the state's status area).
+int32_t runIn(const pcEvalState& state, sqlQuery* statement) {
+    if (statement->openFetch(state.instant->date(), state.instant->time(), 0, "") == 0) return 0;
+    int32_t code = state.status->code();
     // A statement that stopped without leaving a code found no row.
     return code == 0 ? sqlCodeNoData : code;
 }
 
-void pcRulesPkg::reportFailure(const char* ruleName, int32_t index, bool mark) {
+// Appends "SQLERR: rule '%s' (%d) ", the status area's message, "!!!" when
+// marked, and a line feed to the state's error text.
+void reportIn(const pcEvalState& state, const char* ruleName, int32_t index, bool mark) {
     char head[99];
     snprintf(head, sizeof head, "SQLERR: rule '%s' (%d) ", orEmpty(ruleName), index);
-    errorText_.append(head);
-    formatSQLError(&status_, &failureText_);
-    errorText_.append(failureText_);
-    if (mark) errorText_.append("!!!");
-    errorText_.append('\n');
+    state.errorText->append(head);
+    formatSQLError(state.status, state.failureText);
+    state.errorText->append(*state.failureText);
+    if (mark) state.errorText->append("!!!");
+    state.errorText->append('\n');
+}
+
+// A rule's statements, taken and pointed at the state for the scope's
+// life when the policy is shared.
+class RuleTurn {
+  public:
+    RuleTurn(const pcRuleBindings* bindings, pcRuleGate* gate, int32_t rule,
+             const pcEvalState& state)
+        : gate_(gate), rule_(rule) {
+        if (gate_ != nullptr) gate_->enter(rule_);
+        if (bindings != nullptr) bindings->bind(rule_, state);
+    }
+    ~RuleTurn() {
+        if (gate_ != nullptr) gate_->leave(rule_);
+    }
+    RuleTurn(const RuleTurn&) = delete;
+    RuleTurn& operator=(const RuleTurn&) = delete;
+
+  private:
+    pcRuleGate* gate_;
+    int32_t rule_;
+};
+}  // namespace
+
+void pcRulesPkg::setEvaluationTime(std::time_t t) { instant_.set(t); }
+
+int32_t pcRulesPkg::runStatement(sqlQuery* statement) { return runIn(evalState(), statement); }
+
+void pcRulesPkg::reportFailure(const char* ruleName, int32_t index, bool mark) {
+    reportIn(evalState(), ruleName, index, mark);
+}
+
+pcEvalState pcRulesPkg::evalState() {
+    return pcEvalState{&status_, &attributes_, &errorText_, &failureText_, &instant_};
 }
 
 bool pcRulesPkg::filesetListed(const pcObjIdList* list, const char* fileset) {
@@ -90,62 +130,66 @@ bool pcRulesPkg::filesetListed(const pcObjIdList* list, const char* fileset) {
     return false;
 }
 
-int32_t pcPolicyMig::evaluateMigrateRules(int32_t* ruleIndex, std::time_t evaluationTime,
-                                          const char* name, const char* path, const char* fileset,
-                                          const char* pool, std::time_t creationTime,
-                                          std::time_t modificationTime, std::time_t accessTime,
-                                          int64_t size, int64_t kbAllocated, uint32_t userId,
-                                          uint32_t groupId, sqlValue** weight, int32_t occupancy) {
+int32_t pcEvaluateMigrateList(pcRules& rules, const pcEvalState& state,
+                              const pcRuleBindings* bindings, pcRuleGate* gate, int32_t* ruleIndex,
+                              std::time_t evaluationTime, const char* name, const char* path,
+                              const char* fileset, const char* pool, std::time_t creationTime,
+                              std::time_t modificationTime, std::time_t accessTime, int64_t size,
+                              int64_t kbAllocated, uint32_t userId, uint32_t groupId,
+                              sqlValue** weightValue, double* weight, int32_t occupancy) {
     *ruleIndex = -1;
     int32_t result = 0;
-    setEvaluationTime(evaluationTime);
+    state.instant->set(evaluationTime);
     FileFields file{name,       path, fileset,     pool,   creationTime, modificationTime,
                     accessTime, size, kbAllocated, userId, groupId,      false};
     const char* poolName = orEmpty(pool);
-    pcRules& list = rules();
-    const int32_t count = list.migrateRuleCount();
+    const int32_t count = rules.migrateRuleCount();
     pcMigrateRule* matched = nullptr;
     for (int32_t i = 0; i < count; i++) {
-        pcMigrateRule* rule = list.migrateRule(i);
+        pcMigrateRule* rule = rules.migrateRule(i);
         const char* from = rule->fromPool();
         if (from[0] != '\0' && strcmp(from, poolName) != 0) continue;
         if (occupancy < rule->thresholdHigh()) continue;
-        if (!filesetListed(rule->filesets(), fileset)) continue;
-        if (sqlQuery* when = rule->whenStatement()) {
-            int32_t rc = runStatement(when);
-            if (rc == sqlCodeNoData) continue;
-            if (rc != 0) {
-                result = rc;
-                reportFailure(rule->name(), i, false);
-                if (rc < 0) break;
-                continue;
+        if (!pcRulesPkg::filesetListed(rule->filesets(), fileset)) continue;
+        sqlQuery* when = rule->whenStatement();
+        sqlQuery* where = rule->whereStatement();
+        if (when == nullptr && where == nullptr) {
+            *ruleIndex = i;
+            matched = rule;
+            result = 0;
+            break;
+        }
+        int32_t rc = 0;
+        {
+            RuleTurn turn(bindings, gate, i, state);
+            if (when != nullptr) rc = runIn(state, when);
+            if (rc == 0 && where != nullptr) {
+                file.fill(*state.record);
+                rc = runIn(state, where);
             }
         }
-        if (sqlQuery* where = rule->whereStatement()) {
-            file.fill(attributes());
-            int32_t rc = runStatement(where);
-            if (rc == sqlCodeNoData) continue;
-            if (rc != 0) {
-                result = rc;
-                reportFailure(rule->name(), i, false);
-                if (rc < 0) break;
-                continue;
-            }
+        if (rc == sqlCodeNoData) continue;
+        if (rc != 0) {
+            result = rc;
+            reportIn(state, rule->name(), i, false);
+            if (rc < 0) break;
+            continue;
         }
         result = 0;
         *ruleIndex = i;
         matched = rule;
         break;
     }
-    if (weight == nullptr) return result;
-    *weight = nullptr;
+    if (weightValue == nullptr && weight == nullptr) return result;
+    if (weightValue != nullptr) *weightValue = nullptr;
     if (matched == nullptr || matched->weightStatement() == nullptr) return result;
     sqlQuery* ws = matched->weightStatement();
-    file.fill(attributes());
-    int32_t rc = runStatement(ws);
+    RuleTurn turn(bindings, gate, *ruleIndex, state);
+    file.fill(*state.record);
+    int32_t rc = runIn(state, ws);
     if (rc == sqlCodeNoData) return result;
     if (rc != 0) {
-        reportFailure(matched->name(), *ruleIndex, false);
+        reportIn(state, matched->name(), *ruleIndex, false);
         return rc;
     }
     sqlValue* v = ws->columnValue(0);
@@ -158,15 +202,28 @@ int32_t pcPolicyMig::evaluateMigrateRules(int32_t* ruleIndex, std::time_t evalua
         // WEIGHT statement.
         char text[300];
         char type[100];
-        status().clear();
-        status().store(sqlCodeNumericExpected, 0, 0);
-        status().setToken(1, boundedText(v, false, text, sizeof text));
-        status().setToken(2, boundedText(v, true, type, sizeof type));
-        reportFailure(matched->name(), *ruleIndex, false);
+        state.status->clear();
+        state.status->store(sqlCodeNumericExpected, 0, 0);
+        state.status->setToken(1, boundedText(v, false, text, sizeof text));
+        state.status->setToken(2, boundedText(v, true, type, sizeof type));
+        reportIn(state, matched->name(), *ruleIndex, false);
         return sqlCodeNumericExpected;
     }
-    *weight = v;
+    if (weightValue != nullptr) *weightValue = v;
+    if (weight != nullptr) *weight = probe;
     return result;
+}
+
+int32_t pcPolicyMig::evaluateMigrateRules(int32_t* ruleIndex, std::time_t evaluationTime,
+                                          const char* name, const char* path, const char* fileset,
+                                          const char* pool, std::time_t creationTime,
+                                          std::time_t modificationTime, std::time_t accessTime,
+                                          int64_t size, int64_t kbAllocated, uint32_t userId,
+                                          uint32_t groupId, sqlValue** weight, int32_t occupancy) {
+    return pcEvaluateMigrateList(rules(), evalState(), nullptr, nullptr, ruleIndex, evaluationTime,
+                                 name, path, fileset, pool, creationTime, modificationTime,
+                                 accessTime, size, kbAllocated, userId, groupId, weight, nullptr,
+                                 occupancy);
 }
 
 int32_t pcRulesPkg::evaluateRuleList(RuleList which, int32_t* ruleIndex, std::time_t evaluationTime,

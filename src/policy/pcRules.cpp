@@ -65,7 +65,11 @@ int32_t pcRules::parse(const char* text, int32_t length) {
         }
         reportTokenError(code, current, nullptr);
     }
-    return status_->code() < 0 ? -1 : 0;
+    if (status_->code() < 0) return -1;
+    // The rules and their statements are built: what they named was given
+    // out as texts, which stay with the lexer, but no token is read again.
+    lexer_.releaseTokens();
+    return 0;
 }
 
 sqlQuery* pcRules::compileCondition(pcTerminals* span, const char* table) {

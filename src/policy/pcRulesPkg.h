@@ -16,6 +16,7 @@
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
 #include "policy/pcFileAttr.h"
+#include "policy/pcMigrateRun.h"
 #include "policy/pcRules.h"
 #include "policy/pcSQLCompiler.h"
 #include "policy/pcSQLDatabase.h"
@@ -135,6 +136,10 @@ class pcRulesPkg : public pcRulesExp {
     pcRules& rules() { return rules_; }
     int32_t sqlReportLimit() const { return sqlReportLimit_; }
 
+    // Whether a fileset name is in the rule's FOR FILESET list (true
+    // without a list).
+    static bool filesetListed(const pcObjIdList* list, const char* fileset);
+
   protected:
     // Sets the evaluation date and time (converted only when the time
     // changes).
@@ -145,9 +150,9 @@ class pcRulesPkg : public pcRulesExp {
     // Appends "SQLERR: rule '%s' (%d) ", the status area's message, "!!!"
     // when marked, and a line feed to the error text.
     void reportFailure(const char* ruleName, int32_t index, bool mark);
-    // Whether a fileset name is in the rule's FOR FILESET list (true
-    // without a list).
-    static bool filesetListed(const pcObjIdList* list, const char* fileset);
+    // The package's own evaluation state: its status area, record, error
+    // text and instant.
+    pcEvalState evalState();
 
   private:
     sqlStatusArea status_;
@@ -160,10 +165,7 @@ class pcRulesPkg : public pcRulesExp {
     fcString errorText_;
     fcString infoText_;
     int32_t sqlReportLimit_ = 3;
-    std::time_t evaluationTime_ = 0;
-    bool haveEvaluationTime_ = false;
-    fcDate evaluationDate_;
-    fcTime evaluationClock_;
+    pcEvalInstant instant_;
     fcString failureText_{1};
     std::vector<char> policyText_;
 };

@@ -1,5 +1,7 @@
 #include "policyrun/MigPolicyMTDR.h"
 
+#include <malloc.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +83,13 @@ const char* filesetNameOf(WalkerContext* ctx, uint32_t id) {
     return ctx->filesetName;
 }
 
+// Bytes of the heap in use: what a policy's compilation takes is the
+// growth around it.
+size_t heapInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 // Appends text to buf (cut to the room left); returns the new length.
 int appendText(char* buf, int size, int len, const char* text) {
     if (len >= size - 1) return len;
@@ -107,13 +116,19 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
       package_(new pcPolicyMig()),
       pools_(currentPools) {
     fcDate::dayOfEpochCache.store(&prDayOfEpochCache);
+    const size_t heapBefore = heapInUse();
     loadStatus_ = package_->readPolicyFile(policyFile);
+    const size_t heapAfter = heapInUse();
+    const size_t copyBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
     if (loadStatus_ != 0) {
         fprintf(stderr,
                 nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
                 policyFile, loadStatus_);
         if (const char* e = package_->errorText()) fputs(e, stderr);
         // Nothing to compile for the walkers: a call of put finds no rule.
+        copyCount_ = 1;
+        copies_.reset(new Copy[1]);
+        copies_[0].package = package_.get();
         walkerCount_ = 1;
         walkers_.reset(new Walker[1]);
         walkers_[0].package = package_.get();
@@ -149,35 +164,54 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
                     rule->name(), i, names[k], labels[k]);
         }
     }
-    loadStatus_ = compileForWalkers(policyFile);
+    loadStatus_ = compileForWalkers(policyFile, copyBytes);
 }
 
-int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile) {
+int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile, size_t copyBytes) {
     walkerCount_ = prShared.threadCount > 1 ? prShared.threadCount : 1;
-    walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
-    for (int i = 0; i < walkerCount_; i++) {
-        Walker& w = walkers_[i];
-        w.hits.reset(new uint32_t[static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1)]());
-        if (i == 0) {
-            w.package = package_.get();
+    // As many copies as the budget holds, measured by the first.
+    const size_t fit = prShared.policyCopyBudget / (copyBytes > 0 ? copyBytes : 1);
+    copyCount_ = fit < 1                                   ? 1
+                 : fit < static_cast<size_t>(walkerCount_) ? static_cast<int>(fit)
+                                                           : walkerCount_;
+    copies_.reset(new Copy[static_cast<size_t>(copyCount_)]);
+    for (int c = 0; c < copyCount_; c++) {
+        Copy& copy = copies_[c];
+        if (c == 0) {
+            copy.package = package_.get();
             continue;
         }
         // The same text gives the same rules in the same order: rule
-        // indexes, texts and decisions do not depend on the walker.
-        w.owned.reset(new pcPolicyMig());
-        w.package = w.owned.get();
+        // indexes, texts and decisions do not depend on the copy.
+        copy.owned.reset(new pcPolicyMig());
+        copy.package = copy.owned.get();
         const char* text = package_->policyText();
         int32_t rc =
-            w.package->parsePolicy(text != nullptr ? text : "", package_->policyTextLength(), 0);
-        if (rc != 0 || w.package->rules().migrateRuleCount() != ruleCount_) {
+            copy.package->parsePolicy(text != nullptr ? text : "", package_->policyTextLength(), 0);
+        if (rc != 0 || copy.package->rules().migrateRuleCount() != ruleCount_) {
             if (rc == 0) rc = -1;
             fprintf(stderr,
                     nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
                     policyFile, rc);
-            if (const char* e = w.package->errorText()) fputs(e, stderr);
+            if (const char* e = copy.package->errorText()) fputs(e, stderr);
             return rc;
         }
-        w.package->clearTexts();
+        copy.package->clearTexts();
+    }
+    // Walker i evaluates in copy i modulo the copies; a copy that more than
+    // one walker uses takes its rules under their locks.
+    walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
+    for (int i = 0; i < walkerCount_; i++) {
+        Walker& w = walkers_[i];
+        w.hits.reset(new uint32_t[static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1)]());
+        Copy& copy = copies_[i % copyCount_];
+        w.package = copy.package;
+        if (walkerCount_ <= copyCount_) continue;
+        if (copy.locks == nullptr) {
+            copy.package->shareStatements();
+            copy.locks.reset(new RuleLocks(ruleCount_));
+        }
+        w.run.reset(new pcMigrateRun(*copy.package, copy.locks.get()));
     }
     return 0;
 }
@@ -249,34 +283,49 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
 
     double weight = INFINITY;
     int32_t ruleIndex = -1;
-    sqlValue* weightValue = nullptr;
+    bool hasWeight = false;
     const bool wantLine = (reportFlags_ & REPORT_DECISIONS) != 0;
     char line[1024];
     line[0] = '\0';
 
-    // Every walker evaluates in its own package; a number beyond the
-    // walkers compiled for shares a package under its lock.
+    // Every walker evaluates in its own copy or its own run; a number
+    // beyond the walkers shares a walker under its lock.
     Walker& w = walkers_[ctx->number >= 0 ? ctx->number % walkerCount_ : 0];
     pcPolicyMig* package = w.package;
     const bool shared = prShared.threadCount > 1;
     if (shared) w.lock.lock();
     int occupancy = occupancyOf(w, pool);
-    package->clearTexts();
-    int32_t result = package->evaluateMigrateRules(
-        &ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
-        static_cast<std::time_t>(attr->ia_mtime), static_cast<std::time_t>(attr->ia_atime),
-        static_cast<int64_t>(attr->ia_size), kb, attr->ia_uid, attr->ia_gid, &weightValue,
-        occupancy);
-    if (weightValue != nullptr) weightValue->getDouble(weight);
+    int32_t result = 0;
+    const char* errorText = nullptr;
+    if (w.run != nullptr) {
+        w.run->clearTexts();
+        result = w.run->evaluate(&ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
+                                 static_cast<std::time_t>(attr->ia_mtime),
+                                 static_cast<std::time_t>(attr->ia_atime),
+                                 static_cast<int64_t>(attr->ia_size), kb, attr->ia_uid,
+                                 attr->ia_gid, &hasWeight, &weight, occupancy);
+        if (result != 0) errorText = w.run->errorText();
+    } else {
+        sqlValue* weightValue = nullptr;
+        package->clearTexts();
+        result = package->evaluateMigrateRules(&ruleIndex, evaluationTime_, name, full, fileset,
+                                               pool, 0, static_cast<std::time_t>(attr->ia_mtime),
+                                               static_cast<std::time_t>(attr->ia_atime),
+                                               static_cast<int64_t>(attr->ia_size), kb,
+                                               attr->ia_uid, attr->ia_gid, &weightValue, occupancy);
+        if (weightValue != nullptr) {
+            weightValue->getDouble(weight);
+            hasWeight = true;
+        }
+        if (result != 0) errorText = package->errorText();
+    }
     // Both zeros are one weight (they share a key): 0 in every mode.
     if (weight == 0) weight = 0.0;
     if (ruleIndex >= 0) w.hits[ruleIndex]++;
-    // The error text belongs to the package, which the next file of the
-    // walker clears: the line takes its copy here.
-    if (result != 0 && wantLine) {
-        const char* e = package->errorText();
-        snprintf(line, sizeof line, "%s", e != nullptr ? e : "");
-    }
+    // The error text belongs to the package or run, which the next file of
+    // the walker clears: the line takes its copy here.
+    if (result != 0 && wantLine)
+        snprintf(line, sizeof line, "%s", errorText != nullptr ? errorText : "");
     if (shared) w.lock.unlock();
 
     const uint16_t flags = attr->ia_flags;
@@ -304,7 +353,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
             thresholdLow = rule->thresholdLow();
         }
     }
-    if (weightValue == nullptr && thresholdLow != -1) weight = static_cast<double>(kb);
+    if (!hasWeight && thresholdLow != -1) weight = static_cast<double>(kb);
 
     if (wantLine) {
         if (result != 0) {

@@ -8,12 +8,14 @@
 // decision scan fills and prints the rule summary after it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
+#include "policy/pcMigrateRun.h"
 #include "policy/pcPolicyMig.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/MutexThing.h"
@@ -59,21 +61,43 @@ class MigPolicyMTDR : public FindlsMTDR {
     int loadStatus() const { return loadStatus_; }
     pcPolicyMig& package() { return *package_; }
     int ruleCount() const { return ruleCount_; }
+    // The compiled copies of the policy that the walkers use.
+    int copyCount() const { return copyCount_; }
     RuleStats* ruleStats() { return stats_.get(); }
     PDRWriter* writer() const { return writer_; }
     const char* className() const override { return "MigPolicyMTDR"; }
 
   private:
-    // One walker's evaluation: its own compiled copy of the policy (the
-    // SQL statements and the package's texts and attribute record are not
-    // shared between threads), its pool cache and its rule hits, which
-    // finish adds to the statistics. Walker 0 (also the inode scan's
-    // thread) evaluates in the visitor's own package. Its lock is taken
-    // only with several walkers; each walker takes its own, so it is never
-    // contended while every walker has a distinct number.
-    struct alignas(64) Walker {
+    // The locks of a compiled copy that several walkers share, one per
+    // MIGRATE/DELETE/EXCLUDE rule.
+    class RuleLocks : public pcRuleGate {
+      public:
+        explicit RuleLocks(int count) : locks_(new MutexThing[count > 0 ? count : 1]) {}
+        void enter(int32_t rule) override { locks_[rule].lock(); }
+        void leave(int32_t rule) override { locks_[rule].unlock(); }
+
+      private:
+        std::unique_ptr<MutexThing[]> locks_;
+    };
+
+    // One compiled copy of the policy; copy 0 is the visitor's own package.
+    // A copy that several walkers share has its rule locks, and each of
+    // those walkers evaluates in a run of its own over it.
+    struct Copy {
         pcPolicyMig* package = nullptr;
         std::unique_ptr<pcPolicyMig> owned;
+        std::unique_ptr<RuleLocks> locks;
+    };
+
+    // One walker's evaluation: its copy of the policy (with a run of its
+    // own when the copy is shared), its pool cache and its rule hits, which
+    // finish adds to the statistics. Walker 0 (also the inode scan's
+    // thread) evaluates in copy 0. Its lock is taken only with several
+    // walkers; each walker takes its own, so it is never contended while
+    // every walker has a distinct number.
+    struct alignas(64) Walker {
+        pcPolicyMig* package = nullptr;
+        std::unique_ptr<pcMigrateRun> run;
         std::unique_ptr<uint32_t[]> hits;
         MutexThing lock;
         char lastPool[256] = "";
@@ -81,9 +105,10 @@ class MigPolicyMTDR : public FindlsMTDR {
         int lastOccupancy = 0;
     };
 
-    // Compiles the policy once more for every further walker; 0 or the
-    // failed compile's status (its error text printed).
-    int32_t compileForWalkers(const char* policyFile);
+    // Compiles as many further copies as the copy budget holds, given the
+    // first copy's size, and gives every walker its copy; 0 or the failed
+    // compile's status (its error text printed).
+    int32_t compileForWalkers(const char* policyFile, size_t copyBytes);
     // The walker's cached fullness of pool (whole percent, INT_MIN when
     // unknown); the pool map itself is shared and read under mutex_.
     int occupancyOf(Walker& w, const char* pool);
@@ -97,6 +122,8 @@ class MigPolicyMTDR : public FindlsMTDR {
     std::unique_ptr<RuleStats[]> stats_;
     int ruleCount_ = 0;
     PoolMap* pools_;
+    std::unique_ptr<Copy[]> copies_;
+    int copyCount_ = 0;
     std::unique_ptr<Walker[]> walkers_;
     int walkerCount_ = 0;
 };

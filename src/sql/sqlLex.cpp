@@ -65,6 +65,8 @@ int32_t sqlLex::tokenize(const char* text, int32_t length) {
     fcString copy(static_cast<const void*>(text), length);
     text_ = copy;
     tokens_.clear();
+    extras_.clear();
+    std::vector<KeptToken>().swap(kept_);
     heap_.reset(0);
     error_ = 0;
     errorText_ = "";
@@ -91,7 +93,22 @@ int32_t sqlLex::tokenize(const char* text, int32_t length) {
     // goes, and the tokens keep no room beyond their count.
     std::vector<char>().swap(scratch_);
     tokens_.shrink_to_fit();
+    extras_.shrink_to_fit();
     return error_;
+}
+
+void sqlLex::keepForMessages() {
+    if (tokens_.empty()) return;
+    kept_.reserve(tokens_.size());
+    for (const sqlToken& t : tokens_) kept_.push_back(KeptToken{t.text, t.offset, t.length});
+    std::vector<sqlToken>().swap(tokens_);
+    std::vector<sqlTokenExtra>().swap(extras_);
+}
+
+void sqlLex::releaseTokens() {
+    std::vector<sqlToken>().swap(tokens_);
+    std::vector<sqlTokenExtra>().swap(extras_);
+    std::vector<KeptToken>().swap(kept_);
 }
 
 int sqlLex::reset() {
@@ -100,7 +117,7 @@ int sqlLex::reset() {
 }
 
 int sqlLex::nextToken(int* tokenIndex) {
-    int32_t count = tokenCount();
+    int32_t count = static_cast<int32_t>(tokens_.size());
     if (current_ < count) ++current_;
     if (current_ < count) {
         if (tokenIndex != nullptr) *tokenIndex = current_;
@@ -114,7 +131,7 @@ int sqlLex::nextToken(int* tokenIndex) {
 }
 
 const sqlToken* sqlLex::token(int32_t i) const {
-    if (i < 0 || i >= tokenCount()) return nullptr;
+    if (i < 0 || i >= static_cast<int32_t>(tokens_.size())) return nullptr;
     return &tokens_[static_cast<size_t>(i)];
 }
 
@@ -125,51 +142,71 @@ int32_t sqlLex::tokenCode(int32_t i) const {
 
 int32_t sqlLex::tokenClass(int32_t i) const {
     const sqlToken* t = token(i);
-    return t != nullptr ? t->tokenClass : sqlClassName;
+    return t != nullptr ? static_cast<int32_t>(t->tokenClass) : static_cast<int32_t>(sqlClassName);
+}
+
+const sqlLex::KeptToken* sqlLex::kept(int32_t i) const {
+    if (i < 0 || i >= static_cast<int32_t>(kept_.size())) return nullptr;
+    return &kept_[static_cast<size_t>(i)];
 }
 
 int32_t sqlLex::tokenOffset(int32_t i) const {
     if (i < 0) return 0;
-    const sqlToken* t = token(i);
-    return t != nullptr ? t->offset : text_.length();
+    if (const sqlToken* t = token(i)) return t->offset;
+    if (const KeptToken* k = kept(i)) return k->offset;
+    return text_.length();
 }
 
 int32_t sqlLex::tokenLength(int32_t i) const {
-    const sqlToken* t = token(i);
-    return t != nullptr ? t->length : 0;
+    if (const sqlToken* t = token(i)) return t->length;
+    if (const KeptToken* k = kept(i)) return k->length;
+    return 0;
 }
 
 const char* sqlLex::tokenText(int32_t i) const {
-    const sqlToken* t = token(i);
-    return t != nullptr ? t->text : "";
+    if (const sqlToken* t = token(i)) return t->text;
+    if (const KeptToken* k = kept(i)) return k->text;
+    return "";
 }
 
 int32_t sqlLex::tokenValueKind(int32_t i) const {
     const sqlToken* t = token(i);
-    return t != nullptr ? t->kind : sqlValueKindNone;
+    return t != nullptr ? static_cast<int32_t>(t->kind) : static_cast<int32_t>(sqlValueKindNone);
+}
+
+void sqlLex::setExtra(sqlToken& t, int32_t kind, const sqlTokenExtra& extra) {
+    t.kind = static_cast<int8_t>(kind);
+    t.extra = static_cast<int32_t>(extras_.size());
+    extras_.push_back(extra);
+}
+
+const sqlTokenExtra* sqlLex::extraOf(int32_t i, int32_t kind) const {
+    const sqlToken* t = token(i);
+    if (t == nullptr || t->kind != kind || t->extra < 0) return nullptr;
+    return &extras_[static_cast<size_t>(t->extra)];
 }
 
 int32_t sqlLex::numberParts(int32_t i) const {
-    const sqlToken* t = token(i);
-    return t != nullptr && t->kind == sqlValueKindNumeric ? t->digits : 0;
+    const sqlTokenExtra* e = extraOf(i, sqlValueKindNumeric);
+    return e != nullptr ? e->digits : 0;
 }
 
 int32_t sqlLex::numberScale(int32_t i) const {
-    const sqlToken* t = token(i);
-    return t != nullptr && t->kind == sqlValueKindNumeric ? t->scale : 0;
+    const sqlTokenExtra* e = extraOf(i, sqlValueKindNumeric);
+    return e != nullptr ? e->scale : 0;
 }
 
 const char* sqlLex::namePart(int32_t i, int32_t part) const {
     const sqlToken* t = token(i);
     if (t == nullptr || t->kind != sqlValueKindName || part < 1 || part > 3) return "";
-    return t->part[part - 1];
+    if (t->extra < 0) return part == 3 ? t->text : "";
+    return extras_[static_cast<size_t>(t->extra)].part[part - 1];
 }
 
 void sqlLex::enumParts(int32_t i, const char** typeName, const char** valueName) const {
-    const sqlToken* t = token(i);
-    bool isEnum = t != nullptr && t->kind == sqlValueKindEnum;
-    if (typeName != nullptr) *typeName = isEnum ? t->part[0] : "";
-    if (valueName != nullptr) *valueName = isEnum ? t->part[1] : "";
+    const sqlTokenExtra* e = extraOf(i, sqlValueKindEnum);
+    if (typeName != nullptr) *typeName = e != nullptr ? e->part[0] : "";
+    if (valueName != nullptr) *valueName = e != nullptr ? e->part[1] : "";
 }
 
 const char* sqlLex::errorInfo(int32_t* offset, int32_t* length) const {
@@ -215,15 +252,13 @@ int32_t sqlLex::errorRunEnd(int32_t pos, char separator) const {
 sqlToken& sqlLex::addToken(int32_t code, int32_t tokenClass, int32_t start, int32_t end,
                            const char* text) {
     sqlToken t;
-    t.code = code;
-    t.tokenClass = tokenClass;
+    t.code = static_cast<int16_t>(code);
+    t.tokenClass = static_cast<int8_t>(tokenClass);
     t.offset = start;
     t.length = end - start;
     t.text = text;
     t.kind = sqlValueKindNone;
-    t.part[0] = t.part[1] = t.part[2] = "";
-    t.digits = 0;
-    t.scale = 0;
+    t.extra = -1;
     tokens_.push_back(t);
     return tokens_.back();
 }
@@ -384,9 +419,7 @@ void sqlLex::scanName(int32_t start) {
         const char* valueName = upperCopy(v, vEnd);
         sqlToken& t = addToken(special_[sqlSpecialEnumLiteral], sqlClassLiteral, start, vEnd,
                                upperCopy(start, vEnd));
-        t.kind = sqlValueKindEnum;
-        t.part[0] = typeName;
-        t.part[1] = valueName;
+        setExtra(t, sqlValueKindEnum, sqlTokenExtra{{typeName, valueName, ""}, 0, 0});
         cursor_ = vEnd;
         return;
     }
@@ -444,10 +477,7 @@ void sqlLex::scanName(int32_t start) {
             p[2] = parts == 2 ? names[1] : names[2];
         }
         sqlToken& t = addToken(special_[index], sqlClassName, start, pos, upperCopy(start, pos));
-        t.kind = sqlValueKindName;
-        t.part[0] = p[0];
-        t.part[1] = p[1];
-        t.part[2] = p[2];
+        setExtra(t, sqlValueKindName, sqlTokenExtra{{p[0], p[1], p[2]}, 0, 0});
         cursor_ = pos;
         return;
     }
@@ -471,8 +501,8 @@ void sqlLex::scanName(int32_t start) {
         }
     }
     sqlToken& t = addToken(code, cls, start, end1, name);
+    // A plain name's one part is its text.
     t.kind = sqlValueKindName;
-    t.part[2] = name;
     cursor_ = end1;
 }
 
@@ -537,7 +567,5 @@ void sqlLex::scanNumber(int32_t start) {
     }
     sqlToken& t =
         addToken(special_[index], sqlClassLiteral, start, pos, copyText(at(start), pos - start));
-    t.kind = sqlValueKindNumeric;
-    t.digits = digits;
-    t.scale = scale;
+    setExtra(t, sqlValueKindNumeric, sqlTokenExtra{{"", "", ""}, digits, scale});
 }

@@ -43,16 +43,21 @@ enum sqlTokenValueKind : int32_t {
 constexpr int32_t sqlUndefinedTokenCode = 257;
 
 struct sqlToken {
-    int32_t code;
-    int32_t tokenClass;
+    const char* text;  // upper-cased for names, content for strings
     int32_t offset;    // byte offset in the text
     int32_t length;    // byte length in the text
-    const char* text;  // upper-cased for names, content for strings
-    int32_t kind;      // sqlTokenValueKind
-    // Kind 1: parts 1, 2, 3 (an absent part is ""); kind 3: type name, value
-    // name, "".
+    int16_t code;
+    int8_t tokenClass;
+    int8_t kind;    // sqlTokenValueKind
+    int32_t extra;  // the token's sqlTokenExtra in the lexer, -1 for none
+};
+
+// The value words of a token that has more than its text: kind 1 name parts
+// 1, 2, 3 (an absent part is ""; a plain name has none: its one part is its
+// text), kind 3 type name and value name, kind 2 the total digit count and
+// the digits after the decimal point.
+struct sqlTokenExtra {
     const char* part[3];
-    // Kind 2: total digit count and digits after the decimal point.
     int32_t digits;
     int32_t scale;
 };
@@ -91,9 +96,21 @@ class sqlLex : public zplLex {
 
     const char* sourceText() const { return text_.text(); }
     int32_t sourceLength() const { return text_.length(); }
-    int32_t tokenCount() const { return static_cast<int32_t>(tokens_.size()); }
+    int32_t tokenCount() const {
+        return static_cast<int32_t>(kept_.empty() ? tokens_.size() : kept_.size());
+    }
     int32_t currentIndex() const { return current_; }
     const sqlToken* token(int32_t i) const;
+
+    // After the parse: keeps of each token only its text, offset and
+    // length (what messages and error positions read), and lets the rest
+    // go. Afterwards tokenText, tokenOffset, tokenLength and tokenCount
+    // answer as before; every other accessor answers as for an index out
+    // of range, and nextToken gives the end of input.
+    void keepForMessages();
+    // After the parse: lets every token go; their texts stay where they
+    // were given out, and the source text stays.
+    void releaseTokens();
 
     // The error of the last tokenize: code (0 none), and its span.
     int32_t errorCode() const { return error_; }
@@ -105,6 +122,17 @@ class sqlLex : public zplLex {
     int32_t maxNameLength() const { return maxName_; }
 
   private:
+    // What keepForMessages keeps of each token.
+    struct KeptToken {
+        const char* text;
+        int32_t offset;
+        int32_t length;
+    };
+
+    const KeptToken* kept(int32_t i) const;
+    void setExtra(sqlToken& t, int32_t kind, const sqlTokenExtra& extra);
+    // Token i's extra when it is of kind, else null.
+    const sqlTokenExtra* extraOf(int32_t i, int32_t kind) const;
     void scanToken();
     void scanString(int32_t start, int32_t specialIndex, bool hex);
     void scanName(int32_t start);
@@ -134,6 +162,8 @@ class sqlLex : public zplLex {
     int32_t errorLength_ = 0;
     int32_t maxName_ = 0;
     std::vector<sqlToken> tokens_;
+    std::vector<sqlTokenExtra> extras_;
+    std::vector<KeptToken> kept_;
     ccStringHeap heap_;
     int32_t current_ = -1;
     const sqlKeywordEntry* keywords_ = nullptr;  // the adapter's sorted table

@@ -364,6 +364,8 @@ int32_t sqlQueryRep::preparePlan() {
     if (auto* select = dynamic_cast<sqlSelectIterator*>(root_);
         select != nullptr && select->oneRowScan() != nullptr)
         oneRow_ = select;
+    // From now on the tokens serve only messages and error positions.
+    lexer_->keepForMessages();
     return 0;
 }
 

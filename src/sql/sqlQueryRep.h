@@ -150,6 +150,9 @@ class sqlQueryRep : public sqlQuery {
     // What the rest of the engine reads of its statement.
     sqlDatabase* database() const { return database_; }
     sqlStatusArea* statusArea() const { return status_; }
+    // Runs from now on record their codes in status (a statement that
+    // several evaluators take turns with reports to the one running it).
+    void setStatusArea(sqlStatusArea* status) { status_ = status; }
     int32_t roundDecimals() const { return roundDecimals_; }
     int32_t dateTimeStyle() const { return dateTimeStyle_; }
     const fcDate& currentDate() const { return currentDate_; }
@@ -160,6 +163,12 @@ class sqlQueryRep : public sqlQuery {
     int32_t optimisationLevel() const { return optimisationLevel_; }
     sqlLex* lexer() const { return lexer_; }
     sqlIterator* rootIterator() const { return root_; }
+    // Every iterator of the plan, subqueries' included, by registry slot
+    // (null for a free slot).
+    int32_t iteratorSlots() const { return iterators_.capacity(); }
+    sqlIterator* iteratorAt(int32_t slot) const {
+        return static_cast<sqlIterator*>(iterators_[slot]);
+    }
     int32_t isOpen() const { return open_; }
     // Changes whenever an open gives an evaluation instant, time zone or
     // user other than the previous open's: values computed from those alone

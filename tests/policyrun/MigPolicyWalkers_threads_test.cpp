@@ -4,6 +4,7 @@
 // decision lines and error reports, the same rule hits and the same pool
 // map; CURRENT_TIMESTAMP is the run's one instant in every walker.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ struct RunResult {
     std::vector<std::string> lines;  // sorted
     std::vector<uint32_t> hits;
     std::vector<std::string> pools;
+    int copies = 0;  // compiled copies of the policy
 };
 
 // The evaluation instant: 40 days after the files were made.
@@ -82,6 +84,7 @@ RunResult runWalk(const std::string& start, const std::string& policy, int walke
         ASSERT_EQ(dirInodeWalk(&v), 0);
         ASSERT_EQ(v.finish(), 0);
         for (int i = 0; i < v.ruleCount(); i++) run.hits.push_back(v.ruleStats()[i].hits);
+        run.copies = v.copyCount();
     });
     std::istringstream in(out);
     std::string line;
@@ -97,10 +100,8 @@ RunResult runWalk(const std::string& start, const std::string& policy, int walke
     for (const auto& p : pools) run.pools.push_back(p.first.text());
     return run;
 }
-}  // namespace
 
-TEST(MigPolicyWalkers, EveryWalkerCountGivesTheSameRun) {
-    std::string start = makeTree();
+std::string writePolicy() {
     std::string policy = fsRoot() + "/walkers.pol";
     // EXCLUDE; MIGRATE with a WEIGHT from the file's size and an age from
     // the evaluation instant; DELETE weighted by the instant itself; and a
@@ -112,6 +113,13 @@ TEST(MigPolicyWalkers, EveryWalkerCountGivesTheSameRun) {
            "  WHERE FILE_SIZE > 1500 AND (DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME)) > 30\n"
            "RULE 'd' DELETE WEIGHT(DAYS(CURRENT_TIMESTAMP)) WHERE NAME LIKE '%7'\n"
            "RULE 'f' DELETE WHERE INTEGER(NAME) > 30\n";
+    return policy;
+}
+}  // namespace
+
+TEST(MigPolicyWalkers, EveryWalkerCountGivesTheSameRun) {
+    std::string start = makeTree();
+    std::string policy = writePolicy();
 
     const RunResult one = runWalk(start, policy, 1);
     ASSERT_EQ(one.hits.size(), 4u);
@@ -145,4 +153,46 @@ TEST(MigPolicyWalkers, EveryWalkerCountGivesTheSameRun) {
             EXPECT_EQ(many.pools, one.pools) << walkers << " walkers, round " << round;
         }
     }
+}
+
+// Walkers beyond the compiled copies that the copy budget holds share a
+// copy, each with its own evaluation state, taking one rule at a time:
+// the run is the same as one walker's, failures and weights included.
+TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
+    std::string start = makeTree();
+    std::string policy = writePolicy();
+    const RunResult one = runWalk(start, policy, 1);
+    EXPECT_EQ(one.copies, 1);
+
+    // A small policy: a copy per walker.
+    EXPECT_EQ(runWalk(start, policy, 8).copies, 8);
+
+    SharedSettings saved = prShared;
+    struct Case {
+        size_t budget;
+        int walkers;
+        int copies;
+    };
+    // Budget 0: one copy for all; a budget of two and a half copies: two
+    // copies, four walkers each.
+    pcPolicyMig probe;
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    ASSERT_EQ(probe.readPolicyFile(policy.c_str()), 0);
+    const size_t copy = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    std::vector<Case> cases{{0, 8, 1}, {0, 24, 1}};
+    // Where the heap cannot be measured (under the thread sanitizer) every
+    // copy counts as one byte.
+    if (copy > 0) cases.push_back({copy * 5 / 2, 8, 2});
+    for (const Case& c : cases) {
+        prShared.policyCopyBudget = c.budget;
+        for (int round = 0; round < 3; round++) {
+            const RunResult many = runWalk(start, policy, c.walkers);
+            EXPECT_EQ(many.copies, c.copies) << c.walkers << " walkers, budget " << c.budget;
+            EXPECT_EQ(many.decisions, one.decisions) << c.walkers << " walkers, round " << round;
+            EXPECT_EQ(many.lines, one.lines) << c.walkers << " walkers, round " << round;
+            EXPECT_EQ(many.hits, one.hits) << c.walkers << " walkers, round " << round;
+            EXPECT_EQ(many.pools, one.pools) << c.walkers << " walkers, round " << round;
+        }
+    }
+    prShared = saved;
 }

@@ -76,7 +76,7 @@ struct Reader {
         if (tok->tokenClass == sqlClassLiteral && tok->kind == sqlValueKindNumeric) {
             const bool point = std::strchr(x, '.') != nullptr;
             if (!point) return literal(t, sqlTypeInteger, 0, 0, x, tok->length);
-            return literal(t, sqlTypeDecimal, tok->digits, tok->scale, x,
+            return literal(t, sqlTypeDecimal, lex->numberParts(t), lex->numberScale(t), x,
                            static_cast<int32_t>(std::strlen(x)));
         }
         const char* src = lex->sourceText();

@@ -1,0 +1,67 @@
+#include "policy/pcMigrateRun.h"
+
+#include "policy/pcFileIterator.h"
+#include "policy/pcPolicyMig.h"
+#include "policy/pcRule.h"
+#include "sql/sqlBaseTableIterator.h"
+#include "sql/sqlQueryRep.h"
+
+pcRuleBindings::pcRuleBindings(pcRules& rules) {
+    const int32_t count = rules.migrateRuleCount();
+    statements_.assign(static_cast<size_t>(count) * kStatementsPerRule, nullptr);
+    firstTable_.reserve(static_cast<size_t>(count) + 1);
+    for (int32_t i = 0; i < count; i++) {
+        firstTable_.push_back(static_cast<uint32_t>(tables_.size()));
+        pcMigrateRule* rule = rules.migrateRule(i);
+        sqlQuery* own[kStatementsPerRule] = {rule->whenStatement(), rule->whereStatement(),
+                                             rule->weightStatement()};
+        for (int k = 0; k < kStatementsPerRule; k++) {
+            auto* rep = dynamic_cast<sqlQueryRep*>(own[k]);
+            if (rep == nullptr) continue;
+            statements_[static_cast<size_t>(i) * kStatementsPerRule + k] = rep;
+            // Every scan of the statement, those of its subqueries too.
+            for (int32_t slot = 0; slot < rep->iteratorSlots(); slot++) {
+                auto* scan = dynamic_cast<sqlBaseTableIterator*>(rep->iteratorAt(slot));
+                if (scan == nullptr) continue;
+                if (auto* table = dynamic_cast<pcFileIterator*>(scan->table()))
+                    tables_.push_back(table);
+            }
+        }
+    }
+    firstTable_.push_back(static_cast<uint32_t>(tables_.size()));
+}
+
+void pcRuleBindings::bind(int32_t rule, const pcEvalState& state) const {
+    const size_t first = static_cast<size_t>(rule) * kStatementsPerRule;
+    for (size_t k = first; k < first + kStatementsPerRule; k++) {
+        if (statements_[k] != nullptr) statements_[k]->setStatusArea(state.status);
+    }
+    for (uint32_t t = firstTable_[static_cast<size_t>(rule)];
+         t < firstTable_[static_cast<size_t>(rule) + 1]; t++)
+        tables_[t]->setRecord(state.record);
+}
+
+void pcPolicyMig::shareStatements() {
+    if (bindings_ == nullptr) bindings_ = std::make_unique<pcRuleBindings>(rules());
+}
+
+pcMigrateRun::pcMigrateRun(pcPolicyMig& package, pcRuleGate* gate)
+    : package_(package), gate_(gate) {}
+
+int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
+                               const char* path, const char* fileset, const char* pool,
+                               std::time_t creationTime, std::time_t modificationTime,
+                               std::time_t accessTime, int64_t size, int64_t kbAllocated,
+                               uint32_t userId, uint32_t groupId, bool* hasWeight, double* weight,
+                               int32_t occupancy) {
+    const pcEvalState state{&status_, &record_, &errorText_, &failureText_, &instant_};
+    double number = 0;
+    sqlValue* value = nullptr;
+    const int32_t rc = pcEvaluateMigrateList(
+        package_.rules(), state, package_.bindings(), gate_, ruleIndex, evaluationTime, name, path,
+        fileset, pool, creationTime, modificationTime, accessTime, size, kbAllocated, userId,
+        groupId, &value, &number, occupancy);
+    *hasWeight = value != nullptr;
+    if (value != nullptr) *weight = number;
+    return rc;
+}

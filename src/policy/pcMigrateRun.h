@@ -1,0 +1,125 @@
+// What one evaluation of the MIGRATE, DELETE and EXCLUDE list changes, kept
+// apart from the compiled rules, so that several evaluators (walker
+// threads) can take turns with one compiled policy instead of compiling a
+// copy each.
+//
+// pcEvalState names the places one evaluator writes: its status area, its
+// attribute record, its error text and its evaluation instant. The
+// package evaluates with its own (pcPolicyMig::evaluateMigrateRules); a
+// pcMigrateRun carries a set of its own and evaluates over a package that
+// several runs share, each rule's statements taken by one run at a time
+// through the gate's lock of that rule.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "foundation/fcDate.h"
+#include "foundation/fcString.h"
+#include "foundation/fcTime.h"
+#include "policy/pcFileAttr.h"
+#include "sql/sqlStatusArea.h"
+
+class pcFileIterator;
+class pcPolicyMig;
+class pcRules;
+class sqlQuery;
+class sqlQueryRep;
+class sqlValue;
+
+// The evaluation instant: CURRENT_DATE and CURRENT_TIME of the statements,
+// converted only when the time changes.
+class pcEvalInstant {
+  public:
+    void set(std::time_t t);
+    const fcDate& date() const { return date_; }
+    const fcTime& time() const { return clock_; }
+
+  private:
+    std::time_t time_ = 0;
+    bool have_ = false;
+    fcDate date_;
+    fcTime clock_;
+};
+
+// The places one evaluator writes (none owned).
+struct pcEvalState {
+    sqlStatusArea* status;
+    pcFileAttr* record;
+    fcString* errorText;
+    fcString* failureText;
+    pcEvalInstant* instant;
+};
+
+// The locks of a shared compiled policy, one per MIGRATE/DELETE/EXCLUDE
+// rule: between enter and leave of a rule, its statements are the caller's.
+class pcRuleGate {
+  public:
+    virtual ~pcRuleGate() = default;
+    virtual void enter(int32_t rule) = 0;
+    virtual void leave(int32_t rule) = 0;
+};
+
+// Where the statements of each MIGRATE/DELETE/EXCLUDE rule report and read
+// their row: what a run points at its own status area and record before it
+// runs them.
+class pcRuleBindings {
+  public:
+    // Finds the statements and file tables of every rule of the list.
+    explicit pcRuleBindings(pcRules& rules);
+    // Points rule i's statements at the state's status area and record.
+    void bind(int32_t rule, const pcEvalState& state) const;
+
+  private:
+    static constexpr int kStatementsPerRule = 3;  // WHEN, WHERE, WEIGHT
+    std::vector<sqlQueryRep*> statements_;        // kStatementsPerRule per rule
+    std::vector<pcFileIterator*> tables_;
+    std::vector<uint32_t> firstTable_;  // rule i's tables: [first[i], first[i + 1])
+};
+
+// The evaluation of the MIGRATE/DELETE/EXCLUDE list for one file (the
+// package's rules for the algorithm): with bindings and gate, each rule is
+// taken under its lock and pointed at the state first. *weightValue (when
+// given) is the WEIGHT statement's value, valid only while nobody else
+// runs that statement; *weight (when given) its number, read under the
+// lock; both are left null and untouched without a weight.
+int32_t pcEvaluateMigrateList(pcRules& rules, const pcEvalState& state,
+                              const pcRuleBindings* bindings, pcRuleGate* gate, int32_t* ruleIndex,
+                              std::time_t evaluationTime, const char* name, const char* path,
+                              const char* fileset, const char* pool, std::time_t creationTime,
+                              std::time_t modificationTime, std::time_t accessTime, int64_t size,
+                              int64_t kbAllocated, uint32_t userId, uint32_t groupId,
+                              sqlValue** weightValue, double* weight, int32_t occupancy);
+
+// One evaluator over a shared package: the state of its own, the package's
+// compiled rules. The package must have been made shareable
+// (pcPolicyMig::shareStatements) and outlive the run.
+class pcMigrateRun {
+  public:
+    pcMigrateRun(pcPolicyMig& package, pcRuleGate* gate);
+    pcMigrateRun(const pcMigrateRun&) = delete;
+    pcMigrateRun& operator=(const pcMigrateRun&) = delete;
+
+    // As pcPolicyMig::evaluateMigrateRules, but the weight comes back as
+    // its number: *hasWeight says whether there is one.
+    int32_t evaluate(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
+                     const char* path, const char* fileset, const char* pool,
+                     std::time_t creationTime, std::time_t modificationTime, std::time_t accessTime,
+                     int64_t size, int64_t kbAllocated, uint32_t userId, uint32_t groupId,
+                     bool* hasWeight, double* weight, int32_t occupancy);
+
+    // The error text of the evaluations since the last clear; null when
+    // empty.
+    const char* errorText() const { return errorText_.isEmpty() ? nullptr : errorText_.text(); }
+    void clearTexts() { errorText_ = ""; }
+
+  private:
+    pcPolicyMig& package_;
+    pcRuleGate* gate_;
+    sqlStatusArea status_;
+    pcFileAttr record_;
+    fcString errorText_;
+    fcString failureText_{1};
+    pcEvalInstant instant_;
+};
