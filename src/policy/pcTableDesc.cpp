@@ -1,6 +1,7 @@
 #include "policy/pcTableDesc.h"
 
 #include "policy/pcRules.h"
+#include "sql/sqlTimestampValue.h"
 #include "sql/sqlValue.h"
 
 const pcColumnDesc pcFileColumns[pcFileColumnCount] = {
@@ -41,5 +42,11 @@ int32_t pcFileTextMisfit(size_t nameLength, size_t pathLength, size_t poolLength
     for (const auto& t : texts) {
         if (t.length > static_cast<size_t>(pcFileColumns[t.column].length)) return t.column;
     }
+    return -1;
+}
+
+int32_t pcFileTimeMisfit(int64_t modificationTime, int64_t accessTime) {
+    if (!sqlTimestampValue::holdsEpochSeconds(modificationTime)) return pcColModificationTime;
+    if (!sqlTimestampValue::holdsEpochSeconds(accessTime)) return pcColAccessTime;
     return -1;
 }

@@ -64,3 +64,6 @@ extern const pcTableDesc pcEmptyDesc;
 // not fit whole, or -1 when every text fits.
 int32_t pcFileTextMisfit(size_t nameLength, size_t pathLength, size_t poolLength,
                          size_t filesetLength);
+// The time column (MODIFICATION_TIME, then ACCESS_TIME) whose value falls
+// outside the years 1 to 9999 that a TIMESTAMP holds, or -1 when both fit.
+int32_t pcFileTimeMisfit(int64_t modificationTime, int64_t accessTime);

@@ -277,6 +277,22 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
         countSkipped();
         return 0;
     }
+    // Nor is a time beyond the years a TIMESTAMP holds: its column would
+    // keep the time of the file evaluated before.
+    const int32_t farTime = pcFileTimeMisfit(static_cast<int64_t>(attr->ia_mtime),
+                                             static_cast<int64_t>(attr->ia_atime));
+    if (farTime >= 0) {
+        std::string whole(fullPath.total, '\0');
+        fullPath.copyTo(whole.data());
+        fprintf(stderr,
+                nlsGetMsg(27, 271,
+                          "Error: file %1$s not evaluated: its %2$s is outside the years 1 to "
+                          "9999\n"),
+                whole.c_str(), pcFileColumns[farTime].name);
+        ctx->errors++;
+        countSkipped();
+        return 0;
+    }
     char full[pcPathNameMax + 1];
     fullPath.copyTo(full);
     const int64_t kb = (static_cast<int64_t>(attr->ia_blocks) + 1) / 2;

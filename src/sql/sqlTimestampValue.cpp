@@ -29,9 +29,13 @@ void sqlTimestampValue::materialize() const {
     pending_ = 0;
 }
 
-int32_t sqlTimestampValue::setEpochSeconds(int64_t seconds) {
+bool sqlTimestampValue::holdsEpochSeconds(int64_t seconds) {
     const int64_t day = epochDayNumber(seconds);
-    if (day < 1 || day > fcDate::kMaxDayNumber)
+    return day >= 1 && day <= fcDate::kMaxDayNumber;
+}
+
+int32_t sqlTimestampValue::setEpochSeconds(int64_t seconds) {
+    if (!holdsEpochSeconds(seconds))
         return setTimestamp(fcTimestamp(static_cast<std::time_t>(seconds)));
     epochSeconds_ = seconds;
     pending_ = 1;

@@ -25,6 +25,8 @@ class sqlTimestampValue : public sqlValueBase {
     // are worked out when first read, and DAYS reads the day straight from
     // the seconds. -1, the value unchanged, beyond the calendar.
     int32_t setEpochSeconds(int64_t seconds) override;
+    // Whether a time_t falls in the years 1 to 9999 that a TIMESTAMP holds.
+    static bool holdsEpochSeconds(int64_t seconds);
     // The day number (DAYS: 1 for 0001-01-01) of the value, not NULL.
     int32_t dayNumber() const;
 

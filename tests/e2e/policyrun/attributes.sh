@@ -124,4 +124,39 @@ expect_eq "weights, helper: status" "$rc" 0
 expect_eq "weights, helper: display" \
   "$(printf '%s\n' "$out" | grep '^WEIGHT(' | sort)" "$(printf '%s\n' "$chosen" | sort)"
 
+# A file time outside the years 1 to 9999 (a file system that keeps 64-bit
+# times, such as tmpfs, holds them) is not evaluated: its column would keep
+# another file's time. The old file beside it is deleted.
+T=$(mktemp -d /dev/shm/pr-e2e-XXXXXX 2>/dev/null) || T=
+if [ -n "$T" ] && mkdir "$T/d" && : >"$T/d/probe" && touch -d @253402300800 "$T/d/probe" 2>/dev/null &&
+  [ "$(stat -c %Y "$T/d/probe")" = 253402300800 ]; then
+  rm -f "$T/d/probe"
+  cat >"$W/far.conf" <<CONF
+fs fs2 $T/d
+fileset fs2 0 root .
+pool fs2 0 system data total=1000 used=10
+CONF
+  cat >"$W/far.pol" <<'POL'
+RULE 'old' DELETE WHERE DAYS(CURRENT_TIMESTAMP) - DAYS(MODIFICATION_TIME) > 30
+POL
+  for mode in 0 0x8 0x10; do
+    # The far files come after the old one in the inode scan's order.
+    echo a >"$T/d/a_old" && touch -d 2020-01-01 "$T/d/a_old"
+    echo b >"$T/d/b_far" && touch -m -d @253402300800 "$T/d/b_far"
+    echo c >"$T/d/c_far" && touch -d 2020-01-01 "$T/d/c_far" && touch -a -d @253402300800 "$T/d/c_far"
+    TARQ_CONFIG=$W/far.conf run_pr "$T/d" -P "$W/far.pol" -L 1 -m 1 -d $mode
+    [ ! -e "$T/d/a_old" ] || fail "far times, mode $mode: the old file was not deleted"
+    [ -e "$T/d/b_far" ] || fail "far times, mode $mode: the file of year 10000 was deleted"
+    [ -e "$T/d/c_far" ] || fail "far times, mode $mode: the file read in year 10000 was deleted"
+    expect_has "far times, mode $mode: message" "$err" \
+      "Error: file $T/d/b_far not evaluated: its MODIFICATION_TIME is outside the years 1 to 9999"
+    expect_has "far times, mode $mode: message" "$err" \
+      "Error: file $T/d/c_far not evaluated: its ACCESS_TIME is outside the years 1 to 9999"
+    expect_has "far times, mode $mode: totals" "$out" "A total of 1 files have been migrated and/or deleted"
+  done
+else
+  echo "far times: no file system here keeps a time of year 10000; not checked"
+fi
+[ -z "$T" ] || rm -rf "$T"
+
 finish
