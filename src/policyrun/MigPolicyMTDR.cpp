@@ -261,34 +261,30 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     const FullPath fullPath(path(), dir, name);
     const char* pool = poolNameOf(ctx, attr->ia_poolid);
     const char* fileset = filesetNameOf(ctx, attr->ia_filesetid);
-    // A text that its column would cut is never evaluated: the rules
-    // would see another file (a LIKE on the end of a cut path misses).
+    // A file whose text its column would cut, or whose time a TIMESTAMP
+    // cannot hold, is never evaluated: the rules would see another file (a
+    // LIKE on the end of a cut path misses; a time column would keep the
+    // time of the file evaluated before).
     const int32_t misfit = pcFileTextMisfit(fullPath.length[FullPath::kName], fullPath.total,
                                             strlen(pool), strlen(fileset));
-    if (misfit >= 0) {
+    const int32_t farTime = misfit >= 0 ? -1
+                                        : pcFileTimeMisfit(static_cast<int64_t>(attr->ia_mtime),
+                                                           static_cast<int64_t>(attr->ia_atime));
+    if (misfit >= 0 || farTime >= 0) {
         std::string whole(fullPath.total, '\0');
         fullPath.copyTo(whole.data());
-        fprintf(stderr,
-                nlsGetMsg(27, 270,
-                          "Error: file %1$s not evaluated: its %2$s is longer than %3$d "
-                          "bytes\n"),
-                whole.c_str(), pcFileColumns[misfit].name, pcFileColumns[misfit].length);
-        ctx->errors++;
-        countSkipped();
-        return 0;
-    }
-    // Nor is a time beyond the years a TIMESTAMP holds: its column would
-    // keep the time of the file evaluated before.
-    const int32_t farTime = pcFileTimeMisfit(static_cast<int64_t>(attr->ia_mtime),
-                                             static_cast<int64_t>(attr->ia_atime));
-    if (farTime >= 0) {
-        std::string whole(fullPath.total, '\0');
-        fullPath.copyTo(whole.data());
-        fprintf(stderr,
-                nlsGetMsg(27, 271,
-                          "Error: file %1$s not evaluated: its %2$s is outside the years 1 to "
-                          "9999\n"),
-                whole.c_str(), pcFileColumns[farTime].name);
+        if (misfit >= 0)
+            fprintf(stderr,
+                    nlsGetMsg(27, 270,
+                              "Error: file %1$s not evaluated: its %2$s is longer than %3$d "
+                              "bytes\n"),
+                    whole.c_str(), pcFileColumns[misfit].name, pcFileColumns[misfit].length);
+        else
+            fprintf(stderr,
+                    nlsGetMsg(27, 271,
+                              "Error: file %1$s not evaluated: its %2$s is outside the years 1 "
+                              "to 9999\n"),
+                    whole.c_str(), pcFileColumns[farTime].name);
         ctx->errors++;
         countSkipped();
         return 0;
