@@ -1,18 +1,21 @@
 // pcObjIdList: the fileset names of a FOR FILESET clause, in the order
-// written. The names are the lexer's pooled token texts and stay valid as
-// long as the rule set's lexer; the list itself lives in the rule set's
-// owned-object list.
+// written. The list holds copies of the names (the policy's tokens are gone
+// once it is parsed); the list itself lives in the rule set's owned-object
+// list.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "foundation/DoublyLinked.h"
-#include "foundation/ccListVectPV.h"
 
 class pcObjIdList : public DoublyLinked {
   public:
     class const_iterator {
       public:
-        const_iterator(const ccListVectPV* names, int index) : names_(names), index_(index) {}
-        const char* operator*() const { return static_cast<const char*>((*names_)[index_]); }
+        const_iterator(const pcObjIdList* list, int index) : list_(list), index_(index) {}
+        const char* operator*() const { return list_->name(index_); }
         const_iterator& operator++() {
             ++index_;
             return *this;
@@ -21,21 +24,25 @@ class pcObjIdList : public DoublyLinked {
         bool operator!=(const const_iterator& o) const { return index_ != o.index_; }
 
       private:
-        const ccListVectPV* names_;
+        const pcObjIdList* list_;
         int index_;
     };
 
     pcObjIdList() = default;
     ~pcObjIdList() override = default;
 
-    const_iterator begin() const { return const_iterator(&names_, 0); }
-    const_iterator end() const { return const_iterator(&names_, names_.count()); }
-    int count() const { return names_.count(); }
-    bool isEmpty() const { return names_.count() == 0; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, count()); }
+    int count() const { return static_cast<int>(starts_.size()); }
+    bool isEmpty() const { return starts_.empty(); }
     // Name i, 0 <= i < count().
-    const char* name(int i) const { return static_cast<const char*>(names_[i]); }
-    void append(const char* name) { names_.append(const_cast<char*>(name)); }
+    const char* name(int i) const { return text_.data() + starts_[static_cast<size_t>(i)]; }
+    void append(const char* name) {
+        starts_.push_back(static_cast<int32_t>(text_.size()));
+        text_.insert(text_.end(), name, name + std::strlen(name) + 1);
+    }
 
   private:
-    ccListVectPV names_;
+    std::vector<char> text_;  // the names, each ending in its NUL
+    std::vector<int32_t> starts_;
 };

@@ -4,8 +4,9 @@
  * made from the token list pcTokens.def, where alone the codes are written.
  * The value of a terminal is its index in the lexer's token list.
  * The grammar checks the syntax of WHEN and WHERE conditions and WEIGHT
- * expressions but builds nothing from them: each one is kept as a span of
- * tokens whose text the rule set compiles while the rule is built. The
+ * expressions but builds nothing from them: each one is noted as a span of
+ * the policy text, which the rule set compiles after the parse (see
+ * pcRules: the errors keep the order in which the parse meets them). The
  * value of every condition and expression symbol is the index of the last
  * token it covers (-1 for an empty one), so that a span ends exactly where
  * its condition does, an interval qualifier included.
@@ -40,7 +41,6 @@ class pcRuleB;
 class pcRuleName;
 class pcRules;
 class pcTerminals;
-class sqlQuery;
 }
 
 %code {
@@ -112,7 +112,6 @@ T* owned(pcRules* rules, T* object) {
   pcClause* clause;
   pcObjIdList* list;
   pcTerminals* span;
-  sqlQuery* query;
   pcRuleB* rule;
 }
 
@@ -130,7 +129,7 @@ T* owned(pcRules* rules, T* object) {
 %type <clause> replicate_clause weight_clause threshold_clause
 %type <list> fileset_names
 %type <span> where_option where_clause when_clause
-%type <query> when_option
+%type <token> when_option
 %type <token> search_condition boolean_term boolean_factor predicate
 %type <token> comparison_predicate between_predicate in_predicate like_predicate
 %type <token> null_predicate not_option expression_list value_expression
@@ -190,29 +189,29 @@ unknown_rule:
 
 migrate_delete_exclude_rule:
     RULE rule_name when_option MIGRATE migrate_clauses where_option {
-      $$ = pcBuildRule(rules, pcVerbMigrate, $4, $2, $3, -1, $5, $6);
+      $$ = pcBuildRule(rules, pcVerbMigrate, $4, $2, $3 != 0, -1, $5, $6);
       if ($$ == nullptr) YYABORT;
     }
   | RULE rule_name when_option DELETE delete_clauses where_option {
-      $$ = pcBuildRule(rules, pcVerbDelete, $4, $2, $3, -1, $5, $6);
+      $$ = pcBuildRule(rules, pcVerbDelete, $4, $2, $3 != 0, -1, $5, $6);
       if ($$ == nullptr) YYABORT;
     }
   | RULE rule_name when_option EXCLUDE exclude_clauses where_option {
-      $$ = pcBuildRule(rules, pcVerbExclude, $4, $2, $3, -1, $5, $6);
+      $$ = pcBuildRule(rules, pcVerbExclude, $4, $2, $3 != 0, -1, $5, $6);
       if ($$ == nullptr) YYABORT;
     }
   ;
 
 placement_rule:
     RULE rule_name SET pool_word quoted_name placement_clauses where_option {
-      $$ = pcBuildRule(rules, pcVerbSetPool, $3, $2, nullptr, $5, $6, $7);
+      $$ = pcBuildRule(rules, pcVerbSetPool, $3, $2, false, $5, $6, $7);
       if ($$ == nullptr) YYABORT;
     }
   ;
 
 restore_rule:
     RULE rule_name RESTORE restore_clauses where_option {
-      $$ = pcBuildRule(rules, pcVerbRestore, $3, $2, nullptr, -1, $4, $5);
+      $$ = pcBuildRule(rules, pcVerbRestore, $3, $2, false, -1, $4, $5);
       if ($$ == nullptr) YYABORT;
     }
   ;
@@ -386,14 +385,16 @@ where_clause:
     }
   ;
 
-/* The WHEN condition is compiled as soon as the verb after it is read. */
+/* The WHEN condition is noted as soon as the verb after it is read: it
+   comes before any error of the clauses and before the WHERE. The value
+   tells whether there is one. */
 when_option:
     when_clause {
-      $$ = rules->compileCondition($1, pcTableEmpty);
+      rules->noteWhen(*$1);
       delete $1;
-      if ($$ == nullptr) YYABORT;
+      $$ = 1;
     }
-  | %empty { $$ = nullptr; }
+  | %empty { $$ = 0; }
   ;
 
 when_clause:

@@ -74,6 +74,8 @@ class pcRuleC : public pcRuleB {
     pcObjIdList* filesets() const { return filesets_; }  // null: no FOR FILESET
     sqlQuery* whereStatement() const { return where_; }  // null: no WHERE
     int32_t limit() const { return limit_; }
+    // The rule set gives a rule its statements once they are compiled.
+    void setWhereStatement(sqlQuery* where) { where_ = where; }
 
   private:
     int32_t errorCount_ = 0;
@@ -114,6 +116,8 @@ class pcMigrateRule : public pcRuleC {
     int32_t thresholdHigh() const { return thresholdHigh_; }
     int32_t thresholdLow() const { return thresholdLow_; }
     sqlQuery* weightStatement() const { return weight_; }  // null: no WEIGHT
+    void setWhenStatement(sqlQuery* when) { when_ = when; }
+    void setWeightStatement(sqlQuery* weight) { weight_ = weight; }
 
   private:
     sqlQuery* when_;

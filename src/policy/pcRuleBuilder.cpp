@@ -28,7 +28,7 @@ int32_t secondOf(const pcArray* values) { return values != nullptr ? values->sec
 }  // namespace
 
 pcRuleB* pcBuildRule(pcRules* rules, pcRuleVerb verb, int32_t verbToken, pcRuleName* name,
-                     sqlQuery* when, int32_t poolToken, pcClauses* clauses, pcTerminals* where) {
+                     bool hasWhen, int32_t poolToken, pcClauses* clauses, pcTerminals* where) {
     if ((verb == pcVerbMigrate || verb == pcVerbRestore) && clauses->toPoolToken() == -1) {
         rules->reportTokenError(pcCodeMissingToPool, verbToken, "TO POOL");
         return nullptr;
@@ -42,27 +42,17 @@ pcRuleB* pcBuildRule(pcRules* rules, pcRuleVerb verb, int32_t verbToken, pcRuleN
         }
     }
 
-    sqlQuery* whereStatement = nullptr;
-    if (where != nullptr) {
-        whereStatement = rules->compileCondition(
-            where, verb == pcVerbSetPool ? pcTableFilePlacement : pcTableFileAll);
-        delete where;
-        if (whereStatement == nullptr) return nullptr;
-    }
-
-    sqlQuery* weightStatement = nullptr;
-    if ((verb == pcVerbMigrate || verb == pcVerbDelete) && clauses->weight() != nullptr) {
-        weightStatement = rules->compileSelect(clauses->weight(), pcTableFileAll);
-        if (weightStatement == nullptr) return nullptr;
-    }
-
+    // The statements are compiled after the parse and given to the rule.
+    sqlQuery* const whereStatement = nullptr;
+    sqlQuery* const when = nullptr;
+    sqlQuery* const weightStatement = nullptr;
     const pcArray* replicate = clauses->replicate();
     const pcArray* threshold = clauses->threshold();
     const char* toPool = tokenTextOrNull(rules, clauses->toPoolToken());
     const char* fromPool = tokenTextOrNull(rules, clauses->fromPoolToken());
     pcObjIdList* filesets = clauses->filesets();
 
-    pcRuleB* rule = nullptr;
+    pcRuleC* rule = nullptr;
     switch (verb) {
         case pcVerbMigrate:
             rule = new pcMigrateRule(name, toPool, clauses->limit(), filesets, whereStatement,
@@ -86,6 +76,10 @@ pcRuleB* pcBuildRule(pcRules* rules, pcRuleVerb verb, int32_t verbToken, pcRuleN
             break;
     }
     rules->own(rule);
+    const pcTerminals* weight =
+        verb == pcVerbMigrate || verb == pcVerbDelete ? clauses->weight() : nullptr;
+    rules->noteStatements(rule, hasWhen, where, weight);
+    delete where;
     delete clauses;
     return rule;
 }

@@ -9,7 +9,6 @@ class pcRuleB;
 class pcRuleName;
 class pcRules;
 class pcTerminals;
-class sqlQuery;
 
 enum pcRuleVerb : int32_t {
     pcVerbMigrate,
@@ -25,11 +24,12 @@ enum pcRuleVerb : int32_t {
 int pcAttachClause(pcRules* rules, pcClauses* set, pcClause* clause);
 
 // Builds the rule of a verb from its parts, in this order: MIGRATE and
-// RESTORE without TO POOL record -804 at the verb; the WHERE span is
-// compiled (over FILE_PLACEMENT for SET POOL, else FILE_ALL) and deleted;
-// the WEIGHT span of MIGRATE and DELETE is compiled over FILE_ALL; the rule
-// is built and owned; the clause set is deleted. poolToken is the pool name
-// of SET POOL (-1 for the other verbs); when and where may be null. Null
-// when the parse must stop (the error is recorded).
+// RESTORE without TO POOL record -804 at the verb; a pool name too long for
+// a decision record records -805 at it; the rule is built and owned; its
+// WHERE span (deleted here) and the WEIGHT span of MIGRATE and DELETE are
+// noted for compiling, after the WHEN condition noted for it when hasWhen;
+// the clause set is deleted. poolToken is the pool name of SET POOL (-1 for
+// the other verbs); where may be null. Null when the parse must stop (the
+// error is recorded).
 pcRuleB* pcBuildRule(pcRules* rules, pcRuleVerb verb, int32_t verbToken, pcRuleName* name,
-                     sqlQuery* when, int32_t poolToken, pcClauses* clauses, pcTerminals* where);
+                     bool hasWhen, int32_t poolToken, pcClauses* clauses, pcTerminals* where);

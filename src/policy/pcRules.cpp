@@ -23,6 +23,9 @@ pcRules::~pcRules() {
 }
 
 int32_t pcRules::parse(const char* text, int32_t length) {
+    if (text == nullptr || length < 0) length = 0;
+    source_ = text != nullptr ? text : "";
+    sourceLength_ = length;
     int32_t lexError = lexer_.tokenize(text, length);
     if (lexError != 0) {
         int32_t offset = 0;
@@ -30,6 +33,8 @@ int32_t pcRules::parse(const char* text, int32_t length) {
         const char* errorText = lexer_.errorInfo(&offset, &errorLength);
         status_->setError(sqlLexErrorToCode(lexError), offset, errorLength, fcString(errorText),
                           nullptr);
+        source_ = nullptr;
+        sourceLength_ = 0;
         return -1;
     }
 
@@ -64,35 +69,135 @@ int32_t pcRules::parse(const char* text, int32_t length) {
             }
         }
         reportTokenError(code, current, nullptr);
+    } else {
+        // The rules are built and hold copies of what they named: the
+        // tokens, their texts and the lexer's copy of the policy go before
+        // the statements are compiled.
+        lexer_.releaseTokens();
+        lexer_.tokenize(nullptr, 0);
+        compileNoted();
     }
-    if (status_->code() < 0) return -1;
-    // The rules and their statements are built: what they named was given
-    // out as texts, which stay with the lexer, but no token is read again.
-    lexer_.releaseTokens();
+    pending_.clear();
+    std::vector<List>().swap(added_);
+    source_ = nullptr;
+    sourceLength_ = 0;
+    return status_->code() < 0 ? -1 : 0;
+}
+
+void pcRules::note(const pcTerminals& span, Part part, pcRuleC* rule) {
+    pending_.push_back(Pending{pcTextSpan{span.startOffset(), span.endOffset()},
+                               static_cast<int32_t>(added_.size()), part, rule});
+}
+
+void pcRules::noteWhen(const pcTerminals& span) { note(span, Part::when, nullptr); }
+
+void pcRules::noteStatements(pcRuleC* rule, bool hasWhen, const pcTerminals* where,
+                             const pcTerminals* weight) {
+    // The WHEN condition of this rule is the last one noted: any earlier
+    // one went to its own rule, or the parse stopped before this rule.
+    if (hasWhen && !pending_.empty() && pending_.back().part == Part::when &&
+        pending_.back().rule == nullptr)
+        pending_.back().rule = rule;
+    if (where != nullptr) note(*where, Part::where, rule);
+    if (weight != nullptr) note(*weight, Part::weight, rule);
+}
+
+int32_t pcRules::compileNoted() {
+    if (compileFailed_) return -1;
+    compiling_ = true;
+    while (!pending_.empty()) {
+        // Taken off the front as it is compiled, so the notes give their
+        // memory back while the statements take theirs.
+        const Pending next = pending_.front();
+        pending_.pop_front();
+        sqlQuery* statement = nullptr;
+        switch (next.part) {
+            case Part::when:
+                statement = compiler_.compileCondition(*this, next.span, pcTableEmpty);
+                break;
+            case Part::where:
+                // Placement rules see the placement columns only.
+                statement = compiler_.compileCondition(*this, next.span,
+                                                       next.rule->ruleType() == pcRuleTypeStgPool
+                                                           ? pcTableFilePlacement
+                                                           : pcTableFileAll);
+                break;
+            case Part::weight:
+                statement = compiler_.compileSelect(*this, next.span, pcTableFileAll);
+                break;
+        }
+        if (statement == nullptr) {
+            // As if the parse had stopped here: the rules listed since the
+            // statement was met leave the lists, and nothing after it is
+            // compiled or reported.
+            for (auto i = static_cast<int32_t>(added_.size()); i > next.rulesBefore; --i) {
+                ccListVectPV& list = listOf(added_[static_cast<size_t>(i - 1)]);
+                list.removeAt(list.count() - 1);
+            }
+            added_.resize(static_cast<size_t>(next.rulesBefore));
+            pending_.clear();
+            compileFailed_ = true;
+            compiling_ = false;
+            return -1;
+        }
+        if (next.rule == nullptr) continue;
+        switch (next.part) {
+            case Part::when:
+                static_cast<pcMigrateRule*>(next.rule)->setWhenStatement(statement);
+                break;
+            case Part::where:
+                next.rule->setWhereStatement(statement);
+                break;
+            case Part::weight:
+                static_cast<pcMigrateRule*>(next.rule)->setWeightStatement(statement);
+                break;
+        }
+    }
+    compiling_ = false;
     return 0;
 }
 
-sqlQuery* pcRules::compileCondition(pcTerminals* span, const char* table) {
-    return compiler_.compileCondition(*this, *span, table);
-}
-
-sqlQuery* pcRules::compileSelect(pcTerminals* span, const char* table) {
-    return compiler_.compileSelect(*this, *span, table);
+ccListVectPV& pcRules::listOf(List list) {
+    switch (list) {
+        case List::placement:
+            return placement_;
+        case List::restore:
+            return restore_;
+        case List::migrate:
+            return migrate_;
+        case List::externalPool:
+            break;
+    }
+    return externalPool_;
 }
 
 void pcRules::reportTokenError(int32_t code, int32_t token, const char* clauseWord) {
-    status_->setError(code, lexer_.tokenOffset(token), lexer_.tokenLength(token),
-                      fcString(lexer_.tokenText(token)), clauseWord);
+    // Read before compiling: a compiler may report at tokens of its own.
+    const int32_t offset = lexer_.tokenOffset(token);
+    const int32_t length = lexer_.tokenLength(token);
+    fcString text(lexer_.tokenText(token));
+    if (!compiling_ && compileNoted() != 0) return;
+    status_->setError(code, offset, length, text, clauseWord);
 }
 
-fcString pcRules::spanText(const pcTerminals& span) const {
-    int32_t start = span.startOffset();
-    int32_t end = span.endOffset();
-    if (start < 0 || end <= start || end > lexer_.sourceLength()) return fcString();
-    return fcString(static_cast<const void*>(lexer_.sourceText() + start), end - start);
+fcString pcRules::spanText(pcTextSpan span) const {
+    if (span.start < 0 || span.end <= span.start || span.end > sourceLength_) return fcString();
+    return fcString(static_cast<const void*>(source_ + span.start), span.end - span.start);
 }
 
-void pcRules::addPlacementRule(pcStgPoolRule* rule) { placement_.append(rule); }
-void pcRules::addRestoreRule(pcRestoreRule* rule) { restore_.append(rule); }
-void pcRules::addMigrateRule(pcMigrateRule* rule) { migrate_.append(rule); }
-void pcRules::addExternalPoolRule(pcExternalPoolRule* rule) { externalPool_.append(rule); }
+void pcRules::addPlacementRule(pcStgPoolRule* rule) {
+    placement_.append(rule);
+    added(List::placement);
+}
+void pcRules::addRestoreRule(pcRestoreRule* rule) {
+    restore_.append(rule);
+    added(List::restore);
+}
+void pcRules::addMigrateRule(pcMigrateRule* rule) {
+    migrate_.append(rule);
+    added(List::migrate);
+}
+void pcRules::addExternalPoolRule(pcExternalPoolRule* rule) {
+    externalPool_.append(rule);
+    added(List::externalPool);
+}

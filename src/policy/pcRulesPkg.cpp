@@ -81,10 +81,15 @@ int32_t pcRulesPkg::readPolicyFile(const char* path) {
     const bool standardInput = strcmp(path, "-") == 0;
     int fd = standardInput ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
     int err = fd < 0 ? errno : 0;
-    TextBuffer buffer;
-    if (err == 0) {
-        err = readAll(fd, buffer, maxPolicyBytes);
-        if (!standardInput) close(fd);
+    {
+        TextBuffer buffer;
+        if (err == 0) {
+            err = readAll(fd, buffer, maxPolicyBytes);
+            if (!standardInput) close(fd);
+        }
+        // The text kept for further packages is the one parsed: the buffer
+        // goes before the parse.
+        if (err == 0) policyText_.assign(buffer.data(), buffer.data() + buffer.size());
     }
     if (err != 0) {
         // The line is cut to its room, its line feed kept.
@@ -94,9 +99,8 @@ int32_t pcRulesPkg::readPolicyFile(const char* path) {
         errorText_.append(line);
         return err;
     }
-    policyText_.assign(buffer.data(), buffer.data() + buffer.size());
-    return parsePolicy(buffer.data() != nullptr ? buffer.data() : "",
-                       static_cast<int32_t>(buffer.size()), 0);
+    return parsePolicy(policyText_.empty() ? "" : policyText_.data(),
+                       static_cast<int32_t>(policyText_.size()), 0);
 }
 
 int32_t pcRulesPkg::parsePolicy(const char* text, int32_t length, int32_t lineOffset) {

@@ -1,8 +1,8 @@
 // The policy package: the one object through which the rest of the system
 // uses the policy language. It reads a policy text from a file or from
 // standard input, parses it into rules and compiles every condition and
-// WEIGHT expression into an SQL statement over the policy database while
-// parsing, keeps the rules, and accumulates an error text and an
+// WEIGHT expression into an SQL statement over the policy database once
+// parsed, keeps the rules, and accumulates an error text and an
 // information text that its user prints. It prints nothing itself.
 //
 // pcRulesExp is the interface, pcRulesPkg its implementation.

@@ -5,8 +5,6 @@
 
 #include "foundation/fcString.h"
 #include "policy/pcRules.h"
-#include "policy/pcTerminals.h"
-#include "sql/sqlLex.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlStatusArea.h"
 
@@ -17,9 +15,15 @@ const char kSelect[] = "SELECT ";
 const char kFrom[] = " FROM ";
 constexpr int32_t kSelectLength = sizeof kSelect - 1;
 
-sqlQueryRep* newStatement(pcRules& rules) {
+// A new statement owned by the rule set; null (with -200 at the span's
+// start) without memory.
+sqlQueryRep* newStatement(pcRules& rules, pcTextSpan span) {
     sqlQueryRep* statement = sqlQueryRep::create(rules.database(), rules.status());
-    if (statement != nullptr) rules.own(statement);
+    if (statement == nullptr) {
+        rules.status()->setError(sqlCodeNoMemory, span.start, 0, fcString(), nullptr);
+        return nullptr;
+    }
+    rules.own(statement);
     return statement;
 }
 
@@ -53,45 +57,38 @@ void pcMoveErrorPosition(sqlStatusArea* status, int32_t offset, int32_t length) 
     for (int32_t i = 0; i < sqlStatusArea::tokenCount; ++i) status->setToken(i + 1, tokens[i]);
 }
 
-sqlQuery* pcSQLCompiler::compileCondition(pcRules& rules, const pcTerminals& span,
-                                          const char* table) {
+sqlQuery* pcSQLCompiler::compileCondition(pcRules& rules, pcTextSpan span, const char* table) {
     sqlStatusArea* status = rules.status();
-    sqlQueryRep* statement = newStatement(rules);
-    if (statement == nullptr) {
-        rules.reportTokenError(sqlCodeNoMemory, span.firstToken(), nullptr);
-        return nullptr;
-    }
-    const char* text = rules.lexer().sourceText() + span.startOffset();
-    const int32_t length = span.endOffset() - span.startOffset();
+    sqlQueryRep* statement = newStatement(rules, span);
+    if (statement == nullptr) return nullptr;
+    const char* text = rules.sourceText() + span.start;
+    const int32_t length = span.end - span.start;
     if (statement->prepareCondition(kSchema, table, text, length, 1) == 0) return statement;
 
     // The statement counts from the start of the condition.
-    moveIntoSpan(status, 0, span.startOffset(), length);
+    moveIntoSpan(status, 0, span.start, length);
     sqlQueryRep::destroy(statement);
     return nullptr;
 }
 
-sqlQuery* pcSQLCompiler::compileSelect(pcRules& rules, const pcTerminals& span, const char* table) {
+sqlQuery* pcSQLCompiler::compileSelect(pcRules& rules, pcTextSpan span, const char* table) {
     sqlStatusArea* status = rules.status();
-    const char* source = rules.lexer().sourceText();
-    int32_t start = span.startOffset();
+    const char* source = rules.sourceText();
+    int32_t start = span.start;
     // A hexadecimal or national literal starts at its quote; its prefix
     // letter belongs to the expression.
     if (start > 0 && source[start] == '\'' && strchr("XxNn", source[start - 1]) != nullptr &&
         source[start - 1] != '\0')
         --start;
-    const int32_t length = span.endOffset() - start;
+    const int32_t length = span.end - start;
 
     fcString text(static_cast<const void*>(kSelect), kSelectLength);
     text.append(source + start, length);
     text.append(kFrom);
     text.append(table);
 
-    sqlQueryRep* statement = newStatement(rules);
-    if (statement == nullptr) {
-        rules.reportTokenError(sqlCodeNoMemory, span.firstToken(), nullptr);
-        return nullptr;
-    }
+    sqlQueryRep* statement = newStatement(rules, span);
+    if (statement == nullptr) return nullptr;
     if (statement->prepare(kSchema, text.text(), text.length(), 1) == 0) return statement;
 
     // The statement counts from "SELECT "; the window wants the policy

@@ -15,8 +15,8 @@ class sqlStatusArea;
 
 class pcSQLCompiler : public pcStatementCompiler {
   public:
-    sqlQuery* compileCondition(pcRules& rules, const pcTerminals& span, const char* table) override;
-    sqlQuery* compileSelect(pcRules& rules, const pcTerminals& span, const char* table) override;
+    sqlQuery* compileCondition(pcRules& rules, pcTextSpan span, const char* table) override;
+    sqlQuery* compileSelect(pcRules& rules, pcTextSpan span, const char* table) override;
 };
 
 // Moves the error position recorded in status to offset and length, keeping

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
+#include "policy/pcLexCustom.h"
 #include "policy/pcRules.h"
-#include "policy/pcTerminals.h"
+#include "sql/sqlLex.h"
+#include "sql/sqlStatusArea.h"
 
-sqlQuery* pcStandInCompiler::compileCondition(pcRules& rules, const pcTerminals& span,
-                                              const char* table) {
+sqlQuery* pcStandInCompiler::compileCondition(pcRules& rules, pcTextSpan span, const char* table) {
     return compile(rules, span, table, pcCompiledSpan::condition);
 }
 
-sqlQuery* pcStandInCompiler::compileSelect(pcRules& rules, const pcTerminals& span,
-                                           const char* table) {
+sqlQuery* pcStandInCompiler::compileSelect(pcRules& rules, pcTextSpan span, const char* table) {
     return compile(rules, span, table, pcCompiledSpan::select);
 }
 
@@ -24,21 +24,24 @@ const pcStandInStatement* pcStandInCompiler::statement(const sqlQuery* query) {
     return reinterpret_cast<const pcStandInStatement*>(query);
 }
 
-sqlQuery* pcStandInCompiler::compile(pcRules& rules, const pcTerminals& span, const char* table,
+sqlQuery* pcStandInCompiler::compile(pcRules& rules, pcTextSpan span, const char* table,
                                      pcCompiledSpan::Kind kind) {
     fcString text = rules.spanText(span);
     pcCompiledSpan record{kind,
                           table != nullptr ? table : "",
                           std::string(text.text(), static_cast<size_t>(text.length())),
-                          span.firstToken(),
-                          span.lastToken(),
-                          span.startOffset(),
-                          span.endOffset(),
+                          span.start,
+                          span.end,
                           false};
     if (failCode_ != 0) {
-        for (int32_t t = span.firstToken(); t <= span.lastToken(); ++t) {
-            if (failText_ == rules.lexer().tokenText(t)) {
-                rules.reportTokenError(failCode_, t, nullptr);
+        pcLexCustom adapter;
+        sqlLex lexer(rules.database(), &adapter);
+        lexer.tokenize(text.text(), text.length());
+        for (int32_t t = 0; t < lexer.tokenCount(); ++t) {
+            if (failText_ == lexer.tokenText(t)) {
+                rules.status()->setError(failCode_, span.start + lexer.tokenOffset(t),
+                                         lexer.tokenLength(t), fcString(lexer.tokenText(t)),
+                                         nullptr);
                 failCode_ = 0;
                 record.failed = true;
                 calls_.push_back(record);

@@ -1,10 +1,12 @@
 // pcStandInCompiler: a statement compiler that compiles nothing. It records
-// every span it is handed (kind, table, token span, offsets and the span's
-// text) and answers a stand-in statement for it, owned by the rule set like
-// a compiled one. It can be told to fail at a token: the first span that
-// holds a token of that text fails with the chosen code recorded at that
-// token, and the compile answers null. A test double: the grammar's tests
-// use it in place of the compiler over the SQL engine.
+// every span it is handed (kind, table, offsets and the span's text) and
+// answers a stand-in statement for it, owned by the rule set like a
+// compiled one. It can be told to fail at a token: the first span that
+// holds a token of that text (the span is tokenized again with the policy
+// keywords, as the policy's own tokens are gone when it compiles) fails
+// with the chosen code recorded at that token, and the compile answers
+// null. A test double: the grammar's tests use it in place of the compiler
+// over the SQL engine.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +21,6 @@ struct pcCompiledSpan {
     Kind kind;
     std::string table;
     std::string text;  // the policy text of the span
-    int32_t firstToken;
-    int32_t lastToken;
     int32_t startOffset;
     int32_t endOffset;
     bool failed;
@@ -39,8 +39,8 @@ class pcStandInStatement : public DoublyLinked {
 
 class pcStandInCompiler : public pcStatementCompiler {
   public:
-    sqlQuery* compileCondition(pcRules& rules, const pcTerminals& span, const char* table) override;
-    sqlQuery* compileSelect(pcRules& rules, const pcTerminals& span, const char* table) override;
+    sqlQuery* compileCondition(pcRules& rules, pcTextSpan span, const char* table) override;
+    sqlQuery* compileSelect(pcRules& rules, pcTextSpan span, const char* table) override;
 
     // The next span holding a token whose text is tokenText (as the lexer
     // gives it: names upper-cased, strings without quotes) fails with code.
@@ -54,7 +54,7 @@ class pcStandInCompiler : public pcStatementCompiler {
     static const pcStandInStatement* statement(const sqlQuery* query);
 
   private:
-    sqlQuery* compile(pcRules& rules, const pcTerminals& span, const char* table,
+    sqlQuery* compile(pcRules& rules, pcTextSpan span, const char* table,
                       pcCompiledSpan::Kind kind);
 
     std::vector<pcCompiledSpan> calls_;
