@@ -82,6 +82,64 @@ TEST(PolicyCompile, PoliciesAndTheirTexts) {
     }
 }
 
+// The first error the parse meets is the one reported, whether it is a
+// statement's or the parse's own: conditions and WEIGHT expressions are
+// compiled in policy order, a WHEN before its rule's clauses, a WHERE before
+// its rule's WEIGHT.
+TEST(PolicyCompile, TheFirstErrorInPolicyOrderIsReported) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* error;
+        int32_t listed;  // rules listed before the error
+    } const cases[] = {
+        {"unknown column in rule 3, syntax error in rule 5",
+         "RULE 'a' DELETE WHERE NAME = 'a'\nRULE 'b' EXCLUDE\n"
+         "RULE 'c' MIGRATE TO POOL 'b' WHERE SIZE > 5\nRULE 'd' DELETE\n"
+         "RULE 'e' DELETE WHERE NAME = = 'x'\n",
+         "PCSQLERR: The reference 'SIZE' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 3 of 5: RULE 'c' MIGRATE TO POOL 'b' WHERE {{{SIZE}}} > 5\n",
+         2},
+        {"syntax error in rule 2 after a clean rule 1",
+         "RULE 'a' DELETE WHERE NAME = 'a'\nRULE 'b' DELETE WHERE NAME = = 'x'\n",
+         "PCSQLERR: Unexpected SQL operator token - '='.\n"
+         "PCSQLCTX: at line 2 of 2: RULE 'b' DELETE WHERE NAME = {{{=}}} 'x'\n",
+         1},
+        {"WHEN before a missing TO POOL", "RULE 'r' WHEN NAME = 'x' MIGRATE WHERE FILE_SIZE > 1",
+         "PCSQLERR: The reference 'NAME' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 1 of 1: RULE 'r' WHEN {{{NAME}}} = 'x' MIGRATE WHERE FILE_SIZE > 1\n",
+         0},
+        {"missing TO POOL before the WHERE", "RULE 'r' MIGRATE WHERE SIZE > 1",
+         "PCSQLERR: This 'MIGRATE' rule is missing a TO POOL required clause.\n"
+         "PCSQLCTX: at line 1 of 1: RULE 'r' {{{MIGRATE}}} WHERE SIZE > 1\n",
+         0},
+        {"WHERE before WEIGHT", "RULE 'r' MIGRATE TO POOL 'b' WEIGHT(SIZE)\n  WHERE MODE = 1",
+         "PCSQLERR: The reference 'MODE' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 2 of 2:   WHERE {{{MODE}}} = 1\n",
+         0},
+        {"WEIGHT in rule 1 before a second LIMIT in rule 2",
+         "RULE 'a' MIGRATE TO POOL 'b' WEIGHT(KB_ALLOCATED * X'1')\n"
+         "RULE 'b' MIGRATE TO POOL 'b' LIMIT(1) LIMIT(2)",
+         "PCSQLERR: The SQL data types LARGEINT and CHAR(1) are incompatible for operator '*'.\n"
+         "PCSQLCTX: at line 1 of 2: RULE 'a' MIGRATE TO POOL 'b' WEIGHT(KB_ALLOCATED {{{*}}} "
+         "X'1')\n",
+         0},
+        {"WHERE in rule 1 before an unknown verb in rule 2",
+         "RULE 'a' SET POOL 'p' WHERE PATH_NAME LIKE '/x/%'\nRULE 'b' COPY",
+         "PCSQLERR: The reference 'PATH_NAME' is an unknown SQL column name.\n"
+         "PCSQLCTX: at line 1 of 2: RULE 'a' SET POOL 'p' WHERE {{{PATH_NAME}}} LIKE '/x/%'\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        pcRulesPkg pkg;
+        EXPECT_EQ(pkg.parsePolicy(c.text, static_cast<int32_t>(strlen(c.text)), 0), -1) << c.what;
+        EXPECT_EQ(str(pkg.errorText()), c.error) << c.what;
+        EXPECT_EQ(pkg.infoText(), nullptr) << c.what;
+        EXPECT_EQ(pkg.rules().migrateRuleCount() + pkg.rules().placementRuleCount(), c.listed)
+            << c.what;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -281,6 +281,11 @@ TEST(PcPolicyGrammar, ConditionAndWeightSpansAreExact) {
         EXPECT_EQ(p.rc, 0);
         EXPECT_EQ(p.status.code(), 0) << p.status.token1() << " at " << p.status.errorOffset();
         EXPECT_EQ(calls(p.compiler), c.calls);
+        // A policy that parses is compiled once its lexer holds nothing.
+        for (const pcCompiledSpan& s : p.compiler.calls()) {
+            EXPECT_EQ(s.lexerTokens, 0) << s.text;
+            EXPECT_EQ(s.lexerTextLength, 0) << s.text;
+        }
     }
 }
 
@@ -415,6 +420,92 @@ TEST(PcPolicyGrammar, CompilationFailureStopsTheParse) {
         EXPECT_EQ(p.status.code(), -344);
         EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(text.size() - std::strlen(c.at)));
         EXPECT_STREQ(p.status.token1(), c.failToken);
+        EXPECT_EQ(calls(p.compiler), c.calls);
+        EXPECT_EQ(render(p.rules), c.rules);
+    }
+}
+
+// The statements are compiled after the parse, yet the errors come in the
+// order the parse meets them: a condition or WEIGHT that fails comes before
+// any error the parse meets later (syntax, clause, verb, pool name, stack),
+// and rules listed from its rule on leave the lists, as if the parse had
+// stopped there. An error the parse meets before a statement is noted comes
+// first: the statement is never compiled.
+TEST(PcPolicyGrammar, StatementErrorsKeepTheirPlaceAmongParseErrors) {
+    const std::string longPool(pcMaxPoolName + 1, 'p');
+    const std::string deep = std::string(static_cast<size_t>(sqlGrammarStackLimit), '(') + "A" +
+                             std::string(static_cast<size_t>(sqlGrammarStackLimit), ')');
+    const char* const ruleA =
+        "M DELETE 'a' pool='' limit=0 rep=0,0 fs=- where=C:FILE_ALL:WHERE A = 1 errors=0 when=-"
+        " from='' th=-1,-1 weight=-";
+    struct Case {
+        std::string text;
+        int32_t code;
+        const char* at;  // the text from the error on (its last occurrence)
+        const char* calls;
+        const char* rules;
+    } const cases[] = {
+        // A failing WHERE in the third rule, a syntax error in the fifth.
+        {"RULE 'a' DELETE WHERE A = 1\nRULE 'b' SET POOL 'p'\n"
+         "RULE 'c' SET POOL 'q' WHERE BAD > 1\nRULE 'd' EXCLUDE\nRULE 'e' DELETE WHERE A = = 1",
+         -344, "BAD > 1\nRULE 'd' EXCLUDE\nRULE 'e' DELETE WHERE A = = 1",
+         "C:FILE_ALL:WHERE A = 1\n!C:FILE_PLACEMENT:WHERE BAD > 1",
+         "P SETPOOL 'b' pool='p' limit=-1 rep=-1,-1 fs=- where=- errors=0\n"
+         "M DELETE 'a' pool='' limit=0 rep=0,0 fs=- where=C:FILE_ALL:WHERE A = 1 errors=0 when=-"
+         " from='' th=-1,-1 weight=-"},
+        // The same without the failure: the syntax error, the earlier rules
+        // listed with their statements.
+        {"RULE 'a' DELETE WHERE A = 1\nRULE 'b' SET POOL 'p' WHERE B = 2\n"
+         "RULE 'e' DELETE WHERE A = = 1",
+         -305, "= 1", "C:FILE_ALL:WHERE A = 1\nC:FILE_PLACEMENT:WHERE B = 2",
+         "P SETPOOL 'b' pool='p' limit=-1 rep=-1,-1 fs=- where=C:FILE_PLACEMENT:WHERE B = 2"
+         " errors=0\n"
+         "M DELETE 'a' pool='' limit=0 rep=0,0 fs=- where=C:FILE_ALL:WHERE A = 1 errors=0 when=-"
+         " from='' th=-1,-1 weight=-"},
+        // A failure before a second clause of a kind, a missing TO POOL, an
+        // unknown verb, a pool name too long, the end of the text, a full
+        // parse stack.
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'b' DELETE WHERE BAD RULE 'c' DELETE LIMIT(1) LIMIT(2)",
+         -344, "BAD RULE 'c' DELETE LIMIT(1) LIMIT(2)",
+         "C:FILE_ALL:WHERE A = 1\n!C:FILE_ALL:WHERE BAD", ruleA},
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'b' EXCLUDE WHERE BAD RULE 'c' MIGRATE WHERE X = 1",
+         -344, "BAD RULE 'c' MIGRATE WHERE X = 1", "C:FILE_ALL:WHERE A = 1\n!C:FILE_ALL:WHERE BAD",
+         ruleA},
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'b' DELETE WHERE BAD RULE 'c' FROB", -344,
+         "BAD RULE 'c' FROB", "C:FILE_ALL:WHERE A = 1\n!C:FILE_ALL:WHERE BAD", ruleA},
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'b' DELETE WHERE BAD RULE 'c' DELETE FROM POOL '" +
+             longPool + "'",
+         -344, "BAD RULE 'c'", "C:FILE_ALL:WHERE A = 1\n!C:FILE_ALL:WHERE BAD", ruleA},
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'b' DELETE WHERE BAD RULE", -344, "BAD RULE",
+         "C:FILE_ALL:WHERE A = 1\n!C:FILE_ALL:WHERE BAD", ruleA},
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'b' DELETE WHERE BAD RULE 'c' DELETE WHERE " + deep,
+         -344, "BAD RULE 'c'", "C:FILE_ALL:WHERE A = 1\n!C:FILE_ALL:WHERE BAD", ruleA},
+        // WHEN comes before the clauses of its rule, WHERE before WEIGHT
+        // whatever their order in the text.
+        {"RULE 'r' WHEN BAD = 1 MIGRATE LIMIT(1) LIMIT(2)", -344,
+         "BAD = 1 MIGRATE LIMIT(1) LIMIT(2)", "!C:EMPTY:WHEN BAD = 1", ""},
+        {"RULE 'r' WHEN BAD = 1 MIGRATE WHERE A = 1", -344, "BAD = 1 MIGRATE WHERE A = 1",
+         "!C:EMPTY:WHEN BAD = 1", ""},
+        {"RULE 'r' WHEN X = 1 MIGRATE WEIGHT(BAD) TO POOL 'b' WHERE BAD = 1", -344, "BAD = 1",
+         "C:EMPTY:WHEN X = 1\n!C:FILE_ALL:WHERE BAD = 1", ""},
+        // A missing TO POOL is met before the WHERE is noted.
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'r' MIGRATE WHERE BAD = 1", -804,
+         "MIGRATE WHERE BAD = 1", "C:FILE_ALL:WHERE A = 1", ruleA},
+        // A failing WEIGHT in the last rule of a policy that parses.
+        {"RULE 'a' DELETE WHERE A = 1 RULE 'r' DELETE WEIGHT(BAD) RULE 'x' EXTERNAL POOL 'e' LIB "
+         "'l'",
+         -344, "BAD) RULE 'x' EXTERNAL POOL 'e' LIB 'l'", "C:FILE_ALL:WHERE A = 1\n!S:FILE_ALL:BAD",
+         ruleA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 200));
+        Parse p(c.text, "BAD", -344);
+        EXPECT_EQ(p.rc, -1);
+        EXPECT_EQ(p.status.code(), c.code);
+        EXPECT_EQ(p.status.errorOffset(), static_cast<int32_t>(c.text.rfind(c.at)));
+        if (c.code == -344) {
+            EXPECT_STREQ(p.status.token1(), "BAD");
+        }
         EXPECT_EQ(calls(p.compiler), c.calls);
         EXPECT_EQ(render(p.rules), c.rules);
     }

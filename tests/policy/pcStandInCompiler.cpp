@@ -32,7 +32,9 @@ sqlQuery* pcStandInCompiler::compile(pcRules& rules, pcTextSpan span, const char
                           std::string(text.text(), static_cast<size_t>(text.length())),
                           span.start,
                           span.end,
-                          false};
+                          false,
+                          rules.lexer().tokenCount(),
+                          rules.lexer().sourceLength()};
     if (failCode_ != 0) {
         pcLexCustom adapter;
         sqlLex lexer(rules.database(), &adapter);

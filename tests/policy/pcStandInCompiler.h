@@ -24,6 +24,10 @@ struct pcCompiledSpan {
     int32_t startOffset;
     int32_t endOffset;
     bool failed;
+    // What the rule set's lexer still held at the call: tokens and the
+    // length of its copy of the policy text.
+    int32_t lexerTokens;
+    int32_t lexerTextLength;
 };
 
 // What a rule's statement pointer refers to while the stand-in compiles.
