@@ -81,7 +81,7 @@ int32_t pcRules::parse(const char* text, int32_t length) {
     std::vector<List>().swap(added_);
     source_ = nullptr;
     sourceLength_ = 0;
-    return status_->code() < 0 ? -1 : 0;
+    return status_->code() < 0 || compileFailed_ ? -1 : 0;
 }
 
 void pcRules::note(const pcTerminals& span, Part part, pcRuleC* rule) {
@@ -172,12 +172,9 @@ ccListVectPV& pcRules::listOf(List list) {
 }
 
 void pcRules::reportTokenError(int32_t code, int32_t token, const char* clauseWord) {
-    // Read before compiling: a compiler may report at tokens of its own.
-    const int32_t offset = lexer_.tokenOffset(token);
-    const int32_t length = lexer_.tokenLength(token);
-    fcString text(lexer_.tokenText(token));
     if (!compiling_ && compileNoted() != 0) return;
-    status_->setError(code, offset, length, text, clauseWord);
+    status_->setError(code, lexer_.tokenOffset(token), lexer_.tokenLength(token),
+                      fcString(lexer_.tokenText(token)), clauseWord);
 }
 
 fcString pcRules::spanText(pcTextSpan span) const {
