@@ -49,10 +49,8 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
             statement_->setCodeWithText(code, token_, display);
             return -1;
         }
-        columnPosition_ = position;
     } else {
         scope->columnAt(columnNumber_, &columnDesc_, &source, &level);
-        columnPosition_ = columnNumber_;
         columnName_ = columnDesc_.column != nullptr ? columnDesc_.column : "";
     }
     if (grouped && !inAggregate && columnDesc_.groupingIndex < 0) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "foundation/fcString.h"
+#include "sql/sqlColumnDesc.h"
 #include "sql/sqlFunction.h"
 
 class sqlValue;
@@ -30,6 +31,8 @@ class sqlColValFunction : public sqlFunction {
     const char* getName() const override { return columnName_.text(); }
 
     int32_t columnNumber() const { return columnNumber_; }
+    // The description of the column bound to (empty before the bind).
+    const sqlColumnDesc& columnDesc() const { return columnDesc_; }
     sqlValueBase* sourceValue() const { return source_; }
     // The scope level the column was found at, and the innermost level at
     // the time of the bind; equal when the column belongs to the operator
@@ -42,15 +45,16 @@ class sqlColValFunction : public sqlFunction {
 
   private:
     int32_t columnNumber_;
-    fcString schema_;
-    fcString table_;
-    fcString columnName_;
+    int32_t foundLevel_ = -1;
+    int32_t bindLevel_ = -1;
     sqlValueBase* source_ = nullptr;
     // The scan that fills the column on demand (then source_ is the
     // result), or null.
     sqlBaseTableIterator* pullScan_ = nullptr;
-    int32_t foundLevel_ = -1;
-    int32_t bindLevel_ = -1;
+    fcString schema_;
+    fcString table_;
+    fcString columnName_;
+    sqlColumnDesc columnDesc_;
 };
 
 class sqlLitValFunction : public sqlFunction {
