@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-
 class sqlAndOrFunction;
 class sqlColValFunction;
 class sqlQueryRep;
