@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/traceNew.h"
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlDatabase.h"
@@ -14,12 +15,23 @@
 
 sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, const char* schema,
                                      const char* table, const char* column)
-    : sqlFunction(statement, sqlFnColVal, token),
-      columnNumber_(-1),
-      schema_(schema != nullptr ? schema : ""),
-      table_(table != nullptr ? table : ""),
-      columnName_(column != nullptr ? column : "") {
+    : sqlFunction(statement, sqlFnColVal, token), columnNumber_(-1) {
     cost_ = 1;
+    const char* parts[3] = {schema, table, column};
+    size_t lengths[3];
+    size_t total = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i] == nullptr) parts[i] = "";
+        lengths[i] = std::strlen(parts[i]);
+        total += lengths[i] + 1;
+    }
+    names_ = new ("sql/sqlValueNodes.cpp", __LINE__, 0) char[total];
+    char* p = names_;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2) columnOffset_ = static_cast<int32_t>(p - names_);
+        std::memcpy(p, parts[i], lengths[i] + 1);
+        p += lengths[i] + 1;
+    }
 }
 
 sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int32_t columnNumber)
@@ -27,17 +39,26 @@ sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int3
     cost_ = 1;
 }
 
+sqlColValFunction::~sqlColValFunction() { delete[] names_; }
+
+const char* sqlColValFunction::getName() const {
+    if (names_ != nullptr) return names_ + columnOffset_;
+    return columnDesc_.column != nullptr ? columnDesc_.column : "";
+}
+
 int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     sqlValue* source = nullptr;
     int32_t level = -1;
     if (columnNumber_ < 0) {
+        const char* schema = names_;
+        const char* table = schema + std::strlen(schema) + 1;
+        const char* column = names_ + columnOffset_;
         char display[3 * 256 + 3];
-        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema_.text(),
-                      schema_.isEmpty() ? "" : ".", table_.text(), table_.isEmpty() ? "" : ".",
-                      columnName_.text());
+        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema, *schema == 0 ? "" : ".",
+                      table, *table == 0 ? "" : ".", column);
         int32_t position = -1;
-        const int32_t found = scope->findColumn(schema_.text(), table_.text(), columnName_.text(),
-                                                &columnDesc_, &source, &position, &level);
+        const int32_t found = scope->findColumn(schema, table, column, &columnDesc_, &source,
+                                                &position, &level);
         int32_t code = 0;
         if (found == sqlScopeNotFound)
             code = sqlCodeUnknownColumn;
@@ -51,10 +72,9 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
         }
     } else {
         scope->columnAt(columnNumber_, &columnDesc_, &source, &level);
-        columnName_ = columnDesc_.column != nullptr ? columnDesc_.column : "";
     }
     if (grouped && !inAggregate && columnDesc_.groupingIndex < 0) {
-        statement_->setCodeWithText(sqlCodeNotGrouped, token_, columnName_.text());
+        statement_->setCodeWithText(sqlCodeNotGrouped, token_, getName());
         return -1;
     }
     auto* scan = static_cast<sqlBaseTableIterator*>(columnDesc_.scan);

@@ -8,7 +8,6 @@
 // to the statement's open once per run.
 #pragma once
 
-#include "foundation/fcString.h"
 #include "sql/sqlColumnDesc.h"
 #include "sql/sqlFunction.h"
 
@@ -24,11 +23,12 @@ class sqlColValFunction : public sqlFunction {
     // A reference to column number of the innermost scope level (star
     // expansion).
     sqlColValFunction(sqlQueryRep* statement, int32_t token, int32_t columnNumber);
+    ~sqlColValFunction() override;
 
     int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
     int32_t evaluate() override;
     int32_t keepsRunState() const override { return 0; }
-    const char* getName() const override { return columnName_.text(); }
+    const char* getName() const override;
 
     int32_t columnNumber() const { return columnNumber_; }
     // The description of the column bound to (empty before the bind).
@@ -47,13 +47,14 @@ class sqlColValFunction : public sqlFunction {
     int32_t columnNumber_;
     int32_t foundLevel_ = -1;
     int32_t bindLevel_ = -1;
+    int32_t columnOffset_ = 0;  // of the column name in names_
     sqlValueBase* source_ = nullptr;
     // The scan that fills the column on demand (then source_ is the
     // result), or null.
     sqlBaseTableIterator* pullScan_ = nullptr;
-    fcString schema_;
-    fcString table_;
-    fcString columnName_;
+    // A reference by name: the schema, table and column names as written,
+    // each ended by a NUL, in one array. Null for a reference by number.
+    char* names_ = nullptr;
     sqlColumnDesc columnDesc_;
 };
 
