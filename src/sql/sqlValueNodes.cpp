@@ -54,11 +54,11 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
         const char* table = schema + std::strlen(schema) + 1;
         const char* column = names_ + columnOffset_;
         char display[3 * 256 + 3];
-        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema, *schema == 0 ? "" : ".",
-                      table, *table == 0 ? "" : ".", column);
+        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema, *schema == 0 ? "" : ".", table,
+                      *table == 0 ? "" : ".", column);
         int32_t position = -1;
-        const int32_t found = scope->findColumn(schema, table, column, &columnDesc_, &source,
-                                                &position, &level);
+        const int32_t found =
+            scope->findColumn(schema, table, column, &columnDesc_, &source, &position, &level);
         int32_t code = 0;
         if (found == sqlScopeNotFound)
             code = sqlCodeUnknownColumn;
