@@ -85,7 +85,6 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
         scan->columnValue(columnDesc_.tableColumn) == source) {
         // The scan's own value, filled when first read in a row: read in
         // place rather than copied.
-        pullScan_ = scan;
         result_ = source_;
     } else {
         result_ = source_->clone();
@@ -97,7 +96,8 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
 }
 
 int32_t sqlColValFunction::evaluate() {
-    if (pullScan_ != nullptr) return pullScan_->pull(columnDesc_.tableColumn);
+    if (result_ == source_)
+        return static_cast<sqlBaseTableIterator*>(columnDesc_.scan)->pull(columnDesc_.tableColumn);
     if (source_->isNull())
         result_->setNull();
     else

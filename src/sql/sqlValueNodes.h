@@ -13,8 +13,6 @@
 
 class sqlValue;
 
-class sqlBaseTableIterator;
-
 class sqlColValFunction : public sqlFunction {
   public:
     // A reference by name; absent parts count as empty.
@@ -48,10 +46,9 @@ class sqlColValFunction : public sqlFunction {
     int32_t foundLevel_ = -1;
     int32_t bindLevel_ = -1;
     int32_t columnOffset_ = 0;  // of the column name in names_
+    // The value the producer fills. When it is also the result, the scan
+    // of columnDesc_ fills it on demand and the reference reads it in place.
     sqlValueBase* source_ = nullptr;
-    // The scan that fills the column on demand (then source_ is the
-    // result), or null.
-    sqlBaseTableIterator* pullScan_ = nullptr;
     // A reference by name: the schema, table and column names as written,
     // each ended by a NUL, in one array. Null for a reference by number.
     char* names_ = nullptr;
