@@ -28,7 +28,6 @@ sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, cons
     names_ = new ("sql/sqlValueNodes.cpp", __LINE__, 0) char[total];
     char* p = names_;
     for (int i = 0; i < 3; ++i) {
-        if (i == 2) columnOffset_ = static_cast<int32_t>(p - names_);
         std::memcpy(p, parts[i], lengths[i] + 1);
         p += lengths[i] + 1;
     }
@@ -41,24 +40,44 @@ sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int3
 
 sqlColValFunction::~sqlColValFunction() { delete[] names_; }
 
+const char* sqlColValFunction::writtenName() const {
+    const char* table = names_ + std::strlen(names_) + 1;
+    return table + std::strlen(table) + 1;
+}
+
 const char* sqlColValFunction::getName() const {
-    if (names_ != nullptr) return names_ + columnOffset_;
-    return columnDesc_.column != nullptr ? columnDesc_.column : "";
+    if (names_ != nullptr) return writtenName();
+    return column_ != nullptr ? column_ : "";
+}
+
+sqlColumnDesc sqlColValFunction::columnDesc() const {
+    sqlColumnDesc d;
+    d.schema = schema_;
+    d.table = table_;
+    d.column = column_;
+    d.orderPosition = orderPosition_;
+    d.direction = direction_;
+    d.scan = scan_;
+    d.tableColumn = tableColumn_;
+    d.indexPosition = indexPosition_;
+    d.groupingIndex = groupingIndex_;
+    return d;
 }
 
 int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     sqlValue* source = nullptr;
     int32_t level = -1;
+    sqlColumnDesc desc;
     if (columnNumber_ < 0) {
         const char* schema = names_;
         const char* table = schema + std::strlen(schema) + 1;
-        const char* column = names_ + columnOffset_;
+        const char* column = writtenName();
         char display[3 * 256 + 3];
         std::snprintf(display, sizeof display, "%s%s%s%s%s", schema, *schema == 0 ? "" : ".", table,
                       *table == 0 ? "" : ".", column);
         int32_t position = -1;
         const int32_t found =
-            scope->findColumn(schema, table, column, &columnDesc_, &source, &position, &level);
+            scope->findColumn(schema, table, column, &desc, &source, &position, &level);
         int32_t code = 0;
         if (found == sqlScopeNotFound)
             code = sqlCodeUnknownColumn;
@@ -71,18 +90,26 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
             return -1;
         }
     } else {
-        scope->columnAt(columnNumber_, &columnDesc_, &source, &level);
+        scope->columnAt(columnNumber_, &desc, &source, &level);
     }
-    if (grouped && !inAggregate && columnDesc_.groupingIndex < 0) {
+    schema_ = desc.schema;
+    table_ = desc.table;
+    column_ = desc.column;
+    orderPosition_ = desc.orderPosition;
+    direction_ = desc.direction;
+    scan_ = desc.scan;
+    tableColumn_ = desc.tableColumn;
+    indexPosition_ = desc.indexPosition;
+    groupingIndex_ = desc.groupingIndex;
+    if (grouped && !inAggregate && groupingIndex_ < 0) {
         statement_->setCodeWithText(sqlCodeNotGrouped, token_, getName());
         return -1;
     }
-    auto* scan = static_cast<sqlBaseTableIterator*>(columnDesc_.scan);
-    if (scan != nullptr) scan->markColumnUsed(columnDesc_.tableColumn);
+    auto* scan = static_cast<sqlBaseTableIterator*>(scan_);
+    if (scan != nullptr) scan->markColumnUsed(tableColumn_);
     source_ = static_cast<sqlValueBase*>(source);
-    if (scan != nullptr && scan->isOnDemand() && columnDesc_.tableColumn >= 0 &&
-        columnDesc_.tableColumn < scan->columnCount() &&
-        scan->columnValue(columnDesc_.tableColumn) == source) {
+    if (scan != nullptr && scan->isOnDemand() && tableColumn_ >= 0 &&
+        tableColumn_ < scan->columnCount() && scan->columnValue(tableColumn_) == source) {
         // The scan's own value, filled when first read in a row: read in
         // place rather than copied.
         result_ = source_;
@@ -97,7 +124,7 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
 
 int32_t sqlColValFunction::evaluate() {
     if (result_ == source_)
-        return static_cast<sqlBaseTableIterator*>(columnDesc_.scan)->pull(columnDesc_.tableColumn);
+        return static_cast<sqlBaseTableIterator*>(scan_)->pull(tableColumn_);
     if (source_->isNull())
         result_->setNull();
     else
@@ -106,8 +133,8 @@ int32_t sqlColValFunction::evaluate() {
 }
 
 int32_t sqlColValFunction::localKeyPosition() const {
-    if (columnDesc_.scan == nullptr || foundLevel_ != bindLevel_) return -1;
-    return columnDesc_.indexPosition;
+    if (scan_ == nullptr || foundLevel_ != bindLevel_) return -1;
+    return indexPosition_;
 }
 
 // ---- Literal ----

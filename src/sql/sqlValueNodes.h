@@ -30,7 +30,7 @@ class sqlColValFunction : public sqlFunction {
 
     int32_t columnNumber() const { return columnNumber_; }
     // The description of the column bound to (empty before the bind).
-    const sqlColumnDesc& columnDesc() const { return columnDesc_; }
+    sqlColumnDesc columnDesc() const;
     sqlValueBase* sourceValue() const { return source_; }
     // The scope level the column was found at, and the innermost level at
     // the time of the bind; equal when the column belongs to the operator
@@ -42,17 +42,30 @@ class sqlColValFunction : public sqlFunction {
     int32_t localKeyPosition() const;
 
   private:
+    // The column name as written (after the schema and table names).
+    const char* writtenName() const;
+
     int32_t columnNumber_;
     int32_t foundLevel_ = -1;
     int32_t bindLevel_ = -1;
-    int32_t columnOffset_ = 0;  // of the column name in names_
-    // The value the producer fills. When it is also the result, the scan
-    // of columnDesc_ fills it on demand and the reference reads it in place.
+    // What the reference keeps of the description of the column it bound
+    // to (a column reference is in every condition: its alias is never
+    // read, so it is not kept).
+    int32_t tableColumn_ = -1;
+    sqlIterator* scan_ = nullptr;
+    // The value the producer fills. When it is also the result, scan_
+    // fills it on demand and the reference reads it in place.
     sqlValueBase* source_ = nullptr;
     // A reference by name: the schema, table and column names as written,
     // each ended by a NUL, in one array. Null for a reference by number.
     char* names_ = nullptr;
-    sqlColumnDesc columnDesc_;
+    const char* schema_ = nullptr;
+    const char* table_ = nullptr;
+    const char* column_ = nullptr;
+    int32_t orderPosition_ = -1;
+    int32_t direction_ = 0;
+    int32_t indexPosition_ = -1;
+    int32_t groupingIndex_ = -1;
 };
 
 class sqlLitValFunction : public sqlFunction {
