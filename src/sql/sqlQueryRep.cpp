@@ -28,6 +28,9 @@ constexpr int kValueTextRoom = 300;     // 299 bytes
 constexpr int kOverflowTextRoom = 200;  // 199 bytes, each of the two values of -403
 constexpr int kTypeNameRoom = 100;      // 99 bytes
 
+// Room of an empty registry when its first object comes.
+constexpr int kFirstRegistryRoom = 8;
+
 // Every slot below the hint is taken, so the first free slot lies at or
 // after it; a full registry grows without being searched again.
 int32_t putWithHint(ccVectorPV& registry, void* object, int32_t& hint) {
@@ -35,7 +38,7 @@ int32_t putWithHint(ccVectorPV& registry, void* object, int32_t& hint) {
     if (index >= registry.capacity()) {
         // Doubling: a statement of 10^5 nodes must not copy its registry
         // 10^4 times.
-        registry.grow(registry.capacity());
+        registry.grow(registry.capacity() > 0 ? registry.capacity() : kFirstRegistryRoom);
         registry[index] = object;
     } else {
         index = registry.putInFreeSlot(object, hint);
@@ -48,6 +51,15 @@ void removeAt(ccVectorPV& registry, int32_t index, int32_t& hint) {
     if (index < 0 || index >= registry.capacity()) return;
     registry[index] = nullptr;
     if (index < hint) hint = index;
+}
+
+// Drops the free slots behind the last taken one. The slots kept keep their
+// indexes; every slot below the hint stays taken.
+void shrinkToFit(ccVectorPV& registry, int32_t& hint) {
+    int32_t used = registry.capacity();
+    while (used > 0 && registry[used - 1] == nullptr) --used;
+    registry.resize(used);
+    if (hint > used) hint = used;
 }
 
 // A value's text or type name in a caller's buffer of room bytes, cut to
@@ -173,16 +185,19 @@ void sqlQueryRep::freeCells() {
 // ---- Token queries ----
 
 const char* sqlQueryRep::tokenText(int32_t token, const char* defaultText) const {
-    if (lexer_ == nullptr) return defaultText != nullptr ? defaultText : "unknown";
-    return lexer_->tokenText(token);
+    if (lexer_ != nullptr) return lexer_->tokenText(token);
+    if (!tokens_.empty()) return tokens_.text(token);
+    return defaultText != nullptr ? defaultText : "unknown";
 }
 
 int32_t sqlQueryRep::tokenOffset(int32_t token) const {
-    return lexer_ != nullptr ? lexer_->tokenOffset(token) : 0;
+    if (lexer_ != nullptr) return lexer_->tokenOffset(token);
+    return !tokens_.empty() ? tokens_.offset(token) : 0;
 }
 
 int32_t sqlQueryRep::tokenLength(int32_t token) const {
-    return lexer_ != nullptr ? lexer_->tokenLength(token) : 0;
+    if (lexer_ != nullptr) return lexer_->tokenLength(token);
+    return !tokens_.empty() ? tokens_.length(token) : 0;
 }
 
 const char* sqlQueryRep::lexerErrorInfo(int32_t* offset, int32_t* length) const {
@@ -300,6 +315,7 @@ void sqlQueryRep::begin(const char* schema, int32_t roundDecimals) {
     reset();
     status_->clear();
     lexer_ = new (kTraceFile, __LINE__, 0) sqlLex(database_, nullptr);
+    lexer_->keepPositions();
     schema_ = schema != nullptr ? schema : "";
     roundDecimals_ = roundDecimals == 1 ? 1 : 0;
 }
@@ -364,8 +380,15 @@ int32_t sqlQueryRep::preparePlan() {
     if (auto* select = dynamic_cast<sqlSelectIterator*>(root_);
         select != nullptr && select->oneRowScan() != nullptr)
         oneRow_ = select;
-    // From now on the tokens serve only messages and error positions.
+    // From now on the tokens serve only messages and error positions: the
+    // statement keeps their texts and positions, and the lexer goes.
     lexer_->keepForMessages();
+    tokens_ = lexer_->takeTexts();
+    delete lexer_;
+    lexer_ = nullptr;
+    shrinkToFit(values_, valueHint_);
+    shrinkToFit(functions_, functionHint_);
+    shrinkToFit(iterators_, iteratorHint_);
     return 0;
 }
 
@@ -576,11 +599,12 @@ void sqlQueryRep::reset() {
             iterators_[i] = nullptr;
         }
     }
-    values_.resize(valueCapacity);
-    functions_.resize(functionCapacity);
-    iterators_.resize(iteratorCapacity);
+    values_.resize(0);
+    functions_.resize(0);
+    iterators_.resize(0);
     valueHint_ = functionHint_ = iteratorHint_ = 0;
     freeCells();
     delete lexer_;
     lexer_ = nullptr;
+    tokens_.clear();
 }

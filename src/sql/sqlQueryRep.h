@@ -11,7 +11,10 @@
 // setters below, which every part of the engine uses.
 //
 // States: empty (no lexer, no plan), prepared, open, and cancelled on top of
-// open. A failed prepare leaves the statement empty. open, rewind, fetch and
+// open. A failed prepare leaves the statement empty. A prepared statement
+// has let its lexer go: it keeps of its tokens only their texts, offsets
+// and lengths, which messages and error positions read. Its registries hold
+// no more slots than it uses. open, rewind, fetch and
 // close allocate nothing. cancel may come from another thread; the
 // iterators read the flag between rows.
 #pragma once
@@ -25,6 +28,7 @@
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
 #include "sql/sqlParseRoot.h"
+#include "sql/sqlTokenTexts.h"
 
 class sqlDatabase;
 class sqlStatusArea;
@@ -115,8 +119,9 @@ class sqlQueryRep : public sqlQuery {
     sqlWhenCell* newWhenCell(int32_t whenToken, sqlFunction* condition, int32_t thenToken,
                              sqlFunction* result);
 
-    // Token queries, answered by the lexer. Without one: the default text
-    // ("unknown" for null), offset and length 0.
+    // Token queries, answered by the lexer, or after prepare by the tokens
+    // kept. Without either: the default text ("unknown" for null), offset
+    // and length 0.
     const char* tokenText(int32_t token, const char* defaultText = nullptr) const;
     int32_t tokenOffset(int32_t token) const;
     int32_t tokenLength(int32_t token) const;
@@ -161,6 +166,7 @@ class sqlQueryRep : public sqlQuery {
     const char* userName() const { return userName_.text(); }
     const char* schema() const { return schema_.text(); }
     int32_t optimisationLevel() const { return optimisationLevel_; }
+    // Null once the statement is prepared.
     sqlLex* lexer() const { return lexer_; }
     sqlIterator* rootIterator() const { return root_; }
     // Every iterator of the plan, subqueries' included, by registry slot
@@ -185,6 +191,7 @@ class sqlQueryRep : public sqlQuery {
     int32_t roundDecimals_ = 0;
     int32_t dateTimeStyle_ = 0;
     sqlLex* lexer_ = nullptr;
+    sqlTokenTexts tokens_;  // after prepare, what the lexer kept
     sqlIterator* root_ = nullptr;
     sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
     sqlFunction* searchCondition_ = nullptr;
@@ -197,9 +204,9 @@ class sqlQueryRep : public sqlQuery {
     bool instantHadUser_ = false;  // whether the last open gave a user name
     int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
-    ccVectorPV values_{valueCapacity, 16};
-    ccVectorPV functions_{functionCapacity, 16};
-    ccVectorPV iterators_{iteratorCapacity, 8};
+    ccVectorPV values_;
+    ccVectorPV functions_;
+    ccVectorPV iterators_;
     int32_t valueHint_ = 0;
     int32_t functionHint_ = 0;
     int32_t iteratorHint_ = 0;
@@ -210,10 +217,6 @@ class sqlQueryRep : public sqlQuery {
     sqlWhenCell* whenCells_ = nullptr;
 
   private:
-    static constexpr int valueCapacity = 32;
-    static constexpr int functionCapacity = 16;
-    static constexpr int iteratorCapacity = 8;
-
     // Prepare steps 1-2: reset, clear the area, make the lexer.
     void begin(const char* schema, int32_t roundDecimals);
     // Tokenizes text; a lexer error is set as its SQL code. 0 / -1.
