@@ -23,7 +23,6 @@
 #include <cstdint>
 
 #include "foundation/DoublyLinked.h"
-#include "foundation/ccVectorPV.h"
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
@@ -171,9 +170,9 @@ class sqlQueryRep : public sqlQuery {
     sqlIterator* rootIterator() const { return root_; }
     // Every iterator of the plan, subqueries' included, by registry slot
     // (null for a free slot).
-    int32_t iteratorSlots() const { return iterators_.capacity(); }
+    int32_t iteratorSlots() const { return room_[kIterators]; }
     sqlIterator* iteratorAt(int32_t slot) const {
-        return static_cast<sqlIterator*>(iterators_[slot]);
+        return static_cast<sqlIterator*>(slots_[base(kIterators) + slot]);
     }
     int32_t isOpen() const { return open_; }
     // Changes whenever an open gives an evaluation instant, time zone or
@@ -185,6 +184,10 @@ class sqlQueryRep : public sqlQuery {
   protected:
     sqlQueryRep(sqlDatabase* database, sqlStatusArea* status);
 
+    // The value registry by slot (null for a free slot).
+    int32_t valueSlots() const { return room_[kValues]; }
+    sqlValue* valueAt(int32_t slot) const { return static_cast<sqlValue*>(slots_[slot]); }
+
     sqlDatabase* database_;
     sqlStatusArea* status_;
     fcString schema_;
@@ -194,7 +197,6 @@ class sqlQueryRep : public sqlQuery {
     sqlTokenTexts tokens_;  // after prepare, what the lexer kept
     sqlIterator* root_ = nullptr;
     sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
-    sqlFunction* searchCondition_ = nullptr;
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
     fcTime currentTime_;
@@ -204,12 +206,12 @@ class sqlQueryRep : public sqlQuery {
     bool instantHadUser_ = false;  // whether the last open gave a user name
     int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
-    ccVectorPV values_;
-    ccVectorPV functions_;
-    ccVectorPV iterators_;
-    int32_t valueHint_ = 0;
-    int32_t functionHint_ = 0;
-    int32_t iteratorHint_ = 0;
+    // The registries in one array: the slots of the values, then those of
+    // the nodes, then those of the iterators. Every slot of a kind below
+    // its hint is taken.
+    void** slots_ = nullptr;
+    int32_t room_[3] = {};
+    int32_t hint_[3] = {};
     sqlSelectItemCell* selectItemCells_ = nullptr;
     sqlGroupingCell* groupingCells_ = nullptr;
     sqlSortKeyCell* sortKeyCells_ = nullptr;
@@ -217,6 +219,20 @@ class sqlQueryRep : public sqlQuery {
     sqlWhenCell* whenCells_ = nullptr;
 
   private:
+    enum RegistryKind : int32_t { kValues = 0, kFunctions = 1, kIterators = 2 };
+    int32_t base(int32_t kind) const {
+        return kind == kValues      ? 0
+               : kind == kFunctions ? room_[kValues]
+                                    : room_[kValues] + room_[kFunctions];
+    }
+    int32_t put(int32_t kind, void* object);
+    void remove(int32_t kind, int32_t index);
+    // Gives each kind room[kind] slots: the slots both arrays have keep
+    // their objects, new slots are free.
+    void setRooms(const int32_t (&room)[3]);
+    // Drops the free slots behind each kind's last taken one.
+    void shrinkRegistries();
+
     // Prepare steps 1-2: reset, clear the area, make the lexer.
     void begin(const char* schema, int32_t roundDecimals);
     // Tokenizes text; a lexer error is set as its SQL code. 0 / -1.
