@@ -529,7 +529,7 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
         root_->close();
         return -1;
     }
-    open_ = 1;
+    open_ = true;
     return rewind();
 }
 
@@ -542,10 +542,10 @@ int32_t sqlQueryRep::openFetch(const fcDate& date, const fcTime& time, int32_t t
     if (open_) {
         oneRow_->endRun();
         if (!userName_.isEmpty()) userName_ = "";
-        open_ = 0;
+        open_ = false;
     }
     startRun(date, time, timeZoneMinutes, user);
-    open_ = 1;
+    open_ = true;
     const int32_t rc = oneRow_->runOneRow();
     if (rc == 0) return hasError() ? -1 : 0;
     if (rc < 0) return -1;
@@ -589,7 +589,7 @@ void sqlQueryRep::close() {
     if (open_) {
         root_->close();
         if (!userName_.isEmpty()) userName_ = "";
-        open_ = 0;
+        open_ = false;
     }
     cancelled_.store(0, std::memory_order_relaxed);
 }

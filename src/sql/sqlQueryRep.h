@@ -174,7 +174,7 @@ class sqlQueryRep : public sqlQuery {
     sqlIterator* iteratorAt(int32_t slot) const {
         return static_cast<sqlIterator*>(slots_[base(kIterators) + slot]);
     }
-    int32_t isOpen() const { return open_; }
+    int32_t isOpen() const { return open_ ? 1 : 0; }
     // Changes whenever an open gives an evaluation instant, time zone or
     // user other than the previous open's: values computed from those alone
     // stay valid from one run to the next while it stays the same.
@@ -199,12 +199,12 @@ class sqlQueryRep : public sqlQuery {
     sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
+    bool instantHadUser_ = false;  // whether the last open gave a user name
+    bool open_ = false;
     fcTime currentTime_;
     int32_t timeZoneMinutes_ = 0;
     fcString userName_{1};  // keeps its block, so open does not allocate
     uint32_t instantGeneration_ = 0;
-    bool instantHadUser_ = false;  // whether the last open gave a user name
-    int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
     // The registries in one array: the slots of the values, then those of
     // the nodes, then those of the iterators. Every slot of a kind below
