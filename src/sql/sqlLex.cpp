@@ -66,7 +66,8 @@ int32_t sqlLex::tokenize(const char* text, int32_t length) {
     text_ = copy;
     tokens_.clear();
     extras_.clear();
-    std::vector<KeptToken>().swap(kept_);
+    texts_.clear();
+    kept_ = false;
     heap_.reset(0);
     error_ = 0;
     errorText_ = "";
@@ -94,21 +95,64 @@ int32_t sqlLex::tokenize(const char* text, int32_t length) {
     std::vector<char>().swap(scratch_);
     tokens_.shrink_to_fit();
     extras_.shrink_to_fit();
+    packTexts();
     return error_;
 }
 
+void sqlLex::packTexts() {
+    // A text that is empty or the star of a name is not in the heap.
+    auto inHeap = [](const char* p) { return p[0] != '\0' && p != kStar; };
+    size_t bytes = 0;
+    for (const sqlToken& t : tokens_) bytes += std::strlen(t.text) + 1;
+    for (const sqlTokenExtra& e : extras_)
+        for (const char* p : e.part)
+            if (inHeap(p)) bytes += std::strlen(p) + 1;
+    if (inHeap(errorText_)) bytes += std::strlen(errorText_) + 1;
+    if (bytes == 0 && !keepsPositions_) {
+        heap_.reset(0);
+        return;
+    }
+    const auto count = static_cast<int32_t>(tokens_.size());
+    texts_.make(count, text_.length(), keepsPositions_, bytes);
+    char* out = texts_.textArea();
+    auto move = [&out](const char* p) {
+        const size_t n = std::strlen(p) + 1;
+        std::memcpy(out, p, n);
+        const char* copy = out;
+        out += n;
+        return copy;
+    };
+    // Token texts first, in token order: the kept form finds them so.
+    for (int32_t i = 0; i < count; ++i) {
+        sqlToken& t = tokens_[static_cast<size_t>(i)];
+        t.text = move(t.text);
+        texts_.setPosition(i, t.offset, t.length);
+    }
+    for (sqlTokenExtra& e : extras_)
+        for (const char*& p : e.part) p = inHeap(p) ? move(p) : p[0] == '\0' ? "" : p;
+    errorText_ = inHeap(errorText_) ? move(errorText_) : "";
+    heap_.reset(0);
+}
+
 void sqlLex::keepForMessages() {
-    if (tokens_.empty()) return;
-    kept_.reserve(tokens_.size());
-    for (const sqlToken& t : tokens_) kept_.push_back(KeptToken{t.text, t.offset, t.length});
+    if (kept_ || texts_.count() != static_cast<int32_t>(tokens_.size()) || tokens_.empty()) return;
+    kept_ = true;
     std::vector<sqlToken>().swap(tokens_);
     std::vector<sqlTokenExtra>().swap(extras_);
+}
+
+sqlTokenTexts sqlLex::takeTexts() {
+    std::vector<sqlToken>().swap(tokens_);
+    std::vector<sqlTokenExtra>().swap(extras_);
+    kept_ = false;
+    errorText_ = "";
+    return std::move(texts_);
 }
 
 void sqlLex::releaseTokens() {
     std::vector<sqlToken>().swap(tokens_);
     std::vector<sqlTokenExtra>().swap(extras_);
-    std::vector<KeptToken>().swap(kept_);
+    kept_ = false;
 }
 
 int sqlLex::reset() {
@@ -145,28 +189,23 @@ int32_t sqlLex::tokenClass(int32_t i) const {
     return t != nullptr ? static_cast<int32_t>(t->tokenClass) : static_cast<int32_t>(sqlClassName);
 }
 
-const sqlLex::KeptToken* sqlLex::kept(int32_t i) const {
-    if (i < 0 || i >= static_cast<int32_t>(kept_.size())) return nullptr;
-    return &kept_[static_cast<size_t>(i)];
-}
-
 int32_t sqlLex::tokenOffset(int32_t i) const {
     if (i < 0) return 0;
+    if (kept_) return texts_.offset(i);
     if (const sqlToken* t = token(i)) return t->offset;
-    if (const KeptToken* k = kept(i)) return k->offset;
     return text_.length();
 }
 
 int32_t sqlLex::tokenLength(int32_t i) const {
-    if (const sqlToken* t = token(i)) return t->length;
-    if (const KeptToken* k = kept(i)) return k->length;
-    return 0;
+    if (kept_) return texts_.length(i);
+    const sqlToken* t = token(i);
+    return t != nullptr ? t->length : 0;
 }
 
 const char* sqlLex::tokenText(int32_t i) const {
-    if (const sqlToken* t = token(i)) return t->text;
-    if (const KeptToken* k = kept(i)) return k->text;
-    return "";
+    if (kept_) return texts_.text(i);
+    const sqlToken* t = token(i);
+    return t != nullptr ? t->text : "";
 }
 
 int32_t sqlLex::tokenValueKind(int32_t i) const {

@@ -13,6 +13,7 @@
 #include "foundation/fcString.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlLexAdapter.h"
+#include "sql/sqlTokenTexts.h"
 #include "sql/zplLex.h"
 
 class sqlDatabase;
@@ -97,17 +98,26 @@ class sqlLex : public zplLex {
     const char* sourceText() const { return text_.text(); }
     int32_t sourceLength() const { return text_.length(); }
     int32_t tokenCount() const {
-        return static_cast<int32_t>(kept_.empty() ? tokens_.size() : kept_.size());
+        return kept_ ? texts_.count() : static_cast<int32_t>(tokens_.size());
     }
     int32_t currentIndex() const { return current_; }
     const sqlToken* token(int32_t i) const;
 
+    // The lexer of a statement: from the next tokenize on, each token's
+    // offset and length are laid out next to the texts, so that
+    // keepForMessages can keep them.
+    void keepPositions() { keepsPositions_ = true; }
     // After the parse: keeps of each token only its text, offset and
     // length (what messages and error positions read), and lets the rest
     // go. Afterwards tokenText, tokenOffset, tokenLength and tokenCount
     // answer as before; every other accessor answers as for an index out
-    // of range, and nextToken gives the end of input.
+    // of range, and nextToken gives the end of input. Without
+    // keepPositions it keeps every token as it is.
     void keepForMessages();
+    // After keepForMessages: hands over the block of texts and positions
+    // (the texts given out stay where they are); the lexer is left as
+    // with no text.
+    sqlTokenTexts takeTexts();
     // After the parse: lets every token go; their texts stay where they
     // were given out, and the source text stays.
     void releaseTokens();
@@ -122,14 +132,9 @@ class sqlLex : public zplLex {
     int32_t maxNameLength() const { return maxName_; }
 
   private:
-    // What keepForMessages keeps of each token.
-    struct KeptToken {
-        const char* text;
-        int32_t offset;
-        int32_t length;
-    };
-
-    const KeptToken* kept(int32_t i) const;
+    // Moves the texts scanned into the heap into one block of texts_ and
+    // points the tokens, their extras and the error text there.
+    void packTexts();
     void setExtra(sqlToken& t, int32_t kind, const sqlTokenExtra& extra);
     // Token i's extra when it is of kind, else null.
     const sqlTokenExtra* extraOf(int32_t i, int32_t kind) const;
@@ -163,8 +168,11 @@ class sqlLex : public zplLex {
     int32_t maxName_ = 0;
     std::vector<sqlToken> tokens_;
     std::vector<sqlTokenExtra> extras_;
-    std::vector<KeptToken> kept_;
+    // Scanning space for texts until tokenize packs them into texts_.
     ccStringHeap heap_;
+    sqlTokenTexts texts_;
+    bool keepsPositions_ = false;
+    bool kept_ = false;  // keepForMessages: tokens_ and extras_ let go
     int32_t current_ = -1;
     const sqlKeywordEntry* keywords_ = nullptr;  // the adapter's sorted table
     int32_t keywordCount_ = 0;

@@ -1,7 +1,9 @@
 #include "sql/sqlQueryRep.h"
 
+#include <climits>
 #include <cstring>
 
+#include "foundation/fcAlloc.h"
 #include "foundation/fcAssert.h"
 #include "foundation/fcOutStream.h"
 #include "foundation/traceNew.h"
@@ -28,27 +30,8 @@ constexpr int kValueTextRoom = 300;     // 299 bytes
 constexpr int kOverflowTextRoom = 200;  // 199 bytes, each of the two values of -403
 constexpr int kTypeNameRoom = 100;      // 99 bytes
 
-// Every slot below the hint is taken, so the first free slot lies at or
-// after it; a full registry grows without being searched again.
-int32_t putWithHint(ccVectorPV& registry, void* object, int32_t& hint) {
-    int32_t index = hint;
-    if (index >= registry.capacity()) {
-        // Doubling: a statement of 10^5 nodes must not copy its registry
-        // 10^4 times.
-        registry.grow(registry.capacity());
-        registry[index] = object;
-    } else {
-        index = registry.putInFreeSlot(object, hint);
-    }
-    hint = index + 1;
-    return index;
-}
-
-void removeAt(ccVectorPV& registry, int32_t index, int32_t& hint) {
-    if (index < 0 || index >= registry.capacity()) return;
-    registry[index] = nullptr;
-    if (index < hint) hint = index;
-}
+// Room of a kind of registry when its first object comes.
+constexpr int32_t kFirstRegistryRoom = 8;
 
 // A value's text or type name in a caller's buffer of room bytes, cut to
 // fit and NUL-terminated.
@@ -93,23 +76,79 @@ void sqlQueryRep::destroy(sqlQuery* statement) { delete statement; }
 
 // ---- Registries ----
 
-int32_t sqlQueryRep::registerValue(sqlValue* value) {
-    return putWithHint(values_, value, valueHint_);
+int32_t sqlQueryRep::put(int32_t kind, void* object) {
+    int32_t index = hint_[kind];
+    const int32_t first = base(kind);
+    while (index < room_[kind] && slots_[first + index] != nullptr) ++index;
+    if (index >= room_[kind]) {
+        // Doubling: a statement of 10^5 nodes must not copy its registry
+        // 10^4 times.
+        int32_t room[3] = {room_[0], room_[1], room_[2]};
+        const int64_t want =
+            room_[kind] > 0 ? 2 * static_cast<int64_t>(room_[kind]) : kFirstRegistryRoom;
+        room[kind] = want > INT32_MAX ? INT32_MAX : static_cast<int32_t>(want);
+        if (index >= room[kind])
+            fcAllocExhausted(kTraceFile, __LINE__, static_cast<size_t>(want) * sizeof(void*));
+        setRooms(room);
+    }
+    slots_[base(kind) + index] = object;
+    hint_[kind] = index + 1;
+    return index;
 }
 
-void sqlQueryRep::unregisterValue(int32_t index) { removeAt(values_, index, valueHint_); }
-
-int32_t sqlQueryRep::registerFunction(sqlFunction* node) {
-    return putWithHint(functions_, node, functionHint_);
+void sqlQueryRep::remove(int32_t kind, int32_t index) {
+    if (index < 0 || index >= room_[kind]) return;
+    slots_[base(kind) + index] = nullptr;
+    if (index < hint_[kind]) hint_[kind] = index;
 }
 
-void sqlQueryRep::unregisterFunction(int32_t index) { removeAt(functions_, index, functionHint_); }
-
-int32_t sqlQueryRep::registerIterator(sqlIterator* iterator) {
-    return putWithHint(iterators_, iterator, iteratorHint_);
+void sqlQueryRep::setRooms(const int32_t (&room)[3]) {
+    const int64_t total = static_cast<int64_t>(room[0]) + room[1] + room[2];
+    if (total > INT32_MAX)
+        fcAllocExhausted(kTraceFile, __LINE__, static_cast<size_t>(total) * sizeof(void*));
+    void** fresh = nullptr;
+    if (total > 0) {
+        fresh = static_cast<void**>(
+            fcAlloc(kTraceFile, __LINE__, static_cast<size_t>(total) * sizeof(void*), 0));
+        int32_t to = 0;
+        for (int32_t kind = kValues; kind <= kIterators; ++kind) {
+            const int32_t from = base(kind);
+            const int32_t kept = room[kind] < room_[kind] ? room[kind] : room_[kind];
+            for (int32_t i = 0; i < kept; ++i) fresh[to + i] = slots_[from + i];
+            for (int32_t i = kept; i < room[kind]; ++i) fresh[to + i] = nullptr;
+            to += room[kind];
+        }
+    }
+    fcFree(slots_);
+    slots_ = fresh;
+    for (int32_t kind = kValues; kind <= kIterators; ++kind) {
+        room_[kind] = room[kind];
+        if (hint_[kind] > room[kind]) hint_[kind] = room[kind];
+    }
 }
 
-void sqlQueryRep::unregisterIterator(int32_t index) { removeAt(iterators_, index, iteratorHint_); }
+void sqlQueryRep::shrinkRegistries() {
+    int32_t room[3];
+    for (int32_t kind = kValues; kind <= kIterators; ++kind) {
+        const int32_t first = base(kind);
+        int32_t used = room_[kind];
+        while (used > 0 && slots_[first + used - 1] == nullptr) --used;
+        room[kind] = used;
+    }
+    if (room[0] != room_[0] || room[1] != room_[1] || room[2] != room_[2]) setRooms(room);
+}
+
+int32_t sqlQueryRep::registerValue(sqlValue* value) { return put(kValues, value); }
+
+void sqlQueryRep::unregisterValue(int32_t index) { remove(kValues, index); }
+
+int32_t sqlQueryRep::registerFunction(sqlFunction* node) { return put(kFunctions, node); }
+
+void sqlQueryRep::unregisterFunction(int32_t index) { remove(kFunctions, index); }
+
+int32_t sqlQueryRep::registerIterator(sqlIterator* iterator) { return put(kIterators, iterator); }
+
+void sqlQueryRep::unregisterIterator(int32_t index) { remove(kIterators, index); }
 
 // ---- Parser list cells ----
 
@@ -173,16 +212,19 @@ void sqlQueryRep::freeCells() {
 // ---- Token queries ----
 
 const char* sqlQueryRep::tokenText(int32_t token, const char* defaultText) const {
-    if (lexer_ == nullptr) return defaultText != nullptr ? defaultText : "unknown";
-    return lexer_->tokenText(token);
+    if (lexer_ != nullptr) return lexer_->tokenText(token);
+    if (!tokens_.empty()) return tokens_.text(token);
+    return defaultText != nullptr ? defaultText : "unknown";
 }
 
 int32_t sqlQueryRep::tokenOffset(int32_t token) const {
-    return lexer_ != nullptr ? lexer_->tokenOffset(token) : 0;
+    if (lexer_ != nullptr) return lexer_->tokenOffset(token);
+    return !tokens_.empty() ? tokens_.offset(token) : 0;
 }
 
 int32_t sqlQueryRep::tokenLength(int32_t token) const {
-    return lexer_ != nullptr ? lexer_->tokenLength(token) : 0;
+    if (lexer_ != nullptr) return lexer_->tokenLength(token);
+    return !tokens_.empty() ? tokens_.length(token) : 0;
 }
 
 const char* sqlQueryRep::lexerErrorInfo(int32_t* offset, int32_t* length) const {
@@ -300,6 +342,7 @@ void sqlQueryRep::begin(const char* schema, int32_t roundDecimals) {
     reset();
     status_->clear();
     lexer_ = new (kTraceFile, __LINE__, 0) sqlLex(database_, nullptr);
+    lexer_->keepPositions();
     schema_ = schema != nullptr ? schema : "";
     roundDecimals_ = roundDecimals == 1 ? 1 : 0;
 }
@@ -364,8 +407,13 @@ int32_t sqlQueryRep::preparePlan() {
     if (auto* select = dynamic_cast<sqlSelectIterator*>(root_);
         select != nullptr && select->oneRowScan() != nullptr)
         oneRow_ = select;
-    // From now on the tokens serve only messages and error positions.
+    // From now on the tokens serve only messages and error positions: the
+    // statement keeps their texts and positions, and the lexer goes.
     lexer_->keepForMessages();
+    tokens_ = lexer_->takeTexts();
+    delete lexer_;
+    lexer_ = nullptr;
+    shrinkRegistries();
     return 0;
 }
 
@@ -396,7 +444,6 @@ int32_t sqlQueryRep::prepare(const char* schema, const char* text, int32_t lengt
 int32_t sqlQueryRep::prepareCondition(const char* schema, const char* table, const char* text,
                                       int32_t length, int32_t roundDecimals) {
     begin(schema, roundDecimals);
-    searchCondition_ = nullptr;
     // No text: no plan (a later open gives -201). A negative length is no
     // text either, as the lexer counts it.
     if (length <= 0) return 0;
@@ -416,11 +463,11 @@ int32_t sqlQueryRep::prepareCondition(const char* schema, const char* table, con
         reset();
         return -1;
     }
-    searchCondition_ = root.expression();
+    sqlFunction* searchCondition = root.expression();
     if (sqlStatementConditionPlanStep == nullptr) fcAssertFailed(__FILE__, __LINE__);
     optimisationLevel_ = 0;
     root_ = sqlStatementConditionPlanStep(this, schema_.text(), table != nullptr ? table : "",
-                                          searchCondition_);
+                                          searchCondition);
     if (root_ == nullptr) fcAssertFailed(__FILE__, __LINE__);
     return preparePlan();
 }
@@ -482,7 +529,7 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
         root_->close();
         return -1;
     }
-    open_ = 1;
+    open_ = true;
     return rewind();
 }
 
@@ -495,10 +542,10 @@ int32_t sqlQueryRep::openFetch(const fcDate& date, const fcTime& time, int32_t t
     if (open_) {
         oneRow_->endRun();
         if (!userName_.isEmpty()) userName_ = "";
-        open_ = 0;
+        open_ = false;
     }
     startRun(date, time, timeZoneMinutes, user);
-    open_ = 1;
+    open_ = true;
     const int32_t rc = oneRow_->runOneRow();
     if (rc == 0) return hasError() ? -1 : 0;
     if (rc < 0) return -1;
@@ -542,7 +589,7 @@ void sqlQueryRep::close() {
     if (open_) {
         root_->close();
         if (!userName_.isEmpty()) userName_ = "";
-        open_ = 0;
+        open_ = false;
     }
     cancelled_.store(0, std::memory_order_relaxed);
 }
@@ -555,32 +602,34 @@ void sqlQueryRep::reset() {
     optimisationLevel_ = 2;
     root_ = nullptr;
     oneRow_ = nullptr;
-    searchCondition_ = nullptr;
     // Values, then nodes, then iterators. Each destructor gives back its own
     // slot; the slot is emptied here too in case it did not.
-    for (int i = 0; i < values_.capacity(); ++i) {
-        if (auto* v = static_cast<sqlValue*>(values_[i])) {
+    for (int32_t i = 0; i < room_[kValues]; ++i) {
+        void*& slot = slots_[base(kValues) + i];
+        if (auto* v = static_cast<sqlValue*>(slot)) {
             delete v;
-            values_[i] = nullptr;
+            slot = nullptr;
         }
     }
-    for (int i = 0; i < functions_.capacity(); ++i) {
-        if (auto* f = static_cast<sqlFunction*>(functions_[i])) {
+    for (int32_t i = 0; i < room_[kFunctions]; ++i) {
+        void*& slot = slots_[base(kFunctions) + i];
+        if (auto* f = static_cast<sqlFunction*>(slot)) {
             delete f;
-            functions_[i] = nullptr;
+            slot = nullptr;
         }
     }
-    for (int i = 0; i < iterators_.capacity(); ++i) {
-        if (auto* it = static_cast<sqlIterator*>(iterators_[i])) {
+    for (int32_t i = 0; i < room_[kIterators]; ++i) {
+        void*& slot = slots_[base(kIterators) + i];
+        if (auto* it = static_cast<sqlIterator*>(slot)) {
             delete it;
-            iterators_[i] = nullptr;
+            slot = nullptr;
         }
     }
-    values_.resize(valueCapacity);
-    functions_.resize(functionCapacity);
-    iterators_.resize(iteratorCapacity);
-    valueHint_ = functionHint_ = iteratorHint_ = 0;
+    fcFree(slots_);
+    slots_ = nullptr;
+    for (int32_t kind = kValues; kind <= kIterators; ++kind) room_[kind] = hint_[kind] = 0;
     freeCells();
     delete lexer_;
     lexer_ = nullptr;
+    tokens_.clear();
 }

@@ -11,7 +11,10 @@
 // setters below, which every part of the engine uses.
 //
 // States: empty (no lexer, no plan), prepared, open, and cancelled on top of
-// open. A failed prepare leaves the statement empty. open, rewind, fetch and
+// open. A failed prepare leaves the statement empty. A prepared statement
+// has let its lexer go: it keeps of its tokens only their texts, offsets
+// and lengths, which messages and error positions read. Its registries hold
+// no more slots than it uses. open, rewind, fetch and
 // close allocate nothing. cancel may come from another thread; the
 // iterators read the flag between rows.
 #pragma once
@@ -20,11 +23,11 @@
 #include <cstdint>
 
 #include "foundation/DoublyLinked.h"
-#include "foundation/ccVectorPV.h"
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
 #include "sql/sqlParseRoot.h"
+#include "sql/sqlTokenTexts.h"
 
 class sqlDatabase;
 class sqlStatusArea;
@@ -115,8 +118,9 @@ class sqlQueryRep : public sqlQuery {
     sqlWhenCell* newWhenCell(int32_t whenToken, sqlFunction* condition, int32_t thenToken,
                              sqlFunction* result);
 
-    // Token queries, answered by the lexer. Without one: the default text
-    // ("unknown" for null), offset and length 0.
+    // Token queries, answered by the lexer, or after prepare by the tokens
+    // kept. Without either: the default text ("unknown" for null), offset
+    // and length 0.
     const char* tokenText(int32_t token, const char* defaultText = nullptr) const;
     int32_t tokenOffset(int32_t token) const;
     int32_t tokenLength(int32_t token) const;
@@ -161,15 +165,16 @@ class sqlQueryRep : public sqlQuery {
     const char* userName() const { return userName_.text(); }
     const char* schema() const { return schema_.text(); }
     int32_t optimisationLevel() const { return optimisationLevel_; }
+    // Null once the statement is prepared.
     sqlLex* lexer() const { return lexer_; }
     sqlIterator* rootIterator() const { return root_; }
     // Every iterator of the plan, subqueries' included, by registry slot
     // (null for a free slot).
-    int32_t iteratorSlots() const { return iterators_.capacity(); }
+    int32_t iteratorSlots() const { return room_[kIterators]; }
     sqlIterator* iteratorAt(int32_t slot) const {
-        return static_cast<sqlIterator*>(iterators_[slot]);
+        return static_cast<sqlIterator*>(slots_[base(kIterators) + slot]);
     }
-    int32_t isOpen() const { return open_; }
+    int32_t isOpen() const { return open_ ? 1 : 0; }
     // Changes whenever an open gives an evaluation instant, time zone or
     // user other than the previous open's: values computed from those alone
     // stay valid from one run to the next while it stays the same.
@@ -179,30 +184,34 @@ class sqlQueryRep : public sqlQuery {
   protected:
     sqlQueryRep(sqlDatabase* database, sqlStatusArea* status);
 
+    // The value registry by slot (null for a free slot).
+    int32_t valueSlots() const { return room_[kValues]; }
+    sqlValue* valueAt(int32_t slot) const { return static_cast<sqlValue*>(slots_[slot]); }
+
     sqlDatabase* database_;
     sqlStatusArea* status_;
     fcString schema_;
     int32_t roundDecimals_ = 0;
     int32_t dateTimeStyle_ = 0;
     sqlLex* lexer_ = nullptr;
+    sqlTokenTexts tokens_;  // after prepare, what the lexer kept
     sqlIterator* root_ = nullptr;
     sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
-    sqlFunction* searchCondition_ = nullptr;
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
+    bool instantHadUser_ = false;  // whether the last open gave a user name
+    bool open_ = false;
     fcTime currentTime_;
     int32_t timeZoneMinutes_ = 0;
     fcString userName_{1};  // keeps its block, so open does not allocate
     uint32_t instantGeneration_ = 0;
-    bool instantHadUser_ = false;  // whether the last open gave a user name
-    int32_t open_ = 0;
     std::atomic<int32_t> cancelled_{0};
-    ccVectorPV values_{valueCapacity, 16};
-    ccVectorPV functions_{functionCapacity, 16};
-    ccVectorPV iterators_{iteratorCapacity, 8};
-    int32_t valueHint_ = 0;
-    int32_t functionHint_ = 0;
-    int32_t iteratorHint_ = 0;
+    // The registries in one array: the slots of the values, then those of
+    // the nodes, then those of the iterators. Every slot of a kind below
+    // its hint is taken.
+    void** slots_ = nullptr;
+    int32_t room_[3] = {};
+    int32_t hint_[3] = {};
     sqlSelectItemCell* selectItemCells_ = nullptr;
     sqlGroupingCell* groupingCells_ = nullptr;
     sqlSortKeyCell* sortKeyCells_ = nullptr;
@@ -210,9 +219,19 @@ class sqlQueryRep : public sqlQuery {
     sqlWhenCell* whenCells_ = nullptr;
 
   private:
-    static constexpr int valueCapacity = 32;
-    static constexpr int functionCapacity = 16;
-    static constexpr int iteratorCapacity = 8;
+    enum RegistryKind : int32_t { kValues = 0, kFunctions = 1, kIterators = 2 };
+    int32_t base(int32_t kind) const {
+        return kind == kValues      ? 0
+               : kind == kFunctions ? room_[kValues]
+                                    : room_[kValues] + room_[kFunctions];
+    }
+    int32_t put(int32_t kind, void* object);
+    void remove(int32_t kind, int32_t index);
+    // Gives each kind room[kind] slots: the slots both arrays have keep
+    // their objects, new slots are free.
+    void setRooms(const int32_t (&room)[3]);
+    // Drops the free slots behind each kind's last taken one.
+    void shrinkRegistries();
 
     // Prepare steps 1-2: reset, clear the area, make the lexer.
     void begin(const char* schema, int32_t roundDecimals);

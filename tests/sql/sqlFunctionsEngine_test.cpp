@@ -140,6 +140,37 @@ TEST_F(FunctionsEngine, Expressions) {
     }
 }
 
+// A message of a run quotes the statement's tokens after its lexer has gone:
+// names as the lexer upper-cased them, positions in the statement's text
+// however far into it they lie.
+TEST_F(FunctionsEngine, RunMessagesQuoteTokensOfThePreparedText) {
+    struct Row {
+        const char* expression;
+        int32_t code;
+        int32_t offset;    // of the operand in error, in the expression
+        int32_t length;    // of that operand
+        const char* name;  // the function's name, message token 3
+    } rows[] = {
+        {"hour(s)", sqlCodeInvalidTime, 5, 1, "HOUR"},
+        {"1 + Minute(row1.s)", sqlCodeInvalidTime, 11, 6, "MINUTE"},
+        {"2 * year(s)", sqlCodeInvalidDate, 9, 1, "YEAR"},
+    };
+    const int32_t prefix = 7;  // "SELECT "
+    for (const int32_t pad : {0, 300, 70000}) {
+        for (const Row& r : rows) {
+            ASSERT_EQ(select(std::string(static_cast<size_t>(pad), ' ') + r.expression), 0)
+                << r.expression << " " << area.code();
+            ASSERT_EQ(q->lexer(), nullptr);
+            EXPECT_EQ(value(kRow), "error") << r.expression;
+            EXPECT_EQ(area.code(), r.code) << r.expression;
+            EXPECT_EQ(area.errorOffset(), prefix + pad + r.offset) << r.expression << " " << pad;
+            EXPECT_EQ(area.errorLength(), r.length) << r.expression;
+            EXPECT_STREQ(area.token1(), "Hello") << r.expression;
+            EXPECT_STREQ(area.token3(), r.name) << r.expression << " " << pad;
+        }
+    }
+}
+
 // COUNTER numbers the rows of a run and starts again with the next run;
 // CURRENT_DATE follows the instant of each opening.
 TEST_F(FunctionsEngine, PerRunState) {

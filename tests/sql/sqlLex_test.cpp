@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "lexRender.h"
 #include "sql/sqlCodeSetMode.h"
@@ -326,6 +327,70 @@ TEST_F(SqlLexTest, LongTextsKeepEveryToken) {
     EXPECT_STREQ(lex.tokenText(14999 - 0), "v4999");
     EXPECT_STREQ(lex.tokenText(0), "COL0");
     EXPECT_EQ(text.compare(static_cast<size_t>(lex.tokenOffset(14998)), 1, "="), 0);
+}
+
+// What a statement keeps after its parse: every token's text, offset and
+// length as before, at every width the positions take (sources of under
+// 256 bytes, under 65,536 and longer), with the texts given out during the
+// parse left where they were.
+TEST_F(SqlLexTest, KeptTokensAnswerAsBefore) {
+    const std::string body =
+        "sel x.y.z, t.*, color::red, 'it''s', n'n', x'4a', 12.50, 1e3, \"Quo\" "
+        "<> ** || ( ) a_b";
+    for (const size_t pad : {size_t{0}, size_t{300}, size_t{70000}}) {
+        const std::string text = std::string(pad, ' ') + body;
+        sqlLex lex(&db, nullptr);
+        lex.keepPositions();
+        ASSERT_EQ(lex.tokenize(text.data(), static_cast<int32_t>(text.size())), 0);
+        struct Seen {
+            std::string text;
+            int32_t offset;
+            int32_t length;
+            const char* given;
+        };
+        std::vector<Seen> seen;
+        for (int32_t i = 0; i < lex.tokenCount(); ++i)
+            seen.push_back(
+                {lex.tokenText(i), lex.tokenOffset(i), lex.tokenLength(i), lex.tokenText(i)});
+        const char* part1 = lex.namePart(1, 1);
+        const char* typeName = nullptr;
+        const char* valueName = nullptr;
+        lex.enumParts(5, &typeName, &valueName);
+        ASSERT_EQ(lex.tokenCount(), 24);
+
+        lex.keepForMessages();
+        ASSERT_EQ(lex.tokenCount(), 24) << pad;
+        for (int32_t i = 0; i < lex.tokenCount(); ++i) {
+            const Seen& s = seen[static_cast<size_t>(i)];
+            EXPECT_STREQ(lex.tokenText(i), s.text.c_str()) << pad << " " << i;
+            EXPECT_EQ(lex.tokenText(i), s.given) << pad << " " << i;
+            EXPECT_EQ(lex.tokenOffset(i), s.offset) << pad << " " << i;
+            EXPECT_EQ(lex.tokenLength(i), s.length) << pad << " " << i;
+        }
+        EXPECT_EQ(seen[1].text, "X.Y.Z");
+        EXPECT_EQ(seen[7].text, "it's");
+        EXPECT_EQ(seen[1].offset, static_cast<int32_t>(pad) + 4);
+        EXPECT_EQ(seen[23].length, 3);
+        EXPECT_STREQ(part1, "X");
+        EXPECT_STREQ(typeName, "COLOR");
+        EXPECT_STREQ(valueName, "RED");
+        // Out of range as before; the other accessors as out of range.
+        EXPECT_EQ(lex.tokenOffset(-1), 0);
+        EXPECT_EQ(lex.tokenOffset(24), static_cast<int32_t>(text.size()));
+        EXPECT_EQ(lex.tokenLength(24), 0);
+        EXPECT_STREQ(lex.tokenText(24), "");
+        EXPECT_EQ(lex.tokenCode(0), 0);
+        int idx;
+        EXPECT_EQ(lex.nextToken(&idx), 0);
+
+        // The block goes to the statement with the texts given out.
+        sqlTokenTexts kept = lex.takeTexts();
+        EXPECT_EQ(kept.count(), 24);
+        EXPECT_EQ(kept.text(1), seen[1].given);
+        EXPECT_EQ(kept.offset(23), seen[23].offset);
+        EXPECT_STREQ(part1, "X");
+        EXPECT_EQ(lex.tokenCount(), 0);
+    }
 }
 
 TEST_F(SqlLexTest, EveryKeywordIsFoundInAnyCase) {

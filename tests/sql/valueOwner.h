@@ -25,18 +25,22 @@ class valueOwner : public sqlQueryRep {
     }
 
     // Values registered now.
-    int32_t registered() const { return values_.countNonNull(); }
+    int32_t registered() const {
+        int32_t n = 0;
+        for (int32_t i = 0; i < valueSlots(); ++i) n += valueAt(i) != nullptr ? 1 : 0;
+        return n;
+    }
     // Whether v is in the registry.
     bool holds(const sqlValue* v) const {
-        for (int32_t i = 0; i < values_.capacity(); ++i)
-            if (values_[i] == v) return true;
+        for (int32_t i = 0; i < valueSlots(); ++i)
+            if (valueAt(i) == v) return true;
         return false;
     }
 
     // Deletes every value still registered (each unregisters itself).
     void deleteValues() {
-        for (int32_t i = 0; i < values_.capacity(); ++i)
-            if (values_[i] != nullptr) delete static_cast<sqlValue*>(values_[i]);
+        for (int32_t i = 0; i < valueSlots(); ++i)
+            if (valueAt(i) != nullptr) delete valueAt(i);
     }
 
     int32_t prepare(const char*, const char*, int32_t, int32_t) override { return -1; }
