@@ -1,5 +1,7 @@
 #include "sql/sqlBaseTableIterator.h"
 
+#include <cstring>
+
 #include "foundation/traceNew.h"
 #include "sql/sqlBaseTable.h"
 #include "sql/sqlCharValue.h"
@@ -20,91 +22,121 @@ constexpr int32_t kMaxLikePrefix = 250;
 sqlBaseTableIterator::sqlBaseTableIterator(sqlQueryRep* statement, int32_t token,
                                            const char* schema, const char* table,
                                            const char* correlation)
-    : sqlIterator(statement, sqlIterBaseTable, token),
-      schema_(schema != nullptr ? schema : ""),
-      table_(table != nullptr ? table : ""),
-      correlation_(correlation != nullptr ? correlation : "") {}
+    : sqlIterator(statement, sqlIterBaseTable, token) {
+    setNames(schema, table, correlation);
+}
 
 sqlBaseTableIterator::~sqlBaseTableIterator() {
     delete baseTable_;
     delete[] fetchSlots_;
-    delete[] filled_;
-    delete[] keyDirections_;
+    delete[] reinterpret_cast<unsigned char*>(slotOf_);
     delete[] lowerValues_;
     delete[] lower_;
     delete[] upper_;
 }
 
+void sqlBaseTableIterator::setNames(const char* schema, const char* table,
+                                    const char* correlation) {
+    if (schema == nullptr) schema = "";
+    if (table == nullptr) table = "";
+    if (correlation == nullptr) correlation = "";
+    const size_t s = std::strlen(schema);
+    const size_t t = std::strlen(table);
+    const size_t c = std::strlen(correlation);
+    char buffer[3 * 256 + 3];
+    if (s + t + c + 3 > sizeof buffer) {
+        // Longer than any identifier the parser accepts: kept whole.
+        fcString all(static_cast<const void*>(schema), static_cast<int>(s + 1));
+        all.append(static_cast<const void*>(table), static_cast<int>(t + 1));
+        all.append(static_cast<const void*>(correlation), static_cast<int>(c));
+        names_ = all;
+    } else {
+        std::memcpy(buffer, schema, s + 1);
+        std::memcpy(buffer + s + 1, table, t + 1);
+        std::memcpy(buffer + s + 1 + t + 1, correlation, c);
+        names_.assign(buffer, static_cast<int>(s + t + c + 2));
+    }
+    tableAt_ = static_cast<int32_t>(s + 1);
+    correlationAt_ = static_cast<int32_t>(s + 1 + t + 1);
+}
+
 int32_t sqlBaseTableIterator::fail(int32_t rc) {
-    statement_->setCodeWithText(rc, token_, table_.text());
+    statement_->setCodeWithText(rc, token_, tableName());
     return -1;
 }
 
 int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
     sqlDatabase* db = statement_->database();
     int32_t rc = 0;
-    if (schema_.isEmpty()) {
+    if (schema()[0] == '\0') {
         const char* own = statement_->schema();
-        rc = db->openTable(own, table_.text(), &baseTable_);
+        rc = db->openTable(own, tableName(), &baseTable_);
         if (rc == 0) {
-            schema_ = own;
+            fcString table(tableName());
+            fcString correlationName(correlation());
+            setNames(own, table.text(), correlationName.text());
         } else if (rc == sqlCodeUnknownTable) {
             const char* fallback = db->fallbackSchema();
             if (fallback == nullptr) return fail(rc);
             baseTable_ = nullptr;
-            rc = db->openTable(fallback, table_.text(), &baseTable_);
+            rc = db->openTable(fallback, tableName(), &baseTable_);
             if (rc != 0) return fail(rc);
-            schema_ = fallback;
+            fcString table(tableName());
+            fcString correlationName(correlation());
+            setNames(fallback, table.text(), correlationName.text());
         } else {
             return fail(rc);
         }
     } else {
-        rc = db->openTable(schema_.text(), table_.text(), &baseTable_);
+        rc = db->openTable(schema(), tableName(), &baseTable_);
         if (rc != 0) return fail(rc);
     }
 
     const int32_t n = baseTable_->columnCount();
-    setColumnCount(n);
-    fetchSlots_ = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(n > 0 ? n : 1)];
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t type = 0;
-        int32_t precision = 0;
-        int32_t scale = 0;
-        int32_t nullable = 1;
-        baseTable_->columnInfo(i, &type, &precision, &scale, &nullable);
-        columnValues()[i] = sqlCreateColumnValue(statement_, type, precision, scale);
-        sqlColumnDesc& d = columnDescs()[i];
-        d = sqlColumnDesc();
-        d.schema = schema_.text();
-        d.table = correlation_.text();
-        d.column = baseTable_->columnName(i);
-        d.scan = this;
-        d.tableColumn = i;
-        fetchSlots_[i] = nullptr;
+    const int32_t k = baseTable_->indexColumnCount();
+    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n < kNoSlot) {
+        // No arrays: a value per column some expression binds to.
+        columnCount_ = n;
+        onDemand_ = 1;
+        const size_t at = (static_cast<size_t>(n) + 7) & ~static_cast<size_t>(7);
+        auto* block = new (kTraceFile, __LINE__, 0) unsigned char[at];
+        slotOf_ = block;
+        for (int32_t i = 0; i < n; ++i) slotOf_[i] = kNoSlot;
+    } else {
+        setColumnCount(n);
+        fetchSlots_ =
+            new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(n > 0 ? n : 1)];
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t type = 0;
+            int32_t precision = 0;
+            int32_t scale = 0;
+            int32_t nullable = 1;
+            baseTable_->columnInfo(i, &type, &precision, &scale, &nullable);
+            columnValues()[i] = sqlCreateColumnValue(statement_, type, precision, scale);
+            sqlColumnDesc& d = columnDescs()[i];
+            d = sqlColumnDesc();
+            d.schema = schema();
+            d.table = correlation();
+            d.column = baseTable_->columnName(i);
+            d.scan = this;
+            d.tableColumn = i;
+            fetchSlots_[i] = nullptr;
+        }
     }
 
-    const int32_t k = baseTable_->indexColumnCount();
     if (k > 0) {
         setSortKeyCount(k);
-        keyCount_ = k;
-        keyDirections_ = new (kTraceFile, __LINE__, 0) int32_t[static_cast<size_t>(k)];
-        lowerValues_ = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(k)];
-        lower_ = new (kTraceFile, __LINE__, 0) Bound[static_cast<size_t>(k)];
-        upper_ = new (kTraceFile, __LINE__, 0) Bound[static_cast<size_t>(k)];
+        keyCount_ = static_cast<int16_t>(k);
         for (int32_t i = 0; i < k; ++i) {
             sqlSortKey key{-1, 0};
             baseTable_->indexColumn(i, &key);
             sortKeys()[i] = key;
-            keyDirections_[i] = key.direction;
-            if (key.column >= 0 && key.column < n) {
+            if (descs_ != nullptr && key.column >= 0 && key.column < n) {
                 sqlColumnDesc& d = columnDescs()[key.column];
                 d.orderPosition = i;
                 d.indexPosition = i;
                 d.direction = key.direction;
             }
-            lowerValues_[i] = nullptr;
-            lower_[i] = Bound{nullptr, nullptr, 0};
-            upper_[i] = Bound{nullptr, nullptr, 0};
         }
         uniqueRows_ = baseTable_->isUniqueIndex() ? 1 : 0;
     }
@@ -114,8 +146,72 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
     return 0;
 }
 
+void sqlBaseTableIterator::describeColumn(int32_t i, sqlColumnDesc* out) const {
+    if (descs_ != nullptr) {
+        *out = descs_[i];
+        return;
+    }
+    *out = sqlColumnDesc();
+    out->schema = schema();
+    out->table = correlation();
+    out->column = baseTable_->columnName(i);
+    out->scan = const_cast<sqlBaseTableIterator*>(this);
+    out->tableColumn = i;
+    for (int32_t p = 0; p < sortKeyCount_; ++p) {
+        if (sortKeys_[p].column != i) continue;
+        out->orderPosition = p;
+        out->indexPosition = p;
+        out->direction = sortKeys_[p].direction;
+        break;
+    }
+}
+
+sqlValue* sqlBaseTableIterator::bindColumnValue(int32_t i) {
+    return valueFor(i);
+}
+
+sqlValue* sqlBaseTableIterator::valueMadeOnRequest(int32_t i) const {
+    if (slotOf_ == nullptr || slotOf_[i] == kNoSlot) return nullptr;
+    return slots_[slotOf_[i]].value;
+}
+
+sqlValue* sqlBaseTableIterator::valueFor(int32_t column) {
+    if (values_ != nullptr) return values_[column];
+    if (slotOf_[column] != kNoSlot) return slots_[slotOf_[column]].value;
+    int32_t type = 0;
+    int32_t precision = 0;
+    int32_t scale = 0;
+    int32_t nullable = 1;
+    baseTable_->columnInfo(column, &type, &precision, &scale, &nullable);
+    sqlValue* value = sqlCreateColumnValue(statement_, type, precision, scale);
+    addSlot(column, value);
+    return value;
+}
+
+void sqlBaseTableIterator::addSlot(int32_t column, sqlValue* value) {
+    // slotOf_ and slots_ share one block; it grows by a slot at a time
+    // while the statement is prepared.
+    const size_t at = (static_cast<size_t>(columnCount_) + 7) & ~static_cast<size_t>(7);
+    auto* block = new (kTraceFile, __LINE__, 0)
+        unsigned char[at + static_cast<size_t>(slotCount_ + 1) * sizeof(Slot)];
+    std::memcpy(block, slotOf_, at);
+    auto* slots = reinterpret_cast<Slot*>(block + at);
+    for (int32_t s = 0; s < slotCount_; ++s) slots[s] = slots_[s];
+    slots[slotCount_] = Slot{value, 0, column};
+    block[column] = static_cast<uint8_t>(slotCount_);
+    delete[] reinterpret_cast<unsigned char*>(slotOf_);
+    slotOf_ = block;
+    slots_ = slots;
+    ++slotCount_;
+}
+
 void sqlBaseTableIterator::markColumnUsed(int32_t column) {
-    if (column < 0 || column >= columnCount_ || fetchSlots_ == nullptr) return;
+    if (column < 0 || column >= columnCount_ || baseTable_ == nullptr) return;
+    if (fetchSlots_ == nullptr) {
+        // Filled on demand from a value of its own.
+        valueFor(column);
+        return;
+    }
     sqlValue* value = columnValues()[column];
     // The table fills the column from now on: its array is made here, not
     // at the first row. A column filled on demand reads the table's bytes
@@ -127,42 +223,61 @@ void sqlBaseTableIterator::markColumnUsed(int32_t column) {
 
 void sqlBaseTableIterator::allowOnDemand() {
     if (onDemand_ || baseTable_ == nullptr || !baseTable_->fillsOnDemand()) return;
-    const size_t n = static_cast<size_t>(columnCount_ > 0 ? columnCount_ : 1);
-    filled_ = new (kTraceFile, __LINE__, 0) uint32_t[n];
-    for (size_t i = 0; i < n; ++i) filled_[i] = 0;
+    if (columnCount_ >= kNoSlot) return;
+    const size_t at = (static_cast<size_t>(columnCount_) + 7) & ~static_cast<size_t>(7);
+    slotOf_ = new (kTraceFile, __LINE__, 0) unsigned char[at > 0 ? at : 8];
+    for (int32_t i = 0; i < columnCount_; ++i) {
+        slotOf_[i] = kNoSlot;
+        addSlot(i, columnValues()[i]);
+    }
     rowGeneration_ = 0;
     onDemand_ = 1;
 }
 
 int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
-    filled_[column] = rowGeneration_;
-    const int32_t rc = baseTable_->fetchColumn(column, columnValues()[column]);
+    Slot& slot = slots_[slotOf_[column]];
+    slot.filled = rowGeneration_;
+    const int32_t rc = baseTable_->fetchColumn(column, slot.value);
     return rc != 0 ? fail(rc) : 0;
 }
 
 void sqlBaseTableIterator::newGenerations() {
-    for (int32_t i = 0; i < columnCount_; ++i) filled_[i] = 0;
+    for (int32_t s = 0; s < slotCount_; ++s) slots_[s].filled = 0;
     rowGeneration_ = 1;
 }
 
 int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
-    if (column < 0 || column >= columnCount_ || fetchSlots_ == nullptr) return 0;
+    if (column < 0 || column >= columnCount_) return 0;
+    if (fetchSlots_ == nullptr) return slotOf_ != nullptr && slotOf_[column] != kNoSlot ? 1 : 0;
     return fetchSlots_[column] != nullptr ? 1 : 0;
 }
 
 // ---- Key bounds ----
+
+void sqlBaseTableIterator::ensureBounds() {
+    if (lower_ != nullptr) return;
+    const auto k = static_cast<size_t>(keyCount_);
+    lowerValues_ = new (kTraceFile, __LINE__, 0) sqlValue*[k]();
+    lower_ = new (kTraceFile, __LINE__, 0) Bound[k];
+    upper_ = new (kTraceFile, __LINE__, 0) Bound[k];
+    for (size_t i = 0; i < k; ++i) {
+        lower_[i] = Bound{nullptr, nullptr, 0};
+        upper_[i] = Bound{nullptr, nullptr, 0};
+    }
+}
 
 void sqlBaseTableIterator::setBound(Bound& b, int32_t key, const sqlValueBase* value,
                                     int32_t inclusive) {
     const int32_t column = sortKeys()[key].column;
     markColumnUsed(column);
     b.bound = value;
-    b.column = static_cast<const sqlValueBase*>(columnValues()[column]);
+    b.column = static_cast<const sqlValueBase*>(valueFor(column));
     b.inclusive = inclusive;
     boundsPresent_ = 1;
 }
 
 int32_t sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase* v) {
+    ensureBounds();
     const Bound& up = upper_[key];
     Bound& low = lower_[key];
     if (up.bound != nullptr) {
@@ -178,6 +293,7 @@ int32_t sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase*
 }
 
 int32_t sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase* v) {
+    ensureBounds();
     const Bound& up = upper_[key];
     Bound& low = lower_[key];
     if (up.bound != nullptr && v->compare(*up.bound) >= 0) {
@@ -193,6 +309,7 @@ int32_t sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase*
 }
 
 int32_t sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase* v) {
+    ensureBounds();
     const Bound& low = lower_[key];
     Bound& up = upper_[key];
     if (low.bound != nullptr) {
@@ -208,6 +325,7 @@ int32_t sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase*
 }
 
 int32_t sqlBaseTableIterator::setUpperExclusive(int32_t key, const sqlValueBase* v) {
+    ensureBounds();
     const Bound& low = lower_[key];
     Bound& up = upper_[key];
     if (low.bound != nullptr && v->compare(*low.bound) <= 0) {
@@ -225,12 +343,12 @@ int32_t sqlBaseTableIterator::setUpperExclusive(int32_t key, const sqlValueBase*
 int32_t sqlBaseTableIterator::addKeyBound(int32_t key, int32_t code, const sqlValueBase* value,
                                           int32_t* pushed) {
     *pushed = 0;
-    if (key < 0 || key >= keyCount_ || keyDirections_[key] != 0) return 0;
+    if (key < 0 || key >= keyCount_ || sortKeys()[key].direction != 0) return 0;
     // The bound must compare with the key's values as the key is ordered:
     // values of one family, and for characters one type (CHAR against
     // VARCHAR compares blank-padded, which is not a VARCHAR key's byte
     // order). Otherwise the comparison stays in the condition.
-    const auto* column = static_cast<const sqlValueBase*>(columnValues()[sortKeys()[key].column]);
+    const auto* column = static_cast<const sqlValueBase*>(valueFor(sortKeys()[key].column));
     if (column->family() != value->family()) return 0;
     if (sqlValueBase::isCharacter(*column) && column->sqlType() != value->sqlType()) return 0;
     if (empty_) {
@@ -265,11 +383,11 @@ int32_t sqlBaseTableIterator::addKeyBound(int32_t key, int32_t code, const sqlVa
 
 int32_t sqlBaseTableIterator::addLikePrefix(int32_t key, const char* bytes, int32_t length) {
     if (empty_ || length < 1 || length > kMaxLikePrefix) return 0;
-    if (key < 0 || key >= keyCount_ || keyDirections_[key] != 0) return 0;
+    if (key < 0 || key >= keyCount_ || sortKeys()[key].direction != 0) return 0;
     // A CHAR key compares blank-padded: a name whose byte after the prefix
     // is below the blank would fall under the lower bound. The LIKE itself
     // still tests every row, so such a key simply gets no bounds.
-    const auto* column = static_cast<const sqlValueBase*>(columnValues()[sortKeys()[key].column]);
+    const auto* column = static_cast<const sqlValueBase*>(valueFor(sortKeys()[key].column));
     if (column->sqlType() != sqlTypeVarchar) return 0;
     sqlValueBase* lower = sqlCreateValue(statement_, sqlTypeVarchar, length, 0);
     lower->setChar(bytes, length);
@@ -293,7 +411,7 @@ int32_t sqlBaseTableIterator::open() {
     lowerCount_ = 0;
     lowerInclusiveFlag_ = 0;
     upperCount_ = 0;
-    if (keyCount_ > 0) {
+    if (lower_ != nullptr) {
         const bool firstExclusive = lower_[0].bound != nullptr && !lower_[0].inclusive;
         for (int32_t i = 0; i < keyCount_ && lower_[i].bound != nullptr; ++i) {
             if (firstExclusive && lower_[i].inclusive) break;

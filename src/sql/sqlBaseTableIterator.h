@@ -10,7 +10,9 @@
 // Under a select, over a table that fills its columns on demand, a fetch
 // only moves to the next row: each column is filled when an expression
 // first reads it in that row (pull), so a column no condition reaches costs
-// nothing.
+// nothing. A select whose items name no star has the scan describe its
+// columns on request: the scan then keeps no descriptor array and makes a
+// value only for the columns some expression binds to.
 #pragma once
 
 #include "foundation/fcString.h"
@@ -32,6 +34,14 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t fetch() override;
     int32_t close() override;
 
+    // Asked before prepare by a parent that binds names only through a
+    // scope level over this scan (sqlScope::push(sqlIterator*)) and reads
+    // no column array: over a table that fills its columns on demand, the
+    // scan then has no arrays (see sqlIterator::describeColumn).
+    void describeOnRequest() { describeOnRequest_ = 1; }
+    void describeColumn(int32_t i, sqlColumnDesc* out) const override;
+    sqlValue* bindColumnValue(int32_t i) override;
+
     // The table fills column from now on (nothing outside 0..count-1).
     void markColumnUsed(int32_t column);
     // Called by a parent that reads the columns only through column
@@ -42,7 +52,7 @@ class sqlBaseTableIterator : public sqlIterator {
     // Fills column of the current row unless this row has it already. 0, or
     // -1 with the table's code.
     int32_t pull(int32_t column) {
-        return filled_[column] == rowGeneration_ ? 0 : pullColumn(column);
+        return slots_[slotOf_[column]].filled == rowGeneration_ ? 0 : pullColumn(column);
     }
     // open, rewind and fetch of a scan without key bounds in one step, as
     // fetch answers.
@@ -65,20 +75,35 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t setUpperExclusive(int32_t key, const sqlValueBase* value);
     int32_t setUpperInclusive(int32_t key, const sqlValueBase* value);
 
-    const char* schema() const { return schema_.text(); }
-    const char* tableName() const { return table_.text(); }
+    const char* schema() const { return names_.text(); }
+    const char* tableName() const { return names_.text() + tableAt_; }
     sqlBaseTable* table() const { return baseTable_; }
     int32_t isEmpty() const { return empty_; }
     int32_t boundsPresent() const { return boundsPresent_; }
     int32_t keyCount() const { return keyCount_; }
     // Key i's bounds (null: none) and their inclusive flags.
-    const sqlValueBase* lowerBound(int32_t key) const { return lower_[key].bound; }
-    const sqlValueBase* upperBound(int32_t key) const { return upper_[key].bound; }
-    int32_t lowerInclusive(int32_t key) const { return lower_[key].inclusive; }
-    int32_t upperInclusive(int32_t key) const { return upper_[key].inclusive; }
+    const sqlValueBase* lowerBound(int32_t key) const {
+        return lower_ != nullptr ? lower_[key].bound : nullptr;
+    }
+    const sqlValueBase* upperBound(int32_t key) const {
+        return upper_ != nullptr ? upper_[key].bound : nullptr;
+    }
+    int32_t lowerInclusive(int32_t key) const { return lower_ != nullptr ? lower_[key].inclusive : 0; }
+    int32_t upperInclusive(int32_t key) const { return upper_ != nullptr ? upper_[key].inclusive : 0; }
     int32_t isColumnUsed(int32_t column) const;
 
+  protected:
+    sqlValue* valueMadeOnRequest(int32_t i) const override;
+
   private:
+    // A column filled on demand: its value and the row generation it holds.
+    struct Slot {
+        sqlValue* value;
+        uint32_t filled;
+        int32_t column;
+    };
+    static constexpr uint8_t kNoSlot = 0xFF;
+
     struct Bound {
         const sqlValueBase* bound;   // the predicate's constant; null: no bound
         const sqlValueBase* column;  // the key column's value
@@ -94,25 +119,40 @@ class sqlBaseTableIterator : public sqlIterator {
         if (++rowGeneration_ == 0) newGenerations();
     }
     void newGenerations();
+    // The schema, table and correlation texts: schema, then the others
+    // from their offsets.
+    void setNames(const char* schema, const char* table, const char* correlation);
+    const char* correlation() const { return names_.text() + correlationAt_; }
+    // Column's value (made on first use by a scan without arrays).
+    sqlValue* valueFor(int32_t column);
+    // A slot of its own for column, the value it holds being value.
+    void addSlot(int32_t column, sqlValue* value);
+    void ensureBounds();
     void setBound(Bound& b, int32_t key, const sqlValueBase* value, int32_t inclusive);
 
-    fcString schema_;
-    fcString table_;
-    fcString correlation_;
+    // "schema\0table\0correlation": one block for the three texts.
+    fcString names_;
+    int32_t tableAt_ = 1;
+    int32_t correlationAt_ = 2;
     sqlBaseTable* baseTable_ = nullptr;
-    sqlValue** fetchSlots_ = nullptr;
-    int32_t onDemand_ = 0;
-    uint32_t* filled_ = nullptr;  // per column, the row generation it holds
+    sqlValue** fetchSlots_ = nullptr;  // per column, when the scan has arrays
+    // Filling on demand: per column, its slot in slots_ (kNoSlot: none yet);
+    // both live in one block, slotOf_ at its start.
+    uint8_t* slotOf_ = nullptr;
+    Slot* slots_ = nullptr;
+    int32_t slotCount_ = 0;
     uint32_t rowGeneration_ = 0;
-    int32_t empty_ = 0;
-    int32_t boundsPresent_ = 0;
-    int32_t stopped_ = 0;
-    int32_t keyCount_ = 0;
-    int32_t* keyDirections_ = nullptr;
+    int8_t onDemand_ = 0;
+    int8_t describeOnRequest_ = 0;
+    int8_t empty_ = 0;
+    int8_t boundsPresent_ = 0;
+    int8_t stopped_ = 0;
+    int8_t lowerInclusiveFlag_ = 0;
+    int16_t keyCount_ = 0;
+    int16_t lowerCount_ = 0;
+    int16_t upperCount_ = 0;
+    // Made when a bound is first set: keyCount_ entries each.
     sqlValue** lowerValues_ = nullptr;
-    int32_t lowerCount_ = 0;
-    int32_t lowerInclusiveFlag_ = 0;
-    int32_t upperCount_ = 0;
     Bound* lower_ = nullptr;
     Bound* upper_ = nullptr;
 };

@@ -32,12 +32,19 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
         return -1;
     }
     scope->closeOuter();
+    // Without a star no item needs the scan's column list: its columns are
+    // described and made as names bind to them.
+    auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_);
+    bool star = false;
+    for (const sqlSelectItemCell* item = items_; item != nullptr; item = item->next)
+        if (item->starToken >= 0) star = true;
+    if (scan != nullptr && !star) scan->describeOnRequest();
     const int32_t childRc = child_->prepare(scope);
     scope->pop();
     if (childRc != 0) return -1;
     // Only column references read a scan's columns here: they may be
     // filled when first read.
-    if (auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_)) scan->allowOnDemand();
+    if (scan != nullptr) scan->allowOnDemand();
 
     planClass_ = child_->planClass();
     if (expandStar(child_->columnDescs(), child_->columnCount(), &items_, &itemCount_) != 0)
@@ -46,7 +53,7 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     if (itemCount_ > 0)
         itemNodes_ = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(itemCount_)];
 
-    if (scope->push(child_->columnDescs(), child_->columnValues(), child_->columnCount()) != 0) {
+    if (scope->push(child_) != 0) {
         statement_->setCodeWithText(sqlCodeSubqueryDepth, token_, "SELECT");
         return -1;
     }
