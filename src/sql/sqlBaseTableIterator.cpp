@@ -29,7 +29,7 @@ sqlBaseTableIterator::sqlBaseTableIterator(sqlQueryRep* statement, int32_t token
 sqlBaseTableIterator::~sqlBaseTableIterator() {
     delete baseTable_;
     delete[] fetchSlots_;
-    delete[] reinterpret_cast<unsigned char*>(slotOf_);
+    delete[] reinterpret_cast<unsigned char*>(filled_);
     delete[] lowerValues_;
     delete[] lower_;
     delete[] upper_;
@@ -94,14 +94,11 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
 
     const int32_t n = baseTable_->columnCount();
     const int32_t k = baseTable_->indexColumnCount();
-    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n < kNoSlot) {
+    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n <= kMaxMadeColumns) {
         // No arrays: a value per column some expression binds to.
         columnCount_ = n;
+        addMade(-1, nullptr);
         onDemand_ = 1;
-        const size_t at = (static_cast<size_t>(n) + 7) & ~static_cast<size_t>(7);
-        auto* block = new (kTraceFile, __LINE__, 0) unsigned char[at];
-        slotOf_ = block;
-        for (int32_t i = 0; i < n; ++i) slotOf_[i] = kNoSlot;
     } else {
         setColumnCount(n);
         fetchSlots_ =
@@ -171,38 +168,60 @@ sqlValue* sqlBaseTableIterator::bindColumnValue(int32_t i) {
 }
 
 sqlValue* sqlBaseTableIterator::valueMadeOnRequest(int32_t i) const {
-    if (slotOf_ == nullptr || slotOf_[i] == kNoSlot) return nullptr;
-    return slots_[slotOf_[i]].value;
+    const int32_t m = filled_ != nullptr ? madeIndex(i) : -1;
+    return m >= 0 ? madeValues()[m] : nullptr;
+}
+
+int32_t sqlBaseTableIterator::madeIndex(int32_t column) const {
+    const uint8_t* columns = madeColumns();
+    for (int32_t m = 0; m < madeCount_; ++m)
+        if (columns[m] == column) return m;
+    return -1;
+}
+
+sqlValue* sqlBaseTableIterator::pulledValue(int32_t column) const {
+    return values_ != nullptr ? values_[column] : madeValues()[madeIndex(column)];
 }
 
 sqlValue* sqlBaseTableIterator::valueFor(int32_t column) {
     if (values_ != nullptr) return values_[column];
-    if (slotOf_[column] != kNoSlot) return slots_[slotOf_[column]].value;
+    const int32_t m = madeIndex(column);
+    if (m >= 0) return madeValues()[m];
     int32_t type = 0;
     int32_t precision = 0;
     int32_t scale = 0;
     int32_t nullable = 1;
     baseTable_->columnInfo(column, &type, &precision, &scale, &nullable);
     sqlValue* value = sqlCreateColumnValue(statement_, type, precision, scale);
-    addSlot(column, value);
+    addMade(column, value);
     return value;
 }
 
-void sqlBaseTableIterator::addSlot(int32_t column, sqlValue* value) {
-    // slotOf_ and slots_ share one block; it grows by a slot at a time
-    // while the statement is prepared.
-    const size_t at = (static_cast<size_t>(columnCount_) + 7) & ~static_cast<size_t>(7);
+void sqlBaseTableIterator::addMade(int32_t column, sqlValue* value) {
+    // The block grows by a value at a time while the statement is
+    // prepared; column -1 makes the first block, with no value.
+    const int32_t count = column >= 0 ? madeCount_ + 1 : 0;
+    const size_t at = madeAt();
     auto* block = new (kTraceFile, __LINE__, 0)
-        unsigned char[at + static_cast<size_t>(slotCount_ + 1) * sizeof(Slot)];
-    std::memcpy(block, slotOf_, at);
-    auto* slots = reinterpret_cast<Slot*>(block + at);
-    for (int32_t s = 0; s < slotCount_; ++s) slots[s] = slots_[s];
-    slots[slotCount_] = Slot{value, 0, column};
-    block[column] = static_cast<uint8_t>(slotCount_);
-    delete[] reinterpret_cast<unsigned char*>(slotOf_);
-    slotOf_ = block;
-    slots_ = slots;
-    ++slotCount_;
+        unsigned char[at + static_cast<size_t>(count) * (sizeof(sqlValue*) + 1)];
+    auto* filled = reinterpret_cast<uint16_t*>(block);
+    auto* values = reinterpret_cast<sqlValue**>(block + at);
+    auto* columns = reinterpret_cast<uint8_t*>(values + count);
+    for (int32_t i = 0; i < columnCount_; ++i) filled[i] = 0;
+    if (filled_ != nullptr) {
+        for (int32_t m = 0; m < madeCount_; ++m) {
+            values[m] = madeValues()[m];
+            columns[m] = madeColumns()[m];
+        }
+    }
+    if (column >= 0) {
+        values[count - 1] = value;
+        columns[count - 1] = static_cast<uint8_t>(column);
+    }
+    delete[] reinterpret_cast<unsigned char*>(filled_);
+    filled_ = filled;
+    madeCount_ = count;
+    rowGeneration_ = 0;
 }
 
 void sqlBaseTableIterator::markColumnUsed(int32_t column) {
@@ -223,32 +242,25 @@ void sqlBaseTableIterator::markColumnUsed(int32_t column) {
 
 void sqlBaseTableIterator::allowOnDemand() {
     if (onDemand_ || baseTable_ == nullptr || !baseTable_->fillsOnDemand()) return;
-    if (columnCount_ >= kNoSlot) return;
-    const size_t at = (static_cast<size_t>(columnCount_) + 7) & ~static_cast<size_t>(7);
-    slotOf_ = new (kTraceFile, __LINE__, 0) unsigned char[at > 0 ? at : 8];
-    for (int32_t i = 0; i < columnCount_; ++i) {
-        slotOf_[i] = kNoSlot;
-        addSlot(i, columnValues()[i]);
-    }
-    rowGeneration_ = 0;
+    // The block of the row generations alone: the values are the arrays'.
+    addMade(-1, nullptr);
     onDemand_ = 1;
 }
 
 int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
-    Slot& slot = slots_[slotOf_[column]];
-    slot.filled = rowGeneration_;
-    const int32_t rc = baseTable_->fetchColumn(column, slot.value);
+    filled_[column] = rowGeneration_;
+    const int32_t rc = baseTable_->fetchColumn(column, pulledValue(column));
     return rc != 0 ? fail(rc) : 0;
 }
 
 void sqlBaseTableIterator::newGenerations() {
-    for (int32_t s = 0; s < slotCount_; ++s) slots_[s].filled = 0;
+    for (int32_t i = 0; i < columnCount_; ++i) filled_[i] = 0;
     rowGeneration_ = 1;
 }
 
 int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
     if (column < 0 || column >= columnCount_) return 0;
-    if (fetchSlots_ == nullptr) return slotOf_ != nullptr && slotOf_[column] != kNoSlot ? 1 : 0;
+    if (fetchSlots_ == nullptr) return filled_ != nullptr && madeIndex(column) >= 0 ? 1 : 0;
     return fetchSlots_[column] != nullptr ? 1 : 0;
 }
 

@@ -52,7 +52,7 @@ class sqlBaseTableIterator : public sqlIterator {
     // Fills column of the current row unless this row has it already. 0, or
     // -1 with the table's code.
     int32_t pull(int32_t column) {
-        return slots_[slotOf_[column]].filled == rowGeneration_ ? 0 : pullColumn(column);
+        return filled_[column] == rowGeneration_ ? 0 : pullColumn(column);
     }
     // open, rewind and fetch of a scan without key bounds in one step, as
     // fetch answers.
@@ -96,13 +96,9 @@ class sqlBaseTableIterator : public sqlIterator {
     sqlValue* valueMadeOnRequest(int32_t i) const override;
 
   private:
-    // A column filled on demand: its value and the row generation it holds.
-    struct Slot {
-        sqlValue* value;
-        uint32_t filled;
-        int32_t column;
-    };
-    static constexpr uint8_t kNoSlot = 0xFF;
+    // The most columns a scan without arrays has (a column number is a
+    // byte).
+    static constexpr int32_t kMaxMadeColumns = 255;
 
     struct Bound {
         const sqlValueBase* bound;   // the predicate's constant; null: no bound
@@ -125,8 +121,20 @@ class sqlBaseTableIterator : public sqlIterator {
     const char* correlation() const { return names_.text() + correlationAt_; }
     // Column's value (made on first use by a scan without arrays).
     sqlValue* valueFor(int32_t column);
-    // A slot of its own for column, the value it holds being value.
-    void addSlot(int32_t column, sqlValue* value);
+    // Size of the block's first part (the row generations), and the values
+    // made and their columns after it.
+    size_t madeAt() const { return (static_cast<size_t>(columnCount_) * 2 + 7) & ~size_t{7}; }
+    sqlValue** madeValues() const {
+        return reinterpret_cast<sqlValue**>(reinterpret_cast<unsigned char*>(filled_) + madeAt());
+    }
+    uint8_t* madeColumns() const { return reinterpret_cast<uint8_t*>(madeValues() + madeCount_); }
+    // Index of column among the values made, or -1.
+    int32_t madeIndex(int32_t column) const;
+    // The block with room for the values made and one more, value for
+    // column being the last.
+    void addMade(int32_t column, sqlValue* value);
+    // The value that the table fills for column.
+    sqlValue* pulledValue(int32_t column) const;
     void ensureBounds();
     void setBound(Bound& b, int32_t key, const sqlValueBase* value, int32_t inclusive);
 
@@ -136,12 +144,11 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t correlationAt_ = 2;
     sqlBaseTable* baseTable_ = nullptr;
     sqlValue** fetchSlots_ = nullptr;  // per column, when the scan has arrays
-    // Filling on demand: per column, its slot in slots_ (kNoSlot: none yet);
-    // both live in one block, slotOf_ at its start.
-    uint8_t* slotOf_ = nullptr;
-    Slot* slots_ = nullptr;
-    int32_t slotCount_ = 0;
-    uint32_t rowGeneration_ = 0;
+    // Filling on demand, one block: per column the row generation it holds;
+    // without arrays then the values made, and after them their columns.
+    uint16_t* filled_ = nullptr;
+    int32_t madeCount_ = 0;
+    uint16_t rowGeneration_ = 0;
     int8_t onDemand_ = 0;
     int8_t describeOnRequest_ = 0;
     int8_t empty_ = 0;
