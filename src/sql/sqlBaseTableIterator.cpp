@@ -101,8 +101,7 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
         onDemand_ = 1;
     } else {
         setColumnCount(n);
-        fetchSlots_ =
-            new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(n > 0 ? n : 1)];
+        fetchSlots_ = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(n > 0 ? n : 1)];
         for (int32_t i = 0; i < n; ++i) {
             int32_t type = 0;
             int32_t precision = 0;
@@ -163,9 +162,7 @@ void sqlBaseTableIterator::describeColumn(int32_t i, sqlColumnDesc* out) const {
     }
 }
 
-sqlValue* sqlBaseTableIterator::bindColumnValue(int32_t i) {
-    return valueFor(i);
-}
+sqlValue* sqlBaseTableIterator::bindColumnValue(int32_t i) { return valueFor(i); }
 
 sqlValue* sqlBaseTableIterator::valueMadeOnRequest(int32_t i) const {
     const int32_t m = filled_ != nullptr ? madeIndex(i) : -1;
@@ -202,8 +199,8 @@ void sqlBaseTableIterator::addMade(int32_t column, sqlValue* value) {
     // prepared; column -1 makes the first block, with no value.
     const int32_t count = column >= 0 ? madeCount_ + 1 : 0;
     const size_t at = madeAt();
-    auto* block = new (kTraceFile, __LINE__, 0)
-        unsigned char[at + static_cast<size_t>(count) * (sizeof(sqlValue*) + 1)];
+    auto* block = new (kTraceFile, __LINE__,
+                       0) unsigned char[at + static_cast<size_t>(count) * (sizeof(sqlValue*) + 1)];
     auto* filled = reinterpret_cast<uint16_t*>(block);
     auto* values = reinterpret_cast<sqlValue**>(block + at);
     auto* columns = reinterpret_cast<uint8_t*>(values + count);

@@ -88,8 +88,12 @@ class sqlBaseTableIterator : public sqlIterator {
     const sqlValueBase* upperBound(int32_t key) const {
         return upper_ != nullptr ? upper_[key].bound : nullptr;
     }
-    int32_t lowerInclusive(int32_t key) const { return lower_ != nullptr ? lower_[key].inclusive : 0; }
-    int32_t upperInclusive(int32_t key) const { return upper_ != nullptr ? upper_[key].inclusive : 0; }
+    int32_t lowerInclusive(int32_t key) const {
+        return lower_ != nullptr ? lower_[key].inclusive : 0;
+    }
+    int32_t upperInclusive(int32_t key) const {
+        return upper_ != nullptr ? upper_[key].inclusive : 0;
+    }
     int32_t isColumnUsed(int32_t column) const;
 
   protected:
