@@ -30,9 +30,8 @@ sqlBaseTableIterator::~sqlBaseTableIterator() {
     delete baseTable_;
     delete[] fetchSlots_;
     delete[] reinterpret_cast<unsigned char*>(filled_);
-    delete[] lowerValues_;
-    delete[] lower_;
-    delete[] upper_;
+    delete[] reinterpret_cast<unsigned char*>(lower_);
+    if (ownsNames_) delete[] schema_;
 }
 
 void sqlBaseTableIterator::setNames(const char* schema, const char* table,
@@ -40,24 +39,31 @@ void sqlBaseTableIterator::setNames(const char* schema, const char* table,
     if (schema == nullptr) schema = "";
     if (table == nullptr) table = "";
     if (correlation == nullptr) correlation = "";
-    const size_t s = std::strlen(schema);
-    const size_t t = std::strlen(table);
-    const size_t c = std::strlen(correlation);
-    char buffer[3 * 256 + 3];
-    if (s + t + c + 3 > sizeof buffer) {
-        // Longer than any identifier the parser accepts: kept whole.
-        fcString all(static_cast<const void*>(schema), static_cast<int>(s + 1));
-        all.append(static_cast<const void*>(table), static_cast<int>(t + 1));
-        all.append(static_cast<const void*>(correlation), static_cast<int>(c));
-        names_ = all;
-    } else {
-        std::memcpy(buffer, schema, s + 1);
-        std::memcpy(buffer + s + 1, table, t + 1);
-        std::memcpy(buffer + s + 1 + t + 1, correlation, c);
-        names_.assign(buffer, static_cast<int>(s + t + c + 2));
-    }
-    tableAt_ = static_cast<int32_t>(s + 1);
-    correlationAt_ = static_cast<int32_t>(s + 1 + t + 1);
+    const size_t s = std::strlen(schema) + 1;
+    const size_t t = std::strlen(table) + 1;
+    const size_t c = std::strlen(correlation) + 1;
+    char* names = new (kTraceFile, __LINE__, 0) char[s + t + c];
+    std::memcpy(names, schema, s);
+    std::memcpy(names + s, table, t);
+    std::memcpy(names + s + t, correlation, c);
+    if (ownsNames_) delete[] schema_;
+    ownsNames_ = 1;
+    schema_ = names;
+    table_ = names + s;
+    correlation_ = names + s + t;
+}
+
+void sqlBaseTableIterator::settleNames() {
+    const char* name = baseTable_->tableName();
+    const char* own = statement_->schema();
+    if (!ownsNames_ || name == nullptr || own == nullptr || std::strcmp(table_, name) != 0 ||
+        std::strcmp(correlation_, name) != 0 || std::strcmp(schema_, own) != 0)
+        return;
+    delete[] schema_;
+    ownsNames_ = 0;
+    schema_ = own;
+    table_ = name;
+    correlation_ = name;
 }
 
 int32_t sqlBaseTableIterator::fail(int32_t rc) {
@@ -72,18 +78,14 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
         const char* own = statement_->schema();
         rc = db->openTable(own, tableName(), &baseTable_);
         if (rc == 0) {
-            fcString table(tableName());
-            fcString correlationName(correlation());
-            setNames(own, table.text(), correlationName.text());
+            setNames(own, tableName(), correlation());
         } else if (rc == sqlCodeUnknownTable) {
             const char* fallback = db->fallbackSchema();
             if (fallback == nullptr) return fail(rc);
             baseTable_ = nullptr;
             rc = db->openTable(fallback, tableName(), &baseTable_);
             if (rc != 0) return fail(rc);
-            fcString table(tableName());
-            fcString correlationName(correlation());
-            setNames(fallback, table.text(), correlationName.text());
+            setNames(fallback, tableName(), correlation());
         } else {
             return fail(rc);
         }
@@ -134,11 +136,12 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
                 d.direction = key.direction;
             }
         }
-        uniqueRows_ = baseTable_->isUniqueIndex() ? 1 : 0;
+        uniqueRows_ = static_cast<int8_t>(baseTable_->isUniqueIndex() ? 1 : 0);
     }
-    planClass_ = baseTable_->planClass();
-    scopeLevel_ = scope->depth();
-    referencedLevel_ = scope->depth();
+    planClass_ = static_cast<int8_t>(baseTable_->planClass());
+    scopeLevel_ = static_cast<int8_t>(scope->depth());
+    referencedLevel_ = scopeLevel_;
+    settleNames();
     return 0;
 }
 
@@ -217,7 +220,7 @@ void sqlBaseTableIterator::addMade(int32_t column, sqlValue* value) {
     }
     delete[] reinterpret_cast<unsigned char*>(filled_);
     filled_ = filled;
-    madeCount_ = count;
+    madeCount_ = static_cast<uint8_t>(count);
     rowGeneration_ = 0;
 }
 
@@ -266,13 +269,12 @@ int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
 void sqlBaseTableIterator::ensureBounds() {
     if (lower_ != nullptr) return;
     const auto k = static_cast<size_t>(keyCount_);
-    lowerValues_ = new (kTraceFile, __LINE__, 0) sqlValue*[k]();
-    lower_ = new (kTraceFile, __LINE__, 0) Bound[k];
-    upper_ = new (kTraceFile, __LINE__, 0) Bound[k];
-    for (size_t i = 0; i < k; ++i) {
-        lower_[i] = Bound{nullptr, nullptr, 0};
-        upper_[i] = Bound{nullptr, nullptr, 0};
-    }
+    static_assert(sizeof(Bound) % sizeof(sqlValue*) == 0);
+    auto* block =
+        new (kTraceFile, __LINE__, 0) unsigned char[k * (2 * sizeof(Bound) + sizeof(sqlValue*))];
+    lower_ = reinterpret_cast<Bound*>(block);
+    for (size_t i = 0; i < 2 * k; ++i) lower_[i] = Bound{nullptr, nullptr, 0};
+    for (size_t i = 0; i < k; ++i) lowerValues()[i] = nullptr;
 }
 
 void sqlBaseTableIterator::setBound(Bound& b, int32_t key, const sqlValueBase* value,
@@ -287,7 +289,7 @@ void sqlBaseTableIterator::setBound(Bound& b, int32_t key, const sqlValueBase* v
 
 int32_t sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase* v) {
     ensureBounds();
-    const Bound& up = upper_[key];
+    const Bound& up = upperBounds()[key];
     Bound& low = lower_[key];
     if (up.bound != nullptr) {
         const int32_t c = v->compare(*up.bound);
@@ -303,7 +305,7 @@ int32_t sqlBaseTableIterator::setLowerInclusive(int32_t key, const sqlValueBase*
 
 int32_t sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase* v) {
     ensureBounds();
-    const Bound& up = upper_[key];
+    const Bound& up = upperBounds()[key];
     Bound& low = lower_[key];
     if (up.bound != nullptr && v->compare(*up.bound) >= 0) {
         empty_ = 1;
@@ -320,7 +322,7 @@ int32_t sqlBaseTableIterator::setLowerExclusive(int32_t key, const sqlValueBase*
 int32_t sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase* v) {
     ensureBounds();
     const Bound& low = lower_[key];
-    Bound& up = upper_[key];
+    Bound& up = upperBounds()[key];
     if (low.bound != nullptr) {
         const int32_t c = v->compare(*low.bound);
         if (c < 0 || (c == 0 && !low.inclusive)) {
@@ -336,7 +338,7 @@ int32_t sqlBaseTableIterator::setUpperInclusive(int32_t key, const sqlValueBase*
 int32_t sqlBaseTableIterator::setUpperExclusive(int32_t key, const sqlValueBase* v) {
     ensureBounds();
     const Bound& low = lower_[key];
-    Bound& up = upper_[key];
+    Bound& up = upperBounds()[key];
     if (low.bound != nullptr && v->compare(*low.bound) <= 0) {
         empty_ = 1;
         return 1;
@@ -424,13 +426,13 @@ int32_t sqlBaseTableIterator::open() {
         const bool firstExclusive = lower_[0].bound != nullptr && !lower_[0].inclusive;
         for (int32_t i = 0; i < keyCount_ && lower_[i].bound != nullptr; ++i) {
             if (firstExclusive && lower_[i].inclusive) break;
-            lowerValues_[i] = const_cast<sqlValueBase*>(lower_[i].bound);
+            lowerValues()[i] = const_cast<sqlValueBase*>(lower_[i].bound);
             ++lowerCount_;
         }
         lowerInclusiveFlag_ = lower_[0].bound != nullptr && lower_[0].inclusive ? 1 : 0;
-        for (int32_t i = 0; i < keyCount_ && upper_[i].bound != nullptr; ++i) {
+        for (int32_t i = 0; i < keyCount_ && upperBounds()[i].bound != nullptr; ++i) {
             ++upperCount_;
-            if (!upper_[i].inclusive) break;
+            if (!upperBounds()[i].inclusive) break;
         }
     }
     const int32_t rc = baseTable_->open();
@@ -440,7 +442,7 @@ int32_t sqlBaseTableIterator::open() {
 int32_t sqlBaseTableIterator::rewind() {
     if (empty_) return 0;
     stopped_ = 0;
-    const int32_t rc = baseTable_->rewind(lowerValues_, lowerCount_, lowerInclusiveFlag_);
+    const int32_t rc = baseTable_->rewind(lowerValues(), lowerCount_, lowerInclusiveFlag_);
     return rc != 0 ? fail(rc) : 0;
 }
 
@@ -478,14 +480,14 @@ int32_t sqlBaseTableIterator::fetch() {
         }
         if (onDemand_) {
             for (int32_t i = 0; i < keyCount_; ++i)
-                if ((upper_[i].bound != nullptr || lower_[i].bound != nullptr) &&
+                if ((upperBounds()[i].bound != nullptr || lower_[i].bound != nullptr) &&
                     pull(sortKeys()[i].column) != 0)
                     return -1;
         }
         bool equalSoFar = true;
         bool taken = true;
         for (int32_t i = 0; i < keyCount_ && taken; ++i) {
-            const Bound& up = upper_[i];
+            const Bound& up = upperBounds()[i];
             const Bound& low = lower_[i];
             if (up.bound != nullptr) {
                 if (up.column->isNull()) {

@@ -75,8 +75,8 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t setUpperExclusive(int32_t key, const sqlValueBase* value);
     int32_t setUpperInclusive(int32_t key, const sqlValueBase* value);
 
-    const char* schema() const { return names_.text(); }
-    const char* tableName() const { return names_.text() + tableAt_; }
+    const char* schema() const { return schema_; }
+    const char* tableName() const { return table_; }
     sqlBaseTable* table() const { return baseTable_; }
     int32_t isEmpty() const { return empty_; }
     int32_t boundsPresent() const { return boundsPresent_; }
@@ -86,13 +86,13 @@ class sqlBaseTableIterator : public sqlIterator {
         return lower_ != nullptr ? lower_[key].bound : nullptr;
     }
     const sqlValueBase* upperBound(int32_t key) const {
-        return upper_ != nullptr ? upper_[key].bound : nullptr;
+        return lower_ != nullptr ? upperBounds()[key].bound : nullptr;
     }
     int32_t lowerInclusive(int32_t key) const {
         return lower_ != nullptr ? lower_[key].inclusive : 0;
     }
     int32_t upperInclusive(int32_t key) const {
-        return upper_ != nullptr ? upper_[key].inclusive : 0;
+        return lower_ != nullptr ? upperBounds()[key].inclusive : 0;
     }
     int32_t isColumnUsed(int32_t column) const;
 
@@ -119,10 +119,12 @@ class sqlBaseTableIterator : public sqlIterator {
         if (++rowGeneration_ == 0) newGenerations();
     }
     void newGenerations();
-    // The schema, table and correlation texts: schema, then the others
-    // from their offsets.
+    // Copies of the schema, table and correlation texts, in one block.
     void setNames(const char* schema, const char* table, const char* correlation);
-    const char* correlation() const { return names_.text() + correlationAt_; }
+    // After a prepare: the texts the table and the statement keep for as
+    // long as the scan lives replace the copies.
+    void settleNames();
+    const char* correlation() const { return correlation_; }
     // Column's value (made on first use by a scan without arrays).
     sqlValue* valueFor(int32_t column);
     // Size of the block's first part (the row generations), and the values
@@ -140,30 +142,34 @@ class sqlBaseTableIterator : public sqlIterator {
     // The value that the table fills for column.
     sqlValue* pulledValue(int32_t column) const;
     void ensureBounds();
+    Bound* upperBounds() const { return lower_ + keyCount_; }
+    sqlValue** lowerValues() const {
+        return lower_ != nullptr ? reinterpret_cast<sqlValue**>(lower_ + 2 * keyCount_) : nullptr;
+    }
     void setBound(Bound& b, int32_t key, const sqlValueBase* value, int32_t inclusive);
 
-    // "schema\0table\0correlation": one block for the three texts.
-    fcString names_;
-    int32_t tableAt_ = 1;
-    int32_t correlationAt_ = 2;
+    const char* schema_ = "";
+    const char* table_ = "";
+    const char* correlation_ = "";
     sqlBaseTable* baseTable_ = nullptr;
     sqlValue** fetchSlots_ = nullptr;  // per column, when the scan has arrays
     // Filling on demand, one block: per column the row generation it holds;
     // without arrays then the values made, and after them their columns.
     uint16_t* filled_ = nullptr;
-    int32_t madeCount_ = 0;
     uint16_t rowGeneration_ = 0;
+    uint8_t madeCount_ = 0;
     int8_t onDemand_ = 0;
     int8_t describeOnRequest_ = 0;
     int8_t empty_ = 0;
     int8_t boundsPresent_ = 0;
     int8_t stopped_ = 0;
     int8_t lowerInclusiveFlag_ = 0;
+    int8_t ownsNames_ = 0;  // the texts are copies, in one block at schema_
     int16_t keyCount_ = 0;
     int16_t lowerCount_ = 0;
     int16_t upperCount_ = 0;
-    // Made when a bound is first set: keyCount_ entries each.
-    sqlValue** lowerValues_ = nullptr;
+    // Made when a bound is first set, one block of keyCount_ entries each:
+    // the lower bounds, the upper ones and the lower values given to the
+    // table.
     Bound* lower_ = nullptr;
-    Bound* upper_ = nullptr;
 };

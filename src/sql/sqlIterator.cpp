@@ -25,8 +25,8 @@ bool qualifierMatches(const char* star, const char* column) {
 sqlIterator::sqlIterator(sqlQueryRep* statement, int32_t kind, int32_t token)
     : statement_(statement),
       registryIndex_(statement->registerIterator(this)),
-      kind_(kind),
-      token_(token) {}
+      token_(token),
+      kind_(static_cast<int8_t>(kind)) {}
 
 sqlIterator::~sqlIterator() {
     delete[] descs_;

@@ -94,15 +94,17 @@ class sqlIterator {
 
     sqlQueryRep* statement_;
     int32_t registryIndex_;
-    int32_t kind_;
     int32_t token_;
     int32_t columnCount_ = 0;
     int32_t sortKeyCount_ = 0;
     sqlColumnDesc* descs_ = nullptr;  // columnCount_ entries, or null
     sqlValue** values_ = nullptr;     // likewise
     sqlSortKey* sortKeys_ = nullptr;  // sortKeyCount_ entries
-    int32_t uniqueRows_ = 0;
-    int32_t planClass_ = 1;
-    int32_t scopeLevel_ = -1;
-    int32_t referencedLevel_ = -1;
+    // Small numbers: a kind, flags, a plan class and scope levels (below
+    // sqlScope::maxLevels).
+    int8_t kind_;
+    int8_t uniqueRows_ = 0;
+    int8_t planClass_ = 1;
+    int8_t scopeLevel_ = -1;
+    int8_t referencedLevel_ = -1;
 };
