@@ -157,10 +157,10 @@ void sqlBaseTableIterator::describeColumn(int32_t i, sqlColumnDesc* out) const {
     out->scan = const_cast<sqlBaseTableIterator*>(this);
     out->tableColumn = i;
     for (int32_t p = 0; p < sortKeyCount_; ++p) {
-        if (sortKeys_[p].column != i) continue;
+        if (sortKeys()[p].column != i) continue;
         out->orderPosition = p;
         out->indexPosition = p;
-        out->direction = sortKeys_[p].direction;
+        out->direction = sortKeys()[p].direction;
         break;
     }
 }

@@ -31,7 +31,7 @@ sqlIterator::sqlIterator(sqlQueryRep* statement, int32_t kind, int32_t token)
 sqlIterator::~sqlIterator() {
     delete[] descs_;
     delete[] values_;
-    delete[] sortKeys_;
+    if (sortKeyCount_ > 1) delete[] sortKeys_;
     statement_->unregisterIterator(registryIndex_);
 }
 
@@ -58,13 +58,18 @@ void sqlIterator::setColumnCount(int32_t n) {
 void sqlIterator::setSortKeyCount(int32_t n) {
     if (n < 0) n = 0;
     const int32_t kept = n < sortKeyCount_ ? n : sortKeyCount_;
+    sqlSortKey* old = sortKeyCount_ > 0 ? sortKeys() : nullptr;
+    sqlSortKey first = kept > 0 ? old[0] : sqlSortKey{-1, 0};
     sqlSortKey* keys = nullptr;
-    if (n > 0) {
+    if (n > 1) {
         keys = new (kIteratorTraceFile, __LINE__, 0) sqlSortKey[static_cast<size_t>(n)];
-        for (int32_t i = 0; i < n; ++i) keys[i] = i < kept ? sortKeys_[i] : sqlSortKey{-1, 0};
+        for (int32_t i = 0; i < n; ++i) keys[i] = i < kept ? old[i] : sqlSortKey{-1, 0};
     }
-    delete[] sortKeys_;
-    sortKeys_ = keys;
+    if (sortKeyCount_ > 1) delete[] sortKeys_;
+    if (n == 1)
+        oneKey_ = first;
+    else
+        sortKeys_ = keys;
     sortKeyCount_ = n;
 }
 

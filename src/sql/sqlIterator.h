@@ -67,7 +67,9 @@ class sqlIterator {
     virtual sqlValue* bindColumnValue(int32_t i) { return values_[i]; }
 
     int32_t sortKeyCount() const { return sortKeyCount_; }
-    sqlSortKey* sortKeys() const { return sortKeys_; }
+    sqlSortKey* sortKeys() const {
+        return sortKeyCount_ == 1 ? const_cast<sqlSortKey*>(&oneKey_) : sortKeys_;
+    }
 
     int32_t uniqueRows() const { return uniqueRows_; }
     int32_t planClass() const { return planClass_; }
@@ -99,7 +101,11 @@ class sqlIterator {
     int32_t sortKeyCount_ = 0;
     sqlColumnDesc* descs_ = nullptr;  // columnCount_ entries, or null
     sqlValue** values_ = nullptr;     // likewise
-    sqlSortKey* sortKeys_ = nullptr;  // sortKeyCount_ entries
+    // sortKeyCount_ entries; a single key is held in place.
+    union {
+        sqlSortKey* sortKeys_ = nullptr;
+        sqlSortKey oneKey_;
+    };
     // Small numbers: a kind, flags, a plan class and scope levels (below
     // sqlScope::maxLevels).
     int8_t kind_;
