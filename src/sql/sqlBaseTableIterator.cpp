@@ -28,8 +28,7 @@ sqlBaseTableIterator::sqlBaseTableIterator(sqlQueryRep* statement, int32_t token
 
 sqlBaseTableIterator::~sqlBaseTableIterator() {
     delete baseTable_;
-    delete[] fetchSlots_;
-    delete[] reinterpret_cast<unsigned char*>(filled_);
+    delete[] fetchSlots_;  // or made_: the same array
     delete[] reinterpret_cast<unsigned char*>(lower_);
     if (ownsNames_) delete[] schema_;
 }
@@ -96,10 +95,9 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
 
     const int32_t n = baseTable_->columnCount();
     const int32_t k = baseTable_->indexColumnCount();
-    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n <= kMaxMadeColumns) {
+    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n <= kMaxOnDemandColumns) {
         // No arrays: a value per column some expression binds to.
         columnCount_ = n;
-        addMade(-1, nullptr);
         onDemand_ = 1;
     } else {
         setColumnCount(n);
@@ -168,65 +166,48 @@ void sqlBaseTableIterator::describeColumn(int32_t i, sqlColumnDesc* out) const {
 sqlValue* sqlBaseTableIterator::bindColumnValue(int32_t i) { return valueFor(i); }
 
 sqlValue* sqlBaseTableIterator::valueMadeOnRequest(int32_t i) const {
-    const int32_t m = filled_ != nullptr ? madeIndex(i) : -1;
-    return m >= 0 ? madeValues()[m] : nullptr;
+    const int32_t m = madeIndex(i);
+    return m >= 0 ? made_[m] : nullptr;
 }
 
 int32_t sqlBaseTableIterator::madeIndex(int32_t column) const {
-    const uint8_t* columns = madeColumns();
-    for (int32_t m = 0; m < madeCount_; ++m)
-        if (columns[m] == column) return m;
-    return -1;
+    const uint32_t bit = uint32_t{1} << column;
+    if ((madeMask_ & bit) == 0) return -1;
+    return __builtin_popcount(madeMask_ & (bit - 1));
 }
 
 sqlValue* sqlBaseTableIterator::pulledValue(int32_t column) const {
-    return values_ != nullptr ? values_[column] : madeValues()[madeIndex(column)];
+    return values_ != nullptr ? values_[column] : made_[madeIndex(column)];
 }
 
 sqlValue* sqlBaseTableIterator::valueFor(int32_t column) {
     if (values_ != nullptr) return values_[column];
     const int32_t m = madeIndex(column);
-    if (m >= 0) return madeValues()[m];
+    if (m >= 0) return made_[m];
     int32_t type = 0;
     int32_t precision = 0;
     int32_t scale = 0;
     int32_t nullable = 1;
     baseTable_->columnInfo(column, &type, &precision, &scale, &nullable);
     sqlValue* value = sqlCreateColumnValue(statement_, type, precision, scale);
-    addMade(column, value);
+    // The array grows by a value at a time while the statement is
+    // prepared, kept in column order.
+    const uint32_t bit = uint32_t{1} << column;
+    const int32_t count = __builtin_popcount(madeMask_);
+    const int32_t at = __builtin_popcount(madeMask_ & (bit - 1));
+    auto** made = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(count + 1)];
+    for (int32_t i = 0; i < at; ++i) made[i] = made_[i];
+    made[at] = value;
+    for (int32_t i = at; i < count; ++i) made[i + 1] = made_[i];
+    delete[] made_;
+    made_ = made;
+    madeMask_ |= bit;
     return value;
-}
-
-void sqlBaseTableIterator::addMade(int32_t column, sqlValue* value) {
-    // The block grows by a value at a time while the statement is
-    // prepared; column -1 makes the first block, with no value.
-    const int32_t count = column >= 0 ? madeCount_ + 1 : 0;
-    const size_t at = madeAt();
-    auto* block = new (kTraceFile, __LINE__,
-                       0) unsigned char[at + static_cast<size_t>(count) * (sizeof(sqlValue*) + 1)];
-    auto* filled = reinterpret_cast<uint16_t*>(block);
-    auto* values = reinterpret_cast<sqlValue**>(block + at);
-    auto* columns = reinterpret_cast<uint8_t*>(values + count);
-    for (int32_t i = 0; i < columnCount_; ++i) filled[i] = 0;
-    if (filled_ != nullptr) {
-        for (int32_t m = 0; m < madeCount_; ++m) {
-            values[m] = madeValues()[m];
-            columns[m] = madeColumns()[m];
-        }
-    }
-    if (column >= 0) {
-        values[count - 1] = value;
-        columns[count - 1] = static_cast<uint8_t>(column);
-    }
-    delete[] reinterpret_cast<unsigned char*>(filled_);
-    filled_ = filled;
-    madeCount_ = static_cast<uint8_t>(count);
-    rowGeneration_ = 0;
 }
 
 void sqlBaseTableIterator::markColumnUsed(int32_t column) {
     if (column < 0 || column >= columnCount_ || baseTable_ == nullptr) return;
-    if (fetchSlots_ == nullptr) {
+    if (values_ == nullptr) {
         // Filled on demand from a value of its own.
         valueFor(column);
         return;
@@ -242,25 +223,20 @@ void sqlBaseTableIterator::markColumnUsed(int32_t column) {
 
 void sqlBaseTableIterator::allowOnDemand() {
     if (onDemand_ || baseTable_ == nullptr || !baseTable_->fillsOnDemand()) return;
-    // The block of the row generations alone: the values are the arrays'.
-    addMade(-1, nullptr);
+    if (columnCount_ > kMaxOnDemandColumns) return;
+    filledMask_ = 0;
     onDemand_ = 1;
 }
 
 int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
-    filled_[column] = rowGeneration_;
+    filledMask_ |= uint32_t{1} << column;
     const int32_t rc = baseTable_->fetchColumn(column, pulledValue(column));
     return rc != 0 ? fail(rc) : 0;
 }
 
-void sqlBaseTableIterator::newGenerations() {
-    for (int32_t i = 0; i < columnCount_; ++i) filled_[i] = 0;
-    rowGeneration_ = 1;
-}
-
 int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
     if (column < 0 || column >= columnCount_) return 0;
-    if (fetchSlots_ == nullptr) return filled_ != nullptr && madeIndex(column) >= 0 ? 1 : 0;
+    if (values_ == nullptr) return madeIndex(column) >= 0 ? 1 : 0;
     return fetchSlots_[column] != nullptr ? 1 : 0;
 }
 

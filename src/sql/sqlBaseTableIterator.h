@@ -52,7 +52,7 @@ class sqlBaseTableIterator : public sqlIterator {
     // Fills column of the current row unless this row has it already. 0, or
     // -1 with the table's code.
     int32_t pull(int32_t column) {
-        return filled_[column] == rowGeneration_ ? 0 : pullColumn(column);
+        return (filledMask_ & (uint32_t{1} << column)) != 0 ? 0 : pullColumn(column);
     }
     // open, rewind and fetch of a scan without key bounds in one step, as
     // fetch answers.
@@ -100,9 +100,8 @@ class sqlBaseTableIterator : public sqlIterator {
     sqlValue* valueMadeOnRequest(int32_t i) const override;
 
   private:
-    // The most columns a scan without arrays has (a column number is a
-    // byte).
-    static constexpr int32_t kMaxMadeColumns = 255;
+    // The most columns a scan fills on demand (a bit each).
+    static constexpr int32_t kMaxOnDemandColumns = 32;
 
     struct Bound {
         const sqlValueBase* bound;   // the predicate's constant; null: no bound
@@ -115,10 +114,7 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t fetchRow();
     int32_t pullColumn(int32_t column);
     // A row was fetched: no column of it is filled yet.
-    void nextRow() {
-        if (++rowGeneration_ == 0) newGenerations();
-    }
-    void newGenerations();
+    void nextRow() { filledMask_ = 0; }
     // Copies of the schema, table and correlation texts, in one block.
     void setNames(const char* schema, const char* table, const char* correlation);
     // After a prepare: the texts the table and the statement keep for as
@@ -127,18 +123,9 @@ class sqlBaseTableIterator : public sqlIterator {
     const char* correlation() const { return correlation_; }
     // Column's value (made on first use by a scan without arrays).
     sqlValue* valueFor(int32_t column);
-    // Size of the block's first part (the row generations), and the values
-    // made and their columns after it.
-    size_t madeAt() const { return (static_cast<size_t>(columnCount_) * 2 + 7) & ~size_t{7}; }
-    sqlValue** madeValues() const {
-        return reinterpret_cast<sqlValue**>(reinterpret_cast<unsigned char*>(filled_) + madeAt());
-    }
-    uint8_t* madeColumns() const { return reinterpret_cast<uint8_t*>(madeValues() + madeCount_); }
-    // Index of column among the values made, or -1.
+    // Index of column's value among the values made (in column order), or
+    // -1.
     int32_t madeIndex(int32_t column) const;
-    // The block with room for the values made and one more, value for
-    // column being the last.
-    void addMade(int32_t column, sqlValue* value);
     // The value that the table fills for column.
     sqlValue* pulledValue(int32_t column) const;
     void ensureBounds();
@@ -152,12 +139,16 @@ class sqlBaseTableIterator : public sqlIterator {
     const char* table_ = "";
     const char* correlation_ = "";
     sqlBaseTable* baseTable_ = nullptr;
-    sqlValue** fetchSlots_ = nullptr;  // per column, when the scan has arrays
-    // Filling on demand, one block: per column the row generation it holds;
-    // without arrays then the values made, and after them their columns.
-    uint16_t* filled_ = nullptr;
-    uint16_t rowGeneration_ = 0;
-    uint8_t madeCount_ = 0;
+    union {
+        // Per column, when the scan has arrays: the slots the table fills.
+        sqlValue** fetchSlots_ = nullptr;
+        // Without arrays: the values made, in column order (madeMask_).
+        sqlValue** made_;
+    };
+    // Filling on demand (at most kMaxOnDemandColumns columns): the columns
+    // filled in the current row, and those with a value made.
+    uint32_t filledMask_ = 0;
+    uint32_t madeMask_ = 0;
     int8_t onDemand_ = 0;
     int8_t describeOnRequest_ = 0;
     int8_t empty_ = 0;
