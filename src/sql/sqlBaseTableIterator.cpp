@@ -95,7 +95,7 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
 
     const int32_t n = baseTable_->columnCount();
     const int32_t k = baseTable_->indexColumnCount();
-    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n <= kMaxOnDemandColumns) {
+    if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n <= kMaxMadeColumns) {
         // No arrays: a value per column some expression binds to.
         columnCount_ = n;
         onDemand_ = 1;
@@ -122,7 +122,7 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
 
     if (k > 0) {
         setSortKeyCount(k);
-        keyCount_ = static_cast<int16_t>(k);
+        keyCount_ = static_cast<int8_t>(k < 127 ? k : 127);
         for (int32_t i = 0; i < k; ++i) {
             sqlSortKey key{-1, 0};
             baseTable_->indexColumn(i, &key);
@@ -170,12 +170,6 @@ sqlValue* sqlBaseTableIterator::valueMadeOnRequest(int32_t i) const {
     return m >= 0 ? made_[m] : nullptr;
 }
 
-int32_t sqlBaseTableIterator::madeIndex(int32_t column) const {
-    const uint32_t bit = uint32_t{1} << column;
-    if ((madeMask_ & bit) == 0) return -1;
-    return __builtin_popcount(madeMask_ & (bit - 1));
-}
-
 sqlValue* sqlBaseTableIterator::pulledValue(int32_t column) const {
     return values_ != nullptr ? values_[column] : made_[madeIndex(column)];
 }
@@ -191,17 +185,17 @@ sqlValue* sqlBaseTableIterator::valueFor(int32_t column) {
     baseTable_->columnInfo(column, &type, &precision, &scale, &nullable);
     sqlValue* value = sqlCreateColumnValue(statement_, type, precision, scale);
     // The array grows by a value at a time while the statement is
-    // prepared, kept in column order.
-    const uint32_t bit = uint32_t{1} << column;
-    const int32_t count = __builtin_popcount(madeMask_);
-    const int32_t at = __builtin_popcount(madeMask_ & (bit - 1));
+    // prepared.
+    int32_t count = 0;
+    for (int32_t i = 0; i < columnCount_; ++i)
+        if (madeIndex(i) >= 0) ++count;
     auto** made = new (kTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(count + 1)];
-    for (int32_t i = 0; i < at; ++i) made[i] = made_[i];
-    made[at] = value;
-    for (int32_t i = at; i < count; ++i) made[i + 1] = made_[i];
+    for (int32_t i = 0; i < count; ++i) made[i] = made_[i];
+    made[count] = value;
     delete[] made_;
     made_ = made;
-    madeMask_ |= bit;
+    madeIndex_ &= ~(uint64_t{15} << (4 * column));
+    madeIndex_ |= static_cast<uint64_t>(count) << (4 * column);
     return value;
 }
 

@@ -102,6 +102,9 @@ class sqlBaseTableIterator : public sqlIterator {
   private:
     // The most columns a scan fills on demand (a bit each).
     static constexpr int32_t kMaxOnDemandColumns = 32;
+    // The most columns a scan without arrays has (a 4-bit value index per
+    // column, 15 for none).
+    static constexpr int32_t kMaxMadeColumns = 15;
 
     struct Bound {
         const sqlValueBase* bound;   // the predicate's constant; null: no bound
@@ -123,9 +126,11 @@ class sqlBaseTableIterator : public sqlIterator {
     const char* correlation() const { return correlation_; }
     // Column's value (made on first use by a scan without arrays).
     sqlValue* valueFor(int32_t column);
-    // Index of column's value among the values made (in column order), or
-    // -1.
-    int32_t madeIndex(int32_t column) const;
+    // Index of column's value among the values made, or -1.
+    int32_t madeIndex(int32_t column) const {
+        const auto m = static_cast<int32_t>((madeIndex_ >> (4 * column)) & 15);
+        return m == 15 ? -1 : m;
+    }
     // The value that the table fills for column.
     sqlValue* pulledValue(int32_t column) const;
     void ensureBounds();
@@ -142,13 +147,14 @@ class sqlBaseTableIterator : public sqlIterator {
     union {
         // Per column, when the scan has arrays: the slots the table fills.
         sqlValue** fetchSlots_ = nullptr;
-        // Without arrays: the values made, in column order (madeMask_).
+        // Without arrays: the values made, in the order made.
         sqlValue** made_;
     };
+    // Per column 4 bits: the index of its value in made_, 15 for none.
+    uint64_t madeIndex_ = ~uint64_t{0};
     // Filling on demand (at most kMaxOnDemandColumns columns): the columns
-    // filled in the current row, and those with a value made.
+    // filled in the current row.
     uint32_t filledMask_ = 0;
-    uint32_t madeMask_ = 0;
     int8_t onDemand_ = 0;
     int8_t describeOnRequest_ = 0;
     int8_t empty_ = 0;
@@ -156,9 +162,10 @@ class sqlBaseTableIterator : public sqlIterator {
     int8_t stopped_ = 0;
     int8_t lowerInclusiveFlag_ = 0;
     int8_t ownsNames_ = 0;  // the texts are copies, in one block at schema_
-    int16_t keyCount_ = 0;
-    int16_t lowerCount_ = 0;
-    int16_t upperCount_ = 0;
+    // Key columns that take bounds (the first 127 of the index).
+    int8_t keyCount_ = 0;
+    int8_t lowerCount_ = 0;
+    int8_t upperCount_ = 0;
     // Made when a bound is first set, one block of keyCount_ entries each:
     // the lower bounds, the upper ones and the lower values given to the
     // table.
