@@ -170,10 +170,6 @@ sqlValue* sqlBaseTableIterator::valueMadeOnRequest(int32_t i) const {
     return m >= 0 ? made_[m] : nullptr;
 }
 
-sqlValue* sqlBaseTableIterator::pulledValue(int32_t column) const {
-    return values_ != nullptr ? values_[column] : made_[madeIndex(column)];
-}
-
 sqlValue* sqlBaseTableIterator::valueFor(int32_t column) {
     if (values_ != nullptr) return values_[column];
     const int32_t m = madeIndex(column);
@@ -206,31 +202,42 @@ void sqlBaseTableIterator::markColumnUsed(int32_t column) {
         valueFor(column);
         return;
     }
+    if (onDemand_) {
+        // made_ holds the column values in column order.
+        madeIndex_ &= ~(uint64_t{15} << (4 * column));
+        madeIndex_ |= static_cast<uint64_t>(column) << (4 * column);
+        return;
+    }
     sqlValue* value = columnValues()[column];
     // The table fills the column from now on: its array is made here, not
-    // at the first row. A column filled on demand reads the table's bytes
-    // in place and needs none.
-    if (!onDemand_ && sqlValueBase::isCharacter(*static_cast<sqlValueBase*>(value)))
+    // at the first row.
+    if (sqlValueBase::isCharacter(*static_cast<sqlValueBase*>(value)))
         static_cast<sqlCharValue*>(value)->reserve();
     fetchSlots_[column] = value;
 }
 
 void sqlBaseTableIterator::allowOnDemand() {
     if (onDemand_ || baseTable_ == nullptr || !baseTable_->fillsOnDemand()) return;
-    if (columnCount_ > kMaxOnDemandColumns) return;
+    if (columnCount_ > kMaxMadeColumns) return;
+    // Before any column is marked used: the fetch slots become the values
+    // made, each at its column (a column filled on demand reads the table's
+    // bytes in place and needs no array of its own).
+    for (int32_t i = 0; i < columnCount_; ++i) made_[i] = values_[i];
     filledMask_ = 0;
     onDemand_ = 1;
 }
 
 int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
     filledMask_ |= uint32_t{1} << column;
-    const int32_t rc = baseTable_->fetchColumn(column, pulledValue(column));
+    // Only a column with a value is pulled.
+    sqlValue* value = made_[static_cast<uint32_t>(madeIndex_ >> (4 * column)) & 15];
+    const int32_t rc = baseTable_->fetchColumn(column, value);
     return rc != 0 ? fail(rc) : 0;
 }
 
 int32_t sqlBaseTableIterator::isColumnUsed(int32_t column) const {
     if (column < 0 || column >= columnCount_) return 0;
-    if (values_ == nullptr) return madeIndex(column) >= 0 ? 1 : 0;
+    if (onDemand_) return madeIndex(column) >= 0 ? 1 : 0;
     return fetchSlots_[column] != nullptr ? 1 : 0;
 }
 

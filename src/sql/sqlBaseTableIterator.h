@@ -100,9 +100,7 @@ class sqlBaseTableIterator : public sqlIterator {
     sqlValue* valueMadeOnRequest(int32_t i) const override;
 
   private:
-    // The most columns a scan fills on demand (a bit each).
-    static constexpr int32_t kMaxOnDemandColumns = 32;
-    // The most columns a scan without arrays has (a 4-bit value index per
+    // The most columns a scan fills on demand (a 4-bit value index per
     // column, 15 for none).
     static constexpr int32_t kMaxMadeColumns = 15;
 
@@ -131,8 +129,6 @@ class sqlBaseTableIterator : public sqlIterator {
         const auto m = static_cast<int32_t>((madeIndex_ >> (4 * column)) & 15);
         return m == 15 ? -1 : m;
     }
-    // The value that the table fills for column.
-    sqlValue* pulledValue(int32_t column) const;
     void ensureBounds();
     Bound* upperBounds() const { return lower_ + keyCount_; }
     sqlValue** lowerValues() const {
@@ -147,13 +143,14 @@ class sqlBaseTableIterator : public sqlIterator {
     union {
         // Per column, when the scan has arrays: the slots the table fills.
         sqlValue** fetchSlots_ = nullptr;
-        // Without arrays: the values made, in the order made.
+        // Filling on demand: the values made, in the order made; for a
+        // scan with arrays, the column values in column order.
         sqlValue** made_;
     };
-    // Per column 4 bits: the index of its value in made_, 15 for none.
+    // Filling on demand, per column 4 bits: the index of its value in made_,
+    // 15 for a column not used.
     uint64_t madeIndex_ = ~uint64_t{0};
-    // Filling on demand (at most kMaxOnDemandColumns columns): the columns
-    // filled in the current row.
+    // Filling on demand: the columns filled in the current row.
     uint32_t filledMask_ = 0;
     int8_t onDemand_ = 0;
     int8_t describeOnRequest_ = 0;
