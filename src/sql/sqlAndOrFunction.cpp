@@ -14,32 +14,20 @@ static const char kTraceFile[] = "sql/sqlAndOrFunction.cpp";
 sqlAndOrFunction::sqlAndOrFunction(sqlQueryRep* statement, int32_t token, int32_t op,
                                    sqlFunction* left, sqlFunction* right)
     : sqlFunction(statement, sqlFnAndOr, token),
-      op_(op == kOr ? kOr : kAnd),
       operands_(inline_),
-      inline_{left, right},
+      op_(op == kOr ? kOr : kAnd),
       deciding_(op_ == kOr ? sqlTruthTrue : sqlTruthFalse),
-      default_(op_ == kOr ? sqlTruthFalse : sqlTruthTrue) {
+      default_(op_ == kOr ? sqlTruthFalse : sqlTruthTrue),
+      inline_{left, right} {
     hasAggregate_ = left->hasAggregate() || right->hasAggregate() ? 1 : 0;
     constant_ = left->isConstant() && right->isConstant() ? 1 : 0;
 }
 
 sqlAndOrFunction::~sqlAndOrFunction() {
-    if (capacity_ > 2) delete[] operands_;
+    if (operands_ != inline_) delete[] operands_;
 }
 
-void sqlAndOrFunction::append(sqlFunction* node) {
-    if (count_ == capacity_) {
-        const int32_t capacity = capacity_ * 2;
-        auto* grown = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(capacity)];
-        std::memcpy(grown, operands_, static_cast<size_t>(count_) * sizeof(sqlFunction*));
-        if (capacity_ > 2) delete[] operands_;
-        operands_ = grown;
-        capacity_ = capacity;
-    }
-    operands_[count_++] = node;
-}
-
-void sqlAndOrFunction::flatten(sqlFunction* node) {
+int32_t sqlAndOrFunction::flatten(sqlFunction* node, bool dissolve) {
     // Depth-first, left to right, over the unflattened nodes of this
     // operator, with an explicit stack of pending right operands instead of
     // recursion (a generated chain of 10^5 terms would overflow a thread's
@@ -49,12 +37,13 @@ void sqlAndOrFunction::flatten(sqlFunction* node) {
     sqlFunction** stack = localStack;
     int32_t depth = 0;
     int32_t room = 16;
+    int32_t leaves = 0;
     for (;;) {
         sqlAndOrFunction* n = node->asAndOr();
         if (n != nullptr && n->op_ == op_ && n != this) {
             sqlFunction* left = n->inline_[0];
             sqlFunction* right = n->inline_[1];
-            delete n;
+            if (dissolve) delete n;
             if (depth == room) {
                 auto* grown =
                     new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(room) * 2];
@@ -67,22 +56,28 @@ void sqlAndOrFunction::flatten(sqlFunction* node) {
             node = left;
             continue;
         }
-        append(node);
+        if (dissolve) operands_[count_++] = node;
+        ++leaves;
         if (depth == 0) break;
         node = stack[--depth];
     }
     if (stack != localStack) delete[] stack;
+    return leaves;
 }
 
 int32_t sqlAndOrFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     if (count_ < 3 && operands_ == inline_) {
+        // The leaves are counted first, so that the list is made once at
+        // its size. The inline pair is the list for two: keep the two
+        // pending operands in locals before appending over them.
         sqlFunction* left = inline_[0];
         sqlFunction* right = inline_[1];
+        const int32_t leaves = flatten(left, false) + flatten(right, false);
+        if (leaves > 2)
+            operands_ = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(leaves)];
         count_ = 0;
-        // The inline pair is the array while the capacity is 2: keep the
-        // two pending operands in locals before appending over them.
-        flatten(left);
-        flatten(right);
+        flatten(left, true);
+        flatten(right, true);
     }
     cost_ = 2;
     for (int32_t i = 0; i < count_; ++i) {
@@ -137,7 +132,7 @@ int32_t sqlAndOrFunction::evaluate() {
         }
         if (t == sqlTruthUnknown) sawUnknown = true;
     }
-    setTruth(sawUnknown ? sqlTruthUnknown : default_);
+    setTruth(sawUnknown ? static_cast<int32_t>(sqlTruthUnknown) : default_);
     return 0;
 }
 

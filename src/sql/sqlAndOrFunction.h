@@ -26,25 +26,24 @@ class sqlAndOrFunction : public sqlFunction {
     int32_t keepsRunState() const override;
     const char* getName() const override { return op_ == kOr ? "OR" : "AND"; }
 
-    // Appends node to the operand list, dissolving nested nodes of this
-    // operator (without recursion) so that their leaves keep written order.
-    void flatten(sqlFunction* node);
-
     int32_t op() const { return op_; }
     int32_t operandCount() const { return count_; }
     // Operand i; null once a key bound consumed it.
     sqlFunction* operand(int32_t i) const { return operands_[i]; }
 
   private:
-    void append(sqlFunction* node);
+    // The leaves of node: nested nodes of this operator are walked (without
+    // recursion) so that their leaves keep written order. With dissolve,
+    // each leaf is appended to the operand list and the nested nodes are
+    // deleted; without, the leaves are only counted. The count.
+    int32_t flatten(sqlFunction* node, bool dissolve);
 
-    int32_t op_;
-    sqlFunction** operands_;
+    sqlFunction** operands_;  // inline_, or an array of exactly count_
     int32_t count_ = 2;
-    int32_t capacity_ = 2;
+    uint8_t op_;
+    uint8_t deciding_;
+    uint8_t default_;
     sqlFunction* inline_[2];
-    int32_t deciding_;
-    int32_t default_;
 };
 
 class sqlNotFunction : public sqlFunction {

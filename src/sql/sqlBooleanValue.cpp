@@ -48,7 +48,7 @@ void sqlBooleanValue::appendHex(fcOutStream& os) const {
 
 int32_t sqlBooleanValue::setBoolean(int32_t truth) {
     if (truth < sqlTruthUnknown || truth > sqlTruthTrue) return -1;
-    truth_ = static_cast<uint32_t>(truth);
+    truth_ = static_cast<uint8_t>(truth);
     if (truth == sqlTruthUnknown)
         markNull();
     else

@@ -29,5 +29,5 @@ class sqlBooleanValue : public sqlValueBase {
     int32_t storageSize() const override { return 1; }
 
   private:
-    uint32_t truth_ = 0;
+    uint8_t truth_ = 0;  // in the tail of the value header: 24 bytes in all
 };

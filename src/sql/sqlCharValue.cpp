@@ -52,8 +52,8 @@ class ExactSink : public fcOutStream {
 
 sqlCharValue::sqlCharValue(sqlQueryRep* owner, int32_t maxLength, int32_t kind, int32_t deferred)
     : sqlValueBase(owner, sqlClassChar, sqlFamilyCharacter),
-      maxLength_(maxLength > 0 ? maxLength : 0),
       kind_(kind == kChar ? kChar : kVarchar),
+      maxLength_(maxLength > 0 ? maxLength : 0),
       data_(inline_),
       own_(inline_) {
     // A NULL CHAR holds blanks, so only a VARCHAR can wait for its array.

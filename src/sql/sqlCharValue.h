@@ -1,6 +1,6 @@
 // Character values CHAR (fixed length, padded with blanks) and VARCHAR
 // (varying length). The bytes are not interpreted and not NUL-terminated.
-// A value of at most 32 bytes keeps them inline; a longer one allocates its
+// A value of at most 24 bytes keeps them inline; a longer one allocates its
 // array once, when it is made, except a VARCHAR made deferred (the columns
 // of a scanned table, most of which a statement never reads), which makes
 // it when reserved or first written. A VARCHAR may also borrow bytes it
@@ -15,7 +15,7 @@ class sqlCharValue : public sqlValueBase {
   public:
     static constexpr int32_t kChar = 1;
     static constexpr int32_t kVarchar = 2;
-    static constexpr int32_t kInlineSize = 32;
+    static constexpr int32_t kInlineSize = 24;
 
     // A negative maximum length counts as 0; a kind other than kChar is
     // kVarchar.
@@ -70,11 +70,12 @@ class sqlCharValue : public sqlValueBase {
     // CHAR pads from length to the maximum; VARCHAR takes length as its own.
     void finish(int32_t length);
 
+    // The two flags sit in the tail of the value header: 72 bytes in all.
+    uint8_t kind_ : 2;
+    uint8_t deferred_ : 1 = 0;
     int32_t maxLength_;
-    int32_t kind_;
+    int32_t length_ = 0;
     char* data_;  // own_, or borrowed bytes
     char* own_;   // inline_ or the array
-    int32_t length_ = 0;
-    int32_t deferred_ = 0;
     char inline_[kInlineSize];
 };

@@ -15,8 +15,8 @@ const int32_t sqlSwappedCompare[6] = {sqlCmpEqual, sqlCmpNotEqual,     sqlCmpGre
 sqlFunction::sqlFunction(sqlQueryRep* statement, int32_t kind, int32_t token)
     : statement_(statement),
       registryIndex_(statement->registerFunction(this)),
-      kind_(kind),
-      token_(token) {}
+      token_(token),
+      kind_(static_cast<uint8_t>(kind)) {}
 
 sqlFunction::~sqlFunction() { statement_->unregisterFunction(registryIndex_); }
 

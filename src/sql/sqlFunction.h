@@ -13,8 +13,6 @@
 
 #include <cstdint>
 
-#include "sql/sqlColumnDesc.h"
-
 class sqlAndOrFunction;
 class sqlColValFunction;
 class sqlQueryRep;
@@ -114,9 +112,6 @@ class sqlFunction {
     int32_t isConstant() const { return constant_; }
     int32_t isCurrent() const { return current_; }
     int32_t cost() const { return cost_; }
-    const sqlColumnDesc& columnDesc() const { return columnDesc_; }
-    int32_t columnPosition() const { return columnPosition_; }
-    int32_t explicitResult() const { return explicitResult_; }
     sqlValueBase* resultValue() const { return result_; }
 
     // The node itself when it is an AND/OR, a column reference or an
@@ -145,18 +140,17 @@ class sqlFunction {
     // Registers the node with its statement.
     sqlFunction(sqlQueryRep* statement, int32_t kind, int32_t token);
 
+    // Every node of every compiled statement carries these: kept to five
+    // words (the flags and the kind in one).
     sqlQueryRep* statement_;
-    int32_t registryIndex_;
-    int32_t kind_;
-    int32_t token_;
-    int32_t hasAggregate_ = 0;
-    int32_t constant_ = 0;
-    int32_t current_ = 0;
-    int32_t cost_ = 0;
-    sqlColumnDesc columnDesc_;
-    int32_t columnPosition_ = -1;
-    int32_t explicitResult_ = 0;
     sqlValueBase* result_ = nullptr;
+    int32_t registryIndex_;
+    int32_t token_;
+    int32_t cost_ = 0;
+    uint8_t kind_;
+    uint8_t hasAggregate_ = 0;
+    uint8_t constant_ = 0;
+    uint8_t current_ = 0;
 
     // Bind helpers. makeBooleanResult creates the BOOLEAN result; fold
     // evaluates a constant node once (a failure fails the bind).

@@ -71,7 +71,8 @@ sqlFunction* sqlBuildFunctionNode(sqlQueryRep* q, const sqlNodeRequest& r, bool*
 // Only an arithmetic node that has no result interval yet takes one; a
 // qualifier after a qualified expression converts it (a CAST).
 bool sqlFunctionTakesResultInterval(sqlFunction* node) {
-    return node != nullptr && node->kind() == sqlFnMath && node->explicitResult() == 0;
+    return node != nullptr && node->kind() == sqlFnMath &&
+           static_cast<sqlMathFunction*>(node)->explicitResult() == 0;
 }
 
 void sqlFunctionSetResultInterval(sqlFunction* node, sqlValue* interval) {

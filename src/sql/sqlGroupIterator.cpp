@@ -218,10 +218,10 @@ int32_t sqlGroupIterator::prepare(sqlScope* scope) {
         sqlColumnDesc& d = columnDescs()[i];
         d = sqlColumnDesc();
         if (item->aliasToken >= 0) d.alias = statement_->tokenText(item->aliasToken, "");
-        if (node->kind() == sqlFnColVal) {
-            d.schema = node->columnDesc().schema;
-            d.table = node->columnDesc().table;
-            d.column = node->columnDesc().column;
+        if (const sqlColValFunction* c = node->asColVal()) {
+            d.schema = c->columnDesc().schema;
+            d.table = c->columnDesc().table;
+            d.column = c->columnDesc().column;
         }
         columnValues()[i] = node->resultValue()->clone();
     }

@@ -31,6 +31,8 @@ class sqlMathFunction : public sqlLeftSpineFunction {
 
     int32_t operation() const { return operation_; }
     int32_t differenceMode() const { return differenceMode_; }
+    // 1 once setResultInterval was called.
+    int32_t explicitResult() const { return explicitResult_; }
 
   private:
     int32_t bindOwn(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
@@ -39,10 +41,11 @@ class sqlMathFunction : public sqlLeftSpineFunction {
     int32_t operation_;
     sqlValueBase* resultInterval_ = nullptr;
     sqlValueBase* natural_ = nullptr;
-    int32_t differenceMode_ = 0;
-    int32_t negateAfter_ = 0;
     sqlValueBase* differenceOperand_ = nullptr;
     sqlValueBase* conversionTarget_ = nullptr;
+    uint8_t differenceMode_ = 0;
+    uint8_t negateAfter_ = 0;
+    uint8_t explicitResult_ = 0;
 };
 
 class sqlNegateFunction : public sqlFunction {

@@ -230,11 +230,7 @@ sqlLikeFunction::sqlLikeFunction(sqlQueryRep* statement, int32_t token, sqlFunct
     constant_ = flagsFrom(ops, 3, true);
 }
 
-sqlLikeFunction::~sqlLikeFunction() {
-    delete[] scratch_;
-    delete[] patternBytes_;
-    delete[] pieces_;
-}
+sqlLikeFunction::~sqlLikeFunction() { delete[] block_; }
 
 void sqlLikeFunction::splitPattern() {
     if (constant_ || escape_ != nullptr || !pattern_->isConstant()) return;
@@ -243,20 +239,22 @@ void sqlLikeFunction::splitPattern() {
     const char* bytes = p->charData();
     const int32_t length = p->charLength();
     int32_t runs = 0;
+    int32_t count = 0;
     for (int32_t i = 0; i < length; ++i) {
         if (bytes[i] == '_') return;
         if (bytes[i] == '%' && (i == 0 || bytes[i - 1] != '%')) ++runs;
+        if (bytes[i] != '%' && (i == 0 || bytes[i - 1] == '%')) ++count;
     }
-    patternBytes_ =
-        new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(length > 0 ? length : 1)];
-    if (length > 0) std::memcpy(patternBytes_, bytes, static_cast<size_t>(length));
-    pieces_ = new (kTraceFile, __LINE__, 0) Piece[static_cast<size_t>(runs + 1)];
+    const size_t pieceBytes = static_cast<size_t>(count) * sizeof(Piece);
+    block_ = new (kTraceFile, __LINE__, 0) char[pieceBytes + static_cast<size_t>(length) + 1];
+    auto* pieces = reinterpret_cast<Piece*>(block_);
     int32_t start = 0;
     for (int32_t i = 0; i <= length; ++i) {
         if (i < length && bytes[i] != '%') continue;
-        if (i > start) pieces_[pieceCount_++] = Piece{start, i - start};
+        if (i > start) pieces[pieceCount_++] = Piece{start, i - start};
         start = i + 1;
     }
+    if (length > 0) std::memcpy(block_ + pieceBytes, bytes, static_cast<size_t>(length));
     hasRun_ = runs > 0 ? 1 : 0;
     openStart_ = length > 0 && bytes[0] == '%' ? 1 : 0;
     openEnd_ = length > 0 && bytes[length - 1] == '%' ? 1 : 0;
@@ -266,36 +264,38 @@ void sqlLikeFunction::splitPattern() {
 // The leftmost place of each piece after the one before is as good as any
 // other: a later place leaves less of the subject to the pieces that follow.
 bool sqlLikeFunction::matchPieces(const char* subject, int32_t length) const {
+    const Piece* const piece = pieces();
+    const char* const pattern = patternBytes();
     if (!hasRun_) {
-        const int32_t n = pieceCount_ > 0 ? pieces_[0].length : 0;
+        const int32_t n = pieceCount_ > 0 ? piece[0].length : 0;
         return length == n &&
-               (n == 0 || std::memcmp(subject, patternBytes_, static_cast<size_t>(n)) == 0);
+               (n == 0 || std::memcmp(subject, pattern, static_cast<size_t>(n)) == 0);
     }
     int32_t first = 0;
     int32_t last = pieceCount_;
     int32_t from = 0;
     int32_t end = length;
     if (!openStart_) {
-        const Piece& p = pieces_[first++];
+        const Piece& p = piece[first++];
         if (length < p.length ||
-            std::memcmp(subject, patternBytes_ + p.offset, static_cast<size_t>(p.length)) != 0)
+            std::memcmp(subject, pattern + p.offset, static_cast<size_t>(p.length)) != 0)
             return false;
         from = p.length;
     }
     if (!openEnd_) {
-        const Piece& p = pieces_[--last];
-        if (end - from < p.length || std::memcmp(subject + end - p.length, patternBytes_ + p.offset,
+        const Piece& p = piece[--last];
+        if (end - from < p.length || std::memcmp(subject + end - p.length, pattern + p.offset,
                                                  static_cast<size_t>(p.length)) != 0)
             return false;
         end -= p.length;
     }
     const std::string_view s(subject, static_cast<size_t>(length));
     for (int32_t i = first; i < last; ++i) {
-        const Piece& p = pieces_[i];
+        const Piece& p = piece[i];
         if (end - from < p.length) return false;
         const size_t at =
             s.substr(0, static_cast<size_t>(end))
-                .find(std::string_view(patternBytes_ + p.offset, static_cast<size_t>(p.length)),
+                .find(std::string_view(pattern + p.offset, static_cast<size_t>(p.length)),
                       static_cast<size_t>(from));
         if (at == std::string_view::npos) return false;
         from = static_cast<int32_t>(at) + p.length;
@@ -315,16 +315,18 @@ int32_t sqlLikeFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grou
     }
     makeBooleanResult();
     cost_ = subject_->cost() + pattern_->cost() + 2 + (escape_ != nullptr ? escape_->cost() : 0);
-    // Room for the matcher, so that no pattern the operand can hold makes a
-    // row allocate.
-    const int32_t bytes = ucLikeScratchBytes(pattern_->resultValue()->precision());
-    if (bytes > 0) {
-        scratch_ = new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(bytes)];
-        scratchBytes_ = bytes;
-    }
-    if (fold() != 0) return -1;
+    // A constant pattern without '_' or ESCAPE is split once; any other
+    // gets space for the matcher, so that no pattern the operand can hold
+    // makes a row allocate.
     splitPattern();
-    return 0;
+    if (!split_) {
+        const int32_t bytes = ucLikeScratchBytes(pattern_->resultValue()->precision());
+        if (bytes > 0) {
+            block_ = new (kTraceFile, __LINE__, 0) char[static_cast<size_t>(bytes)];
+            scratchBytes_ = bytes;
+        }
+    }
+    return fold();
 }
 
 int32_t sqlLikeFunction::getSearchArg(int32_t* handled) {
@@ -381,7 +383,7 @@ int32_t sqlLikeFunction::evaluate() {
     const int match =
         split_ ? matchPieces(s->charData(), s->charLength())
                : ucLikeMatch(s->charData(), s->charLength(), p->charData(), p->charLength(), '%',
-                             '_', escape_ != nullptr ? escape : nullptr, scratch_, scratchBytes_);
+                             '_', escape_ != nullptr ? escape : nullptr, block_, scratchBytes_);
     const int32_t truth = match ? sqlTruthTrue : sqlTruthFalse;
     setTruth(negated_ ? sqlNotTruth[truth] : truth);
     return 0;

@@ -5,6 +5,8 @@
 // offer themselves to that scan as key bounds.
 #pragma once
 
+#include <cstddef>
+
 #include "sql/sqlFunction.h"
 
 struct sqlValueListCell;
@@ -76,20 +78,25 @@ class sqlLikeFunction : public sqlFunction {
     void splitPattern();
     bool matchPieces(const char* subject, int32_t length) const;
 
+    // The split pattern's pieces followed by its bytes.
+    const Piece* pieces() const { return reinterpret_cast<const Piece*>(block_); }
+    const char* patternBytes() const {
+        return block_ + static_cast<std::size_t>(pieceCount_) * sizeof(Piece);
+    }
+
     sqlFunction* subject_;
     sqlFunction* pattern_;
     sqlFunction* escape_;
-    int32_t negated_;
-    // Matcher space for long patterns, made at bind.
-    char* scratch_ = nullptr;
+    // Split: the pieces and the pattern's bytes, made at bind; else the
+    // matcher's space for a long pattern (none for a short one).
+    char* block_ = nullptr;
     int32_t scratchBytes_ = 0;
-    int32_t split_ = 0;
-    char* patternBytes_ = nullptr;
-    Piece* pieces_ = nullptr;
     int32_t pieceCount_ = 0;
-    int32_t hasRun_ = 0;     // some '%' in the pattern
-    int32_t openStart_ = 0;  // the pattern starts with '%'
-    int32_t openEnd_ = 0;    // the pattern ends with '%'
+    uint8_t negated_;
+    uint8_t split_ = 0;
+    uint8_t hasRun_ = 0;     // some '%' in the pattern
+    uint8_t openStart_ = 0;  // the pattern starts with '%'
+    uint8_t openEnd_ = 0;    // the pattern ends with '%'
 };
 
 class sqlInListFunction : public sqlFunction {

@@ -39,7 +39,7 @@ const char* const sqlTypeNames[sqlTypeCount] = {
 const char* const sqlDateTimeFieldNames[6] = {"SECOND", "MINUTE", "HOUR", "DAY", "MONTH", "YEAR"};
 
 sqlValueBase::sqlValueBase(sqlQueryRep* owner, uint8_t classCode, uint32_t family)
-    : classCode_(classCode), owner_(owner), family_(family) {
+    : owner_(owner), classCode_(classCode), family_(static_cast<uint8_t>(family)) {
     if (owner_ != nullptr) registryIndex_ = owner_->registerValue(this);
 }
 

@@ -345,11 +345,13 @@ class sqlValueBase : public sqlValue {
     int32_t roundFlag() const;
 
   private:
-    uint8_t classCode_;
-    uint8_t nullFlag_ = 1;
+    // Three words with the vtable pointer: every value of every compiled
+    // statement carries them.
     sqlQueryRep* owner_;
     int32_t registryIndex_ = -1;
-    uint32_t family_;
+    uint8_t classCode_;
+    uint8_t nullFlag_ = 1;
+    uint8_t family_;
 };
 
 // A new NULL value of the type, registered with the owner; null for a type

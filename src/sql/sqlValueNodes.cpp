@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/traceNew.h"
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlDatabase.h"
@@ -14,12 +15,22 @@
 
 sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, const char* schema,
                                      const char* table, const char* column)
-    : sqlFunction(statement, sqlFnColVal, token),
-      columnNumber_(-1),
-      schema_(schema != nullptr ? schema : ""),
-      table_(table != nullptr ? table : ""),
-      columnName_(column != nullptr ? column : "") {
+    : sqlFunction(statement, sqlFnColVal, token), columnNumber_(-1) {
     cost_ = 1;
+    const char* parts[3] = {schema, table, column};
+    size_t lengths[3];
+    size_t total = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i] == nullptr) parts[i] = "";
+        lengths[i] = std::strlen(parts[i]);
+        total += lengths[i] + 1;
+    }
+    names_ = new ("sql/sqlValueNodes.cpp", __LINE__, 0) char[total];
+    char* p = names_;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(p, parts[i], lengths[i] + 1);
+        p += lengths[i] + 1;
+    }
 }
 
 sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int32_t columnNumber)
@@ -27,17 +38,46 @@ sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int3
     cost_ = 1;
 }
 
+sqlColValFunction::~sqlColValFunction() { delete[] names_; }
+
+const char* sqlColValFunction::writtenName() const {
+    const char* table = names_ + std::strlen(names_) + 1;
+    return table + std::strlen(table) + 1;
+}
+
+const char* sqlColValFunction::getName() const {
+    if (names_ != nullptr) return writtenName();
+    return column_ != nullptr ? column_ : "";
+}
+
+sqlColumnDesc sqlColValFunction::columnDesc() const {
+    sqlColumnDesc d;
+    d.schema = schema_;
+    d.table = table_;
+    d.column = column_;
+    d.orderPosition = orderPosition_;
+    d.direction = direction_;
+    d.scan = scan_;
+    d.tableColumn = tableColumn_;
+    d.indexPosition = indexPosition_;
+    d.groupingIndex = groupingIndex_;
+    return d;
+}
+
 int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) {
     sqlValue* source = nullptr;
     int32_t level = -1;
+    sqlColumnDesc desc;
     if (columnNumber_ < 0) {
+        const char* schema = names_;
+        const char* table = schema + std::strlen(schema) + 1;
+        const char* column = writtenName();
         char display[3 * 256 + 3];
-        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema_.text(),
-                      schema_.isEmpty() ? "" : ".", table_.text(), table_.isEmpty() ? "" : ".",
-                      columnName_.text());
+        std::snprintf(display, sizeof display, "%s%s%s%s%s", schema, *schema == 0 ? "" : ".", table,
+                      *table == 0 ? "" : ".", column);
         int32_t position = -1;
-        const int32_t found = scope->findColumn(schema_.text(), table_.text(), columnName_.text(),
-                                                &columnDesc_, &source, &position, &level);
+        const int32_t found =
+            scope->findColumn(schema, table, column, &desc, &source, &position, &level);
         int32_t code = 0;
         if (found == sqlScopeNotFound)
             code = sqlCodeUnknownColumn;
@@ -49,25 +89,29 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
             statement_->setCodeWithText(code, token_, display);
             return -1;
         }
-        columnPosition_ = position;
     } else {
-        scope->columnAt(columnNumber_, &columnDesc_, &source, &level);
-        columnPosition_ = columnNumber_;
-        columnName_ = columnDesc_.column != nullptr ? columnDesc_.column : "";
+        scope->columnAt(columnNumber_, &desc, &source, &level);
     }
-    if (grouped && !inAggregate && columnDesc_.groupingIndex < 0) {
-        statement_->setCodeWithText(sqlCodeNotGrouped, token_, columnName_.text());
+    schema_ = desc.schema;
+    table_ = desc.table;
+    column_ = desc.column;
+    orderPosition_ = desc.orderPosition;
+    direction_ = desc.direction;
+    scan_ = desc.scan;
+    tableColumn_ = desc.tableColumn;
+    indexPosition_ = desc.indexPosition;
+    groupingIndex_ = desc.groupingIndex;
+    if (grouped && !inAggregate && groupingIndex_ < 0) {
+        statement_->setCodeWithText(sqlCodeNotGrouped, token_, getName());
         return -1;
     }
-    auto* scan = static_cast<sqlBaseTableIterator*>(columnDesc_.scan);
-    if (scan != nullptr) scan->markColumnUsed(columnDesc_.tableColumn);
+    auto* scan = static_cast<sqlBaseTableIterator*>(scan_);
+    if (scan != nullptr) scan->markColumnUsed(tableColumn_);
     source_ = static_cast<sqlValueBase*>(source);
-    if (scan != nullptr && scan->isOnDemand() && columnDesc_.tableColumn >= 0 &&
-        columnDesc_.tableColumn < scan->columnCount() &&
-        scan->columnValue(columnDesc_.tableColumn) == source) {
+    if (scan != nullptr && scan->isOnDemand() && tableColumn_ >= 0 &&
+        tableColumn_ < scan->columnCount() && scan->columnValue(tableColumn_) == source) {
         // The scan's own value, filled when first read in a row: read in
         // place rather than copied.
-        pullScan_ = scan;
         result_ = source_;
     } else {
         result_ = source_->clone();
@@ -79,7 +123,7 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
 }
 
 int32_t sqlColValFunction::evaluate() {
-    if (pullScan_ != nullptr) return pullScan_->pull(columnDesc_.tableColumn);
+    if (result_ == source_) return static_cast<sqlBaseTableIterator*>(scan_)->pull(tableColumn_);
     if (source_->isNull())
         result_->setNull();
     else
@@ -88,8 +132,8 @@ int32_t sqlColValFunction::evaluate() {
 }
 
 int32_t sqlColValFunction::localKeyPosition() const {
-    if (columnDesc_.scan == nullptr || foundLevel_ != bindLevel_) return -1;
-    return columnDesc_.indexPosition;
+    if (scan_ == nullptr || foundLevel_ != bindLevel_) return -1;
+    return indexPosition_;
 }
 
 // ---- Literal ----

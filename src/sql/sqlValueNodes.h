@@ -8,12 +8,10 @@
 // to the statement's open once per run.
 #pragma once
 
-#include "foundation/fcString.h"
+#include "sql/sqlColumnDesc.h"
 #include "sql/sqlFunction.h"
 
 class sqlValue;
-
-class sqlBaseTableIterator;
 
 class sqlColValFunction : public sqlFunction {
   public:
@@ -23,13 +21,16 @@ class sqlColValFunction : public sqlFunction {
     // A reference to column number of the innermost scope level (star
     // expansion).
     sqlColValFunction(sqlQueryRep* statement, int32_t token, int32_t columnNumber);
+    ~sqlColValFunction() override;
 
     int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
     int32_t evaluate() override;
     int32_t keepsRunState() const override { return 0; }
-    const char* getName() const override { return columnName_.text(); }
+    const char* getName() const override;
 
     int32_t columnNumber() const { return columnNumber_; }
+    // The description of the column bound to (empty before the bind).
+    sqlColumnDesc columnDesc() const;
     sqlValueBase* sourceValue() const { return source_; }
     // The scope level the column was found at, and the innermost level at
     // the time of the bind; equal when the column belongs to the operator
@@ -41,16 +42,30 @@ class sqlColValFunction : public sqlFunction {
     int32_t localKeyPosition() const;
 
   private:
+    // The column name as written (after the schema and table names).
+    const char* writtenName() const;
+
     int32_t columnNumber_;
-    fcString schema_;
-    fcString table_;
-    fcString columnName_;
-    sqlValueBase* source_ = nullptr;
-    // The scan that fills the column on demand (then source_ is the
-    // result), or null.
-    sqlBaseTableIterator* pullScan_ = nullptr;
     int32_t foundLevel_ = -1;
     int32_t bindLevel_ = -1;
+    // What the reference keeps of the description of the column it bound
+    // to (a column reference is in every condition: its alias is never
+    // read, so it is not kept).
+    int32_t tableColumn_ = -1;
+    sqlIterator* scan_ = nullptr;
+    // The value the producer fills. When it is also the result, scan_
+    // fills it on demand and the reference reads it in place.
+    sqlValueBase* source_ = nullptr;
+    // A reference by name: the schema, table and column names as written,
+    // each ended by a NUL, in one array. Null for a reference by number.
+    char* names_ = nullptr;
+    const char* schema_ = nullptr;
+    const char* table_ = nullptr;
+    const char* column_ = nullptr;
+    int32_t orderPosition_ = -1;
+    int32_t direction_ = 0;
+    int32_t indexPosition_ = -1;
+    int32_t groupingIndex_ = -1;
 };
 
 class sqlLitValFunction : public sqlFunction {
