@@ -93,6 +93,8 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
         if (rc != 0) return fail(rc);
     }
 
+    // Before any descriptor points at the texts.
+    settleNames();
     const int32_t n = baseTable_->columnCount();
     const int32_t k = baseTable_->indexColumnCount();
     if (describeOnRequest_ && baseTable_->fillsOnDemand() && n > 0 && n <= kMaxMadeColumns) {
@@ -139,7 +141,6 @@ int32_t sqlBaseTableIterator::prepare(sqlScope* scope) {
     planClass_ = static_cast<int8_t>(baseTable_->planClass());
     scopeLevel_ = static_cast<int8_t>(scope->depth());
     referencedLevel_ = scopeLevel_;
-    settleNames();
     return 0;
 }
 
