@@ -10,7 +10,9 @@
 // Under a select, over a table that fills its columns on demand, a fetch
 // only moves to the next row: each column is filled when an expression
 // first reads it in that row (pull), so a column no condition reaches costs
-// nothing.
+// nothing. A select whose items name no star has the scan describe its
+// columns on request: the scan then keeps no descriptor array and makes a
+// value only for the columns some expression binds to.
 #pragma once
 
 #include "foundation/fcString.h"
@@ -32,6 +34,14 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t fetch() override;
     int32_t close() override;
 
+    // Asked before prepare by a parent that binds names only through a
+    // scope level over this scan (sqlScope::push(sqlIterator*)) and reads
+    // no column array: over a table that fills its columns on demand, the
+    // scan then has no arrays (see sqlIterator::describeColumn).
+    void describeOnRequest() { describeOnRequest_ = 1; }
+    void describeColumn(int32_t i, sqlColumnDesc* out) const override;
+    sqlValue* bindColumnValue(int32_t i) override;
+
     // The table fills column from now on (nothing outside 0..count-1).
     void markColumnUsed(int32_t column);
     // Called by a parent that reads the columns only through column
@@ -42,7 +52,7 @@ class sqlBaseTableIterator : public sqlIterator {
     // Fills column of the current row unless this row has it already. 0, or
     // -1 with the table's code.
     int32_t pull(int32_t column) {
-        return filled_[column] == rowGeneration_ ? 0 : pullColumn(column);
+        return (filledMask_ & (uint32_t{1} << column)) != 0 ? 0 : pullColumn(column);
     }
     // open, rewind and fetch of a scan without key bounds in one step, as
     // fetch answers.
@@ -65,20 +75,35 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t setUpperExclusive(int32_t key, const sqlValueBase* value);
     int32_t setUpperInclusive(int32_t key, const sqlValueBase* value);
 
-    const char* schema() const { return schema_.text(); }
-    const char* tableName() const { return table_.text(); }
+    const char* schema() const { return schema_; }
+    const char* tableName() const { return table_; }
     sqlBaseTable* table() const { return baseTable_; }
     int32_t isEmpty() const { return empty_; }
     int32_t boundsPresent() const { return boundsPresent_; }
     int32_t keyCount() const { return keyCount_; }
     // Key i's bounds (null: none) and their inclusive flags.
-    const sqlValueBase* lowerBound(int32_t key) const { return lower_[key].bound; }
-    const sqlValueBase* upperBound(int32_t key) const { return upper_[key].bound; }
-    int32_t lowerInclusive(int32_t key) const { return lower_[key].inclusive; }
-    int32_t upperInclusive(int32_t key) const { return upper_[key].inclusive; }
+    const sqlValueBase* lowerBound(int32_t key) const {
+        return lower_ != nullptr ? lower_[key].bound : nullptr;
+    }
+    const sqlValueBase* upperBound(int32_t key) const {
+        return lower_ != nullptr ? upperBounds()[key].bound : nullptr;
+    }
+    int32_t lowerInclusive(int32_t key) const {
+        return lower_ != nullptr ? lower_[key].inclusive : 0;
+    }
+    int32_t upperInclusive(int32_t key) const {
+        return lower_ != nullptr ? upperBounds()[key].inclusive : 0;
+    }
     int32_t isColumnUsed(int32_t column) const;
 
+  protected:
+    sqlValue* valueMadeOnRequest(int32_t i) const override;
+
   private:
+    // The most columns a scan fills on demand (a 4-bit value index per
+    // column, 15 for none).
+    static constexpr int32_t kMaxMadeColumns = 15;
+
     struct Bound {
         const sqlValueBase* bound;   // the predicate's constant; null: no bound
         const sqlValueBase* column;  // the key column's value
@@ -90,29 +115,56 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t fetchRow();
     int32_t pullColumn(int32_t column);
     // A row was fetched: no column of it is filled yet.
-    void nextRow() {
-        if (++rowGeneration_ == 0) newGenerations();
+    void nextRow() { filledMask_ = 0; }
+    // Copies of the schema, table and correlation texts, in one block.
+    void setNames(const char* schema, const char* table, const char* correlation);
+    // After a prepare: the texts the table and the statement keep for as
+    // long as the scan lives replace the copies.
+    void settleNames();
+    const char* correlation() const { return correlation_; }
+    // Column's value (made on first use by a scan without arrays).
+    sqlValue* valueFor(int32_t column);
+    // Index of column's value among the values made, or -1.
+    int32_t madeIndex(int32_t column) const {
+        const auto m = static_cast<int32_t>((madeIndex_ >> (4 * column)) & 15);
+        return m == 15 ? -1 : m;
     }
-    void newGenerations();
+    void ensureBounds();
+    Bound* upperBounds() const { return lower_ + keyCount_; }
+    sqlValue** lowerValues() const {
+        return lower_ != nullptr ? reinterpret_cast<sqlValue**>(lower_ + 2 * keyCount_) : nullptr;
+    }
     void setBound(Bound& b, int32_t key, const sqlValueBase* value, int32_t inclusive);
 
-    fcString schema_;
-    fcString table_;
-    fcString correlation_;
+    const char* schema_ = "";
+    const char* table_ = "";
+    const char* correlation_ = "";
     sqlBaseTable* baseTable_ = nullptr;
-    sqlValue** fetchSlots_ = nullptr;
-    int32_t onDemand_ = 0;
-    uint32_t* filled_ = nullptr;  // per column, the row generation it holds
-    uint32_t rowGeneration_ = 0;
-    int32_t empty_ = 0;
-    int32_t boundsPresent_ = 0;
-    int32_t stopped_ = 0;
-    int32_t keyCount_ = 0;
-    int32_t* keyDirections_ = nullptr;
-    sqlValue** lowerValues_ = nullptr;
-    int32_t lowerCount_ = 0;
-    int32_t lowerInclusiveFlag_ = 0;
-    int32_t upperCount_ = 0;
+    union {
+        // Per column, when the scan has arrays: the slots the table fills.
+        sqlValue** fetchSlots_ = nullptr;
+        // Filling on demand: the values made, in the order made; for a
+        // scan with arrays, the column values in column order.
+        sqlValue** made_;
+    };
+    // Filling on demand, per column 4 bits: the index of its value in made_,
+    // 15 for a column not used.
+    uint64_t madeIndex_ = ~uint64_t{0};
+    // Filling on demand: the columns filled in the current row.
+    uint32_t filledMask_ = 0;
+    int8_t onDemand_ = 0;
+    int8_t describeOnRequest_ = 0;
+    int8_t empty_ = 0;
+    int8_t boundsPresent_ = 0;
+    int8_t stopped_ = 0;
+    int8_t lowerInclusiveFlag_ = 0;
+    int8_t ownsNames_ = 0;  // the texts are copies, in one block at schema_
+    // Key columns that take bounds (the first 127 of the index).
+    int8_t keyCount_ = 0;
+    int8_t lowerCount_ = 0;
+    int8_t upperCount_ = 0;
+    // Made when a bound is first set, one block of keyCount_ entries each:
+    // the lower bounds, the upper ones and the lower values given to the
+    // table.
     Bound* lower_ = nullptr;
-    Bound* upper_ = nullptr;
 };

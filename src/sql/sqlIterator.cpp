@@ -25,28 +25,51 @@ bool qualifierMatches(const char* star, const char* column) {
 sqlIterator::sqlIterator(sqlQueryRep* statement, int32_t kind, int32_t token)
     : statement_(statement),
       registryIndex_(statement->registerIterator(this)),
-      kind_(kind),
-      token_(token) {}
+      token_(token),
+      kind_(static_cast<int8_t>(kind)) {}
 
-sqlIterator::~sqlIterator() { statement_->unregisterIterator(registryIndex_); }
+sqlIterator::~sqlIterator() {
+    delete[] descs_;
+    delete[] values_;
+    if (sortKeyCount_ > 1) delete[] sortKeys_;
+    statement_->unregisterIterator(registryIndex_);
+}
 
 void sqlIterator::setColumnCount(int32_t n) {
     if (n < 0) n = 0;
-    const int32_t old = columnCount_;
-    descs_.resize(n * static_cast<int32_t>(sizeof(sqlColumnDesc)), 0);
-    values_.resize(n * static_cast<int32_t>(sizeof(sqlValue*)), 0);
-    for (int32_t i = old; i < n; ++i) {
-        new (columnDescs() + i) sqlColumnDesc();
-        columnValues()[i] = nullptr;
+    const int32_t kept = n < columnCount_ ? n : columnCount_;
+    sqlColumnDesc* descs = nullptr;
+    sqlValue** values = nullptr;
+    if (n > 0) {
+        descs = new (kIteratorTraceFile, __LINE__, 0) sqlColumnDesc[static_cast<size_t>(n)];
+        values = new (kIteratorTraceFile, __LINE__, 0) sqlValue*[static_cast<size_t>(n)]();
+        for (int32_t i = 0; i < kept && descs_ != nullptr; ++i) {
+            descs[i] = descs_[i];
+            values[i] = values_[i];
+        }
     }
+    delete[] descs_;
+    delete[] values_;
+    descs_ = descs;
+    values_ = values;
     columnCount_ = n;
 }
 
 void sqlIterator::setSortKeyCount(int32_t n) {
     if (n < 0) n = 0;
-    const int32_t old = sortKeyCount_;
-    sortKeys_.resize(n * static_cast<int32_t>(sizeof(sqlSortKey)), 0);
-    for (int32_t i = old; i < n; ++i) sortKeys()[i] = sqlSortKey{-1, 0};
+    const int32_t kept = n < sortKeyCount_ ? n : sortKeyCount_;
+    sqlSortKey* old = sortKeyCount_ > 0 ? sortKeys() : nullptr;
+    sqlSortKey first = kept > 0 ? old[0] : sqlSortKey{-1, 0};
+    sqlSortKey* keys = nullptr;
+    if (n > 1) {
+        keys = new (kIteratorTraceFile, __LINE__, 0) sqlSortKey[static_cast<size_t>(n)];
+        for (int32_t i = 0; i < n; ++i) keys[i] = i < kept ? old[i] : sqlSortKey{-1, 0};
+    }
+    if (sortKeyCount_ > 1) delete[] sortKeys_;
+    if (n == 1)
+        oneKey_ = first;
+    else
+        sortKeys_ = keys;
     sortKeyCount_ = n;
 }
 

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 
-#include "foundation/fcBuffer.h"
 #include "sql/sqlColumnDesc.h"
 #include "sql/sqlSortKey.h"
 
@@ -52,14 +51,25 @@ class sqlIterator {
     int32_t token() const { return token_; }
 
     int32_t columnCount() const { return columnCount_; }
-    // Column i (0..columnCount-1).
-    sqlColumnDesc* columnDescs() const { return reinterpret_cast<sqlColumnDesc*>(descs_.data()); }
-    sqlValue** columnValues() const { return reinterpret_cast<sqlValue**>(values_.data()); }
-    const sqlColumnDesc& columnDesc(int32_t i) const { return columnDescs()[i]; }
-    sqlValue* columnValue(int32_t i) const { return columnValues()[i]; }
+    // Column i (0..columnCount-1). An operator that describes its columns
+    // on request (see describeColumn) has no arrays: both are null and only
+    // columnValue answers, with null for a value not made yet.
+    sqlColumnDesc* columnDescs() const { return descs_; }
+    sqlValue** columnValues() const { return values_; }
+    const sqlColumnDesc& columnDesc(int32_t i) const { return descs_[i]; }
+    sqlValue* columnValue(int32_t i) const {
+        return values_ != nullptr ? values_[i] : valueMadeOnRequest(i);
+    }
+    // Column i's descriptor, from the array or made on request.
+    virtual void describeColumn(int32_t i, sqlColumnDesc* out) const { *out = descs_[i]; }
+    // Column i's value for an expression that binds to it: made on the
+    // first request by an operator without arrays.
+    virtual sqlValue* bindColumnValue(int32_t i) { return values_[i]; }
 
     int32_t sortKeyCount() const { return sortKeyCount_; }
-    sqlSortKey* sortKeys() const { return reinterpret_cast<sqlSortKey*>(sortKeys_.data()); }
+    sqlSortKey* sortKeys() const {
+        return sortKeyCount_ == 1 ? const_cast<sqlSortKey*>(&oneKey_) : sortKeys_;
+    }
 
     int32_t uniqueRows() const { return uniqueRows_; }
     int32_t planClass() const { return planClass_; }
@@ -73,6 +83,8 @@ class sqlIterator {
     // Sets the column count; both arrays keep their leading entries, new
     // descriptors are new ones and new values null.
     void setColumnCount(int32_t n);
+    // The value of column i already made, for an operator without arrays.
+    virtual sqlValue* valueMadeOnRequest(int32_t) const { return nullptr; }
     // Sets the number of output order keys; new keys are {-1, 0}.
     void setSortKeyCount(int32_t n);
     // Replaces every star item of *items in place by new items, one column
@@ -84,15 +96,21 @@ class sqlIterator {
 
     sqlQueryRep* statement_;
     int32_t registryIndex_;
-    int32_t kind_;
     int32_t token_;
     int32_t columnCount_ = 0;
-    fcBuffer descs_;
-    fcBuffer values_;
     int32_t sortKeyCount_ = 0;
-    fcBuffer sortKeys_;
-    int32_t uniqueRows_ = 0;
-    int32_t planClass_ = 1;
-    int32_t scopeLevel_ = -1;
-    int32_t referencedLevel_ = -1;
+    sqlColumnDesc* descs_ = nullptr;  // columnCount_ entries, or null
+    sqlValue** values_ = nullptr;     // likewise
+    // sortKeyCount_ entries; a single key is held in place.
+    union {
+        sqlSortKey* sortKeys_ = nullptr;
+        sqlSortKey oneKey_;
+    };
+    // Small numbers: a kind, flags, a plan class and scope levels (below
+    // sqlScope::maxLevels).
+    int8_t kind_;
+    int8_t uniqueRows_ = 0;
+    int8_t planClass_ = 1;
+    int8_t scopeLevel_ = -1;
+    int8_t referencedLevel_ = -1;
 };

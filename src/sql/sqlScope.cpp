@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/fcAssert.h"
+#include "sql/sqlIterator.h"
 
 namespace {
 
@@ -25,8 +26,28 @@ bool matches(const sqlColumnDesc& d, const char* schema, const char* table, cons
 int32_t sqlScope::push(const sqlColumnDesc* descriptors, sqlValue* const* values, int32_t count) {
     if (depth_ + 1 >= maxLevels) return -1;
     ++depth_;
-    levels_[depth_] = Level{descriptors, values, count, 0, depth_};
+    levels_[depth_] = Level{descriptors, values, nullptr, count, 0, depth_};
     return 0;
+}
+
+int32_t sqlScope::push(sqlIterator* producer) {
+    if (producer->columnDescs() != nullptr || producer->columnCount() == 0)
+        return push(producer->columnDescs(), producer->columnValues(), producer->columnCount());
+    if (depth_ + 1 >= maxLevels) return -1;
+    ++depth_;
+    levels_[depth_] = Level{nullptr, nullptr, producer, producer->columnCount(), 0, depth_};
+    return 0;
+}
+
+const sqlColumnDesc& sqlScope::describe(const Level& l, int32_t i, sqlColumnDesc* scratch) {
+    if (l.descriptors != nullptr) return l.descriptors[i];
+    l.producer->describeColumn(i, scratch);
+    return *scratch;
+}
+
+sqlValue* sqlScope::valueOf(const Level& l, int32_t i) {
+    if (l.producer != nullptr) return l.producer->bindColumnValue(i);
+    return l.values != nullptr ? l.values[i] : nullptr;
 }
 
 void sqlScope::pop() {
@@ -58,16 +79,19 @@ int32_t sqlScope::findColumn(const char* schema, const char* table, const char* 
     bool passedClosed = false;
     for (int32_t lv = depth_; lv >= 0; --lv) {
         const Level& l = levels_[lv];
+        sqlColumnDesc firstSeen;
         const sqlColumnDesc* first = nullptr;
         int32_t result = 0;
         for (int32_t i = 0; i < l.count; ++i) {
-            const sqlColumnDesc& d = l.descriptors[i];
+            sqlColumnDesc scratch;
+            const sqlColumnDesc& d = describe(l, i, &scratch);
             if (!matches(d, schema, table, column)) continue;
             if (first == nullptr) {
-                first = &d;
+                firstSeen = d;
+                first = &firstSeen;
                 result = passedClosed ? sqlScopeBeyondClosed : sqlScopeFound;
                 *descriptor = d;
-                *value = l.values != nullptr ? l.values[i] : nullptr;
+                *value = valueOf(l, i);
                 *position = i;
                 *level = lv;
                 if (result == sqlScopeBeyondClosed) break;
@@ -93,12 +117,15 @@ int32_t sqlScope::findResultColumn(const char* name, int32_t* position) const {
     const Level& l = levels_[depth_];
     // By alias: a further match is the first seen again only when its
     // schema, table and column texts are all present and equal.
+    sqlColumnDesc firstSeen;
     const sqlColumnDesc* first = nullptr;
     for (int32_t i = 0; i < l.count; ++i) {
-        const sqlColumnDesc& d = l.descriptors[i];
+        sqlColumnDesc scratch;
+        const sqlColumnDesc& d = describe(l, i, &scratch);
         if (!sameText(name, d.alias)) continue;
         if (first == nullptr) {
-            first = &d;
+            firstSeen = d;
+            first = &firstSeen;
             *position = i;
             continue;
         }
@@ -110,10 +137,12 @@ int32_t sqlScope::findResultColumn(const char* name, int32_t* position) const {
     if (first != nullptr) return sqlScopeFound;
     // By column name: equal schema and table texts make the same column.
     for (int32_t i = 0; i < l.count; ++i) {
-        const sqlColumnDesc& d = l.descriptors[i];
+        sqlColumnDesc scratch;
+        const sqlColumnDesc& d = describe(l, i, &scratch);
         if (!sameText(name, d.column)) continue;
         if (first == nullptr) {
-            first = &d;
+            firstSeen = d;
+            first = &firstSeen;
             *position = i;
             continue;
         }
@@ -128,7 +157,8 @@ void sqlScope::columnAt(int32_t position, sqlColumnDesc* descriptor, sqlValue** 
     if (depth_ < 0 || position < 0 || position >= levels_[depth_].count)
         fcAssertFailed(__FILE__, __LINE__);
     const Level& l = levels_[depth_];
-    *descriptor = l.descriptors[position];
-    *value = l.values != nullptr ? l.values[position] : nullptr;
+    sqlColumnDesc scratch;
+    *descriptor = describe(l, position, &scratch);
+    *value = valueOf(l, position);
     *level = depth_;
 }

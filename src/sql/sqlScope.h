@@ -14,6 +14,7 @@
 
 #include "sql/sqlColumnDesc.h"
 
+class sqlIterator;
 class sqlValue;
 
 // Results of the lookups; the callers turn them into SQL codes.
@@ -35,6 +36,11 @@ class sqlScope {
     // A new innermost level over count columns: 0, or -1 when all levels
     // are in use (the caller reports -336).
     int32_t push(const sqlColumnDesc* descriptors, sqlValue* const* values, int32_t count);
+    // A new innermost level over the output columns of producer: its
+    // arrays, or, for an operator without them, its descriptors and values
+    // on request (a value is made when a name binds to its column). As
+    // push answers.
+    int32_t push(sqlIterator* producer);
     // Removes the innermost level; nothing when the scope is empty.
     void pop();
     // Index of the innermost level; -1 when empty.
@@ -68,10 +74,15 @@ class sqlScope {
     struct Level {
         const sqlColumnDesc* descriptors;
         sqlValue* const* values;
+        sqlIterator* producer;  // describes the columns when descriptors is null
         int32_t count;
         int32_t closed;
         int32_t lowestReferenced;
     };
+
+    // Column i of level l's descriptor: in the array, or made into *scratch.
+    static const sqlColumnDesc& describe(const Level& l, int32_t i, sqlColumnDesc* scratch);
+    static sqlValue* valueOf(const Level& l, int32_t i);
 
     Level levels_[maxLevels] = {};
     int32_t depth_ = -1;

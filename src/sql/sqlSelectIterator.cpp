@@ -19,10 +19,12 @@ sqlSelectIterator::sqlSelectIterator(sqlQueryRep* statement, int32_t token, sqlI
     : sqlIterator(statement, sqlIterSelect, token),
       child_(child),
       where_(where),
-      items_(items),
-      itemCount_(itemCount) {}
+      itemCount_(itemCount),
+      items_(items) {}
 
-sqlSelectIterator::~sqlSelectIterator() { delete[] itemNodes_; }
+sqlSelectIterator::~sqlSelectIterator() {
+    if (nodesMade_) delete[] itemNodes_;
+}
 
 int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     // The child binds its own names: a level of no columns, closed, so that
@@ -32,21 +34,32 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
         return -1;
     }
     scope->closeOuter();
+    // Without a star no item needs the scan's column list: its columns are
+    // described and made as names bind to them.
+    auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_);
+    bool star = false;
+    for (const sqlSelectItemCell* item = items_; item != nullptr; item = item->next)
+        if (item->starToken >= 0) star = true;
+    if (scan != nullptr && !star) scan->describeOnRequest();
     const int32_t childRc = child_->prepare(scope);
     scope->pop();
     if (childRc != 0) return -1;
     // Only column references read a scan's columns here: they may be
     // filled when first read.
-    if (auto* scan = dynamic_cast<sqlBaseTableIterator*>(child_)) scan->allowOnDemand();
+    if (scan != nullptr) scan->allowOnDemand();
 
     planClass_ = child_->planClass();
     if (expandStar(child_->columnDescs(), child_->columnCount(), &items_, &itemCount_) != 0)
         return -1;
     setColumnCount(itemCount_);
-    if (itemCount_ > 0)
-        itemNodes_ = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(itemCount_)];
+    sqlSelectItemCell* const items = items_;
+    if (itemCount_ > 0) {
+        // From now on the nodes take the list's place.
+        itemNodes_ = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(itemCount_)]();
+        nodesMade_ = 1;
+    }
 
-    if (scope->push(child_->columnDescs(), child_->columnValues(), child_->columnCount()) != 0) {
+    if (scope->push(child_) != 0) {
         statement_->setCodeWithText(sqlCodeSubqueryDepth, token_, "SELECT");
         return -1;
     }
@@ -83,7 +96,7 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
 
     scope->closeOuter();
     int32_t i = 0;
-    for (sqlSelectItemCell* item = items_; item != nullptr; item = item->next, ++i) {
+    for (sqlSelectItemCell* item = items; item != nullptr; item = item->next, ++i) {
         sqlFunction* node = item->expression;
         if (node->bind(scope, 0, 0) != 0) {
             scope->pop();
@@ -102,7 +115,7 @@ int32_t sqlSelectIterator::prepare(sqlScope* scope) {
     }
     scope->openOuter();
 
-    if (where_ != nullptr) whereKeepsState_ = where_->keepsRunState();
+    if (where_ != nullptr) whereKeepsState_ = static_cast<int8_t>(where_->keepsRunState());
     deriveOrder();
     scopeLevel_ = scope->depth();
     referencedLevel_ = scope->referencedLevel();
@@ -204,7 +217,7 @@ int32_t sqlSelectIterator::runOneRow() {
 void sqlSelectIterator::endRun() {
     if (where_ != nullptr && whereKeepsState_ == sqlRunStateOther) where_->reset();
     for (int32_t i = 0; i < itemCount_; ++i)
-        if (itemNodes_ != nullptr) itemNodes_[i]->reset();
+        if (nodesMade_ && itemNodes_[i] != nullptr) itemNodes_[i]->reset();
 }
 
 int32_t sqlSelectIterator::close() {

@@ -54,13 +54,16 @@ class sqlSelectIterator : public sqlIterator {
     // What the condition keeps from a run (see sqlFunction::keepsRunState):
     // close resets it unless it keeps only values of the evaluation
     // instant, which open resets when the statement's instant changed.
-    int32_t whereKeepsState_ = sqlRunStateOther;
     uint32_t whereInstant_ = 0;
-    sqlSelectItemCell* items_;
+    int8_t whereKeepsState_ = sqlRunStateOther;
+    int8_t empty_ = 0;
+    int8_t nodesMade_ = 0;
     int32_t itemCount_;
-    int32_t empty_ = 0;
-    // The item nodes in order, made at prepare.
-    sqlFunction** itemNodes_ = nullptr;
+    union {
+        // The select list, until prepare makes the item nodes in order.
+        sqlSelectItemCell* items_;
+        sqlFunction** itemNodes_;
+    };
 };
 
 // The plan of a search condition over one table: a scan of the table (token

@@ -200,6 +200,33 @@ TEST_F(FileStatements, OneStepRunsAgreeWithOpenAndFetch) {
     }
 }
 
+// A select of every column by name reads only the values it made, a star
+// select the scan's full column arrays: both give the record's row, for
+// each record in turn.
+TEST_F(FileStatements, EveryColumnByNameAndByStarGiveTheSameRow) {
+    const char* named =
+        "NAME USER_ID GROUP_ID CREATION_TIME FILESET_NAME MODIFICATION_TIME ACCESS_TIME "
+        "FILE_SIZE POOL_NAME PATH_NAME KB_ALLOCATED";
+    const std::vector<std::string> expected[] = {
+        {"f.c,7,8,1970-01-01 00:00:05.000000,s,1971-01-01 00:00:00.000000,"
+         "1971-01-02 00:00:00.000000,4096,data,/a/f.c,4"},
+        {"g.d,9,10,1970-01-01 00:00:06.000000,NULL,1972-01-01 00:00:00.000000,"
+         "1972-01-02 00:00:00.000000,1,pool2,/b/g.d,1"},
+    };
+    for (const char* items : {named, "*"}) {
+        SCOPED_TRACE(items);
+        ASSERT_EQ(select(items, "KOLM", "FILE_ALL"), 0) << pkg.status().code();
+        for (int round = 0; round < 2; ++round) {
+            pkg.attributes().set("f.c", 7, 8, "/a/f.c", 5, 86400 * 365, 86400 * 366, 4096, "data",
+                                 "s", 4);
+            EXPECT_EQ(rows(), expected[0]);
+            pkg.attributes().set("g.d", 9, 10, "/b/g.d", 6, 86400 * 730, 86400 * 731, 1, "pool2",
+                                 nullptr, 1);
+            EXPECT_EQ(rows(), expected[1]);
+        }
+    }
+}
+
 TEST_F(FileStatements, EmptyYieldsOneRowWithoutColumns) {
     ASSERT_EQ(condition("WHEN (= 1 1)", "EMPTY"), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(rows(), std::vector<std::string>{""});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,58 @@ TEST(PolicyCompile, IdsAreUnsignedNumbers) {
                                       c.group),
                   0);
         EXPECT_EQ(rule, expected) << "restore: " << c.condition;
+    }
+}
+
+// Each statement's scan fills only the columns it reads: rules over
+// different columns of FILE_ALL (one reads them all, one has a WEIGHT) take
+// turns over files that differ in every column, so
+// a column left from the file before, or filled into another statement's
+// value, changes a result.
+TEST(PolicyCompile, StatementsOverDifferentColumnsTakeTurns) {
+    const std::string policy =
+        "RULE 'all' DELETE WHERE NAME = 'a.dat' AND PATH_NAME = '/fs/a.dat' AND "
+        "FILESET_NAME = 'root' AND POOL_NAME = 'data' AND USER_ID = 7 AND GROUP_ID = 9 AND "
+        "FILE_SIZE = 5 AND KB_ALLOCATED = 8 AND CREATION_TIME < MODIFICATION_TIME AND "
+        "MODIFICATION_TIME < ACCESS_TIME\n"
+        "RULE 'ids' DELETE WHERE USER_ID = 3 OR GROUP_ID = 4\n"
+        "RULE 'big' MIGRATE FROM POOL 'data' WEIGHT(FILE_SIZE + KB_ALLOCATED) TO POOL 'b' "
+        "WHERE FILE_SIZE > 100\n"
+        "RULE 'log' EXCLUDE WHERE NAME LIKE '%.log'\n";
+    pcPolicyMig mig;
+    ASSERT_EQ(mig.parsePolicy(policy.c_str(), static_cast<int32_t>(policy.size()), 0), 0)
+        << str(mig.errorText());
+    struct File {
+        const char *name, *path;
+        int64_t size, kb;
+        uint32_t user, group;
+        std::time_t creation, modification, access;
+        int32_t rule;
+        const char* weight;
+    };
+    const File files[] = {
+        {"a.dat", "/fs/a.dat", 5, 8, 7, 9, 10, 20, 30, 0, ""},
+        {"a.dat", "/fs/a.dat", 5, 8, 7, 9, 30, 20, 10, -1, ""},  // times the other way
+        {"x.log", "/fs/x.log", 5, 8, 3, 1, 0, 0, 0, 1, ""},
+        {"x.log", "/fs/x.log", 5, 8, 2, 1, 0, 0, 0, 3, ""},
+        {"y.dat", "/fs/y.dat", 5, 8, 0, 4, 0, 0, 0, 1, ""},
+        {"z.dat", "/fs/z.dat", 500, 4, 0, 0, 0, 0, 0, 2, "504"},
+        {"z.log", "/fs/z.log", 5, 8, 0, 0, 0, 0, 0, 3, ""},
+        {"a.dat", "/fs/b.dat", 5, 8, 7, 9, 10, 20, 30, -1, ""},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const File& f : files) {
+            SCOPED_TRACE(std::string(f.name) + " " + f.path);
+            int32_t rule = -9;
+            sqlValue* weight = nullptr;
+            ASSERT_EQ(mig.evaluateMigrateRules(&rule, 100, f.name, f.path, "root", "data",
+                                               f.creation, f.modification, f.access, f.size, f.kb,
+                                               f.user, f.group, &weight, 95),
+                      0)
+                << str(mig.errorText());
+            EXPECT_EQ(rule, f.rule);
+            EXPECT_EQ(weight != nullptr ? text(weight) : std::string(), f.weight);
+        }
     }
 }
 

@@ -78,6 +78,24 @@ TEST_F(PolicyQueries, ACorrelatedExistsAnswersForEachRow) {
     }
 }
 
+// The file table under a correlation name: a subquery's scan of the same
+// table reads the outer row's columns through that name, and the table's
+// own name no longer qualifies the outer columns.
+TEST_F(PolicyQueries, FileTableScansUnderCorrelationNames) {
+    ASSERT_EQ(prepare("SELECT f.name, f.file_size FROM file_all f WHERE EXISTS (SELECT 1 FROM "
+                      "file_all WHERE user_id = f.user_id + 0 AND name LIKE 'a%')"),
+              0)
+        << area.code() << " " << area.token1();
+    record.set("abc", 7, 8, "/p/abc", 0, 0, 0, 4096, "data", nullptr, 4);
+    EXPECT_EQ(firstColumn(), std::set<std::string>{"abc"});
+    record.set("xbc", 7, 8, "/p/xbc", 0, 0, 0, 4096, "data", nullptr, 4);
+    EXPECT_EQ(firstColumn(), std::set<std::string>{});
+
+    EXPECT_EQ(prepare("SELECT file_all.name FROM file_all f"), -1);
+    EXPECT_EQ(area.code(), sqlCodeUnknownColumn);
+    EXPECT_STREQ(area.token1(), "FILE_ALL.NAME");
+}
+
 TEST_F(PolicyQueries, AStatementNeedingATemporaryTableFailsAtPrepare) {
     const char* const texts[] = {
         "SELECT DISTINCT tabschema FROM syscat.columns",
