@@ -10,7 +10,7 @@ make_tree "$T"
 small=$W/small.pol
 echo "RULE 'one' DELETE WHERE NAME = 'none'" >"$small"
 big=$W/big.pol
-awk 'BEGIN { for (i = 1; i <= 10000; i++)
+awk 'BEGIN { for (i = 1; i <= 50000; i++)
   printf "RULE '\''r%d'\'' DELETE WHERE NAME LIKE '\''%%.x%d'\'' AND FILE_SIZE > %d\n", i, i, i }' >"$big"
 limit=40000 # KB
 limited() { (ulimit -v "$limit" && exec "$PR" "$@") </dev/null >"$W/out" 2>"$W/err"; rc=$?; }
