@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/fcSmallHeap.h"
 #include "policy/pcRule.h"
 #include "policy/pcTableDesc.h"
 #include "policyrun/FormatReplicate.h"
@@ -84,10 +85,11 @@ const char* filesetNameOf(WalkerContext* ctx, uint32_t id) {
 }
 
 // Bytes of the heap in use: what a policy's compilation takes is the
-// growth around it.
+// growth around it. The small-object store's free slots are not in use:
+// a compilation that reuses them still counts what it takes.
 size_t heapInUse() {
     struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd - fcSmallHeap::bytesHeldFree();
 }
 
 // Appends text to buf (cut to the room left); returns the new length.

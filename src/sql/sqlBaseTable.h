@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "foundation/fcSmallHeap.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlSortKey.h"
 
@@ -23,6 +25,17 @@ class sqlValue;
 
 class sqlBaseTable {
   public:
+    FC_SMALL_HEAP_OBJECT
+    // The form the table factories use: null when the heap has no room.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+        try {
+            return fcSmallHeap::allocate(size);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    static void operator delete(void*, const std::nothrow_t&) noexcept {}
+
     virtual ~sqlBaseTable() {}
 
     virtual const char* tableName() = 0;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "foundation/fcSmallHeap.h"
+
 class sqlAndOrFunction;
 class sqlColValFunction;
 class sqlQueryRep;
@@ -76,6 +78,8 @@ enum sqlRunState : int32_t {
 
 class sqlFunction {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     sqlFunction(const sqlFunction&) = delete;
     sqlFunction& operator=(const sqlFunction&) = delete;
     virtual ~sqlFunction();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "foundation/fcSmallHeap.h"
 #include "sql/sqlColumnDesc.h"
 #include "sql/sqlSortKey.h"
 
@@ -33,6 +34,8 @@ enum sqlIteratorKind : int32_t {
 
 class sqlIterator {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     sqlIterator(const sqlIterator&) = delete;
     sqlIterator& operator=(const sqlIterator&) = delete;
     virtual ~sqlIterator();

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "foundation/fcSmallHeap.h"
+
 class sqlDatabase;
 class sqlFunction;
 class sqlIterator;
@@ -61,6 +63,7 @@ struct sqlParseContext {
 
 // An item of a select list: an expression, or a star (qualified or not).
 struct sqlSelectItemCell {
+    FC_SMALL_HEAP_OBJECT
     sqlSelectItemCell* chain;
     sqlSelectItemCell* next;
     sqlFunction* expression;  // none for a star
@@ -71,12 +74,14 @@ struct sqlSelectItemCell {
 };
 
 struct sqlGroupingCell {
+    FC_SMALL_HEAP_OBJECT
     sqlGroupingCell* chain;
     sqlGroupingCell* next;
     int32_t token;  // the column reference
 };
 
 struct sqlSortKeyCell {
+    FC_SMALL_HEAP_OBJECT
     sqlSortKeyCell* chain;
     sqlSortKeyCell* next;
     int32_t token;  // a column reference or a result column number
@@ -84,12 +89,14 @@ struct sqlSortKeyCell {
 };
 
 struct sqlValueListCell {
+    FC_SMALL_HEAP_OBJECT
     sqlValueListCell* chain;
     sqlValueListCell* next;
     sqlFunction* expression;
 };
 
 struct sqlWhenCell {
+    FC_SMALL_HEAP_OBJECT
     sqlWhenCell* chain;
     sqlWhenCell* next;
     int32_t whenToken;

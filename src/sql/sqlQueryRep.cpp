@@ -6,6 +6,7 @@
 #include "foundation/fcAlloc.h"
 #include "foundation/fcAssert.h"
 #include "foundation/fcOutStream.h"
+#include "foundation/fcSmallHeap.h"
 #include "foundation/traceNew.h"
 #include "sql/sqlCode.h"
 #include "sql/sqlFunction.h"
@@ -102,14 +103,21 @@ void sqlQueryRep::remove(int32_t kind, int32_t index) {
     if (index < hint_[kind]) hint_[kind] = index;
 }
 
+void sqlQueryRep::releaseSlots() {
+    const size_t total = static_cast<size_t>(room_[kValues]) +
+                         static_cast<size_t>(room_[kFunctions]) +
+                         static_cast<size_t>(room_[kIterators]);
+    fcSmallHeap::release(slots_, total * sizeof(void*));
+}
+
 void sqlQueryRep::setRooms(const int32_t (&room)[3]) {
     const int64_t total = static_cast<int64_t>(room[0]) + room[1] + room[2];
     if (total > INT32_MAX)
         fcAllocExhausted(kTraceFile, __LINE__, static_cast<size_t>(total) * sizeof(void*));
     void** fresh = nullptr;
     if (total > 0) {
-        fresh = static_cast<void**>(
-            fcAlloc(kTraceFile, __LINE__, static_cast<size_t>(total) * sizeof(void*), 0));
+        fresh =
+            static_cast<void**>(fcSmallHeap::allocate(static_cast<size_t>(total) * sizeof(void*)));
         int32_t to = 0;
         for (int32_t kind = kValues; kind <= kIterators; ++kind) {
             const int32_t from = base(kind);
@@ -119,7 +127,7 @@ void sqlQueryRep::setRooms(const int32_t (&room)[3]) {
             to += room[kind];
         }
     }
-    fcFree(slots_);
+    releaseSlots();
     slots_ = fresh;
     for (int32_t kind = kValues; kind <= kIterators; ++kind) {
         room_[kind] = room[kind];
@@ -625,7 +633,7 @@ void sqlQueryRep::reset() {
             slot = nullptr;
         }
     }
-    fcFree(slots_);
+    releaseSlots();
     slots_ = nullptr;
     for (int32_t kind = kValues; kind <= kIterators; ++kind) room_[kind] = hint_[kind] = 0;
     freeCells();

@@ -230,6 +230,8 @@ class sqlQueryRep : public sqlQuery {
     // Gives each kind room[kind] slots: the slots both arrays have keep
     // their objects, new slots are free.
     void setRooms(const int32_t (&room)[3]);
+    // Gives back the slot array of the current rooms.
+    void releaseSlots();
     // Drops the free slots behind each kind's last taken one.
     void shrinkRegistries();
 

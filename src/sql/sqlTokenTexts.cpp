@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "foundation/fcAlloc.h"
+#include "foundation/fcSmallHeap.h"
 
 static const char kTraceFile[] = "sql/sqlTokenTexts.cpp";
 
@@ -11,6 +12,7 @@ struct sqlTokenTexts::Header {
     int32_t count;
     int32_t sourceLength;
     int32_t width;  // bytes of one position field; 0 without a table
+    uint32_t bytes;  // of the whole block, header included
 };
 
 sqlTokenTexts::~sqlTokenTexts() { clear(); }
@@ -25,7 +27,7 @@ sqlTokenTexts& sqlTokenTexts::operator=(sqlTokenTexts&& other) noexcept {
 }
 
 void sqlTokenTexts::clear() {
-    fcFree(block_);
+    if (block_ != nullptr) fcSmallHeap::release(block_, header()->bytes);
     block_ = nullptr;
 }
 
@@ -37,9 +39,10 @@ void sqlTokenTexts::make(int32_t count, int32_t sourceLength, bool positions, si
     if (sourceLength < 0) sourceLength = 0;
     const int32_t width = count == 0 ? 0 : sourceLength < 256 ? 1 : sourceLength < 65536 ? 2 : 4;
     const size_t table = static_cast<size_t>(count) * 2 * static_cast<size_t>(width);
-    block_ =
-        static_cast<char*>(fcAlloc(kTraceFile, __LINE__, sizeof(Header) + table + textBytes, 0));
-    *header() = Header{count, sourceLength, width};
+    const size_t bytes = sizeof(Header) + table + textBytes;
+    if (bytes > UINT32_MAX) fcAllocExhausted(kTraceFile, __LINE__, bytes);
+    block_ = static_cast<char*>(fcSmallHeap::allocate(bytes));
+    *header() = Header{count, sourceLength, width, static_cast<uint32_t>(bytes)};
 }
 
 char* sqlTokenTexts::textArea() {

@@ -23,6 +23,7 @@
 
 #include "foundation/fcDate.h"
 #include "foundation/fcDecInt.h"
+#include "foundation/fcSmallHeap.h"
 #include "foundation/fcTime.h"
 #include "foundation/fcTimestamp.h"
 
@@ -146,6 +147,8 @@ enum sqlCompareOp : int32_t {
 
 class sqlValue {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     virtual ~sqlValue() {}
 
     // The type name with its parameters: INTEGER, DECIMAL(p,s), CHAR(n)...

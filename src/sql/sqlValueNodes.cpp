@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/fcSmallHeap.h"
 #include "foundation/traceNew.h"
 #include "sql/sqlBaseTableIterator.h"
 #include "sql/sqlCode.h"
@@ -25,7 +26,7 @@ sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, cons
         lengths[i] = std::strlen(parts[i]);
         total += lengths[i] + 1;
     }
-    names_ = new ("sql/sqlValueNodes.cpp", __LINE__, 0) char[total];
+    names_ = static_cast<char*>(fcSmallHeap::allocate(total));
     char* p = names_;
     for (int i = 0; i < 3; ++i) {
         std::memcpy(p, parts[i], lengths[i] + 1);
@@ -38,7 +39,11 @@ sqlColValFunction::sqlColValFunction(sqlQueryRep* statement, int32_t token, int3
     cost_ = 1;
 }
 
-sqlColValFunction::~sqlColValFunction() { delete[] names_; }
+sqlColValFunction::~sqlColValFunction() {
+    if (names_ == nullptr) return;
+    const char* column = writtenName();
+    fcSmallHeap::release(names_, static_cast<size_t>(column - names_) + std::strlen(column) + 1);
+}
 
 const char* sqlColValFunction::writtenName() const {
     const char* table = names_ + std::strlen(names_) + 1;

@@ -21,6 +21,7 @@
 
 #include "WalkTree.h"
 #include "foundation/fcDate.h"
+#include "foundation/fcSmallHeap.h"
 #include "foundation/fcTimestamp.h"
 #include "policyrun/DirWalk.h"
 #include "policyrun/MigPolicyMTDR.h"
@@ -176,9 +177,12 @@ TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
     // Budget 0: one copy for all; a budget of two and a half copies: two
     // copies, four walkers each.
     pcPolicyMig probe;
-    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    auto inUse = [] {
+        return mallinfo2().uordblks + mallinfo2().hblkhd - fcSmallHeap::bytesHeldFree();
+    };
+    const size_t before = inUse();
     ASSERT_EQ(probe.readPolicyFile(policy.c_str()), 0);
-    const size_t copy = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    const size_t copy = inUse() - before;
     std::vector<Case> cases{{0, 8, 1}, {0, 24, 1}};
     // Where the heap cannot be measured (under the thread sanitizer) every
     // copy counts as one byte.

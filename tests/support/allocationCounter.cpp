@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/fcAlloc.h"
+#include "foundation/fcSmallHeap.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ bool countFoundation(size_t) {
     count();
     return false;
 }
+
+// The small-object store takes its blocks from operator new only now and
+// then: each object it gives out counts.
+void countSmallObject(std::size_t) { count(); }
+const bool smallObjectsCounted = (fcSmallHeap::setAllocateObserver(countSmallObject), true);
 
 }  // namespace
 

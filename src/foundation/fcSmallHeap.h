@@ -1,0 +1,55 @@
+// fcSmallHeap: the store of the SQL engine's small objects (expression
+// nodes and values). A compiled policy holds tens of them per rule and
+// keeps them for the whole run; here they cost their size rounded up to 8
+// bytes, with no per-object header: the classes that use it declare their
+// own operator new and a sized operator delete, so the size comes back with
+// every release. Objects of one rounded size share slots cut from blocks of
+// the general heap; a released slot is reused by the next object of that
+// size, and blocks are kept until the process ends. Thread-safe (statements
+// are compiled and destroyed on any thread); never used per evaluation.
+// Under AddressSanitizer every object goes to the general heap, so that its
+// checks keep seeing each one.
+#pragma once
+
+#include <cstddef>
+
+namespace fcSmallHeap {
+
+// Objects larger than this go to the general heap.
+constexpr std::size_t largest = 512;
+
+// Throws std::bad_alloc when the general heap has no block to give.
+void* allocate(std::size_t size);
+// p came from allocate(size) (the same size), or is null.
+void release(void* p, std::size_t size) noexcept;
+
+// Bytes of the store's blocks that no object occupies (slots never given
+// out or given back): part of the general heap's use, but free for the
+// next objects. The general heap's use less this is what objects take.
+std::size_t bytesHeldFree();
+
+// A function told of every allocation, whatever its size (tests count
+// allocations with it); null for none.
+using AllocateObserver = void (*)(std::size_t size);
+void setAllocateObserver(AllocateObserver observer);
+
+}  // namespace fcSmallHeap
+
+// The operator new and delete of a class whose objects live in the small
+// heap, in the plain form and in the trace-point forms of traceNew.h.
+// A trace-point delete runs only when a constructor fails, which in this
+// engine means the heap is exhausted and the run ends: it has no size to
+// give back, and the slot is left unused.
+#define FC_SMALL_HEAP_OBJECT                                                            \
+    static void* operator new(std::size_t size) { return fcSmallHeap::allocate(size); } \
+    static void* operator new(std::size_t size, const char*, int, int) {                \
+        return fcSmallHeap::allocate(size);                                             \
+    }                                                                                   \
+    static void* operator new(std::size_t size, const char*, int, void*, int) {         \
+        return fcSmallHeap::allocate(size);                                             \
+    }                                                                                   \
+    static void operator delete(void* p, std::size_t size) noexcept {                   \
+        fcSmallHeap::release(p, size);                                                  \
+    }                                                                                   \
+    static void operator delete(void*, const char*, int, int) noexcept {}               \
+    static void operator delete(void*, const char*, int, void*, int) noexcept {}

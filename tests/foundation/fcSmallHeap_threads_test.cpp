@@ -1,0 +1,90 @@
+// The small-object store: slots of each size reused, aligned as their
+// objects need, sizes beyond the store passed to the general heap, the
+// free bytes it holds, and many threads taking and giving back at once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "foundation/fcSmallHeap.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kStoreInUse = false;  // every object goes to the general heap
+#else
+constexpr bool kStoreInUse = true;
+#endif
+
+struct Node {
+    FC_SMALL_HEAP_OBJECT
+    virtual ~Node() = default;
+    int64_t a = 1;
+};
+struct WideNode : Node {
+    char more[100] = {};
+};
+
+TEST(SmallHeap, SlotsAreReusedAndAligned) {
+    if (!kStoreInUse) GTEST_SKIP() << "the store is bypassed under AddressSanitizer";
+    void* a = fcSmallHeap::allocate(40);
+    fcSmallHeap::release(a, 40);
+    EXPECT_EQ(fcSmallHeap::allocate(37), a) << "a size rounds up to the same slot";
+    fcSmallHeap::release(a, 37);
+    for (std::size_t size : {8u, 24u, 32u, 48u, 96u, 136u, 512u}) {
+        std::vector<void*> got;
+        for (int i = 0; i < 3000; ++i) {
+            void* p = fcSmallHeap::allocate(size);
+            const auto address = reinterpret_cast<std::uintptr_t>(p);
+            EXPECT_EQ(address % (size % 16 == 0 ? 16 : 8), 0u) << size;
+            got.push_back(p);
+        }
+        EXPECT_EQ(std::set<void*>(got.begin(), got.end()).size(), got.size()) << size;
+        for (void* p : got) fcSmallHeap::release(p, size);
+    }
+}
+
+TEST(SmallHeap, FreeBytesAreCountedAndTakenAgain) {
+    if (!kStoreInUse) GTEST_SKIP() << "the store is bypassed under AddressSanitizer";
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 1000; ++i) nodes.push_back(i % 2 ? new WideNode : new Node);
+    const std::size_t held = fcSmallHeap::bytesHeldFree();
+    for (Node* n : nodes) delete n;  // through the base: the sized delete has the full size
+    const std::size_t freed = fcSmallHeap::bytesHeldFree() - held;
+    EXPECT_EQ(freed, 500 * sizeof(Node) + 500 * ((sizeof(WideNode) + 7) / 8 * 8));
+    for (int i = 0; i < 1000; ++i) nodes[i] = i % 2 ? new WideNode : new Node;
+    EXPECT_EQ(fcSmallHeap::bytesHeldFree(), held) << "the same objects take the freed slots";
+    for (Node* n : nodes) delete n;
+}
+
+TEST(SmallHeap, LargeSizesGoToTheGeneralHeap) {
+    const std::size_t held = fcSmallHeap::bytesHeldFree();
+    void* p = fcSmallHeap::allocate(fcSmallHeap::largest + 1);
+    static_cast<char*>(p)[fcSmallHeap::largest] = 1;
+    fcSmallHeap::release(p, fcSmallHeap::largest + 1);
+    EXPECT_EQ(fcSmallHeap::bytesHeldFree(), held);
+}
+
+TEST(SmallHeap, ThreadsTakeAndGiveBackAtOnce) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            std::vector<Node*> mine;
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < 50; ++i) {
+                    Node* n = (i + t) % 3 ? new Node : new WideNode;
+                    n->a = t;
+                    mine.push_back(n);
+                }
+                for (Node* n : mine) EXPECT_EQ(n->a, t);
+                for (Node* n : mine) delete n;
+                mine.clear();
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+}
+
+}  // namespace
