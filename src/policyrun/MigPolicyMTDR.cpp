@@ -89,7 +89,9 @@ const char* filesetNameOf(WalkerContext* ctx, uint32_t id) {
 // a compilation that reuses them still counts what it takes.
 size_t heapInUse() {
     struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd - fcSmallHeap::bytesHeldFree();
+    const size_t heap = m.uordblks + m.hblkhd;
+    const size_t held = fcSmallHeap::bytesHeldFree();
+    return heap > held ? heap - held : 0;  // 0 where the heap is not measured
 }
 
 // Appends text to buf (cut to the room left); returns the new length.

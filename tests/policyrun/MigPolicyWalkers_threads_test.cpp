@@ -178,7 +178,9 @@ TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
     // copies, four walkers each.
     pcPolicyMig probe;
     auto inUse = [] {
-        return mallinfo2().uordblks + mallinfo2().hblkhd - fcSmallHeap::bytesHeldFree();
+        const size_t heap = mallinfo2().uordblks + mallinfo2().hblkhd;
+        const size_t held = fcSmallHeap::bytesHeldFree();
+        return heap > held ? heap - held : 0;
     };
     const size_t before = inUse();
     ASSERT_EQ(probe.readPolicyFile(policy.c_str()), 0);
