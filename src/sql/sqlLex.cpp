@@ -109,6 +109,9 @@ void sqlLex::packTexts() {
             if (inHeap(p)) bytes += std::strlen(p) + 1;
     if (inHeap(errorText_)) bytes += std::strlen(errorText_) + 1;
     if (bytes == 0 && !keepsPositions_) {
+        // Nothing to keep: an error text, if any, is empty, and may have
+        // been made in the heap.
+        errorText_ = "";
         heap_.reset(0);
         return;
     }

@@ -239,6 +239,9 @@ TEST_F(SqlLexTest, NulBytes) {
     EXPECT_EQ(lexText(std::string("'a\0b'", 5)), "!9006@0+2''a'");
     EXPECT_EQ(lexText(std::string("/* \0 */", 7)), "!9006@0+3'/* '");
     EXPECT_EQ(lexText(std::string("\0", 1)), "");
+    // No token before the reported byte: the error's text still outlives
+    // the scan.
+    EXPECT_EQ(lexText(std::string("\0b", 2)), "!9001@0+1''");
 }
 
 TEST_F(SqlLexTest, TokenSourceAndAccessors) {
