@@ -54,7 +54,7 @@ int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, c
                                std::time_t accessTime, int64_t size, int64_t kbAllocated,
                                uint32_t userId, uint32_t groupId, bool* hasWeight, double* weight,
                                int32_t occupancy) {
-    const pcEvalState state{&status_, &record_, &errorText_, &failureText_, &instant_};
+    const pcEvalState state{&status_, &record_, &errorText_, &failureText_, &instant_, failures_};
     double number = 0;
     sqlValue* value = nullptr;
     const int32_t rc = pcEvaluateMigrateList(

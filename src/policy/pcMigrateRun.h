@@ -43,13 +43,24 @@ class pcEvalInstant {
     fcTime clock_;
 };
 
-// The places one evaluator writes (none owned).
+// Told of every failure an evaluation reports, as it is appended to the
+// error text: the rule's position in its list and the status area's
+// message (without the "SQLERR: rule" head).
+class pcFailureSink {
+  public:
+    virtual ~pcFailureSink() = default;
+    virtual void failed(int32_t rule, const char* message) = 0;
+};
+
+// The places one evaluator writes (none owned); failures, when given, is
+// told of each failure reported.
 struct pcEvalState {
     sqlStatusArea* status;
     pcFileAttr* record;
     fcString* errorText;
     fcString* failureText;
     pcEvalInstant* instant;
+    pcFailureSink* failures = nullptr;
 };
 
 // The locks of a shared compiled policy, one per MIGRATE/DELETE/EXCLUDE
@@ -113,10 +124,13 @@ class pcMigrateRun {
     // empty.
     const char* errorText() const { return errorText_.isEmpty() ? nullptr : errorText_.text(); }
     void clearTexts() { errorText_ = ""; }
+    // Who is told of the failures of this run's evaluations (none owned).
+    void setFailureSink(pcFailureSink* sink) { failures_ = sink; }
 
   private:
     pcPolicyMig& package_;
     pcRuleGate* gate_;
+    pcFailureSink* failures_ = nullptr;
     sqlStatusArea status_;
     pcFileAttr record_;
     fcString errorText_;

@@ -85,6 +85,7 @@ void reportIn(const pcEvalState& state, const char* ruleName, int32_t index, boo
     state.errorText->append(*state.failureText);
     if (mark) state.errorText->append("!!!");
     state.errorText->append('\n');
+    if (state.failures != nullptr) state.failures->failed(index, state.failureText->text());
 }
 
 // A rule's statements, taken and pointed at the state for the scope's
@@ -118,7 +119,7 @@ void pcRulesPkg::reportFailure(const char* ruleName, int32_t index, bool mark) {
 }
 
 pcEvalState pcRulesPkg::evalState() {
-    return pcEvalState{&status_, &attributes_, &errorText_, &failureText_, &instant_};
+    return pcEvalState{&status_, &attributes_, &errorText_, &failureText_, &instant_, failures_};
 }
 
 bool pcRulesPkg::filesetListed(const pcObjIdList* list, const char* fileset) {

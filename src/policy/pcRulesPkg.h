@@ -135,6 +135,9 @@ class pcRulesPkg : public pcRulesExp {
     pcSQLDatabase& database() { return database_; }
     pcRules& rules() { return rules_; }
     int32_t sqlReportLimit() const { return sqlReportLimit_; }
+    // Who is told of the failures of the package's own evaluations (not
+    // owned; none by default).
+    void setFailureSink(pcFailureSink* sink) { failures_ = sink; }
 
     // Whether a fileset name is in the rule's FOR FILESET list (true
     // without a list).
@@ -167,5 +170,6 @@ class pcRulesPkg : public pcRulesExp {
     int32_t sqlReportLimit_ = 3;
     pcEvalInstant instant_;
     fcString failureText_{1};
+    pcFailureSink* failures_ = nullptr;
     std::vector<char> policyText_;
 };

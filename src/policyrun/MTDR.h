@@ -126,7 +126,7 @@ class MTDR : public virtual Cleanable {
     uint64_t skipped() const { return skipped_.load(); }
     // Counts one entry by its type (8 file, 4 directory, else other).
     void countEntry(uint16_t type);
-    void countSkipped() { skipped_.fetch_add(1, std::memory_order_relaxed); }
+    void countSkipped(uint64_t n = 1) { skipped_.fetch_add(n, std::memory_order_relaxed); }
 
     const char* className() const override { return "MTDR"; }
 

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -205,17 +206,25 @@ int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile, size_t copyByte
     // Walker i evaluates in copy i modulo the copies; a copy that more than
     // one walker uses takes its rules under their locks.
     walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
+    const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
     for (int i = 0; i < walkerCount_; i++) {
         Walker& w = walkers_[i];
-        w.hits.reset(new uint32_t[static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1)]());
+        w.hits.reset(new uint32_t[rules]());
+        w.ruleCount = ruleCount_;
+        w.failureSlot.reset(new int32_t[rules]);
+        std::fill_n(w.failureSlot.get(), rules, -1);
         Copy& copy = copies_[i % copyCount_];
         w.package = copy.package;
-        if (walkerCount_ <= copyCount_) continue;
+        if (walkerCount_ <= copyCount_) {
+            w.package->setFailureSink(&w);
+            continue;
+        }
         if (copy.locks == nullptr) {
             copy.package->shareStatements();
             copy.locks.reset(new RuleLocks(ruleCount_));
         }
         w.run.reset(new pcMigrateRun(*copy.package, copy.locks.get()));
+        w.run->setFailureSink(&w);
     }
     return 0;
 }
@@ -232,6 +241,60 @@ int MigPolicyMTDR::finish() {
         }
     }
     return writer_->close();
+}
+
+void MigPolicyMTDR::Walker::failed(int32_t rule, const char* message) {
+    if (rule < 0 || rule >= ruleCount) return;
+    // The text as the decision line would show it at most.
+    constexpr size_t kTextMax = 1023;
+    const char* text = message != nullptr ? message : "";
+    const size_t length = strnlen(text, kTextMax);
+    int32_t& slot = failureSlot[rule];
+    if (slot < 0) {
+        // Once per failing rule: the text keeps its room for later files.
+        slot = static_cast<int32_t>(failures.size());
+        failures.emplace_back();
+        failures.back().text.reserve(kTextMax);
+    } else if (inode >= failures[static_cast<size_t>(slot)].inode) {
+        failures[static_cast<size_t>(slot)].files++;
+        return;
+    }
+    Failure& f = failures[static_cast<size_t>(slot)];
+    f.files++;
+    f.inode = inode;
+    f.text.assign(text, length);
+}
+
+void MigPolicyMTDR::reportFailures() {
+    uint64_t failed = 0;
+    for (int i = 0; i < walkerCount_; i++) {
+        failed += walkers_[i].failedFiles;
+        walkers_[i].failedFiles = 0;
+    }
+    if (failed != 0) countSkipped(failed);
+    for (int r = 0; r < ruleCount_; r++) {
+        uint64_t files = 0;
+        const Failure* first = nullptr;
+        for (int i = 0; i < walkerCount_; i++) {
+            const int32_t slot = walkers_[i].failureSlot[r];
+            if (slot < 0) continue;
+            const Failure& f = walkers_[i].failures[static_cast<size_t>(slot)];
+            files += f.files;
+            if (first == nullptr || f.inode < first->inode) first = &f;
+        }
+        if (first == nullptr) continue;
+        fprintf(stderr,
+                nlsGetMsg(27, 280,
+                          "Error: RULE '%1$s' (%2$d) could not be evaluated for %3$llu files; the "
+                          "first failure: %4$s\n"),
+                package_->rules().migrateRule(r)->name(), r, static_cast<unsigned long long>(files),
+                first->text.c_str());
+    }
+    for (int i = 0; i < walkerCount_; i++) {
+        Walker& w = walkers_[i];
+        for (int r = 0; r < ruleCount_; r++) w.failureSlot[r] = -1;
+        w.failures.clear();
+    }
 }
 
 int MigPolicyMTDR::occupancyOf(Walker& w, const char* pool) {
@@ -311,6 +374,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     const bool shared = prShared.threadCount > 1;
     if (shared) w.lock.lock();
     int occupancy = occupancyOf(w, pool);
+    w.inode = inode;
     int32_t result = 0;
     const char* errorText = nullptr;
     if (w.run != nullptr) {
@@ -338,11 +402,13 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     // Both zeros are one weight (they share a key): 0 in every mode.
     if (weight == 0) weight = 0.0;
     if (ruleIndex >= 0) w.hits[ruleIndex]++;
+    if (result != 0) w.failedFiles++;
     // The error text belongs to the package or run, which the next file of
     // the walker clears: the line takes its copy here.
     if (result != 0 && wantLine)
         snprintf(line, sizeof line, "%s", errorText != nullptr ? errorText : "");
     if (shared) w.lock.unlock();
+    if (result != 0) ctx->errors++;
 
     const uint16_t flags = attr->ia_flags;
     const bool ill = (flags & (TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED)) != 0;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
@@ -50,6 +52,11 @@ class MigPolicyMTDR : public FindlsMTDR {
     // Adds the walkers' rule hits to the statistics; the writer's close
     // result.
     int finish() override;
+    // Called once the walk or the inode scan has ended: counts the files
+    // whose evaluation failed among the skipped files and prints on
+    // standard error one line per rule that failed, with its number of
+    // files and the failure of the file with the lowest inode number.
+    void reportFailures();
 
     // The rule's one-line description into buf (at most size - 1 bytes and
     // a NUL; nothing below size 2); its length.
@@ -89,13 +96,22 @@ class MigPolicyMTDR : public FindlsMTDR {
         std::unique_ptr<RuleLocks> locks;
     };
 
+    // The failures of one rule in one walker's evaluations: the files, and
+    // the text of the failure of the file with the lowest inode number.
+    struct Failure {
+        uint64_t files = 0;
+        uint32_t inode = 0;
+        std::string text;
+    };
+
     // One walker's evaluation: its copy of the policy (with a run of its
-    // own when the copy is shared), its pool cache and its rule hits, which
-    // finish adds to the statistics. Walker 0 (also the inode scan's
-    // thread) evaluates in copy 0. Its lock is taken only with several
-    // walkers; each walker takes its own, so it is never contended while
-    // every walker has a distinct number.
-    struct alignas(64) Walker {
+    // own when the copy is shared), its pool cache, its rule hits, which
+    // finish adds to the statistics, and its failures, which
+    // reportFailures adds up. Walker 0 (also the inode scan's thread)
+    // evaluates in copy 0. Its lock is taken only with several walkers;
+    // each walker takes its own, so it is never contended while every
+    // walker has a distinct number.
+    struct alignas(64) Walker : pcFailureSink {
         pcPolicyMig* package = nullptr;
         std::unique_ptr<pcMigrateRun> run;
         std::unique_ptr<uint32_t[]> hits;
@@ -103,6 +119,16 @@ class MigPolicyMTDR : public FindlsMTDR {
         char lastPool[256] = "";
         bool havePool = false;
         int lastOccupancy = 0;
+        // The file being evaluated, files whose evaluation failed, and
+        // each rule's place in failures (-1 before its first failure).
+        uint32_t inode = 0;
+        uint64_t failedFiles = 0;
+        int32_t ruleCount = 0;
+        std::unique_ptr<int32_t[]> failureSlot;
+        std::vector<Failure> failures;
+
+        // Told by the evaluation of each failure it reports.
+        void failed(int32_t rule, const char* message) override;
     };
 
     // Compiles as many further copies as the copy budget holds, given the

@@ -171,6 +171,7 @@ void PolicyRun::onePassWalk() {
     // The walk over the main visitor evaluates (or lists) every entry as it
     // meets it; its result is kept.
     keepResult(dirInodeWalk(mainVisitor_));
+    if (policyVisitor_ != nullptr) policyVisitor_->reportFailures();
     timingLine("dirInodeWalk(onepass) done");
     if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Directories", false);
     checkStdout(false);
@@ -235,6 +236,7 @@ void PolicyRun::inodeScan() {
     }
     phaseBegins("inodeScan", "inodeScan begins");
     if (collector_ != nullptr) keepResult(::inodeScan(fsPath_.text(), nameReader_, mainVisitor_));
+    if (policyVisitor_ != nullptr) policyVisitor_->reportFailures();
     timingLine("inodeScan done");
     if (collector_ == nullptr) return;
     if (prReport(REPORT_SUMMARY)) mainVisitor_->report(stdout, "Inodes", true);

@@ -214,4 +214,50 @@ expect_eq "24 walkers: every report names its own file" "$bad" ""
 expect_eq "24 walkers: failing files" "$(printf '%s\n' "$out" | grep -c SQLERR)" 65
 expect_eq "24 walkers: numbered files" "$(printf '%s\n' "$out" | grep -c "DELETE WEIGHT(inf)")" 60
 
+# A WHERE or WEIGHT that fails: the file gets no decision, no later rule
+# is tried for it, and it is counted among the skipped files; at the end of
+# the scan one line per failing rule on standard error, at every level,
+# with the number of files and the first failure in inode order.
+T=$FS/fails
+mkdir -p "$T/sub"
+for f in 7 b c sub/d sub/9; do echo x >"$T/$f"; done
+cat >"$W/fails" <<'POL'
+RULE 'w' MIGRATE TO POOL 'data' WEIGHT(NAME) WHERE NAME = 'c'
+RULE 'num' DELETE WHERE INTEGER(NAME) > 5
+RULE 'all' DELETE
+POL
+first=b
+[ "$(stat -c %i "$T/sub/d")" -lt "$(stat -c %i "$T/b")" ] && first=d
+failed="Error: RULE 'w' (0) could not be evaluated for 1 files; the first failure: The SQL data type of expression 'c' is VARCHAR(256); expecting a numeric expression.
+Error: RULE 'num' (1) could not be evaluated for 2 files; the first failure: The value '$first' can not be assigned or converted to SQL data type INTEGER."
+nkb=$(($(stat -c %b "$T/7") / 2 + $(stat -c %b "$T/sub/9") / 2))
+rules="  0	1	0	0	0	RULE 'w' MIGRATE WEIGHT(.) TO POOL 'data' WHERE(.)
+  1	2	2	$nkb	0	RULE 'num' DELETE WHERE(.)
+  2	0	0	0	0	RULE 'all' DELETE"
+for mode in 0 0x8 0x10 0x18; do
+  for m in 1 4; do
+    for level in 0 1 2 3; do
+      what="failing rules, mode $mode -m $m -L $level"
+      run_pr "$T" -P "$W/fails" -I test -L $level -m $m -d $mode -D $D
+      expect_eq "$what: status" "$rc" 0
+      expect_eq "$what: messages" "$(grep -v revision "$W/err")" "$failed"
+      [ "$level" -ge 1 ] || continue
+      if [ $((mode & 0x10)) -ne 0 ]; then
+        count="Directories scan: 5 files, 2 directories, 0 other objects, 3 'skipped' files and/or errors."
+      else
+        count="Inodes scan: 5 files, 3 'skipped' files and/or errors."
+      fi
+      expect_eq "$what: count line" "$(printf '%s\n' "$out" | grep "^${count%% *} scan")" "$count"
+      expect_eq "$what: rule summary" "$(printf '%s\n' "$out" | grep "^  [0-9]	")" "$rules"
+      [ "$level" -ge 2 ] || continue
+      expect_eq "$what: chosen" "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" \
+        "WEIGHT(inf) DELETE $T/7
+WEIGHT(inf) DELETE $T/sub/9"
+      [ "$level" -ge 3 ] || continue
+      expect_eq "$what: decision lines of the failures" \
+        "$(printf '%s\n' "$out" | grep -c "^$T/.*	 SQLERR: rule ")" 3
+    done
+  done
+done
+
 finish
