@@ -67,10 +67,48 @@ void stdoutFailed(int code) {
     fatalExit(code);
 }
 
+namespace {
+// The error number of standard output's first failed write, 0 before one.
+std::atomic<int> stdoutError{0};
+
+// The write function of standard output's stream: everything to
+// descriptor 1, the error of a failed write kept.
+ssize_t writeStdout(void*, const char* buf, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(STDOUT_FILENO, buf + done, size - done);
+        if (n >= 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        int expected = 0;
+        stdoutError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
+        break;
+    }
+    // Fewer bytes than asked marks the stream failed.
+    return static_cast<ssize_t>(done);
+}
+}  // namespace
+
+void keepStdoutWriteError() {
+    fflush(stdout);
+    cookie_io_functions_t io{nullptr, writeStdout, nullptr, nullptr};
+    FILE* stream = fopencookie(nullptr, "w", io);
+    if (stream == nullptr) return;
+    setvbuf(stream, nullptr, _IOLBF, 0);
+    stdout = stream;
+}
+
+int stdoutWriteError() {
+    int kept = stdoutError.load();
+    if (kept != 0) return kept;
+    return errno != 0 ? errno : EIO;
+}
+
 void checkStdout(bool flush) {
-    // errno still holds why the write just made failed.
-    if (ferror(stdout)) stdoutFailed(errno);
+    if (ferror(stdout)) stdoutFailed(stdoutWriteError());
     if (!flush) return;
     errno = 0;
-    if (fflush(stdout) != 0 || ferror(stdout)) stdoutFailed(errno);
+    if (fflush(stdout) != 0 || ferror(stdout)) stdoutFailed(stdoutWriteError());
 }

@@ -23,9 +23,20 @@ bool fatalEnding();
 // pipe, which ends the run quietly) and ends the process with code.
 [[noreturn]] void stdoutFailed(int code);
 
-// Ends the process through stdoutFailed when a write of standard output
-// has failed (called right after the writes, so errno still tells why).
-// With flush set, what standard output still buffers is written first.
+// Makes standard output a stream over descriptor 1 that keeps the error
+// number of its first failed write: the stream itself keeps only that a
+// write failed, and errno changes with every call after it. Line buffered.
+// What the former stream buffers is written first; when no such stream
+// can be made, standard output stays as it is.
+void keepStdoutWriteError();
+
+// The error number of standard output's first failed write as that write
+// gave it; without one, errno (EIO for 0).
+int stdoutWriteError();
+
+// Ends the process through stdoutFailed with the error of the failed
+// write when a write of standard output has failed. With flush set, what
+// standard output still buffers is written first.
 void checkStdout(bool flush);
 
 // Records code as the fatal status (EIO for 0) unless one is recorded;

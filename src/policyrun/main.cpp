@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     atexit(washLaundry);
     startInterruptHandling();
     nlsInit();
+    keepStdoutWriteError();
     installOutOfMemoryHandling();
 
     RunSettings settings;

@@ -64,6 +64,33 @@ done
 run_pr "$FS" -d 0x40
 expect_eq "writable output" "$rc" 0
 
+# A reader that stops after some lines, while the run still writes: more
+# than a pipe holds, so a write fails whenever the reader stops (in the
+# pool table, the decision lines of the scan, the chosen records of the
+# decision scan or the records the executors print). The run ends quietly
+# with the closed pipe's error number in every mode, however long after
+# the failed write the run notices it.
+MANY=$W/many
+mkdir -p "$MANY"
+for i in $(seq 1 1500); do echo x >"$MANY/file-with-a-name-long-enough-to-fill-a-pipe-soon-$i"; done
+echo "RULE 'all' DELETE" >"$W/all"
+for mode in 0 0x8 0x10 0x18; do
+  for lines in 1 5 15 700; do
+    for opts in "-I test -L 2" "-I test -L 3" "-I yes -d 0x100 -L 2"; do
+      for _ in 1 2; do
+        config "fs fs2 $MANY"
+        "$PR" "$MANY" -P "$W/all" $opts -d $mode </dev/null 2>"$W/err" | head -n $lines >/dev/null
+        status=${PIPESTATUS[0]}
+        expect_eq "reader gone after $lines lines, mode $mode $opts: status" "$status" 32
+        expect_eq "reader gone after $lines lines, mode $mode $opts: quiet" "$(grep -v revision "$W/err")" ""
+      done
+    done
+  done
+done
+expect_eq "reader gone: work files" "$(workfiles)" ""
+expect_eq "reader gone: nothing deleted" "$(ls "$MANY" | wc -l)" 1500
+config
+
 # Interrupt, termination and hang-up signals while the run waits at its
 # second pause: the status, and the inode list removed unless -d 0x20.
 # signal | status | options
