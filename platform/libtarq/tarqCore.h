@@ -139,6 +139,8 @@ FaultRule* fireFault(Op op, std::string_view target);
 struct FileState {
     bool hasPool = false;
     uint32_t pool = 0;
+    bool hasFileset = false;  // the file's fileset is given (fileset=ID)
+    uint32_t fileset = 0;
     uint32_t dataRepl = 1;
     uint32_t metaRepl = 1;
     uint16_t ill = 0;  // TARQ_IAFLAG_ILLPLACED | TARQ_IAFLAG_ILLREPLICATED

@@ -1,5 +1,5 @@
 // The per-file state text kept in the attribute user.tarq:
-// "pool=ID[ data=N][ meta=N][ flags=HEX]".
+// "pool=ID[ fileset=ID][ data=N][ meta=N][ flags=HEX]".
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -50,6 +50,9 @@ bool parseState(const char* text, size_t len, FileState* st) {
         if (key == "pool" && readNumber(p, end, 10, &v)) {
             s.hasPool = true;
             s.pool = v;
+        } else if (key == "fileset" && readNumber(p, end, 10, &v)) {
+            s.hasFileset = true;
+            s.fileset = v;
         } else if (key == "data" && readNumber(p, end, 10, &v) && v >= 1 && v <= 2) {
             s.dataRepl = v;
         } else if (key == "meta" && readNumber(p, end, 10, &v) && v >= 1 && v <= 2) {
@@ -67,6 +70,7 @@ bool parseState(const char* text, size_t len, FileState* st) {
 
 size_t formatState(const FileState& st, char* buf, size_t size) {
     int n = std::snprintf(buf, size, "pool=%u", st.pool);
+    if (st.hasFileset) n += std::snprintf(buf + n, size - n, " fileset=%u", st.fileset);
     if (st.dataRepl != 1) n += std::snprintf(buf + n, size - n, " data=%u", st.dataRepl);
     if (st.metaRepl != 1) n += std::snprintf(buf + n, size - n, " meta=%u", st.metaRepl);
     if (st.ill) n += std::snprintf(buf + n, size - n, " flags=%x", st.ill);

@@ -70,6 +70,9 @@ class InodeIndex {
     // fileset. The root's parent is NONE and its name empty.
     bool place(uint32_t idx, Place* out, uint32_t* fileset) const;
 
+    // The fileset of the root.
+    uint32_t rootFileset() const { return filesetIds_[0]; }
+
     // Inode number of entry `idx`, 0 when there is no such entry.
     uint64_t inodeOf(uint32_t idx) const;
 

@@ -186,6 +186,15 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     r.ia_atime_nsec = st.stx_atime.tv_nsec;
     r.ia_mtime_nsec = st.stx_mtime.tv_nsec;
     r.ia_ctime_nsec = st.stx_ctime.tv_nsec;
+    // A file's fileset never depends on the link the walk met last: the
+    // one its state names, else its directory's for a file of one link,
+    // else (links that may lie in several filesets) the root's.
+    if (!S_ISDIR(st.stx_mode)) {
+        if (state.hasFileset)
+            fileset = state.fileset;
+        else if (st.stx_nlink > 1)
+            fileset = fs.index.rootFileset();
+    }
     r.ia_filesetid = fileset;
     r.ia_poolid = state.hasPool ? state.pool : fs.defaultPool()->id;
     return 0;

@@ -260,4 +260,45 @@ WEIGHT(inf) DELETE $T/sub/9"
   done
 done
 
+# A file's fileset does not depend on which of its links the walk met
+# last: the fileset its state names (fileset=ID beside pool=), else the
+# fileset of its directory for a file of one link, and the root's fileset
+# for a file of several links (here across the junction of scratch).
+echo a >"$FS/sub/x/hl-a"
+ln "$FS/sub/x/hl-a" "$FS/hl-b"
+echo c >"$FS/sub/x/hl-c"
+ln "$FS/sub/x/hl-c" "$FS/hl-d"
+echo e >"$FS/hl-e"
+echo f >"$FS/sub/x/hl-f"
+for f in hl-d hl-e; do
+  setfattr -n user.tarq -v "pool=0 fileset=1" "$FS/$f" || fail "setfattr $f"
+done
+cat >"$W/links" <<'POL'
+RULE 's' MIGRATE TO POOL 'data' FOR FILESET('scratch') WHERE NAME LIKE 'hl-%'
+RULE 'r' DELETE FOR FILESET('root') WHERE NAME LIKE 'hl-%'
+POL
+for mode in 0 0x8 0x10 0x18; do
+  for m in 1 4; do
+    for _ in 1 2; do
+      run_pr fs1 -P "$W/links" -I test -L 2 -m $m -d $mode -D $D
+      expect_eq "links, mode $mode -m $m: status" "$rc" 0
+      expect_eq "links, mode $mode -m $m: filesets" "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" \
+        "WEIGHT(inf) DELETE $FS/hl-b
+WEIGHT(inf) DELETE $FS/sub/x/hl-a
+WEIGHT(inf) MIGRATE $FS/hl-d TO POOL data
+WEIGHT(inf) MIGRATE $FS/hl-e TO POOL data
+WEIGHT(inf) MIGRATE $FS/sub/x/hl-c TO POOL data
+WEIGHT(inf) MIGRATE $FS/sub/x/hl-f TO POOL data"
+    done
+  done
+done
+# A change of pool keeps the fileset the state names.
+cat >"$W/move" <<'POL'
+RULE 'm' MIGRATE TO POOL 'data' WHERE NAME = 'hl-e'
+POL
+run_pr "$FS" -P "$W/move" -I yes -L 0
+expect_eq "links: migrated" "$rc" 0
+expect_eq "links: state after the migration" "$(getfattr --only-values -n user.tarq "$FS/hl-e")" \
+  "pool=1 fileset=1"
+
 finish

@@ -118,6 +118,8 @@ TEST(TarqFileState, ParseAndFormat) {
         {"pool=0 flags=ffff", true, true, 0, 1, 1, 0x1100,
          "pool=0 flags=1100"},  // only the ill bits
         {"data=2", true, false, 0, 2, 1, 0, "pool=0 data=2"},
+        {"fileset=7 pool=1 data=2", true, true, 1, 2, 1, 0, "pool=1 fileset=7 data=2"},
+        {"pool=1 fileset=x", false, true, 1, 1, 1, 0, "pool=1"},
         {"pool=x", false, false, 0, 1, 1, 0, "pool=0"},
         {"pool=2 data=3", false, true, 2, 1, 1, 0, "pool=2"},
         {"pool=99999999999", false, false, 0, 1, 1, 0, "pool=0"},
