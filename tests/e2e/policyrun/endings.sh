@@ -125,9 +125,10 @@ TABLE
 
 # An ending while the sort command runs. The command reads its input,
 # takes its time, then writes its output (as a sort that writes at the
-# end does). The run stops it with everything it started before it
-# removes its work files, so nothing is left to write a name list
-# afterwards; a command that ignores SIGTERM is killed after 5 seconds. What a command writes is
+# end does), or writes it as soon as it is stopped. The run stops it with
+# everything it started before it removes its work files, so nothing is
+# left to write a name list afterwards; a command that ignores SIGTERM is
+# killed after 5 seconds. What a command writes is
 # its owner's alone.
 slow=$W/slow-sort.sh
 cat >"$slow" <<'SH'
@@ -136,7 +137,16 @@ cat >"$slow" <<'SH'
 [ "$SORT_TRAP" = ignore ] && trap '' TERM
 echo $$ >"$SORT_DIR/sorting.$$"
 cat "$5" >"$SORT_DIR/in.$$"
-sleep "$SORT_SLEEP"
+if [ "$SORT_TRAP" = write ]; then
+  # Stopped, it writes its output all the same (and the shell's note of
+  # the stopped sleep goes nowhere).
+  exec 2>/dev/null
+  trap 'LC_ALL=C sort -z "$SORT_DIR/in.$$" >"$4"; rm -f "$SORT_DIR/in.$$"; exit 0' TERM
+  sleep "$SORT_SLEEP" &
+  wait $!
+else
+  sleep "$SORT_SLEEP"
+fi
 LC_ALL=C sort -z "$SORT_DIR/in.$$" >"$SORT_DIR/out.$$"
 mv "$SORT_DIR/out.$$" "$4"
 rm -f "$SORT_DIR/in.$$"
@@ -172,6 +182,9 @@ INT 2 default 10 4
 TERM 143 default 10 4
 HUP 129 default 10 4
 TERM 143 ignore 10 9
+INT 2 write 10 4
+TERM 143 write 10 4
+HUP 129 write 10 4
 TABLE
 rm -f "$W"/sorting.* "$W"/in.*
 # Ctrl-C typed at a terminal (the run in the terminal's foreground group)
