@@ -207,7 +207,25 @@ struct OrderCase {
     int32_t truth;
 };
 
+// A row of operands of one cost, the last one deciding: "(HEAD (PROBE 1
+// OTHER 1) ... (PROBE n LAST 1))", and its probes in written order. Rows
+// longer than 16 are where a sort that is not stable reorders ties.
+std::string sameCostRow(const char* head, int n, const char* other, const char* last) {
+    std::string row = std::string("(") + head;
+    for (int i = 1; i <= n; i++)
+        row += " (PROBE " + std::to_string(i) + " " + (i < n ? other : last) + " 1)";
+    return row + ")";
+}
+std::vector<int32_t> writtenOrder(int n) {
+    std::vector<int32_t> order;
+    for (int i = 1; i <= n; i++) order.push_back(i);
+    return order;
+}
+
 TEST_F(PredicateTest, OperandsRunInWrittenOrderAtLevelZeroAndByCostWhenOptimised) {
+    const std::string inTies = sameCostRow("IN G", 20, "FALSE", "TRUE");
+    const std::string andTies = sameCostRow("AND", 17, "TRUE", "FALSE");
+    const std::string orTies = sameCostRow("OR", 24, "FALSE", "TRUE");
     const OrderCase cases[] = {
         // Level 0: as written, stopping at the first deciding operand; the
         // failing probe after it never runs.
@@ -244,6 +262,10 @@ TEST_F(PredicateTest, OperandsRunInWrittenOrderAtLevelZeroAndByCostWhenOptimised
          -1,
          {2, 4, 5},
          2},
+        // Ties of more than 16 operands keep their written order too.
+        {inTies.c_str(), -1, writtenOrder(20), 2},
+        {andTies.c_str(), 2, writtenOrder(17), 1},
+        {orTies.c_str(), 2, writtenOrder(24), 2},
         // BETWEEN evaluates the upper bound also after a NULL lower one.
         {"(BETWEEN G (PROBE 1 NULL) (PROBE 2 TRUE))", -1, {1, 2}, 0},
         // COALESCE stops at the first value that is not NULL.
