@@ -31,4 +31,29 @@ $big|policy load, 24 threads|-m 24
 $big|policy load, one-pass|-d 0x10 -m 4
 TABLE
 
+# Memory that runs out while the inode scan fills the in-memory weighted
+# list names the inode scan (303). The limit rises step by step from where
+# the run cannot even start to where it completes: the endings on the way
+# name the phases in the order the run meets them, the inode scan among
+# them (50,000 decisions need some 10 MB more than their names).
+M=$W/many
+for d in $(seq 1 50); do
+  mkdir -p "$M/d$d"
+  (cd "$M/d$d" && touch $(seq -f "file-%g" 1 1000))
+done
+echo "RULE 'all' DELETE" >"$W/all.pol"
+codes=""
+complete="Inodes scan: 50000 files, 0 'skipped' files and/or errors."
+for limit in $(seq 14000 2000 80000); do
+  limited "$M" -P "$W/all.pol" -I test -d 0x8 -m 1 -L 1
+  [ "$rc" -eq 0 ] && grep -qx "$complete" "$W/out" && break
+  [ "$rc" -eq 12 ] || continue
+  codes="$codes $(grep -v revision "$W/err" | sed -n 's/^Error: Out of memory, Code: //p')"
+done
+expect_eq "in-memory run under a rising limit: completes at last" "$(grep -x "$complete" "$W/out")" "$complete"
+expect_has "in-memory run under a rising limit: endings ($codes )" "$codes " " 303 "
+expect_eq "in-memory run under a rising limit: phases in order" "$codes" \
+  "$(printf '%s\n' $codes | sort -n | tr '\n' ' ' | sed 's/^/ /; s/ $//')"
+expect_eq "in-memory run under a rising limit: work files" "$(workfiles)" ""
+
 finish
