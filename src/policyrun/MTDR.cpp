@@ -390,7 +390,7 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
     if (fileset == nullptr)
         fileset = failedName(nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
                              attr->ia_filesetid, filesetNum, sizeof filesetNum);
-    long long kb = (static_cast<long long>(attr->ia_blocks) + 1) / 2;
+    long long kb = kbAllocated(attr);
     // The ids are the file system's unsigned 32-bit numbers.
     const char* format = nlsGetMsg(27, 110, "%1$s %2$u %3$u %4$lld %5$s %6$s %7$lld %8$s");
     // The built-in text is put together directly; a translated one goes

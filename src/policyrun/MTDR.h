@@ -229,6 +229,12 @@ class StowNamesMTDR : public SimpleMTDR {
 int fetchInode(MTDR* visitor, uint32_t inode, uint32_t& generation, const char* name,
                const char* dirPath, WalkerContext* ctx, const tarq_iattr_t** attr);
 
+// KB_ALLOCATED of a record: its 512-byte blocks in whole KB, a half KB
+// counted as one.
+inline int64_t kbAllocated(const tarq_iattr_t* attr) {
+    return (static_cast<int64_t>(attr->ia_blocks) + 1) / 2;
+}
+
 // The attribute text (27/110) of a record into buf: modification time,
 // user, group, size, pool, access time, KB allocated, fileset. Returns the
 // length, or size when the text was cut; 0 with a size below 2.

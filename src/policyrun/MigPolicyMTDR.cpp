@@ -358,7 +358,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     }
     char full[pcPathNameMax + 1];
     fullPath.copyTo(full);
-    const int64_t kb = (static_cast<int64_t>(attr->ia_blocks) + 1) / 2;
+    const int64_t kb = kbAllocated(attr);
 
     double weight = INFINITY;
     int32_t ruleIndex = -1;

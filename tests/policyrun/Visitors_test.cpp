@@ -31,6 +31,23 @@ struct Scan {
 };
 }  // namespace
 
+// KB_ALLOCATED as the rules see it and the attribute text shows it: half
+// a KB counts as a whole one (file systems that allocate in 1 KB or more
+// never report the odd counts).
+TEST(kbAllocated, HalfKBBlocksCountAsAWholeKB) {
+    tarq_iattr_t a;
+    memset(&a, 0, sizeof a);
+    const struct {
+        uint64_t blocks;
+        int64_t kb;
+    } cases[] = {{0, 0}, {1, 1}, {2, 1},
+                 {3, 2}, {8, 4}, {(uint64_t{1} << 40) + 1, (int64_t{1} << 39) + 1}};
+    for (const auto& c : cases) {
+        a.ia_blocks = c.blocks;
+        EXPECT_EQ(kbAllocated(&a), c.kb) << c.blocks;
+    }
+}
+
 TEST(formatAttributes, TextKBAndNamesThatCannotBeRead) {
     Scan s;
     ASSERT_NE(s.ctx.iscan, nullptr);
