@@ -1,5 +1,6 @@
-// The attribute routines of the listing visitors: the attribute text, and
-// fetching an inode that vanished or was reused.
+// The attribute routines of the visitors: KB_ALLOCATED, the attribute
+// text, fetching an inode that vanished or was reused, and the times the
+// evaluating visitor refuses to evaluate.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,8 @@
 #include "WalkTree.h"
 #include "policyrun/DirWalk.h"
 #include "policyrun/MTDR.h"
+#include "policyrun/MigPolicyMTDR.h"
+#include "policyrun/PDRMemory.h"
 #include "policyrun/SharedSettings.h"
 
 using namespace walktest;
@@ -140,4 +143,68 @@ TEST(fetchInode, VanishedOrReusedInodes) {
     std::filesystem::remove(dir + "/f");
     g = gen;
     EXPECT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), ENOENT);
+}
+
+// A record whose modification or access time lies outside the years 1 to
+// 9999 is not evaluated (a TIMESTAMP column cannot hold it): reported,
+// counted as skipped, no decision. The records are given to the visitor as
+// read ahead, so no file system has to keep such times.
+TEST(MigPolicyMTDR, TimesOutsideTheYears1To9999AreNotEvaluated) {
+    Settings settings(1, 0);
+    std::string policy = fsRoot() + "/times.pol";
+    writeFile(policy, "RULE 'all' DELETE\n");
+    PoolMap pools;
+    pools[fcString("system")] = PoolStats{1000, 10, true};
+    PDRList list;
+    PDRWriterVM writer(&list, true);
+    MigPolicyMTDR v(fcString(fsRoot().c_str()), policy.c_str(), 0, &pools, false, false, 0,
+                    &writer);
+    ASSERT_EQ(v.init(), 0);
+    Scan s;
+    ASSERT_NE(s.ctx.iscan, nullptr);
+    s.ctx.visitor = &v;
+    const int64_t first = -62135596800;  // 0001-01-01@00:00:00
+    const int64_t last = 253402300799;   // 9999-12-31@23:59:59
+    const struct {
+        int64_t mtime, atime;
+        const char* column;  // nullptr: evaluated
+    } cases[] = {
+        {first, last, nullptr},
+        {last + 1, 0, "MODIFICATION_TIME"},
+        {first - 1, 0, "MODIFICATION_TIME"},
+        {0, last + 1, "ACCESS_TIME"},
+        {0, first - 1, "ACCESS_TIME"},
+        {last + 1, first - 1, "MODIFICATION_TIME"},
+    };
+    uint32_t inode = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(inode);
+        PrefetchedInode ahead;
+        memset(&ahead, 0, sizeof ahead);
+        ahead.inode = ++inode;
+        ahead.found = true;
+        ahead.rec.ia_inode = inode;
+        ahead.rec.ia_gen = 5;
+        ahead.rec.ia_mode = S_IFREG | 0644;
+        ahead.rec.ia_size = 100;
+        ahead.rec.ia_blocks = 8;
+        ahead.rec.ia_mtime = c.mtime;
+        ahead.rec.ia_atime = c.atime;
+        s.ctx.ahead = &ahead;
+        const size_t records = list.size();
+        const uint64_t skipped = v.skipped();
+        testing::internal::CaptureStderr();
+        v.put(inode, 5, TARQ_DE_REG, "f", 0, 0, "d", &s.ctx);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (c.column == nullptr) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(list.size(), records + 1);
+            EXPECT_EQ(v.skipped(), skipped);
+        } else {
+            EXPECT_EQ(err, "Error: file " + fsRoot() + "/d/f not evaluated: its " + c.column +
+                               " is outside the years 1 to 9999\n");
+            EXPECT_EQ(list.size(), records);
+            EXPECT_EQ(v.skipped(), skipped + 1);
+        }
+    }
 }
