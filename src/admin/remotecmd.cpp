@@ -116,6 +116,14 @@ bool attachReplyFilter(int sock, uint16_t ident) {
     return setsockopt(sock, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 
+// Drops the packets waiting in the socket, without waiting for more.
+void dropWaiting(int sock) {
+    unsigned char packet[kReceiveSize];
+    for (int i = 0; i < kDrainLimit; ++i) {
+        if (recv(sock, packet, sizeof packet, MSG_DONTWAIT) < 0) break;
+    }
+}
+
 class Watchdog {
   public:
     Watchdog(int sock, const sockaddr_in& target, const std::string& host, const Timings& t)
@@ -165,9 +173,7 @@ class Watchdog {
         uint16_t sum = checksum(request_, kRequestSize);
         memcpy(request_ + 2, &sum, 2);
         // Replies still waiting answer earlier rounds: none is this round's.
-        for (int i = 0; i < kDrainLimit; ++i) {
-            if (recv(sock_, packet_, sizeof packet_, MSG_DONTWAIT) < 0) break;
-        }
+        dropWaiting(sock_);
         if (sendto(sock_, request_, kRequestSize, 0, reinterpret_cast<const sockaddr*>(&target_),
                    sizeof target_) < 0) {
             report("ping: sendto");
@@ -296,6 +302,7 @@ int main(int argc, char** argv) {
     if (setsockopt(sock, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0)
         report("setsockopt ICMP_FILTER failed\n");
     if (!attachReplyFilter(sock, ownIdent())) report("setsockopt SO_ATTACH_FILTER failed\n");
+    dropWaiting(sock);  // what came in before the filter
 
     sockaddr_in target{};
     target.sin_family = AF_INET;

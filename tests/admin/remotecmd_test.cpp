@@ -194,13 +194,17 @@ TEST_F(Remotecmd, FloodOfForeignReplies) {
 TEST_F(Remotecmd, ForeignRepliesStayOutOfTheSocket) {
     const std::string sender = std::string(TARQ_BINARY_DIR) + "/tests/icmpReplySender";
     const std::string queue = dir_.file("queue");
-    // The queue of the program's socket ($$), 0.5 s after the start.
+    // The queue of the program's socket ($$), 0.3 s after it is there (the
+    // flood fills an unfiltered one in a few hundredths of a second). The
+    // command ends long before the first round.
     const std::string sample =
-        "(sleep 0.5; ino=$(readlink /proc/$$/fd/* | sed -n 's/^socket:\\[\\(.*\\)\\]$/\\1/p'); "
+        "(for i in $(seq 100); do "
+        "ino=$(readlink /proc/$$/fd/* | sed -n 's/^socket:\\[\\(.*\\)\\]$/\\1/p'); "
+        "[ -n \"$ino\" ] && break; sleep 0.05; done; sleep 0.3; "
         "awk -v i=\"$ino\" '$10 == i { print $5 }' /proc/net/raw >" +
         queue + ") >/dev/null 2>&1 & ";
     Result r =
-        run(rsh(), {"127.0.0.1", "x"}, {"RSH_SLEEP=1"}, false, "2000,2000",
+        run(rsh(), {"127.0.0.1", "x"}, {"RSH_SLEEP=2"}, false, "10000,20000",
             sender + " $$ 127.0.0.2 127.0.0.1 wrong-id 10000 100 >/dev/null 2>&1 & " + sample);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
