@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every example policy of the policy guide, run on a small file system:
 # each must choose exactly the files that the find command printed beside
-# it finds. The examples are read from the guide itself.
+# it finds, less those the guide says it leaves out (files of another pool
+# or fileset), and with a relative target never a file more. The examples
+# are read from the guide itself.
 . "$(dirname "$0")/lib.sh"
 GUIDE=$(cd "$(dirname "$0")/../../.." && pwd)/doc/policy-guide.md
 
