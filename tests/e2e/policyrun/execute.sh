@@ -77,6 +77,23 @@ expect_eq "failure: totals" "$(totals)" \
 expect_has "failure: reason" "$err" \
   "Error on TO POOL data REPLICATE(2) change for $FS/core. Insufficient space in one of the replica failure groups."
 
+# A file system that gives its files no inode generation (here every inode
+# read of the library says so): no file is acted on, each chosen file is
+# named with the reason, and they count among the skipped files.
+fixture "fault ireaddir * nogeneration
+fault next * nogeneration"
+run_pr fs1 -P "$P" -L 1
+expect_eq "no generation: status" "$rc" 0
+expect_eq "no generation: nothing migrated" "$(migrated)" ""
+[ -e "$FS/sub/x/core" ] || fail "no generation: the chosen file was deleted"
+expect_eq "no generation: totals" "$(totals)" \
+  "A total of 0 files have been migrated and/or deleted; 3 'skipped' files and/or errors."
+why="the file system gives no inode generation, so a new file that reused its inode number could not be told from it"
+expect_eq "no generation: messages" "$(printf '%s\n' "$err" | sort)" \
+  "Error deleting $FS/sub/x/core: $why; not deleted
+Error migrating $FS/a: $why; not migrated
+Error migrating $FS/core: $why; not migrated"
+
 # A symbolic link swapped in for a directory between the decision scan and
 # the execution (the phase pause) reaches nothing outside the tree.
 fixture
