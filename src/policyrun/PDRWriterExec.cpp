@@ -26,6 +26,8 @@ int PDRWriterExec::retryDeferred() {
     Deferred& d = deferred_[retried_++];
     d.pdr.dirPath = d.dirPath.c_str();
     d.pdr.name = d.name.c_str();
+    d.pdr.fromPool = "";
+    d.pdr.toPool = "";
     int rc = actor_.remove(d.pdr, d.path.c_str());
     return rc != 0 ? chk_fatal(rc) : 0;
 }
