@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/inheritedState.h"
+
 namespace {
 
 struct DiskInfo {
@@ -67,6 +69,7 @@ __attribute__((format(printf, 1, 2))) int writeResult(const char* format, ...) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     const char* slash = strrchr(argv[0], '/');
     gProgram = slash ? slash + 1 : argv[0];
     if (argc < 4) usage();
