@@ -262,7 +262,8 @@ TEST_F(Acleditor, EditorStartsWithTheCallersSignalMask) {
         unlink(dir_.file("applied").c_str());
         Result r = edit({"f"}, "y\n", {editor, std::string("EDITOR_SIGNAL=") + c.signal});
         EXPECT_EQ(r.status, c.status) << c.signal;
-        EXPECT_EQ(log, "dxgetacl -o TEMP f\n" + std::string(c.applied ? "dxputacl -i TEMP f\n" : ""))
+        EXPECT_EQ(log,
+                  "dxgetacl -o TEMP f\n" + std::string(c.applied ? "dxputacl -i TEMP f\n" : ""))
             << c.signal;
         EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.signal;
         EXPECT_EQ(leftovers, "") << c.signal;

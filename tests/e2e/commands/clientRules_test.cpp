@@ -296,8 +296,7 @@ TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
         {"line input",
          {"ask 1 999 \"Name: \" max=10", really, "done 0"},
          "123456789yes\nn\n",
-         {"reply type=4 status=0 length=10 text=\"123456789\"",
-          "reply type=3 status=0 answer=0"}},
+         {"reply type=4 status=0 length=10 text=\"123456789\"", "reply type=3 status=0 answer=0"}},
         {"yes/no question",
          {really, "done 0"},
          "maybe" + std::string(122, ' ') + "yes\nn\n",
@@ -305,8 +304,7 @@ TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
         {"line of exactly the limit",
          {"ask 1 999 \"Name: \" max=10", really, "done 0"},
          "123456789\ny\n",
-         {"reply type=4 status=0 length=10 text=\"123456789\"",
-          "reply type=3 status=0 answer=1"}},
+         {"reply type=4 status=0 length=10 text=\"123456789\"", "reply type=3 status=0 answer=1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
