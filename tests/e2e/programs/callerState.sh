@@ -5,26 +5,9 @@
 # writes fail as on the closed descriptor, and the exit statuses stay what
 # they are for an output that cannot be written), and SIGCHLD ignored (the
 # programs that wait for a child still see it end).
-set -u
-BIN=${TARQ_BIN_DIR:?}
+. "$(dirname "$0")/../admin/lib.sh"
 TESTS=${TARQ_BINARY_DIR:?}/tests
 SRC=${TARQ_SOURCE_DIR:?}
-W=$(mktemp -d /tmp/caller-state-XXXXXX)
-trap 'rm -rf "$W"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# expect_eq WHAT ACTUAL EXPECTED
-expect_eq() {
-  if [ "$2" != "$3" ]; then
-    fail "$1"
-    printf '  expected: %q\n  actual:   %q\n' "$3" "$2" >&2
-  fi
-}
 
 # expect_none WHAT TEXT FILE...: none of the files holds TEXT (within its
 # first 64 KiB, where a write through a descriptor opened on it lands).
@@ -305,8 +288,4 @@ expect_eq "testdaemon and makefs under an ignored SIGCHLD" \
   "$?:$(grep -e '^reply' -e '^exit' -e '^error' "$R/t")" \
   $'0:reply type=10 status=0 length=13 text="text\\nedited\\n"\nexit 0'
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all checks passed"
+finish
