@@ -283,19 +283,19 @@ int XService::serve(int fd, const sockaddr_in& peer) {
                         break;
                     }
                 }
-                if (endCode == 0) {
+                // The request gets the next record that can be sent.
+                bool sent = false;
+                while (endCode == 0 && !sent && status == 0) {
                     int rc = nextChosenRecord(source, *record);
                     if (rc == PDR_END) {
                         endCode = rc;
                         if (shutdown(fd, SHUT_WR) != 0) {
                             status = errno;
                             socketError("shutdown", peerText, status);
-                            break;
                         }
                     } else if (rc != 0) {
                         endCode = rc;
                         status = rc;
-                        break;
                     } else {
                         PDR& p = record->pdr;
                         if ((p.dirPath == nullptr || p.dirPath[0] == '\0') && names != nullptr &&
@@ -304,16 +304,19 @@ int XService::serve(int fd, const sockaddr_in& peer) {
                             p.dirPath = dirText.text();
                         }
                         int wrc = out.write(p);
-                        if (wrc != 0) {
-                            // The record reached nobody.
-                            countChosenFailure(source);
+                        // The record reached nobody. One that cannot be
+                        // carried (reported by the writer) fails alone.
+                        if (wrc != 0) countChosenFailure(source);
+                        if (wrc == 0) {
+                            served++;
+                            sent = true;
+                        } else if (wrc != PDR_SKIPPED) {
                             status = wrc;
-                            break;
                         }
-                        served++;
-                        continue;
                     }
                 }
+                if (status != 0) break;
+                if (sent) continue;
                 if (acked >= served) {
                     status = 0;
                     break;

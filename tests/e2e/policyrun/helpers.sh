@@ -84,6 +84,23 @@ for mode in 0x404 0x4; do
   fi
 done
 
+# A file name that holds a newline, the socket's record terminator, reaches
+# the helper whole (every text of a record goes by its length): one helper
+# (qvdsh runs the command once), the master's executors idle, and every
+# one of the 31 files is migrated.
+fixture
+for f in 0 1 2 3 4 5; do echo "$f" >"$FS/d3/g$f"; done
+printf 'x\n' >"$FS/d2/two
+lines"
+QV_DSH_CMD="$BIN/qvdsh -N" run_pr fs1 -P "$P" -L 2 -m 2 -N localhost -X localhost -d 0x400
+expect_eq "newline in a name: status" "$rc" 0
+expect_eq "newline in a name: totals" "$(totals)" \
+  "A total of 31 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+expect_eq "newline in a name: migrations journaled" "$(grep -c ' result=0 ' "$TARQ_JOURNAL")" 31
+expect_has "newline in a name: the file's request" "$(cat "$TARQ_JOURNAL")" \
+  " path=$FS/d2/two\\012lines "
+expect_eq "newline in a name: no errors" "$(printf '%s\n' "$err" | grep '^Error')" ""
+
 # A master that executes nothing (-I test) still ends its service: both
 # helpers read the end of the list and end without an error.
 fixture
