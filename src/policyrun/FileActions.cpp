@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/FormatReplicate.h"
 #include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
@@ -434,8 +435,12 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
     char aside[64];
     snprintf(aside, sizeof aside, "%s%ld.%llu", kDeleteAsidePrefix, static_cast<long>(getpid()),
              asideCount.fetch_add(1, std::memory_order_relaxed) + 1);
+    // From here until the file is gone or back, an ending run that cannot
+    // wait for this deletion names the private name.
+    actionSetAside(aside);
     if (::renameat2(dirfd, r.name, dirfd, aside, RENAME_NOREPLACE) != 0) {
         int err = errno;
+        actionSetAside(nullptr);
         if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
             // Without a rename that replaces nothing there is no safe
             // deletion: the file stays.
@@ -457,12 +462,17 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
     else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
         rc = ENOENT;  // another file was swapped in before the rename
     if (rc == 0) {
-        if (::unlinkat(dirfd, aside, 0) == 0) return 0;
+        if (::unlinkat(dirfd, aside, 0) == 0) {
+            actionSetAside(nullptr);
+            return 0;
+        }
         rc = errno;
     }
     // Not deleted: back under its name, replacing nothing.
-    if (::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) != 0) {
-        int err = errno;
+    int back = ::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    actionSetAside(nullptr);
+    if (back != 0) {
+        int err = back;
         char asidePath[PATH_MAX + kPDRMaxName + 66];
         const char* slash = std::strrchr(path, '/');
         int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;

@@ -1,5 +1,8 @@
 #include "policyrun/PDRWriterExec.h"
 
+#include <cerrno>
+
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/Fatal.h"
 
 int PDRWriterExec::write(const PDR& r) {
@@ -12,7 +15,10 @@ int PDRWriterExec::write(const PDR& r) {
     if (r.dirPath == nullptr || r.dirPath[0] == '\0')
         target.dirPath = (names_ != nullptr && r.dirInode != 0) ? dir_.text() : "";
     countWritten();
+    // An ending run starts no action; one in flight is waited for.
+    if (!actionBegins(r.action, path)) return ECANCELED;
     int rc = r.action == PDR_MIGRATE ? actor_.migrate(target, path, restripe_)
                                      : actor_.remove(target, path);
+    actionEnds();
     return rc != 0 ? chk_fatal(rc) : 0;
 }

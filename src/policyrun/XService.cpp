@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
+#include "policyrun/Fatal.h"
 #include "policyrun/FileActions.h"
 #include "policyrun/Inode2NameDB.h"
 #include "policyrun/PDRWriter.h"
@@ -126,6 +129,25 @@ class ClientReport : public pdrRequestReport, public MutexThing {
     const char* peer_;
     ChosenSource* source_;
 };
+
+// A helper's main thread while its executor threads run: when the master's
+// connection closes before they have ended (the master went away; at the
+// normal end of the list it only shuts down its sending side), the run
+// ends as an interrupt does: no record is taken any more and the actions in
+// flight get a few seconds to finish; when some of them do not, they are
+// named and the helper ends with the connection's error.
+void watchMaster(int fd, const char* peer, pdrExecuteMulti& group) {
+    while (!group.ended()) {
+        pollfd p{fd, 0, 0};
+        if (poll(&p, 1, 100) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+        if (stopActions()) return;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err == 0) err = ECONNRESET;
+        socketError("poll", peer, err);
+        fatalExit(err);
+    }
+}
 
 int connectTo(const char* host, int port, int* fdOut) {
     *fdOut = -1;
@@ -404,6 +426,7 @@ int XService::client(const char* host, int port, bool execute) {
                 pdrExecuteMulti group(prShared.threadCount, fsPath.text(), &source, &noNames,
                                       restripe, &report, execute);
                 group.start();
+                watchMaster(fd, peer.c_str(), group);
                 group.join();
                 if (prDebug(DEBUG_THREAD_STATS))
                     fprintf(stderr, "Group total for threads:\t%llu\n",
