@@ -118,6 +118,13 @@ void ActionRegistry::setAside(const char* aside) {
 
 bool actionsStopped() { return ActionRegistry::stopped.load(); }
 
+bool actionsInFlight() {
+    ActionRegistry::lock();
+    int n = ActionRegistry::inFlight();
+    ActionRegistry::unlock();
+    return n != 0;
+}
+
 bool stopActions() {
     ActionRegistry::stopped.store(true);
     ActionRegistry::lock();

@@ -55,6 +55,9 @@ void actionSetAside(const char* aside);
 // True once the run is ending: no chosen record is handed out any more.
 bool actionsStopped();
 
+// True while some executor thread acts on a record.
+bool actionsInFlight();
+
 // The ending side. Stops the hand-out of records and waits until no
 // action is in flight or kActionGraceSeconds have passed since the first
 // call; true when none is left. The calling thread's own action, if any,

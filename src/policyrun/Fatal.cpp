@@ -47,6 +47,11 @@ void fatalExit(int code) {
 
 bool fatalEnding() { return ending.load(); }
 
+void awaitFatalEnding() {
+    if (!ending.load()) return;
+    for (;;) pause();
+}
+
 int set_fatal(int code) {
     int value = code != 0 ? code : EIO;
     int expected = 0;

@@ -20,6 +20,11 @@
 // True once fatalExit has begun on some thread.
 bool fatalEnding();
 
+// Once fatalExit has begun on some thread, waits for that ending and never
+// returns; else returns at once. For a thread that would otherwise go on
+// because the ending stopped what it waited for (the executor threads).
+void awaitFatalEnding();
+
 // Standard output could not be written: prints "Error writing to standard
 // output: %s\n" with the text of code on standard error (not for a closed
 // pipe, which ends the run quietly) and ends the process with code.

@@ -11,7 +11,6 @@
 #include "policyrun/Fatal.h"
 #include "policyrun/FileActions.h"
 #include "policyrun/HelperLaunch.h"
-#include "policyrun/Interrupt.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/MigPolicyMTDR.h"
@@ -341,7 +340,7 @@ void PolicyRun::execute() {
         group.join();
         // Executors that ended because the run is ending leave the rest to
         // that ending.
-        endIfInterrupted();
+        awaitFatalEnding();
         if (prDebug(DEBUG_THREAD_STATS))
             fprintf(stderr, "Group total for threads:\t%llu\n",
                     static_cast<unsigned long long>(group.total()));
@@ -349,7 +348,7 @@ void PolicyRun::execute() {
     uint64_t untaken = 0;
     if (service_ != nullptr) {
         waitServiceDone(service_);
-        endIfInterrupted();
+        awaitFatalEnding();
         // No serving thread touches the source from here on.
         service_->lock();
         service_->chosen = nullptr;

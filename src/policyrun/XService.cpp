@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "policyrun/ActionsInFlight.h"
 #include "policyrun/ChosenSource.h"
@@ -132,15 +133,21 @@ class ClientReport : public pdrRequestReport, public MutexThing {
 
 // A helper's main thread while its executor threads run: when the master's
 // connection closes before they have ended (the master went away; at the
-// normal end of the list it only shuts down its sending side), the run
-// ends as an interrupt does: no record is taken any more and the actions in
-// flight get a few seconds to finish; when some of them do not, they are
-// named and the helper ends with the connection's error.
+// normal end of the list it only shuts down its sending side, and closes
+// once every record is answered), actions in flight are handled as an
+// interrupt handles them: no record is taken any more and they get a few
+// seconds to finish; when some of them do not, they are named and the
+// helper ends with the connection's error. Threads that wait for a record
+// end by themselves, as their reads fail.
 void watchMaster(int fd, const char* peer, pdrExecuteMulti& group) {
     while (!group.ended()) {
         pollfd p{fd, 0, 0};
         if (poll(&p, 1, 100) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
-        if (stopActions()) return;
+        if (!actionsInFlight() || stopActions()) {
+            timespec pause = {0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err == 0) err = ECONNRESET;
@@ -428,6 +435,7 @@ int XService::client(const char* host, int port, bool execute) {
                 group.start();
                 watchMaster(fd, peer.c_str(), group);
                 group.join();
+                awaitFatalEnding();
                 if (prDebug(DEBUG_THREAD_STATS))
                     fprintf(stderr, "Group total for threads:\t%llu\n",
                             static_cast<unsigned long long>(group.total()));

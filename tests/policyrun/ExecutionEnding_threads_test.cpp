@@ -1,5 +1,5 @@
-// A run that ends by a signal while its executor threads act: each action
-// in flight finishes (its line printed, its migration journaled, nothing
+// A run that ends by a signal (or a fatal error) while its executor threads
+// act: each action in flight finishes (its line printed, its migration journaled, nothing
 // left under a private name) before the process ends with the signal's
 // status, and an action that cannot finish in time is named. The actions
 // are slowed, or held for good, by functions of this program that stand
@@ -27,6 +27,7 @@
 #include "ChildRun.h"
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
+#include "policyrun/Fatal.h"
 #include "policyrun/FileActions.h"
 #include "policyrun/Interrupt.h"
 #include "policyrun/PDRMemory.h"
@@ -44,6 +45,8 @@ int napMs = 0;
 // The names whose action is held for good: the deletion after it set the
 // file aside, the migration before it changes anything.
 std::string heldDelete, heldMigrate;
+// The name whose migration meets a stale handle (which ends the run).
+std::string staleMigrate;
 
 template <class F>
 F next(const char* name) {
@@ -96,6 +99,12 @@ extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t siz
     if (hooks::endsWith(path, hooks::heldMigrate)) {
         hooks::tell('h');
         hooks::hold();
+    }
+    if (hooks::endsWith(path, hooks::staleMigrate)) {
+        // Once the others are in flight.
+        hooks::nap();
+        errno = ESTALE;
+        return -1;
     }
     int rc = real(fd, name, value, size, flags);
     if (hooks::napMs > 0) {
@@ -154,8 +163,8 @@ struct Outcome {
 
 // Runs the chosen records mig0, del0, mig1, del1, ... over dir's files on
 // kThreads executor threads in a child with the interrupt handling of a
-// run, sends sig once `wanted` hooks have reported, and collects what the
-// child printed and how it ended.
+// run, sends sig (none for 0) once `wanted` hooks have reported, and
+// collects what the child printed and how it ended.
 Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted) {
     std::string outPath = root + "/stdout", errPath = root + "/stderr";
     int pipeFds[2];
@@ -200,7 +209,7 @@ Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted
         pdrExecuteMulti group(kThreads, fs.c_str(), &source, nullptr, false, nullptr, true);
         group.start();
         group.join();
-        endIfInterrupted();
+        awaitFatalEnding();
         _exit(0);
     }
     close(pipeFds[1]);
@@ -216,7 +225,7 @@ Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted
         auto it = need.find(c);
         if (it != need.end()) need.erase(it);
     }
-    kill(pid, sig);
+    if (sig != 0) kill(pid, sig);
     int st = 0;
     waitpid(pid, &st, 0);
     close(pipeFds[0]);
@@ -228,6 +237,7 @@ Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted
 }
 
 TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
+    // A stale handle (signal 0) ends the run from an executor thread.
     const struct {
         int sig;
         int status;
@@ -236,9 +246,11 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         {SIGTERM, 143, false},
         {SIGINT, 2, false},
         {SIGHUP, 129, true},
+        {0, ESTALE, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(strsignal(c.sig) + std::string(c.held ? ", two actions held" : ""));
+        SCOPED_TRACE((c.sig != 0 ? strsignal(c.sig) : "stale handle") +
+                     std::string(c.held ? ", two actions held" : ""));
         TempDir top;
         std::string fs = top.path() + "/fs";
         std::string dir = fs + "/d";
@@ -258,8 +270,9 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         hooks::napMs = 300;
         hooks::heldDelete = c.held ? "del1" : "";
         hooks::heldMigrate = c.held ? "mig1" : "";
+        hooks::staleMigrate = c.sig == 0 ? "mig2" : "";
         // Slowed actions of several threads in flight, and the held ones.
-        Outcome o = runAndSignal(top.path(), c.sig, c.held ? "hhsss" : "sss");
+        Outcome o = runAndSignal(top.path(), c.sig, c.sig == 0 ? "" : c.held ? "hhsss" : "sss");
         EXPECT_EQ(o.status, c.status) << o.err;
 
         // Every file deleted has its line; no private name is left but the
@@ -307,6 +320,9 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         if (c.held)
             expectErr +=
                 "Error migrating " + dir + "/mig1: the run ended before the migration finished\n";
+        if (c.sig == 0)
+            expectErr =
+                "Error on tarq_fcntl(" + dir + "/mig2): " + strerror(ESTALE) + " (offset=0)\n";
         // The two held actions may be named in either order.
         std::vector<std::string> errLines = linesOf(o.err), expectLines = linesOf(expectErr);
         std::sort(errLines.begin(), errLines.end());
