@@ -34,6 +34,11 @@
 #include "policyrun/SharedSettings.h"
 #include "tarq.h"
 
+// An ending ends the process without joining its executor threads (some
+// may never come back); under ThreadSanitizer the threads that did end are
+// not reported as leaked.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+
 namespace hooks {
 // Where each slowed or held call says so: one byte, 's' for a slowed call
 // and 'h' for a held one; -1 for nowhere.
