@@ -120,14 +120,20 @@ expect_eq "test only: both helpers were let go" \
 # as failed, the other helper carries out the rest, and the master still
 # ends normally.
 stuck=$FS/d1/f2
-fixture "fault fcntl $stuck hang"
-"$PR" fs1 -P "$P" -L 1 -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
-master=$!
-for _ in $(seq 1800); do
-  grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
-  sleep 0.1
-done
-hung=$(sed -n 's/^fcntl pid=\([0-9]*\) .* hang$/\1/p' "$TARQ_JOURNAL" 2>/dev/null)
+# start_hanging VERBOSITY: a master of helpers only (-m 1) over a fixture
+# whose file $stuck hangs in its migration; sets master and, once a helper
+# hangs there, hung (empty when none did within 3 minutes).
+start_hanging() {
+  fixture "fault fcntl $stuck hang"
+  "$PR" fs1 -P "$P" -L "$1" -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
+  master=$!
+  for _ in $(seq 1800); do
+    grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
+    sleep 0.1
+  done
+  hung=$(sed -n 's/^fcntl pid=\([0-9]*\) .* hang$/\1/p' "$TARQ_JOURNAL" 2>/dev/null)
+}
+start_hanging 1
 if [ -n "$hung" ]; then
   expect_eq "killed: the hung process is a helper" "$(tr ' ' '\n' <"$W/pids" | grep -cx "$hung")" 1
   kill -9 "$hung"
@@ -152,14 +158,8 @@ expect_has "killed: the failed helper run" "$err" "Error on system($dsh -N local
 # seconds, names the one that did not finish and ends with the
 # connection's error; the other helper ends normally. Every migration made
 # has its line.
-fixture "fault fcntl $stuck hang"
-"$PR" fs1 -P "$P" -L 2 -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
-master=$!
-for _ in $(seq 1800); do
-  grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
-  sleep 0.1
-done
-hung=$(sed -n 's/^fcntl pid=\([0-9]*\) .* hang$/\1/p' "$TARQ_JOURNAL" 2>/dev/null)
+start_hanging 2
+[ -n "$hung" ] || fail "master gone: no helper reached the hanging request"
 kill -9 "$master"
 wait "$master" 2>/dev/null
 master=""
