@@ -55,6 +55,8 @@ std::size_t rounded(std::size_t size) { return (size + kGrain - 1) / kGrain * kG
 
 std::atomic<AllocateObserver> observer{nullptr};
 
+thread_local std::ptrdiff_t takenOnThisThread = 0;
+
 }  // namespace
 
 void setAllocateObserver(AllocateObserver o) { observer.store(o, std::memory_order_relaxed); }
@@ -62,6 +64,7 @@ void setAllocateObserver(AllocateObserver o) { observer.store(o, std::memory_ord
 void* allocate(std::size_t size) {
     if (AllocateObserver o = observer.load(std::memory_order_relaxed)) o(size);
     if (size == 0) size = 1;
+    takenOnThisThread += static_cast<std::ptrdiff_t>(size);
     if (kPassThrough || size > largest) return ::operator new(size);
     const std::size_t slot = rounded(size);
     Store& s = store();
@@ -87,6 +90,7 @@ void* allocate(std::size_t size) {
 void release(void* p, std::size_t size) noexcept {
     if (p == nullptr) return;
     if (size == 0) size = 1;
+    takenOnThisThread -= static_cast<std::ptrdiff_t>(size);
     if (kPassThrough || size > largest) {
         ::operator delete(p);
         return;
@@ -100,6 +104,8 @@ void release(void* p, std::size_t size) noexcept {
     c.released = f;
     s.liveBytes -= slot;
 }
+
+std::ptrdiff_t bytesTakenOnThisThread() { return takenOnThisThread; }
 
 std::size_t bytesHeldFree() {
     if (kPassThrough) return 0;
