@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "LibraryGeneration.h"
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
 #include "policyrun/Fatal.h"
@@ -147,18 +148,6 @@ std::set<std::string> acted(const std::string& out, const std::string& word) {
         paths.insert(rest.substr(0, rest.find(' ')));
     }
     return paths;
-}
-
-uint32_t generationOf(uint32_t ino, const std::string& path) {
-    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(path.c_str());
-    tarq_iscan_t* s = tarq_open_inodescan(h, nullptr, nullptr);
-    tarq_seek_inode(s, ino);
-    const tarq_iattr_t* ia = nullptr;
-    tarq_next_inode(s, ino + 1, &ia);
-    uint32_t g = ia != nullptr ? ia->ia_gen : 0;
-    tarq_close_inodescan(s);
-    tarq_free_fssnaphandle(h);
-    return g;
 }
 
 struct Outcome {
