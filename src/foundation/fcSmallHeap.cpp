@@ -55,7 +55,27 @@ std::size_t rounded(std::size_t size) { return (size + kGrain - 1) / kGrain * kG
 
 std::atomic<AllocateObserver> observer{nullptr};
 
+// To the general heap, with the size where it takes one: under
+// AddressSanitizer a size other than the allocation's is reported.
+void giveBack(void* p, std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size);
+#else
+    (void)size;
+    ::operator delete(p);
+#endif
+}
+
 }  // namespace
+
+void releaseAligned(void* p, std::size_t size, std::align_val_t alignment) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size, alignment);
+#else
+    (void)size;
+    ::operator delete(p, alignment);
+#endif
+}
 
 void setAllocateObserver(AllocateObserver o) { observer.store(o, std::memory_order_relaxed); }
 
@@ -88,7 +108,7 @@ void release(void* p, std::size_t size) noexcept {
     if (p == nullptr) return;
     if (size == 0) size = 1;
     if (kPassThrough || size > largest) {
-        ::operator delete(p);
+        giveBack(p, size);
         return;
     }
     const std::size_t slot = rounded(size);
