@@ -43,12 +43,13 @@ bool standInPath(char* out, size_t outLen, const char* name) {
     return n > 0 && static_cast<size_t>(n) < outLen;
 }
 
-// Appends one line to ss0.log (best effort: the log is for inspection).
+// Appends one line to ss0.log (best effort: the log is for inspection). A
+// link in its place is not followed: the line is then not written.
 void logLine(const char* line) {
     char path[4096];
     if (!standInPath(path, sizeof path, "ss0.log")) return;
     int saved = errno;
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
         size_t len = strlen(line);
         ssize_t w = write(fd, line, len);

@@ -12,6 +12,10 @@
 //
 //   testdaemon --dir DIR [options] [-e STEP]... [--script FILE] [-- PROGRAM ARGS...]
 //
+// DIR is made (mode 0700) when it does not exist; one that exists must be
+// the caller's and not writable by others. The daemon's files in it are made
+// afresh on every run, never through a link left in their place.
+//
 // With a program, the daemon starts it (TARQ_KXDEV_DIR=DIR in its
 // environment) and at the end records its exit status. Without one it
 // prints "ready" on standard output once the segment and queue exist.
@@ -166,31 +170,96 @@ uint32_t windowLength(const Config& c) {
     return span < 0x10000000u ? span : 0x10000000u;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
+// Reports a failed set-up step with its error; false.
+bool setUpFailed(const Config& c) {
+    fprintf(stderr, "testdaemon: cannot set up %s: %s\n", c.dir.c_str(), strerror(errno));
+    return false;
 }
 
-bool setUpDirectory(const Config& c, int queueId) {
-    mkdir(c.dir.c_str(), 0755);
-    unlink((c.dir + "/ss0.log").c_str());
-    unlink((c.dir + "/trace0").c_str());
+// Why the directory, or a link by its name, is refused: another user may
+// change it, so could plant links under the names of the daemon's files or
+// replace them while the daemon runs. Null when it is the caller's alone.
+const char* refusal(const struct stat& st) {
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWOTH) != 0) return "others may write to it";
+    return nullptr;
+}
+
+// Opens the directory, making it (mode 0700) when it does not exist; -1
+// after a message when it cannot be set up or is refused.
+int openDirectory(const Config& c) {
+    const char* dir = c.dir.c_str();
+    struct stat st;
+    if (lstat(dir, &st) != 0 &&
+        (errno != ENOENT || (mkdir(dir, 0700) != 0 && errno != EEXIST) || lstat(dir, &st) != 0)) {
+        setUpFailed(c);
+        return -1;
+    }
+    const char* why = refusal(st);
+    int fd = -1;
+    if (why == nullptr) {
+        fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || fstat(fd, &st) != 0) {
+            setUpFailed(c);
+            if (fd >= 0) close(fd);
+            return -1;
+        }
+        why = refusal(st);
+    }
+    if (why != nullptr) {
+        fprintf(stderr, "testdaemon: cannot use %s: %s\n", dir, why);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool removeIfThere(int dirFd, const char* name) {
+    return unlinkat(dirFd, name, 0) == 0 || errno == ENOENT;
+}
+
+// Makes `name` in the directory afresh: what lay there (a file of an
+// earlier run, a link) is removed, and the file made is a new one, never
+// something that took its place. Its descriptor, or -1.
+int createAfresh(int dirFd, const char* name, int flags) {
+    if (!removeIfThere(dirFd, name)) return -1;
+    return openat(dirFd, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+bool writeAll(int fd, const char* text, size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, text, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool setUpFiles(const Config& c, int dirFd, int queueId) {
+    if (!removeIfThere(dirFd, "ss0.log")) return setUpFailed(c);
     if (c.trace) {
-        int t = open((c.dir + "/trace0").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (t < 0) return false;
+        int t = createAfresh(dirFd, "trace0", O_WRONLY);
+        if (t < 0) return setUpFailed(c);
         close(t);
+    } else if (!removeIfThere(dirFd, "trace0")) {
+        return setUpFailed(c);
     }
     char ctl[512];
-    snprintf(ctl, sizeof ctl,
-             "window_start %#x\nwindow_end %#x\nsegment_kvaddr %#x\nsegment_kbytes %u\n",
-             c.windowStart, c.windowEnd, c.segmentKvaddr, c.segmentKbytes);
-    if (!writeFile(c.dir + "/ss0.ctl", ctl)) return false;
+    int ctlLen =
+        snprintf(ctl, sizeof ctl,
+                 "window_start %#x\nwindow_end %#x\nsegment_kvaddr %#x\nsegment_kbytes %u\n",
+                 c.windowStart, c.windowEnd, c.segmentKvaddr, c.segmentKbytes);
+    int cf = createAfresh(dirFd, "ss0.ctl", O_WRONLY);
+    if (cf < 0) return setUpFailed(c);
+    bool written = writeAll(cf, ctl, static_cast<size_t>(ctlLen));
+    if (close(cf) != 0) written = false;
+    if (!written) return setUpFailed(c);
 
     // The window file; removed again when the front end must not find it.
-    std::string ss0 = c.dir + "/ss0";
-    int fd = open(ss0.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    int fd = createAfresh(dirFd, "ss0", O_RDWR);
+    if (fd < 0) return setUpFailed(c);
     uint32_t len = windowLength(c);
     uint64_t segOff = static_cast<uint64_t>(c.segmentKvaddr) - c.windowStart;
     uint64_t segLen = 0x8BC8;  // the header with its row table and count
@@ -205,7 +274,7 @@ bool setUpDirectory(const Config& c, int queueId) {
     void* m = mmap(nullptr, segOff - mapOff + segLen, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
                    static_cast<off_t>(mapOff));
     close(fd);
-    if (m == MAP_FAILED) return false;
+    if (m == MAP_FAILED) return setUpFailed(c);
     segmentBase = static_cast<uint8_t*>(m) + (segOff - mapOff);
 
     uint32_t userAddr = c.segmentKvaddr - c.windowStart + c.userBase;
@@ -221,8 +290,17 @@ bool setUpDirectory(const Config& c, int queueId) {
         segPut32(static_cast<uint32_t>(0xBD4 + 16 * i + 8), c.subSegments[i].second);
     }
     segPut32(0x8BC4, static_cast<uint32_t>(c.subSegments.size()));
-    if (!c.extDevice) unlink(ss0.c_str());
+    if (!c.extDevice && !removeIfThere(dirFd, "ss0")) return setUpFailed(c);
     return true;
+}
+
+// Sets up the directory and its files; false after a message.
+bool setUpDirectory(const Config& c, int queueId) {
+    int dirFd = openDirectory(c);
+    if (dirFd < 0) return false;
+    bool ok = setUpFiles(c, dirFd, queueId);
+    close(dirFd);
+    return ok;
 }
 
 // ---- script tokens -------------------------------------------------------
@@ -988,10 +1066,7 @@ int main(int argc, char** argv) {
     signal(SIGTERM, onSignal);
     signal(SIGINT, onSignal);
     signal(SIGPIPE, SIG_IGN);
-    if (!setUpDirectory(c, c.queue ? queueId : -1)) {
-        fprintf(stderr, "testdaemon: cannot set up %s: %s\n", c.dir.c_str(), strerror(errno));
-        return 2;
-    }
+    if (!setUpDirectory(c, c.queue ? queueId : -1)) return 2;
 
     if (!c.program.empty()) {
         fflush(nullptr);

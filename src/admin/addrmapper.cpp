@@ -6,7 +6,8 @@
 //
 // A disk name without a leading "/" is taken from /dev. -d first writes the
 // disk's geometry on standard error. A disk whose partition start cannot be
-// read is reported, never computed with.
+// read is reported, never computed with; an address that does not fit in 64
+// bits, as typed or once converted, is an incorrect address.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/hdreg.h>
@@ -64,6 +65,26 @@ __attribute__((format(printf, 1, 2))) int writeResult(const char* format, ...) {
     return 255;
 }
 
+// One address of the command line: its value, and the text as typed when
+// the number does not fit in 64 bits (such an address is refused).
+struct Address {
+    long long value = 0;
+    const char* outOfRange = nullptr;
+};
+
+Address readAddress(const char* text) {
+    Address a;
+    errno = 0;
+    a.value = strtoll(text, nullptr, 10);
+    if (errno == ERANGE) a.outOfRange = text;
+    return a;
+}
+
+// An address for the incorrect-address message: as typed when out of range.
+std::string shown(const Address& a) {
+    return a.outOfRange != nullptr ? std::string(a.outOfRange) : std::to_string(a.value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,18 +96,18 @@ int main(int argc, char** argv) {
     disk.path = argv[1][0] == '/' ? std::string(argv[1]) : std::string("/dev/") + argv[1];
 
     bool haveL = false, haveP1 = false, haveP2 = false, display = false;
-    long long n = 0, a = 0, b = 0;
+    Address n, a, b;
     for (int i = 2; i < argc; ++i) {
         std::string opt = argv[i];
         if (opt == "-d") {
             display = true;
         } else if (opt == "-l") {
             if (haveP1 || haveP2 || i + 1 >= argc) usage();
-            n = strtoll(argv[++i], nullptr, 10);
+            n = readAddress(argv[++i]);
             haveL = true;
         } else if (opt == "-p1" || opt == "-p2") {
             if (haveL || i + 1 >= argc) usage();
-            long long v = strtoll(argv[++i], nullptr, 10);
+            Address v = readAddress(argv[++i]);
             if (opt == "-p1") {
                 a = v;
                 haveP1 = true;
@@ -124,18 +145,21 @@ int main(int argc, char** argv) {
     close(fd);
     if (haveL) {
         long long pv = 0;
-        if (__builtin_add_overflow(static_cast<long long>(disk.startSector), n, &pv)) {
-            fprintf(stderr, "addrmapper: Incorrect disk address %lld specified\n", n);
+        if (n.outOfRange != nullptr ||
+            __builtin_add_overflow(static_cast<long long>(disk.startSector), n.value, &pv)) {
+            fprintf(stderr, "addrmapper: Incorrect disk address %s specified\n", shown(n).c_str());
             return 255;
         }
         return writeResult("pvnum = %lld\n", pv);
     }
     // -1 stands for the partition's first block.
     long long ra = 0, rb = 0;
-    bool overflow = (a != -1 && __builtin_sub_overflow(a, disk.startSector, &ra)) ||
-                    (b != -1 && __builtin_sub_overflow(b, disk.startSector, &rb));
+    bool overflow = a.outOfRange != nullptr || b.outOfRange != nullptr ||
+                    (a.value != -1 && __builtin_sub_overflow(a.value, disk.startSector, &ra)) ||
+                    (b.value != -1 && __builtin_sub_overflow(b.value, disk.startSector, &rb));
     if (overflow || ra < 0 || rb < 0) {
-        fprintf(stderr, "addrmapper: Incorrect disk address %lld-%lld specified\n", a, b);
+        fprintf(stderr, "addrmapper: Incorrect disk address %s-%s specified\n", shown(a).c_str(),
+                shown(b).c_str());
         return 255;
     }
     return writeResult("%lld-%lld\n", ra, rb);

@@ -5,13 +5,19 @@
 // node's answer the command is killed and the program ends with status 1.
 // A round waits for its own answer (the node's reply to the round's request)
 // until one deadline from the request; echo replies for other pingers of the
-// host are read and passed over, and never count as a missed round.
+// host never count as a missed round. The kernel keeps them out of the
+// socket (a packet filter passes only echo replies with this program's
+// identifier), so however many arrive between rounds they cannot crowd out
+// the node's answer; what did get in (late answers to earlier rounds) is
+// dropped just before each request, and other replies that reach a round
+// are read and passed over.
 // Otherwise the program ends with the command's exit status (128 + the
 // signal number for a command ended by a signal).
 //
 // The watchdog runs in the main loop, which waits for the next round, for a
 // reply and for the command's end at the same time.
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/icmp.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -43,6 +49,9 @@ struct Timings {
 constexpr int kMissLimit = 3;  // missed rounds in a row that end the command
 constexpr size_t kRequestSize = 64;
 constexpr size_t kReceiveSize = 56 + 136;
+// Packets dropped at most before a request: the socket holds only this
+// program's echo replies, so this is far more than are ever waiting.
+constexpr int kDrainLimit = 4096;
 
 Timings watchdogTimings() {
     Timings t;
@@ -84,11 +93,42 @@ uint16_t checksum(const unsigned char* p, size_t len) {
     return static_cast<uint16_t>(~sum);
 }
 
+// The identifier of this program's echo requests.
+uint16_t ownIdent() { return static_cast<uint16_t>(getpid() & 0xffff); }
+
+// Lets only echo replies that carry `ident` in the request's byte order into
+// the socket: the filter loads the two identifier bytes as a big-endian
+// half-word and compares them with the bytes the request holds.
+bool attachReplyFilter(int sock, uint16_t ident) {
+    unsigned char bytes[2];
+    memcpy(bytes, &ident, 2);
+    const uint32_t carried = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+    sock_filter code[] = {
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),  // X: the IP header length
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),   // the ICMP type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHOREPLY, 0, 3),
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),  // the identifier
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, carried, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xffffffffu),  // the whole packet
+        BPF_STMT(BPF_RET | BPF_K, 0),            // nothing
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return setsockopt(sock, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+// Drops the packets waiting in the socket, without waiting for more.
+void dropWaiting(int sock) {
+    unsigned char packet[kReceiveSize];
+    for (int i = 0; i < kDrainLimit; ++i) {
+        if (recv(sock, packet, sizeof packet, MSG_DONTWAIT) < 0) break;
+    }
+}
+
 class Watchdog {
   public:
     Watchdog(int sock, const sockaddr_in& target, const std::string& host, const Timings& t)
         : sock_(sock), target_(target), host_(host), timings_(t) {
-        ident_ = static_cast<uint16_t>(getpid() & 0xffff);
+        ident_ = ownIdent();
         for (size_t i = 8; i < kRequestSize; ++i) request_[i] = static_cast<unsigned char>(i - 8);
     }
 
@@ -132,6 +172,8 @@ class Watchdog {
         memcpy(request_ + 6, &seq, 2);
         uint16_t sum = checksum(request_, kRequestSize);
         memcpy(request_ + 2, &sum, 2);
+        // Replies still waiting answer earlier rounds: none is this round's.
+        dropWaiting(sock_);
         if (sendto(sock_, request_, kRequestSize, 0, reinterpret_cast<const sockaddr*>(&target_),
                    sizeof target_) < 0) {
             report("ping: sendto");
@@ -259,6 +301,8 @@ int main(int argc, char** argv) {
     filter.data = ~(1u << ICMP_ECHOREPLY);
     if (setsockopt(sock, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0)
         report("setsockopt ICMP_FILTER failed\n");
+    if (!attachReplyFilter(sock, ownIdent())) report("setsockopt SO_ATTACH_FILTER failed\n");
+    dropWaiting(sock);  // what came in before the filter
 
     sockaddr_in target{};
     target.sin_family = AF_INET;

@@ -117,6 +117,28 @@ TEST(Addrmapper, ArithmeticOnAStandInGeometry) {
         },
         env);
 
+    // Numbers beyond 64 bits are incorrect addresses, named as typed; a
+    // later value of the same option replaces one.
+    const std::string kHuge = "99999999999999999999", kAbove = "9223372036854775808";
+    const std::string kBelow = "-9223372036854775809";
+    const std::string bad = "addrmapper: Incorrect disk address ";
+    expectCases(
+        {
+            {{d, "-l", kHuge}, "", bad + kHuge + " specified\n", 255},
+            {{d, "-l", kAbove, "-d"}, "", record + bad + kAbove + " specified\n", 255},
+            {{d, "-l", "-" + kHuge}, "", bad + "-" + kHuge + " specified\n", 255},
+            {{d, "-p1", kHuge, "-p2", "100"}, "", bad + kHuge + "-100 specified\n", 255},
+            {{d, "-p1", "70", "-p2", kAbove}, "", bad + "70-" + kAbove + " specified\n", 255},
+            {{d, "-p1", kBelow, "-p2", "+0" + kHuge},
+             "",
+             bad + kBelow + "-+0" + kHuge + " specified\n",
+             255},
+            {{d, "-p1", "-1", "-p2", kBelow}, "", bad + "-1-" + kBelow + " specified\n", 255},
+            {{d, "-l", kHuge, "-l", "5"}, "pvnum = 68\n", "", 0},
+            {{d, "-p1", kHuge, "-p1", "64", "-p2", "65"}, "1-2\n", "", 0},
+        },
+        env);
+
     // A result that cannot be written is a failure.
     Result r = runProgram(
         {"/bin/sh", "-c", "exec \"$0\" /dev/null -l 1 >/dev/full", bin("addrmapper")}, "", env);

@@ -1,8 +1,9 @@
 // Test helper: sends ICMP echo replies that a watchdog must not take for
 // its node's answer, or pings another address, every 20 ms (or every
-// INTERVAL microseconds) while process PID lives (at most 20 s).
+// INTERVAL microseconds; BURST packets back to back each time, 1 unless
+// given) while process PID lives (at most 20 s).
 //
-//   icmpReplySender PID FROM TO MODE [INTERVAL]
+//   icmpReplySender PID FROM TO MODE [INTERVAL [BURST]]
 //
 // FROM is the source address, TO the destination. MODE: "wrong-id" (an
 // identifier other than PID's), "wrong-seq" (PID's identifier, sequence
@@ -39,11 +40,13 @@ uint16_t checksum(const unsigned char* p, size_t len) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: icmpReplySender PID FROM TO MODE [INTERVAL]\n");
+    if (argc < 5 || argc > 7) {
+        fprintf(stderr, "usage: icmpReplySender PID FROM TO MODE [INTERVAL [BURST]]\n");
         return 2;
     }
-    useconds_t interval = argc == 6 ? static_cast<useconds_t>(atoi(argv[5])) : 20000;
+    useconds_t interval = argc >= 6 ? static_cast<useconds_t>(atoi(argv[5])) : 20000;
+    int burst = argc == 7 ? atoi(argv[6]) : 1;
+    if (burst < 1) return 2;
     pid_t pid = static_cast<pid_t>(atoi(argv[1]));
     std::string mode = argv[4];
     int s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
         uint16_t sum = checksum(pkt, sizeof pkt);
         memcpy(pkt + 2, &sum, 2);
         sendto(s, pkt, sizeof pkt, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        usleep(interval);
+        if ((k + 1) % burst == 0) usleep(interval);
     }
     return 0;
 }

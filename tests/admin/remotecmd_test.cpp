@@ -157,29 +157,58 @@ TEST_F(Remotecmd, ForeignRepliesAreNoAnswer) {
     }
 }
 
-// A pinger of another local address, at a high rate, fills the socket with
-// echo replies that are none of the node's: they never count against an
-// answering node, whose command runs to its end, nor keep a silent node
-// from being given up. (The silent node's namespace answers no echo
-// request, so there the flood is the replies themselves, from the other
-// address.)
+// Echo replies that are none of the node's answers, far more of them
+// between two rounds than the socket's receive buffer holds (1,000 in each
+// 0.1-s interval; the default buffer holds 256): those of a pinger of
+// another local address, and replies with this program's identifier but
+// sequence numbers it never sent (as late answers to earlier rounds are).
+// They never count against an answering node, whose command runs to its
+// end, nor keep a silent node from being given up. (The silent node's
+// namespace answers no echo request, so there the flood is the replies
+// themselves, from the other address.)
 TEST_F(Remotecmd, FloodOfForeignReplies) {
     const std::string sender = std::string(TARQ_BINARY_DIR) + "/tests/icmpReplySender";
-    Result r = run(rsh(), {"127.0.0.1", "x"}, {"RSH_SLEEP=1.5", "RSH_EXIT=3"}, false, "100,200",
-                   sender + " $$ 127.0.0.1 127.0.0.2 ping 1000 >/dev/null 2>&1 & ");
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_GT(seconds, 1.4);
+    const char* floods[] = {"127.0.0.1 127.0.0.2 ping", "127.0.0.1 127.0.0.1 wrong-seq"};
+    for (const char* flood : floods) {
+        Result r = run(rsh(), {"127.0.0.1", "x"}, {"RSH_SLEEP=1.5", "RSH_EXIT=3"}, false, "100,200",
+                       sender + " $$ " + flood + " 10000 100 >/dev/null 2>&1 & ");
+        EXPECT_EQ(r.status, 3) << flood;
+        EXPECT_EQ(r.out, "") << flood;
+        EXPECT_EQ(r.err, "") << flood;
+        EXPECT_GT(seconds, 1.4) << flood;
+    }
 
-    r = run(rsh(), {"127.0.0.1", "long"}, {"RSH_EXEC_SLEEP=30"}, true, "100,200",
-            sender + " $$ 127.0.0.2 127.0.0.1 wrong-id 1000 >/dev/null 2>&1 & ");
+    Result r = run(rsh(), {"127.0.0.1", "long"}, {"RSH_EXEC_SLEEP=30"}, true, "100,200",
+                   sender + " $$ 127.0.0.2 127.0.0.1 wrong-id 1000 >/dev/null 2>&1 & ");
     EXPECT_EQ(r.out, kKilled);
     EXPECT_EQ(r.status, 1);
     const std::string missed =
         "ping: recvfrom ERROR: ..continuing..: Resource temporarily unavailable\n";
     EXPECT_EQ(r.err, missed + missed + missed + "ping: no reply from 127.0.0.1\n");
     EXPECT_LT(seconds, 5);
+}
+
+// Echo replies of other pingers never enter the watchdog's socket: between
+// rounds, under a flood of them, its receive queue (as /proc/net/raw shows
+// it) stays empty instead of filling up.
+TEST_F(Remotecmd, ForeignRepliesStayOutOfTheSocket) {
+    const std::string sender = std::string(TARQ_BINARY_DIR) + "/tests/icmpReplySender";
+    const std::string queue = dir_.file("queue");
+    // The queue of the program's socket ($$), 0.3 s after it is there (the
+    // flood fills an unfiltered one in a few hundredths of a second). The
+    // command ends long before the first round.
+    const std::string sample =
+        "(for i in $(seq 100); do "
+        "ino=$(readlink /proc/$$/fd/* | sed -n 's/^socket:\\[\\(.*\\)\\]$/\\1/p'); "
+        "[ -n \"$ino\" ] && break; sleep 0.05; done; sleep 0.3; "
+        "awk -v i=\"$ino\" '$10 == i { print $5 }' /proc/net/raw >" +
+        queue + ") >/dev/null 2>&1 & ";
+    Result r =
+        run(rsh(), {"127.0.0.1", "x"}, {"RSH_SLEEP=2"}, false, "10000,20000",
+            sender + " $$ 127.0.0.2 127.0.0.1 wrong-id 10000 100 >/dev/null 2>&1 & " + sample);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(admintest::readFile(queue), "00000000:00000000\n");
 }
 
 // A request that cannot be sent is a missed round like any other.

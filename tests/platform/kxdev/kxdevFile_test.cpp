@@ -123,4 +123,23 @@ TEST_F(StandIn, ControlFileAnswersAndFailures) {
     EXPECT_NE(all.find("req 59\nclose\n"), std::string::npos) << all;
 }
 
+// The log is appended to where it lies: a link planted under its name is
+// not followed (what it points to stays as it was), and the device works
+// on without its log.
+TEST_F(StandIn, LogLinkIsNotFollowed) {
+    make("ss0", 4096);
+    {
+        std::ofstream precious(dir + "/precious");
+        precious << "precious\n";
+    }
+    ASSERT_EQ(symlink((dir + "/precious").c_str(), (dir + "/ss0.log").c_str()), 0);
+    int fd = kxdevOpen("/dev/ss0", O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(kxdevRequest(fd, 7, nullptr, KXDEV_ARG_NONE), 0);
+    EXPECT_EQ(kxdevClose(fd), 0);
+    std::ifstream in(dir + "/precious");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "precious\n");
+}
+
 }  // namespace

@@ -485,4 +485,139 @@ TEST(TestDaemon, RunsTheProgramAndRecordsItsExit) {
     EXPECT_EQ(splitLines(slurp(tr)), (Lines{"error: request: none received", "exit 0"}));
 }
 
+// Runs the test daemon in a shell with the given options (no steps but
+// "norequest", a short wait); its exit status, with its standard output
+// and error together in `out`.
+int runDaemon(const std::string& options, std::string& out) {
+    std::string cmd = std::string(TARQ_BIN_DIR) + "/testdaemon " + options +
+                      " --wait 0.1 -e norequest --transcript /dev/null 2>&1";
+    out.clear();
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string listing(const std::string& dir) {
+    std::string out;
+    FILE* p = popen(("ls -A '" + dir + "'").c_str(), "r");
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A directory that is not the caller's, or that others may write to, is
+// refused before anything is made in it: another user could have planted
+// links there or replace the files afterwards.
+TEST(TestDaemon, RefusesADirectoryOthersControl) {
+    Daemon scratch;  // removed with everything in it
+    enum Link { kNone, kOwnLink, kOthersLink };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool othersDir;  // the directory is given to nobody (needs root)
+        Link link;       // the path given is a link to the directory
+        const char* why;
+    };
+    const Case cases[] = {
+        {"world-writable", 0777, false, kNone, "others may write to it"},
+        {"sticky", 01777, false, kNone, "others may write to it"},
+        {"owned by another", 0755, true, kNone, "it belongs to another user"},
+        {"linked by another", 0700, false, kOthersLink, "it belongs to another user"},
+        {"own link to another", 0755, true, kOwnLink, "it belongs to another user"},
+        {"own link to world-writable", 0777, false, kOwnLink, "others may write to it"},
+    };
+    bool skipped = false;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if ((k.othersDir || k.link == kOthersLink) && geteuid() != 0) {
+            skipped = true;  // only root gives files to another user
+            continue;
+        }
+        std::string dir = scratch.dir + "/" + k.name;
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(dir.c_str(), k.mode), 0);
+        if (k.othersDir) {
+            ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0);
+        }
+        std::string path = dir;
+        if (k.link != kNone) {
+            path = dir + "-link";
+            ASSERT_EQ(symlink(dir.c_str(), path.c_str()), 0);
+            if (k.link == kOthersLink) {
+                ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0);
+            }
+        }
+        std::string out;
+        EXPECT_EQ(runDaemon("--dir '" + path + "'", out), 2);
+        EXPECT_EQ(out, "testdaemon: cannot use " + path + ": " + k.why + "\n");
+        EXPECT_EQ(listing(dir), "");
+    }
+    if (skipped) GTEST_SKIP() << "the cases of another user's files need root";
+}
+
+// A directory the daemon makes is the caller's alone, and one of the
+// caller's own is reused from run to run: its files are made afresh.
+TEST(TestDaemon, MakesItsDirectoryPrivateAndReusesIt) {
+    Daemon scratch;
+    std::string dir = scratch.dir + "/kx";
+    std::string out;
+    ASSERT_EQ(runDaemon("--dir '" + dir + "' --generation 5", out), 0) << out;
+    EXPECT_EQ(out, "ready\n");
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(listing(dir), "ss0\nss0.ctl\ntrace0\n");
+
+    // Left from the last run, with a log a front end wrote.
+    std::ofstream(dir + "/ss0.log") << "open rw\n";
+    ASSERT_EQ(runDaemon("--dir '" + dir + "' --generation 6", out), 0) << out;
+    EXPECT_EQ(out, "ready\n");
+    EXPECT_EQ(listing(dir), "ss0\nss0.ctl\ntrace0\n");
+    int fd = open((dir + "/ss0").c_str(), O_RDONLY);
+    int32_t generation = 0;
+    EXPECT_EQ(pread(fd, &generation, 4, 0x10000 + 0x128), 4);
+    close(fd);
+    EXPECT_EQ(generation, 6);
+}
+
+// Links planted in a reused directory under the names of the daemon's files
+// are removed, never followed: what they point to stays as it was, and the
+// daemon's files are made afresh in their place.
+TEST(TestDaemon, PlantedLinksAreNotFollowed) {
+    Daemon scratch;
+    std::string dir = scratch.dir + "/kx";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string precious = "precious\n";
+    for (const char* name : {"ss0.ctl", "ss0", "trace0", "ss0.log"}) {
+        SCOPED_TRACE(name);
+        std::string target = scratch.dir + "/target." + name;
+        std::ofstream(target) << precious;
+        ASSERT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0);
+    }
+    std::string out;
+    EXPECT_EQ(runDaemon("--dir '" + dir + "'", out), 0);
+    EXPECT_EQ(out, "ready\n");
+    for (const char* name : {"ss0.ctl", "ss0", "trace0", "ss0.log"}) {
+        SCOPED_TRACE(name);
+        std::string target = slurp(scratch.dir + "/target." + name);
+        EXPECT_EQ(target.size(), precious.size());
+        EXPECT_EQ(target.substr(0, 64), precious);
+        struct stat st;
+        if (strcmp(name, "ss0.log") == 0) {
+            EXPECT_NE(lstat((dir + "/" + name).c_str(), &st), 0);
+        } else {
+            ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+        }
+    }
+}
+
 }  // namespace

@@ -25,7 +25,8 @@
 //                log_tag_seed 1234          word answered by request 120
 //                fail 59 5                  request 59 fails with errno 5
 //   ss0.log    every open, request and close on ss0, one line each
-//              ("open rw", "open ro", "req 59 <words...>", "close");
+//              ("open rw", "open ro", "req 59 <words...>", "close"),
+//              appended only to a file: a link in its place is not followed;
 //   trace0     the trace device: a plain file, records appended.
 //
 // A missing file is a missing device (open fails with ENOENT).
