@@ -21,17 +21,21 @@ configure() {
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 }
 
-# run TARGET SECONDS: the target over a scratch copy of its seeds; its
-# status is the target's.
+# run TARGET SECONDS: the target over a scratch copy of its seeds, with
+# its dictionary fuzz/TARGET/TARGET.dict when there is one; its status is
+# the target's.
 run() {
   work=$(mktemp -d)
   cp "$src"/fuzz/"$1"/corpus/* "$work"/
   mkdir -p "$build/artifacts"
+  dict=""
+  [ ! -f "$src/fuzz/$1/$1.dict" ] || dict="-dict=$src/fuzz/$1/$1.dict"
   status=0
+  # shellcheck disable=SC2086
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     "$build/bin/$1_fuzz" -max_total_time="$2" -max_len=4096 -timeout=25 -close_fd_mask=3 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$1-" "$work" || status=$?
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$1-" $dict "$work" || status=$?
   rm -rf "$work"
   return $status
 }

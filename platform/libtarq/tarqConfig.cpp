@@ -390,7 +390,7 @@ class Loader {
 
     std::string faultLine(const std::vector<std::string>& w) {
         const char* usage =
-            "usage: fault OPERATION TARGET ERROR|generation|hang|reason=N[,V1,V2] "
+            "usage: fault OPERATION TARGET ERROR|generation|nogeneration|hang|reason=N[,V1,V2] "
             "[hint=replication|pool|"
             "restripe] [after=N] [count=N]";
         if (w.size() < 4) return usage;
@@ -409,6 +409,10 @@ class Loader {
             if (f->op != Op::Next && f->op != Op::IReaddir)
                 return "a changed generation applies to next and ireaddir only";
             f->kind = FaultRule::Generation;
+        } else if (w[3] == "nogeneration") {
+            if (f->op != Op::Next && f->op != Op::IReaddir)
+                return "a missing generation applies to next and ireaddir only";
+            f->kind = FaultRule::NoGeneration;
         } else if (w[3] == "hang") {
             if (f->op != Op::Fcntl) return "a hang applies to fcntl only";
             f->kind = FaultRule::Hang;

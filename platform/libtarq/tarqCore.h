@@ -86,7 +86,7 @@ enum class Op : unsigned {
 struct FaultRule {
     Op op = Op::Stat;
     std::string target;  // "*", an absolute path, a name or an id
-    enum Kind { Error, Generation, Reason, Hang } kind = Error;
+    enum Kind { Error, Generation, NoGeneration, Reason, Hang } kind = Error;
     int err = 0;  // Error
     int reason = 0, value1 = 0, value2 = 0;
     int hint = 0;        // Reason: TARQ_HINT_* the reason goes to (0: first present)
@@ -148,16 +148,24 @@ bool parseState(const char* text, size_t len, FileState* st);
 size_t formatState(const FileState& st, char* buf, size_t size);
 uint16_t flagWord(const FileState& st);
 
-// Inode generation from the file system's handle, 0 when it gives none:
-// of `name` in directory `dirfd` (a symbolic link itself), or with the
-// empty name of the file that `dirfd` is open on.
+// Inode generation of `name` in directory `dirfd` (a symbolic link itself),
+// or with the empty name of the file that `dirfd` is open on: the one of the
+// file system's handle, else one derived from the birth time; 0 when there
+// is neither.
 uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
 
-// The same with the handle's answer: Same (the handle names inode `ino`;
-// *gen is its generation), Other (it names another inode), Gone (no such
-// entry any more) or None (no handle, or one of an unknown kind; *gen 0).
-enum class HandleAnswer { Same, Other, Gone, None };
+// The same with how it was found: Same (the handle names inode `ino`; *gen
+// is its generation), Derived (the file system gives no handle, or one of
+// an unknown kind: *gen comes from the birth time of inode `ino`), Other
+// (the name leads to another inode), Gone (no such entry any more) or None
+// (neither a handle nor a birth time: the file has no generation; *gen 0).
+enum class HandleAnswer { Same, Derived, Other, Gone, None };
 HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen);
+
+// The generation derived from a birth time: a file made later under the
+// same inode number has another birth time, so (but for a chance of one
+// in 2^32) another generation.
+uint32_t birthGeneration(int64_t seconds, uint32_t nanoseconds);
 
 // The descriptor of directory entry `dirIdx` when this thread has it open
 // for a directory read right now, else -1. Not to be closed.

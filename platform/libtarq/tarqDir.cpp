@@ -149,10 +149,15 @@ extern "C" int tarq_ireaddir(tarq_ifile_t* idir, const tarq_direntx_t** dirent) 
     if (!idir || !dirent) return fail(EINVAL);
     *dirent = nullptr;
     bool bumpGeneration = false;
+    bool noGeneration = false;
     if (faultsFor(Op::IReaddir)) {
         if (FaultRule* f = fireFault(Op::IReaddir, idir->path)) {
-            if (f->kind != FaultRule::Generation) return fail(f->err);
-            bumpGeneration = true;
+            if (f->kind == FaultRule::Generation)
+                bumpGeneration = true;
+            else if (f->kind == FaultRule::NoGeneration)
+                noGeneration = true;
+            else
+                return fail(f->err);
         }
     }
     while (idir->itemPos == idir->nItems) {
@@ -167,7 +172,7 @@ extern "C" int tarq_ireaddir(tarq_ifile_t* idir, const tarq_direntx_t** dirent) 
     e.d_namelen = it.nameLen;
     e.d_type = it.type;
     e.d_ino = static_cast<tarq_ino_t>(it.ino);
-    e.d_gen = it.gen + (bumpGeneration ? 1 : 0);
+    e.d_gen = noGeneration ? 0 : it.gen + (bumpGeneration ? 1 : 0);
     std::memcpy(e.d_name, idir->raw + it.nameOff, it.nameLen);
     e.d_name[it.nameLen] = '\0';
     *dirent = &e;

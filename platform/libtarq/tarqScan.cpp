@@ -124,14 +124,19 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     FsInfo& fs = *s->fs;
     uint32_t fileset = 0;
     bool bumpGeneration = false;
+    bool noGeneration = false;
     if (faultsFor(Op::Next)) {
         int err = 0;
         if (fs.index.relPath(idx, s->rel, sizeof s->rel, nullptr, nullptr, &err) < 0)
             return err == ENOENT ? VANISHED : err;
         if (!joinPath(fs.root, s->rel, s->path, sizeof s->path)) return ENAMETOOLONG;
         if (FaultRule* f = fireFault(Op::Next, s->path)) {
-            if (f->kind != FaultRule::Generation) return f->err;
-            bumpGeneration = true;
+            if (f->kind == FaultRule::Generation)
+                bumpGeneration = true;
+            else if (f->kind == FaultRule::NoGeneration)
+                noGeneration = true;
+            else
+                return f->err;
         }
     }
     InodeIndex::Place at;
@@ -163,6 +168,10 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     uint32_t gen = 0;
     HandleAnswer h = generationOf(dfd, name, ino, &gen);
     if (h == HandleAnswer::Other || h == HandleAnswer::Gone) return VANISHED;
+    if (noGeneration) {
+        h = HandleAnswer::None;
+        gen = 0;
+    }
     tarq_iattr_t& r = s->rec;
     std::memset(&r, 0, sizeof r);
     r.ia_version = 1;
@@ -177,6 +186,8 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     r.ia_datareplicas = static_cast<uint8_t>(state.dataRepl);
     r.ia_metareplicas = static_cast<uint8_t>(state.metaRepl);
     r.ia_flags = flagWord(state);
+    if (h == HandleAnswer::Derived) r.ia_flags |= TARQ_IAFLAG_GEN_DERIVED;
+    if (h == HandleAnswer::None) r.ia_flags |= TARQ_IAFLAG_NO_GEN;
     r.ia_rdev = static_cast<uint32_t>(makedev(st.stx_rdev_major, st.stx_rdev_minor));
     r.ia_size = st.stx_size;
     r.ia_blocks = st.stx_blocks;

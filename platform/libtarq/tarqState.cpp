@@ -21,6 +21,33 @@ int ktrace(const char* format, ...) __attribute__((weak));
 
 namespace tarq {
 
+uint32_t birthGeneration(int64_t seconds, uint32_t nanoseconds) {
+    uint64_t v = static_cast<uint64_t>(seconds) * 1000000000u + nanoseconds;
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdull;
+    v ^= v >> 33;
+    v *= 0xc4ceb9fe1a85ec53ull;
+    v ^= v >> 33;
+    return static_cast<uint32_t>(v);
+}
+
+namespace {
+
+// Where the file system gives no handle: the generation from the birth
+// time of the entry, when it still is inode `ino` and has one.
+HandleAnswer birthAnswer(int dirfd, const char* name, uint64_t ino, uint32_t* gen) {
+    struct statx st;
+    int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, flags, STATX_INO | STATX_BTIME, &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
+    if (st.stx_ino != ino) return HandleAnswer::Other;
+    if (!(st.stx_mask & STATX_BTIME)) return HandleAnswer::None;
+    *gen = birthGeneration(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    return HandleAnswer::Derived;
+}
+
+}  // namespace
+
 HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen) {
     *gen = 0;
     struct {
@@ -30,8 +57,10 @@ HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* g
     fh.h.handle_bytes = MAX_HANDLE_SZ;
     int mountId;
     int flags = *name ? 0 : AT_EMPTY_PATH;
-    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, flags) != 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
+    if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, flags) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return HandleAnswer::Gone;
+        return birthAnswer(dirfd, name, ino, gen);
+    }
     uint32_t w[5] = {0, 0, 0, 0, 0};
     std::memcpy(w, fh.h.f_handle, fh.h.handle_bytes < sizeof w ? fh.h.handle_bytes : sizeof w);
     uint32_t ino32 = static_cast<uint32_t>(ino);
@@ -47,19 +76,22 @@ HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* g
                 return answer(ino, w[1]);
             if (fh.h.handle_bytes >= 12 && w[1] == ino32 && ino <= UINT32_MAX)
                 return answer(ino, w[0]);  // generation first
-            return fh.h.handle_bytes >= 8 ? HandleAnswer::Other : HandleAnswer::None;
+            if (fh.h.handle_bytes >= 8) return HandleAnswer::Other;
+            break;
         case 0x81:  // 64-bit inode and generation
         case 0x82:
-            if (fh.h.handle_bytes < 12) return HandleAnswer::None;
-            return answer(uint64_t(w[1]) << 32 | w[0], w[2]);
+            if (fh.h.handle_bytes >= 12) return answer(uint64_t(w[1]) << 32 | w[0], w[2]);
+            break;
         case 0x4d:  // object id, root id, generation
         case 0x4e:
         case 0x4f:
-            if (fh.h.handle_bytes < 20) return HandleAnswer::None;
-            return answer(uint64_t(w[1]) << 32 | w[0], w[4]);
+            if (fh.h.handle_bytes >= 20) return answer(uint64_t(w[1]) << 32 | w[0], w[4]);
+            break;
         default:
-            return HandleAnswer::None;
+            break;
     }
+    // A handle of a kind that carries no generation we can read.
+    return birthAnswer(dirfd, name, ino, gen);
 }
 
 uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {

@@ -55,6 +55,8 @@ std::size_t rounded(std::size_t size) { return (size + kGrain - 1) / kGrain * kG
 
 std::atomic<AllocateObserver> observer{nullptr};
 
+thread_local std::ptrdiff_t takenOnThisThread = 0;
+
 // To the general heap, with the size where it takes one: under
 // AddressSanitizer a size other than the allocation's is reported.
 void giveBack(void* p, std::size_t size) noexcept {
@@ -82,6 +84,7 @@ void setAllocateObserver(AllocateObserver o) { observer.store(o, std::memory_ord
 void* allocate(std::size_t size) {
     if (AllocateObserver o = observer.load(std::memory_order_relaxed)) o(size);
     if (size == 0) size = 1;
+    takenOnThisThread += static_cast<std::ptrdiff_t>(size);
     if (kPassThrough || size > largest) return ::operator new(size);
     const std::size_t slot = rounded(size);
     Store& s = store();
@@ -107,6 +110,7 @@ void* allocate(std::size_t size) {
 void release(void* p, std::size_t size) noexcept {
     if (p == nullptr) return;
     if (size == 0) size = 1;
+    takenOnThisThread -= static_cast<std::ptrdiff_t>(size);
     if (kPassThrough || size > largest) {
         giveBack(p, size);
         return;
@@ -120,6 +124,8 @@ void release(void* p, std::size_t size) noexcept {
     c.released = f;
     s.liveBytes -= slot;
 }
+
+std::ptrdiff_t bytesTakenOnThisThread() { return takenOnThisThread; }
 
 std::size_t bytesHeldFree() {
     if (kPassThrough) return 0;

@@ -35,6 +35,13 @@ void releaseAligned(void* p, std::size_t size, std::align_val_t alignment) noexc
 // next objects. The general heap's use less this is what objects take.
 std::size_t bytesHeldFree();
 
+// Bytes of the objects the calling thread has taken from the store, less
+// those it has given back, in every build (under AddressSanitizer too):
+// what a compilation on one thread takes is the growth around it, whatever
+// other threads do meanwhile. The sizes are the objects' own, as the
+// classes give them, not the general heap's.
+std::ptrdiff_t bytesTakenOnThisThread();
+
 // A function told of every allocation, whatever its size (tests count
 // allocations with it); null for none.
 using AllocateObserver = void (*)(std::size_t size);

@@ -76,10 +76,12 @@ int pdrExecuteMulti::run() {
     auto rec = std::make_unique<ChosenRecord>();
     int previous = 0;
     int end = 0;
+    bool answering = report_ != nullptr;
     for (;;) {
         if (report_ != nullptr) {
             end = report_->report(previous);
             if (end != 0) {
+                answering = false;
                 if (end == EPIPE) end = 0;
                 break;
             }
@@ -90,10 +92,20 @@ int pdrExecuteMulti::run() {
             break;
         }
         previous = 1;
-        if (writer->write(rec->pdr) != 0) {
+        int rc = writer->write(rec->pdr);
+        if (rc == PDR_DEFERRED) {
+            previous = 0;  // answered after its retry
+        } else if (rc != 0) {
             countChosenFailure(source_);
             previous = -1;
         }
+    }
+    // Deletions put off for lack of room are tried again now that the
+    // source is empty (the other deletions have freed room), each answered
+    // then.
+    for (int rc; (rc = writer->retryDeferred()) != PDR_END;) {
+        if (rc != 0) countChosenFailure(source_);
+        if (answering) answering = report_->report(rc != 0 ? -1 : 1) == 0;
     }
     if (end != 0) fprintf(stderr, nlsGetMsg(27, 191, "Error during policy execution (%d)\n"), end);
     if (prDebug(DEBUG_THREAD_STATS))

@@ -51,6 +51,29 @@ void closeFd(int fd) {
 
 bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 
+// Why a file is not acted on, besides error numbers: another file is under
+// its name (found by the check: reported from verbosity 2, as a vanished
+// file; found after it, while the action went on: always reported), or its
+// file system gives it no generation.
+constexpr int kReplaced = -100;
+constexpr int kSwapped = -101;
+constexpr int kNoGeneration = -102;
+
+// Set-aside refusals that name no room for the new directory entry.
+bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// The counts of private names: each actor takes one, and another when its
+// own is taken by a leftover.
+std::atomic<unsigned> asideCounts{0};
+unsigned nextAsideCount() { return asideCounts.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+// The private name's path: the directory part of path, then aside.
+void asidePathOf(const char* path, const char* aside, char* buf, size_t size) {
+    const char* slash = std::strrchr(path, '/');
+    int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
+    snprintf(buf, size, "%.*s%s", dirLen, path, aside);
+}
+
 }  // namespace
 
 int replicaCount(int code) {
@@ -213,7 +236,7 @@ void primeInodeLookup(const char* fsPath) {
     tarq_free_fssnaphandle(h);
 }
 
-FileActor::FileActor(const char* fsPath) : fsPath_(fsPath) {}
+FileActor::FileActor(const char* fsPath) : fsPath_(fsPath), asideCount_(nextAsideCount()) {}
 
 FileActor::~FileActor() {
     if (scan_ != nullptr) tarq_close_inodescan(scan_);
@@ -283,6 +306,7 @@ int FileActor::lookupGeneration(uint32_t inode, uint32_t* generation) {
     tarq_ino_t term = inode == UINT32_MAX ? 0 : inode + 1;
     if (tarq_next_inode(scan_, term, &ia) != 0) return errno != 0 ? errno : EIO;
     if (ia == nullptr || ia->ia_inode != inode) return ENOENT;
+    if ((ia->ia_flags & TARQ_IAFLAG_NO_GEN) != 0) return kNoGeneration;
     *generation = ia->ia_gen;
     return 0;
 }
@@ -315,27 +339,24 @@ int FileActor::generationOf(uint32_t inode, const char* name, uint32_t* generati
 }
 
 int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned) {
-    int fd = -1;
-    if (pinned != nullptr) {
-        fd = ::openat(dirfd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 || ::fstat(fd, st) != 0) {
-            int err = errno;
-            closeFd(fd);
-            return err;
-        }
-    } else if (::fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno;
+    // Held open, the file keeps its inode: the number cannot pass to a
+    // new file while it is checked and acted on.
+    int fd = ::openat(dirfd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, st) != 0) {
+        int err = errno;
+        closeFd(fd);
+        return err;
     }
     int rc = 0;
     uint32_t gen = 0;
     if (static_cast<uint32_t>(st->st_ino) != r.inode || st->st_ino > UINT32_MAX)
-        rc = ENOENT;
+        rc = kReplaced;
     else
         rc = generationOf(r.inode, name, &gen);
-    if (rc == 0 && gen != r.generation) rc = ENOENT;
+    if (rc == 0 && gen != r.generation) rc = kReplaced;
     if (rc != 0)
         closeFd(fd);
-    else if (pinned != nullptr)
+    else
         *pinned = fd;
     return rc;
 }
@@ -349,8 +370,7 @@ int FileActor::reach(const PDR& r, int* dirfd, struct stat* st, int* pinned) {
     int fd = -1;
     int rc = openDir(r.dirPath, &fd);
     if (rc != 0) return rc;
-    struct stat own;
-    rc = isScanned(fd, name, r, st != nullptr ? st : &own, pinned);
+    rc = isScanned(fd, name, r, st, pinned);
     if (rc != 0) {
         closeFd(fd);
         return rc;
@@ -359,23 +379,81 @@ int FileActor::reach(const PDR& r, int* dirfd, struct stat* st, int* pinned) {
     return 0;
 }
 
+int FileActor::failed(int rc, const char* path, bool deleting) {
+    switch (rc) {
+        case kDeleteNoRoomYet:
+            return rc;
+        case kReplaced:
+            if (!prReport(REPORT_VANISHED)) return ENOENT;
+            [[fallthrough]];
+        case kSwapped:
+            if (deleting)
+                fprintf(stderr,
+                        nlsGetMsg(27, 253,
+                                  "Error deleting %s: another file has taken its name since the "
+                                  "scan; not deleted\n"),
+                        path);
+            else
+                fprintf(stderr,
+                        nlsGetMsg(27, 252,
+                                  "Error migrating %s: another file has taken its name since the "
+                                  "scan; not migrated\n"),
+                        path);
+            return ENOENT;
+        case kNoGeneration:
+            if (deleting)
+                fprintf(stderr,
+                        nlsGetMsg(27, 251,
+                                  "Error deleting %s: the file system gives no inode generation, "
+                                  "so a new file that reused its inode number could not be told "
+                                  "from it; not deleted\n"),
+                        path);
+            else
+                fprintf(stderr,
+                        nlsGetMsg(27, 250,
+                                  "Error migrating %s: the file system gives no inode generation, "
+                                  "so a new file that reused its inode number could not be told "
+                                  "from it; not migrated\n"),
+                        path);
+            return ENODATA;
+        default:
+            if (isVanished(rc)) return rc;
+            if (deleting)
+                fprintf(stderr, nlsGetMsg(27, 160, "Error deleting %s: %s\n"), path, strerror(rc));
+            else
+                fprintf(stderr, nlsGetMsg(27, 158, "Error opening %s: %s\n"), path, strerror(rc));
+            return rc;
+    }
+}
+
 int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     int dirfd = -1;
+    int pinned = -1;
     int fd = -1;
-    int rc = reach(r, &dirfd);
+    struct stat st;
+    int rc = reach(r, &dirfd, &st, &pinned);
     if (rc == 0) {
-        fd = ::openat(dirfd, r.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        rc = fd < 0 ? (errno == ELOOP ? ENOENT : errno) : 0;
-        struct stat st;
-        if (rc == 0 && ::fstat(fd, &st) != 0) rc = errno;
-        if (rc == 0 && static_cast<uint32_t>(st.st_ino) != r.inode) rc = ENOENT;
+        // The scan chooses regular files only. The file is opened by name
+        // and must be the one held: whatever took the name after the check
+        // is not touched.
+        if (!S_ISREG(st.st_mode)) {
+            rc = kReplaced;
+        } else {
+            fd = ::openat(dirfd, r.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+            struct stat now;
+            if (fd < 0)
+                rc = errno == ELOOP ? kSwapped : errno;
+            else if (::fstat(fd, &now) != 0)
+                rc = errno;
+            else if (now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+                rc = kSwapped;
+        }
+        closeFd(pinned);
         closeFd(dirfd);
     }
     if (rc != 0) {
         closeFd(fd);
-        if (isVanished(rc)) return rc;
-        fprintf(stderr, nlsGetMsg(27, 158, "Error opening %s: %s\n"), path, strerror(rc));
-        return rc;
+        return failed(rc, path, false);
     }
     char req[kFcntlRequestBytes];
     const char* toPool = r.toPool != nullptr ? r.toPool : "";
@@ -428,14 +506,24 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     return rc;
 }
 
-int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
-                           bool* reported) {
-    static std::atomic<unsigned long long> asideCount{0};
-    char aside[64];
-    snprintf(aside, sizeof aside, "%s%ld.%llu", kDeleteAsidePrefix, static_cast<long>(getpid()),
-             asideCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    if (::renameat2(dirfd, r.name, dirfd, aside, RENAME_NOREPLACE) != 0) {
+int FileActor::setAside(int dirfd, const char* name, char* aside) {
+    for (int tries = 1;; tries++) {
+        snprintf(aside, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, static_cast<long>(getpid()),
+                 asideCount_);
+        if (::renameat2(dirfd, name, dirfd, aside, RENAME_NOREPLACE) == 0) return 0;
         int err = errno;
+        if (err != EEXIST || tries == kDeleteAsideTries) return err;
+        // A name left by an earlier run of the same process id.
+        asideCount_ = nextAsideCount();
+    }
+}
+
+int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
+                           bool mayPutOff, bool* reported) {
+    char aside[kAsideNameMax];
+    char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax];
+    int err = setAside(dirfd, r.name, aside);
+    if (err != 0) {
         if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
             // Without a rename that replaces nothing there is no safe
             // deletion: the file stays.
@@ -444,6 +532,24 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
                               "Error deleting %1$s: the file system cannot set the file aside "
                               "first (%2$s); not deleted\n"),
                     path, strerror(err));
+            *reported = true;
+        } else if (noRoom(err)) {
+            // The private name is a new directory entry, which may need a
+            // new directory block: the other deletions free room.
+            if (mayPutOff) return kDeleteNoRoomYet;
+            fprintf(stderr,
+                    nlsGetMsg(27, 256,
+                              "Error deleting %1$s: no room was left on the file system to set "
+                              "it aside (%2$s); not deleted\n"),
+                    path, strerror(err));
+            *reported = true;
+        } else if (err == EEXIST) {
+            asidePathOf(path, aside, asidePath, sizeof asidePath);
+            fprintf(stderr,
+                    nlsGetMsg(27, 255,
+                              "Error deleting %1$s: every private name tried to set it aside "
+                              "under was taken, the last %2$s; not deleted\n"),
+                    path, asidePath);
             *reported = true;
         }
         return err;
@@ -455,30 +561,39 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
     if (::fstatat(dirfd, aside, &st, AT_SYMLINK_NOFOLLOW) != 0)
         rc = errno;
     else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
-        rc = ENOENT;  // another file was swapped in before the rename
+        rc = kSwapped;  // another file was swapped in before the rename
     if (rc == 0) {
         if (::unlinkat(dirfd, aside, 0) == 0) return 0;
         rc = errno;
     }
     // Not deleted: back under its name, replacing nothing.
     if (::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) != 0) {
-        int err = errno;
-        char asidePath[PATH_MAX + kPDRMaxName + 66];
-        const char* slash = std::strrchr(path, '/');
-        int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
-        snprintf(asidePath, sizeof asidePath, "%.*s%s", dirLen, path, aside);
-        fprintf(stderr,
-                nlsGetMsg(27, 241,
-                          "Error deleting %1$s: its name was taken while the file was set "
-                          "aside; the file is left as %2$s\n"),
-                path, asidePath);
+        int back = errno;
+        asidePathOf(path, aside, asidePath, sizeof asidePath);
+        flockfile(stderr);
+        // Why the file set aside was not deleted, then why it stays there.
+        if (rc > 0)
+            fprintf(stderr, nlsGetMsg(27, 160, "Error deleting %s: %s\n"), path, strerror(rc));
+        if (back == EEXIST)
+            fprintf(stderr,
+                    nlsGetMsg(27, 241,
+                              "Error deleting %1$s: its name was taken while the file was set "
+                              "aside; the file is left as %2$s\n"),
+                    path, asidePath);
+        else
+            fprintf(stderr,
+                    nlsGetMsg(27, 254,
+                              "Error deleting %1$s: the file could not be put back under its "
+                              "name (%3$s); the file is left as %2$s\n"),
+                    path, asidePath, strerror(back));
+        funlockfile(stderr);
         *reported = true;
-        return err;
+        return back;
     }
     return rc;
 }
 
-int FileActor::remove(const PDR& r, const char* path) {
+int FileActor::remove(const PDR& r, const char* path, bool mayPutOff) {
     int dirfd = -1;
     int pinned = -1;
     struct stat st;
@@ -486,15 +601,11 @@ int FileActor::remove(const PDR& r, const char* path) {
     int rc = reach(r, &dirfd, &st, &pinned);
     if (rc == 0) {
         // Directories are not unlinked (what unlinkat would say).
-        rc = S_ISDIR(st.st_mode) ? EISDIR : removeAside(dirfd, r, st, path, &reported);
+        rc = S_ISDIR(st.st_mode) ? EISDIR : removeAside(dirfd, r, st, path, mayPutOff, &reported);
         closeFd(pinned);
         closeFd(dirfd);
     }
-    if (rc != 0) {
-        if (reported || isVanished(rc)) return rc;
-        fprintf(stderr, nlsGetMsg(27, 160, "Error deleting %s: %s\n"), path, strerror(rc));
-        return rc;
-    }
+    if (rc != 0) return reported ? rc : failed(rc, path, true);
     if (prReport(REPORT_ACTIONS)) fprintf(stdout, nlsGetMsg(27, 111, "DELETED %s\n"), path);
     return 0;
 }

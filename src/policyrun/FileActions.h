@@ -3,9 +3,16 @@
 // A chosen record names its file by directory path and name, and the tree
 // may have changed since the scan. The file is therefore reached from the
 // file system's path one directory at a time without following symbolic
-// links, and acted on only when it is still the scanned file: same inode
-// number, same generation. Anything else counts as a vanished file
-// (ENOENT). Safe to use from many threads, one FileActor per thread.
+// links, held open (O_PATH) and acted on only when it is still the scanned
+// file: same inode number, same generation. A file gone from its name, or
+// another file under it, counts as vanished (ENOENT); a file whose file
+// system gives it no generation cannot be told from a newer file under a
+// reused inode number and is refused (ENODATA). Safe to use from many
+// threads, one FileActor per thread.
+//
+// A migration opens the file by name after the check and acts through that
+// descriptor only when it is the file held open (device and inode; held,
+// the inode number cannot pass to another file meanwhile).
 //
 // A deletion sets the entry aside first: it is renamed, replacing nothing,
 // to a private name in the same directory (kDeleteAsidePrefix, the process
@@ -25,9 +32,20 @@ struct tarq_fssnap_handle;
 struct tarq_iscan;
 
 // The private name a file is deleted under: this prefix, the process id, a
-// dot and a count (".policyrun.del.4242.17"). A name of this form left in
-// a directory is a file a run set aside and could not delete or put back.
+// dot and a count (".policyrun.del.4242.3"). A name of this form left in a
+// directory is a file a run set aside and could not delete or put back.
+// The count is the actor's own, small and unique within the process (an
+// actor sets one file aside at a time); a name already taken, left by an
+// earlier run of the same process id, is passed over for a new count, at
+// most kDeleteAsideTries times.
 constexpr const char* kDeleteAsidePrefix = ".policyrun.del.";
+constexpr int kDeleteAsideTries = 8;
+
+// What remove gives, when asked to put it off, for a file it could not set
+// aside for lack of room (ENOSPC, EDQUOT): nothing printed, the file as it
+// was. The deletion is to be tried again in full once others have freed
+// room.
+constexpr int kDeleteNoRoomYet = -3;
 
 // The request buffer of a migration: header and up to three hints.
 constexpr size_t kFcntlRequestBytes = 368;
@@ -73,23 +91,26 @@ class FileActor {
     // with one tarq_fcntl request (none with -d 0x200). path names the file
     // in messages. 0 or the error number, after the messages.
     int migrate(const PDR& r, const char* path, bool restripe);
-    // Unlinks the record's file. 0 or the error number, after the message.
-    int remove(const PDR& r, const char* path);
+    // Unlinks the record's file. 0 or the error number, after the message;
+    // with mayPutOff, kDeleteNoRoomYet when there was no room to set the
+    // file aside.
+    int remove(const PDR& r, const char* path, bool mayPutOff = false);
 
   private:
     // Opens the record's directory into *dirfd and checks that the entry
-    // is still the scanned file: 0, ENOENT (vanished or replaced), EINVAL
+    // is still the scanned file: 0, ENOENT (vanished), a code of its own
+    // for another file under the name or a file without generation, EINVAL
     // (a name or directory path that cannot lie under the file system's
-    // path), or another error number. *st: the entry's status; *pinned,
-    // when asked for: the checked file held open (O_PATH), to be closed.
-    int reach(const PDR& r, int* dirfd, struct stat* st = nullptr, int* pinned = nullptr);
+    // path), or another error number. *st: the entry's status; *pinned:
+    // the checked file held open (O_PATH), to be closed.
+    int reach(const PDR& r, int* dirfd, struct stat* st, int* pinned);
     int openDir(const char* dirPath, int* dirfd);
     // Whether entry `name` of dirfd (the directory reach opened) is the
-    // record's file: 0, ENOENT, or another error number.
+    // record's file, held open in *pinned when it is; results as reach's.
     int isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned);
     // The generation of `inode`, named by entry `name` of the directory
-    // reach opened: 0, ENOENT when the library knows no such inode, or
-    // another error number.
+    // reach opened: 0, ENOENT when the library knows no such inode, the
+    // code of a file without generation, or another error number.
     int generationOf(uint32_t inode, const char* name, uint32_t* generation);
     int lookupGeneration(uint32_t inode, uint32_t* generation);
     // Lets the library learn where entry `name` of that directory is now.
@@ -97,7 +118,15 @@ class FileActor {
     // Sets the checked entry (status `checked`, held open) aside, checks
     // it there and unlinks it. *reported: the failure's message is printed.
     int removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
-                    bool* reported);
+                    bool mayPutOff, bool* reported);
+    // Renames entry `name` of dirfd to a private name, written into aside
+    // (kAsideNameMax bytes): 0 or the error number (EEXIST when every name tried
+    // was taken).
+    static constexpr size_t kAsideNameMax = 64;
+    int setAside(int dirfd, const char* name, char* aside);
+    // Prints why the file was not acted on (unless it merely vanished and
+    // the verbosity is below 2); the error number for the caller.
+    int failed(int rc, const char* path, bool deleting);
 
     const char* fsPath_;
     // The directory reach opened, below fsPath_ ("" when it is fsPath_;
@@ -106,4 +135,6 @@ class FileActor {
     bool dirRelFits_ = false;
     tarq_fssnap_handle* handle_ = nullptr;
     tarq_iscan* scan_ = nullptr;
+    // The count of this actor's private name.
+    unsigned asideCount_;
 };

@@ -1,7 +1,5 @@
 #include "policyrun/MigPolicyMTDR.h"
 
-#include <malloc.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -84,16 +82,6 @@ const char* filesetNameOf(WalkerContext* ctx, uint32_t id) {
     return ctx->filesetName;
 }
 
-// Bytes of the heap in use: what a policy's compilation takes is the
-// growth around it. The small-object store's free slots are not in use:
-// a compilation that reuses them still counts what it takes.
-size_t heapInUse() {
-    struct mallinfo2 m = mallinfo2();
-    const size_t heap = m.uordblks + m.hblkhd;
-    const size_t held = fcSmallHeap::bytesHeldFree();
-    return heap > held ? heap - held : 0;  // 0 where the heap is not measured
-}
-
 // Appends text to buf (cut to the room left); returns the new length.
 int appendText(char* buf, int size, int len, const char* text) {
     if (len >= size - 1) return len;
@@ -120,10 +108,11 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
       package_(new pcPolicyMig()),
       pools_(currentPools) {
     fcDate::dayOfEpochCache.store(&prDayOfEpochCache);
-    const size_t heapBefore = heapInUse();
+    // What the compiled policy takes, by the engine's own count of the
+    // objects the load made on this thread.
+    const std::ptrdiff_t takenBefore = fcSmallHeap::bytesTakenOnThisThread();
     loadStatus_ = package_->readPolicyFile(policyFile);
-    const size_t heapAfter = heapInUse();
-    const size_t copyBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
+    const std::ptrdiff_t copyBytes = fcSmallHeap::bytesTakenOnThisThread() - takenBefore;
     if (loadStatus_ != 0) {
         fprintf(stderr,
                 nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
@@ -171,13 +160,15 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
     loadStatus_ = compileForWalkers(policyFile, copyBytes);
 }
 
-int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile, size_t copyBytes) {
+int MigPolicyMTDR::copiesFor(size_t budget, std::ptrdiff_t copyBytes, int walkers) {
+    if (walkers <= 1 || copyBytes <= 0) return 1;
+    const size_t fit = budget / static_cast<size_t>(copyBytes);
+    return fit < 1 ? 1 : fit < static_cast<size_t>(walkers) ? static_cast<int>(fit) : walkers;
+}
+
+int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile, std::ptrdiff_t copyBytes) {
     walkerCount_ = prShared.threadCount > 1 ? prShared.threadCount : 1;
-    // As many copies as the budget holds, measured by the first.
-    const size_t fit = prShared.policyCopyBudget / (copyBytes > 0 ? copyBytes : 1);
-    copyCount_ = fit < 1                                   ? 1
-                 : fit < static_cast<size_t>(walkerCount_) ? static_cast<int>(fit)
-                                                           : walkerCount_;
+    copyCount_ = copiesFor(prShared.policyCopyBudget, copyBytes, walkerCount_);
     copies_.reset(new Copy[static_cast<size_t>(copyCount_)]);
     for (int c = 0; c < copyCount_; c++) {
         Copy& copy = copies_[c];

@@ -67,6 +67,11 @@ class MigPolicyMTDR : public FindlsMTDR {
     // The compiled copies of the policy that the walkers use.
     int copyCount() const { return copyCount_; }
     RuleStats* ruleStats() { return stats_.get(); }
+    // The compiled copies that walkers share, given the copy budget and
+    // the bytes of one copy by the engine's count: as many as the budget
+    // holds, at least one and at most one per walker. A copy whose size
+    // was not measured (0 or less) means one policy for every walker.
+    static int copiesFor(size_t budget, std::ptrdiff_t copyBytes, int walkers);
     PDRWriter* writer() const { return writer_; }
     const char* className() const override { return "MigPolicyMTDR"; }
 
@@ -111,7 +116,7 @@ class MigPolicyMTDR : public FindlsMTDR {
     // Compiles as many further copies as the copy budget holds, given the
     // first copy's size, and gives every walker its copy; 0 or the failed
     // compile's status (its error text printed).
-    int32_t compileForWalkers(const char* policyFile, size_t copyBytes);
+    int32_t compileForWalkers(const char* policyFile, std::ptrdiff_t copyBytes);
     // The walker's cached fullness of pool (whole percent, INT_MIN when
     // unknown); the pool map itself is shared and read under mutex_.
     int occupancyOf(Walker& w, const char* pool);

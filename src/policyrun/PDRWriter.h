@@ -19,6 +19,10 @@ class PDRWriter : public virtual Cleanable {
     virtual int write(const PDR& r) = 0;
     // The result of ending the output (0 when nothing can fail).
     virtual int close() = 0;
+    // Once the records to write have run out, carries out the next record
+    // whose write gave PDR_DEFERRED: its result as write would give it, or
+    // PDR_END when none is left.
+    virtual int retryDeferred() { return PDR_END; }
 
     uint64_t written() const { return written_.load(std::memory_order_relaxed); }
     const char* className() const override { return "PDRWriter"; }
@@ -57,6 +61,10 @@ class PDRReader : public virtual Cleanable {
 // back) prints "Error: decision for file %s skipped: ..." with the file's
 // directory path and name and refuses it with this code.
 constexpr int PDR_SKIPPED = -2;
+// A writer that can carry the record out only once the others are done (a
+// deletion that found no room yet) keeps it for retryDeferred and gives
+// this code: nothing printed, no result yet.
+constexpr int PDR_DEFERRED = -3;
 // Prints the skip message for r.
 void reportPDRSkipped(const PDR& r);
 

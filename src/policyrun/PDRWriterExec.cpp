@@ -13,6 +13,21 @@ int PDRWriterExec::write(const PDR& r) {
         target.dirPath = (names_ != nullptr && r.dirInode != 0) ? dir_.text() : "";
     countWritten();
     int rc = r.action == PDR_MIGRATE ? actor_.migrate(target, path, restripe_)
-                                     : actor_.remove(target, path);
+                                     : actor_.remove(target, path, true);
+    if (rc == kDeleteNoRoomYet) {
+        deferred_.push_back(Deferred{target, target.dirPath, target.name, path});
+        return PDR_DEFERRED;
+    }
+    return rc != 0 ? chk_fatal(rc) : 0;
+}
+
+int PDRWriterExec::retryDeferred() {
+    if (retried_ == deferred_.size()) return PDR_END;
+    Deferred& d = deferred_[retried_++];
+    d.pdr.dirPath = d.dirPath.c_str();
+    d.pdr.name = d.name.c_str();
+    d.pdr.fromPool = "";
+    d.pdr.toPool = "";
+    int rc = actor_.remove(d.pdr, d.path.c_str());
     return rc != 0 ? chk_fatal(rc) : 0;
 }

@@ -2,6 +2,9 @@
 // the record's file (FileActions) and names it in messages by its full path.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "policyrun/FileActions.h"
 #include "policyrun/PDRWriterXHelper.h"
 
@@ -12,10 +15,23 @@ class PDRWriterExec : public PDRWriterXHelper {
 
     // MIGRATE and DELETE are counted and carried out: 0 or the error
     // number (a stale handle ends the run); any other action does nothing.
+    // A deletion that finds no room to set the file aside is kept for
+    // retryDeferred (PDR_DEFERRED).
     int write(const PDR& r) override;
+    // The kept deletion tried again in full, in the order kept; a file
+    // still without room is reported and its error number given.
+    int retryDeferred() override;
     const char* className() const override { return "PDRWriterExec"; }
 
   private:
+    // A deletion kept for later: the record as acted on, with its texts.
+    struct Deferred {
+        PDR pdr;
+        std::string dirPath, name, path;
+    };
+
     bool restripe_;
     FileActor actor_;
+    std::vector<Deferred> deferred_;
+    size_t retried_ = 0;
 };

@@ -142,4 +142,31 @@ TEST(SmallHeap, ThreadsTakeAndGiveBackAtOnce) {
     for (std::thread& th : threads) th.join();
 }
 
+// What one thread takes is counted on that thread alone, in every build
+// and for every size, whatever the other threads take meanwhile.
+TEST(SmallHeap, BytesTakenAreCountedPerThread) {
+    const std::ptrdiff_t before = fcSmallHeap::bytesTakenOnThisThread();
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 100; ++i) nodes.push_back(i % 2 ? new WideNode : new Node);
+    void* large = fcSmallHeap::allocate(fcSmallHeap::largest + 9);
+    std::ptrdiff_t other = -1;
+    std::vector<Node*> theirs;
+    std::thread([&other, &theirs] {
+        const std::ptrdiff_t start = fcSmallHeap::bytesTakenOnThisThread();
+        for (int i = 0; i < 50; ++i) theirs.push_back(new Node);
+        other = fcSmallHeap::bytesTakenOnThisThread() - start;
+    }).join();
+    EXPECT_EQ(other, static_cast<std::ptrdiff_t>(50 * sizeof(Node)));
+    const auto expected = static_cast<std::ptrdiff_t>(50 * sizeof(Node) + 50 * sizeof(WideNode) +
+                                                      fcSmallHeap::largest + 9);
+    EXPECT_EQ(fcSmallHeap::bytesTakenOnThisThread() - before, expected);
+    fcSmallHeap::release(large, fcSmallHeap::largest + 9);
+    for (Node* n : nodes) delete n;
+    EXPECT_EQ(fcSmallHeap::bytesTakenOnThisThread(), before);
+    std::thread([&theirs] {
+        for (Node* n : theirs) delete n;
+    }).join();
+    EXPECT_EQ(fcSmallHeap::bytesTakenOnThisThread(), before);
+}
+
 }  // namespace

@@ -1,21 +1,84 @@
 // Executor groups over one chosen source: every record is handed out once,
 // failures are counted on the source's reader, and a helper's report
-// object sees one request per thread and one result per record.
+// object sees one request per thread and one result per record. Deletions
+// run over a real tree through the library, with this program's renameat2
+// standing in for a full file system.
 #include "policyrun/Executors.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "policyrun/FileActions.h"
 #include "policyrun/PDRMemory.h"
 #include "policyrun/SharedSettings.h"
+#include "tarq.h"
 
 namespace {
+// Renames of a file to a private name fail with ENOSPC while the file's
+// count here is above 0 (each refusal takes one off); every rename to a
+// private name is listed.
+std::mutex g_roomLock;
+std::map<std::string, int> g_noRoom;
+std::vector<std::string> g_asides;
+}  // namespace
+
+extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
+                         unsigned flags) noexcept {
+    static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(
+        dlsym(RTLD_NEXT, "renameat2"));
+    if (std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0) {
+        std::lock_guard<std::mutex> g(g_roomLock);
+        g_asides.push_back(oldName);
+        auto it = g_noRoom.find(oldName);
+        if (it != g_noRoom.end() && it->second > 0) {
+            it->second--;
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    return real(oldDir, oldName, newDir, newName, flags);
+}
+
+namespace {
+
+// The library's file system for the deletions: a scratch tree of its own,
+// declared before any test reaches the library.
+std::string g_tree;
+class TreeEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char t[] = "/tmp/pr-exec-tree-XXXXXX";
+        ASSERT_NE(::mkdtemp(t), nullptr);
+        char real[PATH_MAX];
+        ASSERT_NE(::realpath(t, real), nullptr);
+        g_tree = real;
+        ::mkdir((g_tree + "/fs").c_str(), 0755);
+        std::ofstream(g_tree + "/config") << "fs fs1 " << g_tree << "/fs\n";
+        ::setenv("TARQ_CONFIG", (g_tree + "/config").c_str(), 1);
+        ::unsetenv("TARQ_JOURNAL");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(g_tree, ec);
+    }
+};
+[[maybe_unused]] const auto* g_treeEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TreeEnvironment);
 
 void fill(PDRList& list, int n, const char* prefix) {
     for (int i = 0; i < n; i++) {
@@ -32,6 +95,18 @@ void fill(PDRList& list, int n, const char* prefix) {
         list.append(r, true);
     }
 }
+
+// Every answer in the order given.
+class Recording : public pdrRequestReport {
+  public:
+    int report(int previous) override {
+        std::lock_guard<std::mutex> g(m);
+        answers.push_back(previous);
+        return 0;
+    }
+    std::mutex m;
+    std::vector<int> answers;
+};
 
 class Counting : public pdrRequestReport {
   public:
@@ -116,6 +191,80 @@ TEST(Executors, AGoneMasterEndsTheThreadsQuietly) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_LE(group.total(), 5u);
     EXPECT_EQ(source.getStatus(), 0) << "the rest of the list stays unread";
+}
+
+// A deletion whose set-aside finds no room (a full directory block) is put
+// off until the chosen source is empty, while the other deletions free
+// room, and is then tried again in full; a helper answers that record only
+// after the retry. One that still finds no room is reported and counted.
+TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
+    prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+    prShared.debugFlags = 0;
+    const std::string dir = g_tree + "/fs/full";
+    std::filesystem::remove_all(dir);
+    ::mkdir(dir.c_str(), 0755);
+    const char* names[] = {"late", "b", "c", "never"};
+    for (const char* n : names) std::ofstream(dir + "/" + n) << n << "\n";
+    PDRList list;
+    for (const char* n : names) {
+        std::string full = dir + "/" + n;
+        struct stat st;
+        ASSERT_EQ(::lstat(full.c_str(), &st), 0);
+        tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(full.c_str());
+        ASSERT_NE(h, nullptr);
+        tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+        const tarq_iattr_t* ia = nullptr;
+        uint32_t ino = static_cast<uint32_t>(st.st_ino);
+        ASSERT_EQ(tarq_seek_inode(scan, ino), 0);
+        ASSERT_EQ(tarq_next_inode(scan, ino + 1, &ia), 0);
+        ASSERT_NE(ia, nullptr);
+        PDR r;
+        r.inode = ino;
+        r.generation = ia->ia_gen;
+        r.dirPath = "full";
+        r.name = n;
+        r.action = PDR_DELETE;
+        r.fromPool = "system";
+        list.append(r, true);
+        tarq_close_inodescan(scan);
+        tarq_free_fssnaphandle(h);
+    }
+    {
+        std::lock_guard<std::mutex> g(g_roomLock);
+        g_noRoom = {{"late", 1}, {"never", 100}};
+        g_asides.clear();
+    }
+    PDRReaderVM reader(&list);
+    ChosenSource source(&reader);
+    Recording report;
+    const std::string fsPath = g_tree + "/fs";
+    pdrExecuteMulti group(1, fsPath.c_str(), &source, nullptr, false, &report, true);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    group.start();
+    group.join();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    {
+        std::lock_guard<std::mutex> g(g_roomLock);
+        g_noRoom.clear();
+        EXPECT_EQ(g_asides, (std::vector<std::string>{"late", "b", "c", "never", "late", "never"}))
+            << "each put off tried again in full once the source is empty";
+    }
+    EXPECT_EQ(out, "DELETED " + dir + "/b\nDELETED " + dir + "/c\nDELETED " + dir + "/late\n");
+    EXPECT_EQ(err, "Error deleting " + dir +
+                       "/never: no room was left on the file system to set it aside (" +
+                       strerror(ENOSPC) + "); not deleted\n");
+    // G before the first record, G again for each record put off (no
+    // answer yet), A for b and c, then the answers of the retries.
+    EXPECT_EQ(report.answers, (std::vector<int>{0, 0, 1, 1, 0, 1, -1}));
+    EXPECT_EQ(group.total(), 4u);
+    EXPECT_EQ(reader.failures(), 1u);
+    struct stat st;
+    for (const char* n : {"late", "b", "c"})
+        EXPECT_NE(::lstat((dir + "/" + n).c_str(), &st), 0) << n;
+    EXPECT_EQ(::lstat((dir + "/never").c_str(), &st), 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

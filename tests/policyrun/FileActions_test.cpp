@@ -36,6 +36,10 @@ std::function<void()> afterAside;
 const std::map<uint32_t, uint32_t>* generations = nullptr;
 // When not 0, renameat2 fails with it.
 int renameError = 0;
+// When not 0, a rename from a private name (a put-back) fails with it.
+int putBackError = 0;
+// Renames to a private name tried.
+int asideAttempts = 0;
 uint32_t sought = 0;
 
 template <class F>
@@ -81,6 +85,12 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
                          unsigned flags) noexcept {
     static auto real =
         hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    const size_t prefix = std::strlen(kDeleteAsidePrefix);
+    if (std::strncmp(newName, kDeleteAsidePrefix, prefix) == 0) hooks::asideAttempts++;
+    if (hooks::putBackError != 0 && std::strncmp(oldName, kDeleteAsidePrefix, prefix) == 0) {
+        errno = hooks::putBackError;
+        return -1;
+    }
     if (hooks::renameError != 0) {
         errno = hooks::renameError;
         return -1;
@@ -184,14 +194,15 @@ class FileActions : public ::testing::Test {
                            << "pool fs1 1 gold data total=100000 used=0\n"
                            << "pool fs1 2 silver7 data total=100000 used=0\n"
                            << "pool fs1 3 platinum data total=100000 used=0\n"
-                           << "fault fcntl " << scratch << "/d/refused reason=8 hint=pool\n";
+                           << "fault fcntl " << scratch << "/d/refused reason=8 hint=pool\n"
+                           << "fault next " << scratch << "/d/nogen nogeneration\n";
         ::setenv("TARQ_CONFIG", cfg.c_str(), 1);
         ::setenv("TARQ_JOURNAL", journalPath.c_str(), 1);
         // The library learns a tree's files once per process: every file a
         // record names exists before the first scan.
         ::mkdir((scratch + "/swap").c_str(), 0755);
         for (const char* f : {"d/refused", "d/skip", "swap/victim", "d/replaced", "d/g", "top",
-                              "d/gone1", "d/gone2"})
+                              "d/gone1", "d/gone2", "d/nogen"})
             makeFile(scratch + "/" + f);
         for (int i = 0; i < 9; i++) makeFile(scratch + "/d/req" + std::to_string(i));
     }
@@ -448,25 +459,36 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
     struct Case {
         const char* what;
         std::function<void()> afterCheck, afterAside;
-        int renameError;
+        int renameError, putBackError;
         int rc;
         std::string nameHolds;   // the text under the name afterwards ("" none)
         std::string movedHolds;  // under name.moved
         std::string asideHolds;  // under a private name
         std::string err;         // "ASIDE" stands for the private name's path
     } cases[] = {
-        {"swapped in between the check and the deletion", swapIn("intruder\n"), nullptr, 0, ENOENT,
-         "intruder\n", "scanned\n", "", ""},
+        {"swapped in between the check and the deletion", swapIn("intruder\n"), nullptr, 0, 0,
+         ENOENT, "intruder\n", "scanned\n", "",
+         "Error deleting " + name +
+             ": another file has taken its name since the scan; not "
+             "deleted\n"},
         {"swapped in, and the name taken again while set aside", swapIn("intruder\n"),
-         takeName("second\n"), 0, EEXIST, "second\n", "scanned\n", "intruder\n",
+         takeName("second\n"), 0, 0, EEXIST, "second\n", "scanned\n", "intruder\n",
          "Error deleting " + name +
              ": its name was taken while the file was set aside; the file "
              "is left as ASIDE\n"},
-        {"name taken once the file was set aside", nullptr, takeName("newcomer\n"), 0, 0,
+        {"swapped in, and the put-back refused with the name free", swapIn("intruder\n"), nullptr,
+         0, EPERM, EPERM, "", "scanned\n", "intruder\n",
+         "Error deleting " + name + ": the file could not be put back under its name (" +
+             strerror(EPERM) + "); the file is left as ASIDE\n"},
+        {"name taken once the file was set aside", nullptr, takeName("newcomer\n"), 0, 0, 0,
          "newcomer\n", "", "", ""},
-        {"no rename that replaces nothing", nullptr, nullptr, EINVAL, EINVAL, "scanned\n", "", "",
+        {"no rename that replaces nothing", nullptr, nullptr, EINVAL, 0, EINVAL, "scanned\n", "",
+         "",
          "Error deleting " + name + ": the file system cannot set the file aside first (" +
              strerror(EINVAL) + "); not deleted\n"},
+        {"no room left to set it aside", nullptr, nullptr, ENOSPC, 0, ENOSPC, "scanned\n", "", "",
+         "Error deleting " + name + ": no room was left on the file system to set it aside (" +
+             strerror(ENOSPC) + "); not deleted\n"},
     };
     FileActor actor(scratch.c_str());
     for (Case& c : cases) {
@@ -479,12 +501,14 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterLookup = c.afterCheck;
         hooks::afterAside = c.afterAside;
         hooks::renameError = c.renameError;
+        hooks::putBackError = c.putBackError;
         testing::internal::CaptureStderr();
         int rc = actor.remove(rec.pdr, rec.path().c_str());
         std::string err = testing::internal::GetCapturedStderr();
         hooks::afterLookup = nullptr;
         hooks::afterAside = nullptr;
         hooks::renameError = 0;
+        hooks::putBackError = 0;
         EXPECT_EQ(rc, c.rc);
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race")) {
@@ -558,6 +582,134 @@ TEST_F(FileActions, ALinkInTheDirectoryPathIsRefusedByTheExecutor) {
     EXPECT_EQ(inodeOf(scratch + "/real/f1"), 0u);
     EXPECT_EQ(journalLines().back().find(scratch + "/real/f2") != std::string::npos, true);
     EXPECT_EQ(readAll(journalPath).find(outside), std::string::npos);
+}
+
+// A private name left by an earlier run of the same process id (as in a
+// process-id namespace) is passed over for the next count, a few times at
+// most; when every name tried is taken the file is reported, not deleted.
+TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
+    const std::string dir = scratch + "/left";
+    ::mkdir(dir.c_str(), 0755);
+    for (const char* f : {"a", "b", "c"}) makeFile(dir + "/" + f, std::string(f) + "\n");
+    Rec a("left", "a"), b("left", "b"), c("left", "c");
+    FileActor actor(scratch.c_str());
+    std::string aside;
+    hooks::afterAside = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
+                aside = e.path().string();
+    };
+    ASSERT_EQ(actor.remove(a.pdr, a.path().c_str()), 0);
+    ASSERT_NE(aside, "");
+    // The name this actor sets files aside under, as an earlier run left it.
+    makeFile(aside, "leftover\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(actor.remove(b.pdr, b.path().c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    struct stat st;
+    EXPECT_NE(::lstat(b.path().c_str(), &st), 0) << "b deleted under another count";
+    EXPECT_EQ(readAll(aside), "leftover\n");
+
+    hooks::renameError = EEXIST;
+    hooks::asideAttempts = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(actor.remove(c.pdr, c.path().c_str()), EEXIST);
+    std::string err = testing::internal::GetCapturedStderr();
+    hooks::renameError = 0;
+    EXPECT_GT(hooks::asideAttempts, 1);
+    EXPECT_LE(hooks::asideAttempts, 10) << "a few counts at most";
+    const std::string head = "Error deleting " + c.path() +
+                             ": every private name tried to set it aside under was taken, the "
+                             "last " +
+                             dir + "/" + kDeleteAsidePrefix + std::to_string(getpid()) + ".";
+    EXPECT_EQ(err.substr(0, head.size()), head) << err;
+    EXPECT_EQ(err.substr(err.size() - 14), "; not deleted\n") << err;
+    EXPECT_EQ(readAll(c.path()), "c\n");
+}
+
+// Between the migration's check and its own open of the file, the name is
+// given to another file: one that may get the checked file's inode number
+// (the number is free once the file is gone, unless the check holds it),
+// or a symbolic link. The request never reaches the other file.
+TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
+    const std::string dir = scratch + "/mig";
+    const std::string name = dir + "/f";
+    auto inodeOf = [](const std::string& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    auto reuse = [&] {
+        ino_t old = inodeOf(name);
+        ::unlink(name.c_str());
+        for (int i = 0; i < 500; i++) {
+            std::string t = dir + "/t" + std::to_string(i);
+            makeFile(t, "intruder\n");
+            if (inodeOf(t) == old) {
+                ::rename(t.c_str(), name.c_str());
+                break;
+            }
+        }
+        if (inodeOf(name) == 0) makeFile(name, "intruder\n");
+    };
+    auto link = [&] {
+        makeFile(dir + "/elsewhere", "intruder\n");
+        ::unlink(name.c_str());
+        ::symlink("elsewhere", name.c_str());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> afterCheck;
+    } cases[] = {
+        {"a new file under the name", reuse},
+        {"a symbolic link under the name", link},
+    };
+    FileActor actor(scratch.c_str());
+    prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        ::mkdir(dir.c_str(), 0755);
+        makeFile(name, "scanned\n");
+        Rec rec("mig", "f", "gold");
+        ASSERT_NE(rec.pdr.generation, 0u);
+        size_t before = journalLines().size();
+        hooks::afterLookup = c.afterCheck;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int rc = actor.migrate(rec.pdr, rec.path().c_str(), false);
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStdout();
+        hooks::afterLookup = nullptr;
+        EXPECT_EQ(rc, ENOENT);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "Error migrating " + name +
+                           ": another file has taken its name since the scan; not migrated\n");
+        EXPECT_EQ(journalLines().size(), before) << "no request for the other file";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A file system that gives a file no generation (the library says so) is
+// no ground to act on it: neither action touches the file, each says why.
+TEST_F(FileActions, AFileWithoutGenerationIsNotActedOn) {
+    Rec r("d", "nogen");
+    EXPECT_EQ(r.pdr.generation, 0u);
+    FileActor actor(scratch.c_str());
+    size_t before = journalLines().size();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(actor.remove(r.pdr, r.path().c_str()), 0);
+    r.pdr.action = PDR_MIGRATE;
+    r.toPool = "gold";
+    r.fix();
+    EXPECT_NE(actor.migrate(r.pdr, r.path().c_str(), false), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string why =
+        ": the file system gives no inode generation, so a new file that reused its inode number "
+        "could not be told from it; ";
+    EXPECT_EQ(err, "Error deleting " + r.path() + why + "not deleted\n" + "Error migrating " +
+                       r.path() + why + "not migrated\n");
+    EXPECT_EQ(readAll(r.path()), "data\n");
+    EXPECT_EQ(journalLines().size(), before);
 }
 
 }  // namespace

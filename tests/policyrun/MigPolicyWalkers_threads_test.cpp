@@ -4,7 +4,6 @@
 // decision lines and error reports, the same rule hits and the same pool
 // map; CURRENT_TIMESTAMP is the run's one instant in every walker.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -176,19 +175,14 @@ TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
     };
     // Budget 0: one copy for all; a budget of two and a half copies: two
     // copies, four walkers each.
+    // A copy's size is the engine's own count, the same in every build
+    // (under the sanitizers too).
     pcPolicyMig probe;
-    auto inUse = [] {
-        const size_t heap = mallinfo2().uordblks + mallinfo2().hblkhd;
-        const size_t held = fcSmallHeap::bytesHeldFree();
-        return heap > held ? heap - held : 0;
-    };
-    const size_t before = inUse();
+    const std::ptrdiff_t before = fcSmallHeap::bytesTakenOnThisThread();
     ASSERT_EQ(probe.readPolicyFile(policy.c_str()), 0);
-    const size_t copy = inUse() - before;
-    std::vector<Case> cases{{0, 8, 1}, {0, 24, 1}};
-    // Where the heap cannot be measured (under the thread sanitizer) every
-    // copy counts as one byte.
-    if (copy > 0) cases.push_back({copy * 5 / 2, 8, 2});
+    const auto copy = static_cast<size_t>(fcSmallHeap::bytesTakenOnThisThread() - before);
+    ASSERT_GT(copy, 0u);
+    std::vector<Case> cases{{0, 8, 1}, {0, 24, 1}, {copy * 5 / 2, 8, 2}};
     for (const Case& c : cases) {
         prShared.policyCopyBudget = c.budget;
         for (int round = 0; round < 3; round++) {
@@ -201,4 +195,27 @@ TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
         }
     }
     prShared = saved;
+}
+
+// The number of copies: as many as the budget holds, at least one, at most
+// one per walker; a copy whose size was not measured means one policy for
+// every walker, never a copy each.
+TEST(MigPolicyWalkers, CopiesFollowTheBudgetAndAnUnmeasuredCopyIsShared) {
+    struct Case {
+        size_t budget;
+        std::ptrdiff_t copyBytes;
+        int walkers;
+        int copies;
+    };
+    const size_t mb = size_t{1} << 20;
+    for (const Case& c : std::vector<Case>{{16 * mb, 4 << 20, 8, 4},
+                                           {16 * mb, 1 << 20, 8, 8},
+                                           {16 * mb, 1 << 20, 24, 16},
+                                           {16 * mb, 32 << 20, 8, 1},
+                                           {16 * mb, 100, 1, 1},
+                                           {0, 100, 8, 1},
+                                           {16 * mb, 0, 24, 1},
+                                           {16 * mb, -4096, 24, 1}})
+        EXPECT_EQ(MigPolicyMTDR::copiesFor(c.budget, c.copyBytes, c.walkers), c.copies)
+            << "budget " << c.budget << ", copy " << c.copyBytes << ", walkers " << c.walkers;
 }

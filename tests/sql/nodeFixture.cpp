@@ -90,9 +90,11 @@ NodeTest::NodeTest() : savedParse_(sqlStatementParseStep) {
     names.rows = {{"aa"}, {"ab"}, {"ab\tx"}, {"abz"}, {"ac"}, {"b"}};
     EXPECT_TRUE(db.addTable("KOLM", names));
 
+    // The same names as CHAR(8): blank-padded, "ab\tx" comes before "ab".
     testTableDef cnames = names;
     cnames.name = "CNAMES";
     cnames.columns = {{"NAME", sqlTypeChar, 8}};
+    cnames.rows = {{"aa"}, {"ab\tx"}, {"ab"}, {"abz"}, {"ac"}, {"b"}};
     EXPECT_TRUE(db.addTable("KOLM", cnames));
 
     testTableDef desc;

@@ -8,7 +8,7 @@
 //         E VARCHAR(4), D DATE, X DECIMAL(31,0), G BOOLEAN
 //  PAIRS  A, B INTEGER, index (A, B) ascending
 //  NAMES  NAME VARCHAR(300), index (NAME)
-//  CNAMES NAME CHAR(8), index (NAME)
+//  CNAMES NAME CHAR(8), index (NAME), the names of NAMES in CHAR order
 //  DESCK  K INTEGER, index (K descending)
 //  OTHER  Z INTEGER
 // and schema SYS: SYSONLY (C INTEGER).

@@ -121,7 +121,7 @@ TEST_F(ScanTest, KeyBoundsNarrowTheScanAndEveryRowIsStillChecked) {
         {"(OR (= A 1) (= A 6))", "PAIRS", {"1,1", "6,0"}, 6, true},
         {"(LIKE NAME 'ab%')", "NAMES", {"ab", "ab\tx", "abz"}, 5, true},
         {"(LIKE NAME 'a%')", "NAMES", {"aa", "ab", "ab\tx", "abz", "ac"}, 6, true},
-        {"(LIKE NAME 'ab%')", "CNAMES", {"ab      ", "ab\tx    ", "abz     "}, 6, true},
+        {"(LIKE NAME 'ab%')", "CNAMES", {"ab\tx    ", "ab      ", "abz     "}, 6, true},
         {"(= K 5)", "DESCK", {"5"}, 3, true},
         {"(< K 5)", "DESCK", {"1"}, 3, true},
     };
@@ -134,6 +134,29 @@ TEST_F(ScanTest, KeyBoundsNarrowTheScanAndEveryRowIsStillChecked) {
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(db.calls().rowsDelivered, c.fetches);
     }
+}
+
+// A CHAR key in the order the scan compares it with its bounds: blank-
+// padded, so "ab\x01x" comes before "ab". Bounds stop the scan at the first
+// row past them and take the same rows as the condition run without them.
+TEST_F(ScanTest, BoundsOnACharKeyTakeTheRowsOfTheUnboundedCondition) {
+    addTable("CKEYS", {{"K", sqlTypeChar, 5}}, {{"a"}, {"ab\x01x"}, {"ab"}, {"abc"}, {"b"}},
+             {{0, 0}}, 1, 0);
+    const char* conditions[] = {
+        "(< K 'ab')",  "(<= K 'ab')", "(= K 'ab')",           "(> K 'ab')",
+        "(>= K 'ab')", "(< K 'abc')", "(BETWEEN K 'a' 'ab')",
+    };
+    for (const char* where : conditions) {
+        SCOPED_TRACE(where);
+        const std::string text = std::string("WHERE ") + where + " K";
+        ASSERT_EQ(select(text, "CKEYS", 0), 0) << area.code();
+        const std::vector<std::string> unbounded = rows();
+        ASSERT_EQ(select(text, "CKEYS", 2), 0) << area.code();
+        EXPECT_TRUE(scan()->boundsPresent());
+        EXPECT_EQ(rows(), unbounded);
+    }
+    ASSERT_EQ(select("WHERE (< K 'ab') K", "CKEYS", 2), 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a    ", "ab\x01x "}));
 }
 
 TEST_F(ScanTest, AnAndGivesUpOnlyTheOperandsTheBoundsDecide) {

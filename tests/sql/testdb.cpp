@@ -21,8 +21,12 @@ int32_t textSetter(sqlValue* target, int32_t, const char* text, int32_t length) 
 
 bool isNumericType(int32_t type) { return type >= sqlTypeSmallInt && type <= sqlTypeDouble; }
 
-// Order of two cells of a column: NULL after every value; numbers by value;
-// anything else by bytes, trailing blanks ignored.
+// Order of two cells of a key column, as the scan compares a key with its
+// bounds (a bound always has the key's own character type): NULL after
+// every value; numbers by value; CHAR blank-padded, byte by byte with the
+// rest of the longer value against blanks, so "ab" comes after "ab\x01x";
+// VARCHAR and anything else by bytes, the shorter first, so "ab" comes
+// before "ab ".
 int compareCells(const testCell& a, const testCell& b, int32_t type) {
     if (!a || !b) return (!a ? 1 : 0) - (!b ? 1 : 0);
     if (isNumericType(type)) {
@@ -30,11 +34,23 @@ int compareCells(const testCell& a, const testCell& b, int32_t type) {
         const long double y = std::strtold(b->c_str(), nullptr);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    std::string s = *a;
-    std::string t = *b;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return s < t ? -1 : (s > t ? 1 : 0);
+    const std::string& s = *a;
+    const std::string& t = *b;
+    const size_t common = std::min(s.size(), t.size());
+    for (size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(s[i]);
+        const auto y = static_cast<unsigned char>(t[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (s.size() == t.size()) return 0;
+    const int longer = s.size() > t.size() ? 1 : -1;
+    if (type != sqlTypeChar) return longer;
+    const std::string& rest = longer > 0 ? s : t;
+    for (size_t i = common; i < rest.size(); ++i) {
+        const auto c = static_cast<unsigned char>(rest[i]);
+        if (c != ' ') return c > ' ' ? longer : -longer;
+    }
+    return 0;
 }
 
 bool inIndexOrder(const testTableDef& def) {

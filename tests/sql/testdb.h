@@ -9,7 +9,10 @@
 // setter (setFromText), and a NULL cell through setNull.
 //
 // A table with an index must list its rows in ascending order of its index
-// keys (descending for a descending key; NULL after every value): addTable
+// keys (descending for a descending key; NULL after every value), compared
+// as the scan compares a key with its bounds: CHAR blank-padded (a byte
+// below the blank sorts before the end of a shorter value), VARCHAR by
+// bytes with the shorter value first (trailing blanks count). addTable
 // refuses a definition that does not, because the engine's scan stops at
 // the first row past an upper bound.
 //

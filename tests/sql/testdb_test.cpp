@@ -1,6 +1,7 @@
 // The in-memory test database keeps the contracts the engine relies on:
 // description bounds, unknown tables, the fallback schema, cursor errors,
-// untouched null row slots, destruction through the base class.
+// untouched null row slots, destruction through the base class, rows in
+// the key order of the engine's scan.
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sql/sqlValue.h"
 
 namespace {
 
@@ -163,4 +166,49 @@ TEST_F(TestDbTest, EnumeratedTypesAndLimits) {
     EXPECT_EQ(db.limitByKind(1), 10);
     EXPECT_EQ(db.limitByKind(2), 20);
     EXPECT_EQ(db.fixedLimit(), 30);
+}
+
+// addTable takes rows only in the order in which the scan compares a key
+// with its bounds: CHAR blank-padded, so a byte below the blank sorts
+// before the end of a shorter value; VARCHAR by bytes, the shorter first,
+// so trailing blanks count.
+TEST(TestDbOrder, RowsMustFollowTheScansKeyOrder) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        std::vector<testCell> keys;
+        int32_t direction;
+        bool accepted;
+    };
+    const testCell N = std::nullopt;
+    const Case cases[] = {
+        {"CHAR: a byte below the blank after a shorter value",
+         sqlTypeChar,
+         {"ab", "ab\x01x"},
+         0,
+         false},
+        {"CHAR: the same rows the other way", sqlTypeChar, {"ab\x01x", "ab"}, 0, true},
+        {"CHAR: trailing blanks are padding", sqlTypeChar, {"ab ", "ab", "ab  "}, 0, true},
+        {"CHAR: a byte above the blank", sqlTypeChar, {"ab", "abc", "ab~"}, 0, true},
+        {"CHAR descending", sqlTypeChar, {"ab", "ab\x01x"}, 1, true},
+        {"VARCHAR: the shorter value first", sqlTypeVarchar, {"ab", "ab\x01x"}, 0, true},
+        {"VARCHAR: the longer value first", sqlTypeVarchar, {"ab\x01x", "ab"}, 0, false},
+        {"VARCHAR: a trailing blank counts", sqlTypeVarchar, {"ab ", "ab"}, 0, false},
+        {"VARCHAR: a trailing blank last", sqlTypeVarchar, {"ab", "ab "}, 0, true},
+        {"VARCHAR: bytes unsigned", sqlTypeVarchar, {"z", "\xC3\xA9"}, 0, true},
+        {"INTEGER by value", sqlTypeInteger, {"9", "10"}, 0, true},
+        {"INTEGER not by text", sqlTypeInteger, {"10", "9"}, 0, false},
+        {"NULL after every value", sqlTypeChar, {"b", N}, 0, true},
+        {"NULL before a value", sqlTypeChar, {N, "b"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testTableDef def;
+        def.name = "KEYS";
+        def.columns = {{"K", c.type, 5}};
+        for (const testCell& k : c.keys) def.rows.push_back({k});
+        def.index = {{0, c.direction}};
+        testDatabase db;
+        EXPECT_EQ(db.addTable("KOLM", def), c.accepted);
+    }
 }

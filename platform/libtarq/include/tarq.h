@@ -67,6 +67,14 @@ typedef struct tarq_direntx {
 #define TARQ_IAFLAG_METAREPLICATED 0x0200 /* metadata kept in two replicas */
 #define TARQ_IAFLAG_DATAREPLICATED 0x0400 /* data kept in two replicas */
 #define TARQ_IAFLAG_ILLREPLICATED 0x1000  /* replicas not as the file's settings ask */
+/*
+ * How ia_gen was read: from the file system's handle (neither bit), derived
+ * from the file's birth time where the file system gives no handles, or not
+ * at all: the file system gives the file no generation (ia_gen is then 0,
+ * which tells nothing about the file).
+ */
+#define TARQ_IAFLAG_GEN_DERIVED 0x2000
+#define TARQ_IAFLAG_NO_GEN 0x4000
 
 /*
  * Attribute record, 112 bytes, 4-byte aligned: read its 64-bit fields by

@@ -139,4 +139,24 @@ run_pr nosuchdevice
 expect_eq "unknown device" "$rc" 22
 unset TARQ_CONFIG
 
+# Endings at the start that are an error number: a target that is no
+# directory, a policy file or work directory that is missing or of the
+# wrong type.
+printf "RULE 'r' DELETE WHERE NAME = 'none'\n" >"$W/endings.pol"
+echo x >"$W/plainfile"
+mkfifo "$W/fifo"
+# target | options | status | what
+while IFS='|' read -r target opts status what; do
+  # shellcheck disable=SC2086
+  run_pr "$target" $opts -I test
+  expect_eq "$what: status" "$rc" "$status"
+done <<TABLE
+$W/plainfile|-P $W/endings.pol|20|a regular file as target
+$W/fifo|-P $W/endings.pol|20|a FIFO as target
+$T|-P $W/no-such-policy|2|a missing policy file
+$T|-P $T|21|a directory as policy file
+$T|-P $W/endings.pol -s $W/no-such-dir|2|a missing work directory
+$T|-P $W/endings.pol -s $W/plainfile|20|a regular file as work directory
+TABLE
+
 finish

@@ -77,6 +77,23 @@ expect_eq "failure: totals" "$(totals)" \
 expect_has "failure: reason" "$err" \
   "Error on TO POOL data REPLICATE(2) change for $FS/core. Insufficient space in one of the replica failure groups."
 
+# A file system that gives its files no inode generation (here every inode
+# read of the library says so): no file is acted on, each chosen file is
+# named with the reason, and they count among the skipped files.
+fixture "fault ireaddir * nogeneration
+fault next * nogeneration"
+run_pr fs1 -P "$P" -L 1
+expect_eq "no generation: status" "$rc" 0
+expect_eq "no generation: nothing migrated" "$(migrated)" ""
+[ -e "$FS/sub/x/core" ] || fail "no generation: the chosen file was deleted"
+expect_eq "no generation: totals" "$(totals)" \
+  "A total of 0 files have been migrated and/or deleted; 3 'skipped' files and/or errors."
+why="the file system gives no inode generation, so a new file that reused its inode number could not be told from it"
+expect_eq "no generation: messages" "$(printf '%s\n' "$err" | sort)" \
+  "Error deleting $FS/sub/x/core: $why; not deleted
+Error migrating $FS/a: $why; not migrated
+Error migrating $FS/core: $why; not migrated"
+
 # A symbolic link swapped in for a directory between the decision scan and
 # the execution (the phase pause) reaches nothing outside the tree.
 fixture
@@ -164,6 +181,63 @@ for round in 1 2 3; do
     "$(printf '%s\n' "$out" | grep -Ex "$line" | sort -u | wc -l)" 800
 done
 [ "$(ls "$FS/d" | wc -l)" -eq 400 ] || fail "display: a file was deleted"
+
+# A deletion policy on a full file system (an ext4 without reserved blocks,
+# filled to its last block): setting a file aside adds a directory entry,
+# which may need a block there is no room for. Such a deletion is tried
+# again once the others have freed room, by a local executor and by a
+# helper alike, and every chosen file is deleted. It runs in a mount
+# namespace of the test's own, on a loop-mounted image.
+full=$W/full
+mkdir -p "$full/mnt"
+cat >"$full/run" <<SH
+#!/bin/sh
+# run IMAGE NAME ARGS...: a fresh copy of the full image, mounted; the run's
+# output in NAME.out and NAME.err and the files left in NAME.left.
+img=\$1 name=\$2
+shift 2
+cp "$full/full.img" "\$img" && mount -o loop "\$img" "$full/mnt" || exit 99
+"\$@" </dev/null >"$full/\$name.out" 2>"$full/\$name.err"
+echo \$? >"$full/\$name.rc"
+ls "$full/mnt/d" | wc -l >"$full/\$name.left"
+umount "$full/mnt"
+SH
+cat >"$full/make" <<SH
+#!/bin/sh
+truncate -s 16M "$full/full.img" && mkfs.ext4 -q -m 0 -N 4096 "$full/full.img" &&
+  mount -o loop "$full/full.img" "$full/mnt" || exit 99
+mkdir "$full/mnt/d"
+i=0
+while [ \$i -lt 3000 ]; do i=\$((i + 1)); : >"$full/mnt/d/f\$i"; done
+dd if=/dev/zero of="$full/mnt/fill" bs=4k 2>/dev/null
+i=0
+while echo x >"$full/mnt/g\$i" 2>/dev/null; do i=\$((i + 1)); done
+umount "$full/mnt"
+SH
+chmod +x "$full/run" "$full/make"
+echo "RULE 'd' DELETE WHERE PATH_NAME LIKE '%/d/%'" >"$full/policy"
+if ! command -v mkfs.ext4 >/dev/null || ! unshare --mount --propagation private "$full/make" \
+  2>"$full/make.err"; then
+  echo "SKIP: full file system: no loop-mounted file system of our own here:" \
+    "$(cat "$full/make.err" 2>/dev/null)"
+else
+  (
+    unset TARQ_CONFIG TARQ_JOURNAL
+    export PATH=$BIN:$PATH QV_POLICYRUN_CMD=$BIN/policyrun
+    unshare --mount --propagation private "$full/run" "$full/a.img" local \
+      "$PR" "$full/mnt" -P "$full/policy" -L 1 -m 4
+    unshare --mount --propagation private "$full/run" "$full/b.img" helper \
+      "$PR" "$full/mnt" -P "$full/policy" -L 1 -m 2 -N localhost -X localhost -d 0x400
+  )
+  for run in local helper; do
+    expect_eq "full file system, $run: status" "$(cat "$full/$run.rc")" 0
+    expect_eq "full file system, $run: totals" "$(grep '^A total' "$full/$run.out")" \
+      "A total of 3000 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+    expect_eq "full file system, $run: errors" "$(grep -c Error "$full/$run.err")" 0
+    expect_eq "full file system, $run: files left" "$(cat "$full/$run.left")" 0
+  done
+fi
+rm -rf "$full"
 
 # A master whose helper (through qvdsh on this host) executes everything.
 fixture

@@ -95,6 +95,8 @@ TEST(TarqConfig, MalformedDeclarationsAreReportedWithTheirLine) {
         {"fault stat * EWHAT\n", ":1: unknown error 'EWHAT'"},
         {"fault stat * reason=7\n", ":1: reasons apply to fcntl only"},
         {"fault stat * generation\n", ":1: a changed generation applies to next and ireaddir only"},
+        {"fault fcntl * nogeneration\n",
+         ":1: a missing generation applies to next and ireaddir only"},
         {"fault next * hang\n", ":1: a hang applies to fcntl only"},
         {"fault fcntl * reason=0\n", ":1: bad reason"},
         {"fault fcntl * EIO hint=pool\n", ":1: bad fault setting 'hint=pool'"},

@@ -29,7 +29,8 @@ struct World {
         for (const char* d :
              {"/fs1", "/fs1/d", "/fs1/d/s", "/fs1/proj", "/fs1/proj/sub", "/fs1/faults",
               "/fs1/faults/gone", "/fs1/faults/notdir", "/fs1/faults/stale", "/fs1/faults/eio",
-              "/fs1/faults/gen", "/fs2", "/fs2/x", "/fs3", "/fs3/d", "/fs3/d/s", "/outside"})
+              "/fs1/faults/gen", "/fs1/faults/nogen", "/fs2", "/fs2/x", "/fs3", "/fs3/d",
+              "/fs3/d/s", "/outside"})
             mkdirs(top + d);
         writeFile(fs1 + "/d/f", 5000);
         writeFile(fs1 + "/d/s/inner", 10);
@@ -39,8 +40,9 @@ struct World {
         writeFile(fs1 + "/plain", 100);
         for (const char* f : {"a", "b", "c", "d"}) writeFile(fs1 + "/faults/eio/" + f, 1);
         writeFile(fs1 + "/faults/gen/g", 1);
-        for (const char* f :
-             {"f_stale", "f_gen", "f_eio", "f_seek", "r5", "r12", "r13", "r17", "r18", "once"})
+        writeFile(fs1 + "/faults/nogen/n", 1);
+        for (const char* f : {"f_stale", "f_gen", "f_nogen", "f_eio", "f_seek", "r5", "r12", "r13",
+                              "r17", "r18", "once"})
             writeFile(fs1 + "/faults/" + f, 4096);
         writeFile(fs2 + "/x/big", 64 * 1024);
         writeFile(fs2 + "/x/small", 1024);
@@ -78,6 +80,8 @@ struct World {
         c += "fault ireaddir " + f + "/gen generation\n";
         c += "fault next " + f + "/f_stale ESTALE\n";
         c += "fault next " + f + "/f_gen generation\n";
+        c += "fault ireaddir " + f + "/nogen nogeneration\n";
+        c += "fault next " + f + "/f_nogen nogeneration\n";
         c += "fault stat " + f + "/f_eio EIO\n";
         c += "fault seek " + std::to_string(inoOf(f + "/f_seek")) + " ESTALE\n";
         c += "fault handle " + f + " ESTALE\n";
@@ -770,6 +774,18 @@ TEST(TarqFaults, DirectoryScanAndPathFaults) {
     ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->ia_gen, faults["f_gen"].gen + 1);
+    EXPECT_EQ(r->ia_flags & (TARQ_IAFLAG_GEN_DERIVED | TARQ_IAFLAG_NO_GEN), 0);
+    // A file system that gives no generation: the entry's is 0, and the
+    // record's is 0 and marked as none, never a 0 that looks like one.
+    auto nogen = readDir(h, faults["nogen"].ino);
+    EXPECT_NE(faults["f_nogen"].gen, 0u);
+    EXPECT_EQ(nogen["n"].gen, 0u);
+    ASSERT_EQ(tarq_seek_inode(scan, faults["f_nogen"].ino), 0);
+    ASSERT_EQ(tarq_next_inode(scan, 0, &r), 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ia_inode, faults["f_nogen"].ino);
+    EXPECT_EQ(r->ia_gen, 0u);
+    EXPECT_EQ(r->ia_flags & (TARQ_IAFLAG_GEN_DERIVED | TARQ_IAFLAG_NO_GEN), TARQ_IAFLAG_NO_GEN);
     // A stale handle while reading an inode; a failed seek.
     ASSERT_EQ(tarq_seek_inode(scan, faults["f_stale"].ino), 0);
     EXPECT_EQ(tarq_next_inode(scan, 0, &r), -1);
