@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/escapeText.h"
 #include "tarqCore.h"
 
 using namespace tarq;
@@ -103,14 +104,8 @@ int decode(const char* b, Request& q) {
 
 void appendEscaped(std::string& out, const char* s) {
     for (; *s; ++s) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c <= ' ' || c == '\\' || c >= 0x7f) {
-            char o[8];
-            std::snprintf(o, sizeof o, "\\%03o", c);
-            out += o;
-        } else {
-            out += static_cast<char>(c);
-        }
+        char o[kEscapedByteMax];
+        out.append(o, escapeByte(static_cast<unsigned char>(*s), o));
     }
 }
 

@@ -12,6 +12,17 @@
 # status is 0 when every run succeeded, else 1 (with one line per failed
 # node on standard error); 2 for a wrong command line.
 
+# A standard descriptor closed by the caller is held by /dev/null, opened
+# read-only, before anything else is opened, so that no file or pipe of ours
+# or of a node's run becomes one of them: reads find the end of input,
+# writes fail. (Bash may have opened this script itself on the lowest free
+# descriptor; that one is replaced too.)
+for fd in 0 1 2; do
+  if [ ! -e "/proc/$$/fd/$fd" ] || [ "/proc/$$/fd/$fd" -ef "${BASH_SOURCE[0]}" ]; then
+    eval "exec $fd</dev/null"
+  fi
+done
+
 usage() {
   echo "Usage: qvdsh -N node[,node...] command [argument...]" >&2
   exit 2

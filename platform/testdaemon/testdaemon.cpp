@@ -45,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/inheritedState.h"
+
 namespace {
 
 // ---- configuration ------------------------------------------------------
@@ -934,6 +936,8 @@ void onSignal(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
+    defaultChildSignal();
     Config c;
     std::string scriptFile;
     int i = 1;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/inheritedState.h"
 #include "runtime/nls.h"
 
 #ifndef TARQ_ACL_SIBLING_DIR
@@ -150,6 +151,8 @@ bool readAnswer(char* buf, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
+    defaultChildSignal();
     nlsInit();
     gProgram = baseName(argv[0]);
 

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/inheritedState.h"
+
 namespace {
 
 struct DiskInfo {
@@ -88,6 +90,7 @@ std::string shown(const Address& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     const char* slash = strrchr(argv[0], '/');
     gProgram = slash ? slash + 1 : argv[0];
     if (argc < 4) usage();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/inheritedState.h"
 #include "runtime/nls.h"
 
 namespace {
@@ -464,6 +465,7 @@ bool beginsWith(const std::string& s, const char* prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     nlsInit();
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     int nargs = argc - 1;

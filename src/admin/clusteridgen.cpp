@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "runtime/inheritedState.h"
+
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     int a[4];
     int used = -1;
     if (argc != 2 || sscanf(argv[1], "%d.%d.%d.%d%n", &a[0], &a[1], &a[2], &a[3], &used) != 4 ||

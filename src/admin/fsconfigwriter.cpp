@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/inheritedState.h"
 #include "runtime/nls.h"
 
 namespace {
@@ -186,6 +187,7 @@ bool offeredBlockSize(int32_t b) { return indirectDefault(b, false) > 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     nlsInit();
     if (argc < 3)
         fail(kFailed, NLSMSG(14, 23, "qvcrfs: Missing mandatory arguments on command line\n"));

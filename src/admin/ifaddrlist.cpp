@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/inheritedState.h"
+
 namespace {
 
 [[noreturn]] void failed() {
@@ -31,6 +33,7 @@ void printAddress(const sockaddr& sa) {
 }  // namespace
 
 int main() {
+    holdClosedStandardStreams();
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) failed();
 

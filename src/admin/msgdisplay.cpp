@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/inheritedState.h"
+
 namespace {
 
 void pad(long n) {
@@ -93,6 +95,7 @@ void display(const char* msg, int nargs, char** args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     setlocale(LC_ALL, "");
     if (argc < 6 || strcmp(argv[1], "-s") != 0) {
         printf("Usage: msgdisplay -s <msgSet> <msgCatalog> <msgNumber> <msgText> <msgArgs...>\n");

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/inheritedState.h"
+
 namespace {
 
 const char kUsage[] = "usage: [qvrcp | qvrsh] <commandString>";
@@ -269,6 +271,8 @@ bool rcpHost(const char* arg, std::string& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
+    defaultChildSignal();
     if (argc - 1 >= 50) printf("expected args < 50\n");
     if (argc < 2) {
         printf("%s\n", kUsage);

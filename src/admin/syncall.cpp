@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/inheritedState.h"
+
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
     if (argc < 2) {
         printf("Usage:  syncall file1 [ file2 file3 . . . fileN ]\n");
         return 1;

@@ -20,11 +20,20 @@ namespace {
 constexpr int kReplyTextMax = 127;   // look-up answers, with their NUL
 constexpr int kAnswerLineMax = 128;  // line buffer of the yes/no question
 
-// Reads a line into buf (at most size - 1 characters). False at end of
-// input or on an error, with *status the reply status for it.
+// Reads a line into buf (at most size - 1 characters); the rest of a
+// longer line is read and dropped, so that it cannot answer the next
+// question. False at end of input or on an error, with *status the reply
+// status for it.
 bool readLine(char* buf, int size, int* status) {
     errno = 0;
-    if (fgets(buf, size, stdin) != nullptr) return true;
+    if (fgets(buf, size, stdin) != nullptr) {
+        if (strchr(buf, '\n') == nullptr) {
+            int c;
+            while ((c = getchar()) != EOF && c != '\n') {
+            }
+        }
+        return true;
+    }
     int code = getErrno();
     *status = code != 0 ? code : -1;
     return false;

@@ -27,13 +27,13 @@ int failureCode() {
 }
 
 // Runs the editor on path as the real user and group, with the hang-up,
-// interrupt and quit signals blocked while it runs.
+// interrupt, quit and termination signals blocked while it runs. One of
+// them that came meanwhile removes the file, still blocked, and then ends
+// the program as the signal does once the mask is restored.
 void runEditor(const char* editor, const char* path) {
     sigset_t block, old;
     sigemptyset(&block);
-    sigaddset(&block, SIGHUP);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGQUIT);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&block, sig);
     sigprocmask(SIG_BLOCK, &block, &old);
     pid_t child = fork();
     if (child == 0) {
@@ -56,6 +56,15 @@ void runEditor(const char* editor, const char* path) {
     if (child > 0) {
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Only a signal that the restored mask lets through ends the program.
+    sigset_t pending;
+    sigpending(&pending);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        if (sigismember(&pending, sig) == 1 && sigismember(&old, sig) == 0) {
+            unlink(path);
+            break;
         }
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);

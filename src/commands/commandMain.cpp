@@ -3,6 +3,7 @@
 // TARQ_COMMAND_JUNCTIONS and the junction-path checks.
 #include "commands/commandTable.h"
 #include "commands/frontEnd.h"
+#include "runtime/inheritedState.h"
 
 #if TARQ_COMMAND_JUNCTIONS
 #include "commands/junctionPaths.h"
@@ -30,4 +31,8 @@ constexpr FrontEndCheck kCheck = nullptr;
 
 }  // namespace
 
-int main(int argc, char** argv) { return frontEndExitStatus(runFrontEnd(row, argc, argv, kCheck)); }
+int main(int argc, char** argv) {
+    holdClosedStandardStreams();
+    defaultChildSignal();  // the editor of an edit request is waited for
+    return frontEndExitStatus(runFrontEnd(row, argc, argv, kCheck));
+}

@@ -1,7 +1,6 @@
 // The common flow of the command front ends (see frontEnd.h).
 #include "commands/frontEnd.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -45,18 +44,6 @@ void checkRootAuthority(const CommandRow& row, int argc, char** argv) {
     exit(1);
 }
 
-// A closed standard output is held by a descriptor that refuses writes, so
-// that no file or socket of the conversation becomes standard output; the
-// daemon's text is then lost with EBADF, as on the closed descriptor.
-void holdClosedStandardOutput() {
-    if (fcntl(STDOUT_FILENO, F_GETFD) >= 0 || errno != EBADF) return;
-    int fd = open("/dev/null", O_RDONLY);
-    if (fd >= 0 && fd != STDOUT_FILENO) {
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-    }
-}
-
 }  // namespace
 
 const char* programBaseName(const char* path) {
@@ -79,7 +66,6 @@ int frontEndExitStatus(int result) {
 
 int runFrontEnd(const CommandRow& row, int argc, char** argv, FrontEndCheck check) {
     programName = argv[0];
-    holdClosedStandardOutput();
     // A reader of standard output that goes away must not end the program
     // in the middle of the daemon's conversation.
     signal(SIGPIPE, SIG_IGN);

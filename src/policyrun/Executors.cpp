@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/PDRWriter.h"
 #include "policyrun/PDRWriterExec.h"
 #include "policyrun/PDRWriterXHelper.h"
@@ -25,6 +26,8 @@ const char* copyText(char* dst, size_t size, const char* src) {
 }  // namespace
 
 int nextChosenRecord(ChosenSource* source, ChosenRecord& out) {
+    // An ending run hands out nothing more: every consumer sees the end.
+    if (actionsStopped()) return PDR_END;
     source->lock();
     int& status = source->status_;
     int rc = status;
@@ -68,6 +71,8 @@ uint64_t countUntaken(ChosenSource* source) {
 
 int pdrExecuteMulti::run() {
     int id = next_.fetch_add(1);
+    // What this thread acts on, for an ending run.
+    ActionSlot slot;
     std::unique_ptr<PDRWriter> writer;
     if (!execute_ || prDebug(DEBUG_DISPLAY))
         writer.reset(new PDRWriterDisplay(start_, names_, stdout));
@@ -114,5 +119,6 @@ int pdrExecuteMulti::run() {
     lock();
     total_ += writer->written();
     unlock();
+    ended_.fetch_add(1);
     return 0;
 }

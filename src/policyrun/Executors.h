@@ -19,7 +19,8 @@ struct ChosenRecord {
 };
 
 // 0 with the next record in out; else the source's status (42 at the end,
-// or the read error that stopped it), also for every later call.
+// or the read error that stopped it), also for every later call. Once the
+// run is ending (actionsStopped) 42 without a read.
 int nextChosenRecord(ChosenSource* source, ChosenRecord& out);
 
 // Counts a failed execution on the source's reader, under its lock.
@@ -52,6 +53,8 @@ class pdrExecuteMulti : public Threads {
           execute_(execute) {}
 
     int run() override;
+    // True once every thread has ended (it may still have to be joined).
+    bool ended() const { return ended_.load() >= count(); }
     // The records all threads handled, after join.
     uint64_t total() {
         lock();
@@ -69,4 +72,5 @@ class pdrExecuteMulti : public Threads {
     bool execute_;
     uint64_t total_ = 0;  // under the group's mutex
     std::atomic<int> next_{1};
+    std::atomic<int> ended_{0};
 };

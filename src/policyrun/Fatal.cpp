@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/SharedSettings.h"
@@ -22,9 +23,15 @@ void fatalExit(int code) {
     if (code == 0) code = EIO;
     bool expected = false;
     if (!ending.compare_exchange_strong(expected, true)) {
-        // Another thread is ending the process already.
+        // Another thread is ending the process already; an action of this
+        // thread is over.
+        actionEnds();
         for (;;) pause();
     }
+    // No chosen record is handed out any more; the actions in flight get a
+    // few seconds to finish and print their lines, and those that do not
+    // are named.
+    if (!stopActions()) nameActionsLeft();
     // The lines the walkers have listed so far go out before anything else.
     writeOutWalkerOutput();
     // Only the two standard streams: a thread may sit in a read of standard
@@ -39,6 +46,11 @@ void fatalExit(int code) {
 }
 
 bool fatalEnding() { return ending.load(); }
+
+void awaitFatalEnding() {
+    if (!ending.load()) return;
+    for (;;) pause();
+}
 
 int set_fatal(int code) {
     int value = code != 0 ? code : EIO;

@@ -3,10 +3,12 @@
 // Every path that ends the process because of a failure (a recorded fatal
 // status, a work file that cannot be opened or written, a lock that cannot
 // be initialised, a thread that cannot be created or joined, an interrupt)
-// goes through fatalExit: the first caller flushes standard output and
-// standard error, ends the outside commands that still run, runs the
-// clean-up registry once and ends the process with
-// _exit; any later caller, on any thread, waits for that ending. Nothing is
+// goes through fatalExit: the first caller stops the hand-out of chosen
+// records and lets the actions in flight finish (a few seconds at most,
+// then those left are named: ActionsInFlight.h), flushes standard output
+// and standard error, ends the outside commands that still run, runs the
+// clean-up registry once and ends the process with _exit; any later
+// caller, on any thread, waits for that ending. Nothing is
 // run by exit() from a worker thread, so static destructors never race
 // with running threads.
 #pragma once
@@ -17,6 +19,11 @@
 
 // True once fatalExit has begun on some thread.
 bool fatalEnding();
+
+// Once fatalExit has begun on some thread, waits for that ending and never
+// returns; else returns at once. For a thread that would otherwise go on
+// because the ending stopped what it waited for (the executor threads).
+void awaitFatalEnding();
 
 // Standard output could not be written: prints "Error writing to standard
 // output: %s\n" with the text of code on standard error (not for a closed

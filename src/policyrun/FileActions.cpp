@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/FormatReplicate.h"
 #include "policyrun/PrintText.h"
 #include "policyrun/SharedSettings.h"
@@ -510,8 +511,12 @@ int FileActor::setAside(int dirfd, const char* name, char* aside) {
     for (int tries = 1;; tries++) {
         snprintf(aside, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, static_cast<long>(getpid()),
                  asideCount_);
+        // From here until the file is gone or back, an ending run that
+        // cannot wait for this deletion names the private name.
+        actionSetAside(aside);
         if (::renameat2(dirfd, name, dirfd, aside, RENAME_NOREPLACE) == 0) return 0;
         int err = errno;
+        actionSetAside(nullptr);
         if (err != EEXIST || tries == kDeleteAsideTries) return err;
         // A name left by an earlier run of the same process id.
         asideCount_ = nextAsideCount();
@@ -563,12 +568,16 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
     else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
         rc = kSwapped;  // another file was swapped in before the rename
     if (rc == 0) {
-        if (::unlinkat(dirfd, aside, 0) == 0) return 0;
+        if (::unlinkat(dirfd, aside, 0) == 0) {
+            actionSetAside(nullptr);
+            return 0;
+        }
         rc = errno;
     }
     // Not deleted: back under its name, replacing nothing.
-    if (::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) != 0) {
-        int back = errno;
+    int back = ::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    actionSetAside(nullptr);
+    if (back != 0) {
         asidePathOf(path, aside, asidePath, sizeof asidePath);
         flockfile(stderr);
         // Why the file set aside was not deleted, then why it stays there.

@@ -3,16 +3,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/escapeText.h"
 #include "runtime/nls.h"
 
 void reportPDRSkipped(const PDR& r) {
-    const char* dir = r.dirPath != nullptr ? r.dirPath : "";
-    // The texts may be long: the message shows at most what a path holds.
+    // On one line whatever the names hold, as the library's journal shows
+    // them; a directory path too long to carry is shown in part.
+    static constexpr size_t kShownDir = kPDRMaxDirPath * kEscapedByteMax + 1;
+    static constexpr size_t kShownName = 1024 * kEscapedByteMax + 1;
+    char dir[kShownDir];
+    char name[kShownName];
+    escapeText(dir, sizeof dir, r.dirPath != nullptr ? r.dirPath : "");
+    escapeText(name, sizeof name, r.name);
     fprintf(stderr,
             nlsGetMsg(27, 265,
-                      "Error: decision for file %.4096s%s%.1024s skipped: a name or pool name "
-                      "cannot be carried by a decision record\n"),
-            dir, dir[0] != '\0' ? "/" : "", r.name);
+                      "Error: decision for file %s%s%s skipped: a name or pool name cannot be "
+                      "carried by a decision record\n"),
+            dir, dir[0] != '\0' ? "/" : "", name);
 }
 
 PDRFileListWriter::PDRFileListWriter(const fcString& path, char terminator, bool flushFlag,
@@ -23,10 +30,14 @@ PDRFileListWriter::PDRFileListWriter(const fcString& path, char terminator, bool
       lock_(lockFlag) {}
 
 PDRFileListWriter::PDRFileListWriter(int fd, const fcString& peer, char terminator)
-    : WorkFile(fd, peer, "w", false), terminator_(terminator), flush_(true), lock_(true) {}
+    : WorkFile(fd, peer, "w", false),
+      terminator_(terminator),
+      flush_(true),
+      lock_(true),
+      carriesTerminator_(true) {}
 
 int PDRFileListWriter::write(const PDR& r) {
-    if (!pdrFits(r) || pdrHoldsTerminator(r, terminator_)) {
+    if (!pdrFits(r) || (!carriesTerminator_ && pdrHoldsTerminator(r, terminator_))) {
         reportPDRSkipped(r);
         return PDR_SKIPPED;
     }

@@ -59,7 +59,8 @@ class PDRReader : public virtual Cleanable {
 
 // A writer that cannot carry the record (a text beyond what a reader takes
 // back) prints "Error: decision for file %s skipped: ..." with the file's
-// directory path and name and refuses it with this code.
+// directory path and name, escaped onto one line, and refuses it with this
+// code.
 constexpr int PDR_SKIPPED = -2;
 // A writer that can carry the record out only once the others are done (a
 // deletion that found no room yet) keeps it for retryDeferred and gives
@@ -77,13 +78,16 @@ class PDRFileListWriter : public PDRWriter, public WorkFile {
     // exitFlag a failed open or write ends the run).
     PDRFileListWriter(const fcString& path, char terminator, bool flushFlag, bool lockFlag,
                       bool exitFlag = true);
-    // Over a socket (the caller keeps fd); failures are returned.
+    // Over a socket (the caller keeps fd); failures are returned. Its
+    // reader takes every text back by its length, so a text may hold the
+    // terminator byte.
     PDRFileListWriter(int fd, const fcString& peer, char terminator);
 
     // 0; PDR_SKIPPED for a record a reader could not take back (a text
-    // too long, or holding the terminator byte: reported, nothing written); or the error number of
-    // a failed write (after "Error writing to work file %s: %s\n" and the work file's error
-    // handling).
+    // too long, or, in a work file, holding the terminator byte, at which
+    // an outside sort would split it: reported, nothing written); or the
+    // error number of a failed write (after "Error writing to work file
+    // %s: %s\n" and the work file's error handling).
     int write(const PDR& r) override;
     // Closes the stream: 0, or the failure of the final flush (handled as
     // a failed write).
@@ -95,6 +99,7 @@ class PDRFileListWriter : public PDRWriter, public WorkFile {
     char terminator_;
     bool flush_;
     bool lock_;
+    bool carriesTerminator_ = false;
     MutexThing mutex_;
 };
 

@@ -1,5 +1,8 @@
 #include "policyrun/PDRWriterExec.h"
 
+#include <cerrno>
+
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/Fatal.h"
 
 int PDRWriterExec::write(const PDR& r) {
@@ -12,8 +15,11 @@ int PDRWriterExec::write(const PDR& r) {
     if (r.dirPath == nullptr || r.dirPath[0] == '\0')
         target.dirPath = (names_ != nullptr && r.dirInode != 0) ? dir_.text() : "";
     countWritten();
+    // An ending run starts no action; one in flight is waited for.
+    if (!actionBegins(r.action, path)) return ECANCELED;
     int rc = r.action == PDR_MIGRATE ? actor_.migrate(target, path, restripe_)
                                      : actor_.remove(target, path, true);
+    actionEnds();
     if (rc == kDeleteNoRoomYet) {
         deferred_.push_back(Deferred{target, target.dirPath, target.name, path});
         return PDR_DEFERRED;
@@ -28,6 +34,9 @@ int PDRWriterExec::retryDeferred() {
     d.pdr.name = d.name.c_str();
     d.pdr.fromPool = "";
     d.pdr.toPool = "";
+    // An ending run tries nothing again.
+    if (!actionBegins(d.pdr.action, d.path.c_str())) return ECANCELED;
     int rc = actor_.remove(d.pdr, d.path.c_str());
+    actionEnds();
     return rc != 0 ? chk_fatal(rc) : 0;
 }

@@ -338,6 +338,9 @@ void PolicyRun::execute() {
                               s_.restripe, nullptr, s_.execute);
         group.start();
         group.join();
+        // Executors that ended because the run is ending leave the rest to
+        // that ending.
+        awaitFatalEnding();
         if (prDebug(DEBUG_THREAD_STATS))
             fprintf(stderr, "Group total for threads:\t%llu\n",
                     static_cast<unsigned long long>(group.total()));
@@ -345,6 +348,7 @@ void PolicyRun::execute() {
     uint64_t untaken = 0;
     if (service_ != nullptr) {
         waitServiceDone(service_);
+        awaitFatalEnding();
         // No serving thread touches the source from here on.
         service_->lock();
         service_->chosen = nullptr;

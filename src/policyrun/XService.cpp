@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
+#include "policyrun/Fatal.h"
 #include "policyrun/FileActions.h"
 #include "policyrun/Inode2NameDB.h"
 #include "policyrun/PDRWriter.h"
@@ -126,6 +130,31 @@ class ClientReport : public pdrRequestReport, public MutexThing {
     const char* peer_;
     ChosenSource* source_;
 };
+
+// A helper's main thread while its executor threads run: when the master's
+// connection closes before they have ended (the master went away; at the
+// normal end of the list it only shuts down its sending side, and closes
+// once every record is answered), actions in flight are handled as an
+// interrupt handles them: no record is taken any more and they get a few
+// seconds to finish; when some of them do not, they are named and the
+// helper ends with the connection's error. Threads that wait for a record
+// end by themselves, as their reads fail.
+void watchMaster(int fd, const char* peer, pdrExecuteMulti& group) {
+    while (!group.ended()) {
+        pollfd p{fd, 0, 0};
+        if (poll(&p, 1, 100) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+        if (!actionsInFlight() || stopActions()) {
+            timespec pause = {0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err == 0) err = ECONNRESET;
+        socketError("poll", peer, err);
+        fatalExit(err);
+    }
+}
 
 int connectTo(const char* host, int port, int* fdOut) {
     *fdOut = -1;
@@ -283,19 +312,19 @@ int XService::serve(int fd, const sockaddr_in& peer) {
                         break;
                     }
                 }
-                if (endCode == 0) {
+                // The request gets the next record that can be sent.
+                bool sent = false;
+                while (endCode == 0 && !sent && status == 0) {
                     int rc = nextChosenRecord(source, *record);
                     if (rc == PDR_END) {
                         endCode = rc;
                         if (shutdown(fd, SHUT_WR) != 0) {
                             status = errno;
                             socketError("shutdown", peerText, status);
-                            break;
                         }
                     } else if (rc != 0) {
                         endCode = rc;
                         status = rc;
-                        break;
                     } else {
                         PDR& p = record->pdr;
                         if ((p.dirPath == nullptr || p.dirPath[0] == '\0') && names != nullptr &&
@@ -304,16 +333,19 @@ int XService::serve(int fd, const sockaddr_in& peer) {
                             p.dirPath = dirText.text();
                         }
                         int wrc = out.write(p);
-                        if (wrc != 0) {
-                            // The record reached nobody.
-                            countChosenFailure(source);
+                        // The record reached nobody. One that cannot be
+                        // carried (reported by the writer) fails alone.
+                        if (wrc != 0) countChosenFailure(source);
+                        if (wrc == 0) {
+                            served++;
+                            sent = true;
+                        } else if (wrc != PDR_SKIPPED) {
                             status = wrc;
-                            break;
                         }
-                        served++;
-                        continue;
                     }
                 }
+                if (status != 0) break;
+                if (sent) continue;
                 if (acked >= served) {
                     status = 0;
                     break;
@@ -401,7 +433,9 @@ int XService::client(const char* host, int port, bool execute) {
                 pdrExecuteMulti group(prShared.threadCount, fsPath.text(), &source, &noNames,
                                       restripe, &report, execute);
                 group.start();
+                watchMaster(fd, peer.c_str(), group);
                 group.join();
+                awaitFatalEnding();
                 if (prDebug(DEBUG_THREAD_STATS))
                     fprintf(stderr, "Group total for threads:\t%llu\n",
                             static_cast<unsigned long long>(group.total()));

@@ -8,9 +8,12 @@
 #include "policyrun/OutOfMemory.h"
 #include "policyrun/PolicyRun.h"
 #include "policyrun/Timing.h"
+#include "runtime/inheritedState.h"
 #include "runtime/nls.h"
 
 int main(int argc, char** argv) {
+    holdClosedStandardStreams();
+    defaultChildSignal();
     timeTrace(nullptr, startSample);
     atexit(washLaundry);
     startInterruptHandling();

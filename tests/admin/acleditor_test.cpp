@@ -46,17 +46,19 @@ class Acleditor : public ::testing::Test {
     // Runs acleditor with `args`; `env` adds settings (EDITOR defaults to
     // the scripted editor). Sets log (with the temporary name as TEMP) and
     // leftovers (what is in /tmp afterwards).
+    // With ignoreChild the caller ignores SIGCHLD, as a shell's trap '' CHLD
+    // hands on.
     Result edit(const std::vector<std::string>& args, const std::string& input,
-                std::vector<std::string> env = {}) {
+                std::vector<std::string> env = {}, bool ignoreChild = false) {
         std::vector<std::string> all = {"ACL_LOG=" + dir_.file("log"),
                                         "ACL_APPLIED=" + dir_.file("applied"),
                                         "EDITOR=" + kSiblings + "/editor"};
         all.insert(all.end(), env.begin(), env.end());
-        std::string script = privateTmp() +
+        std::string script = privateTmp() + (ignoreChild ? " trap '' CHLD;" : "") +
                              " \"$0\" \"$@\"; rc=$?; ls -A /tmp | grep -vxF -e \"$keep\" >" +
                              dir_.file("left") + "; exit $rc";
         std::vector<std::string> argv = {
-            "/usr/bin/unshare", "-m", "/bin/sh", "-c", script, kProgram};
+            "/usr/bin/unshare", "-m", "/bin/bash", "-c", script, kProgram};
         argv.insert(argv.end(), args.begin(), args.end());
         Result r = runProgram(argv, input, all);
         if (r.status == 99) ADD_FAILURE() << "no private /tmp: " << r.err;
@@ -242,6 +244,42 @@ TEST_F(Acleditor, CatalogueWords) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.answer;
     }
+}
+
+// The editor starts with the signal mask acleditor was given, not with the
+// hang-up and termination it defers while a child runs: an editor that is
+// ended by a signal ends acleditor with 128 + the signal, nothing applied.
+// (A shell script as the editor would not show it: the shell clears the
+// mask it inherits.)
+TEST_F(Acleditor, EditorStartsWithTheCallersSignalMask) {
+    const std::string editor = "EDITOR=" + std::string(TARQ_BINARY_DIR) + "/tests/signalEditor";
+    struct {
+        const char* signal;
+        int status;
+        bool applied;
+    } cases[] = {{"15", 143, false}, {"1", 129, false}, {"0", 0, true}};
+    for (const auto& c : cases) {
+        unlink(dir_.file("applied").c_str());
+        Result r = edit({"f"}, "y\n", {editor, std::string("EDITOR_SIGNAL=") + c.signal});
+        EXPECT_EQ(r.status, c.status) << c.signal;
+        EXPECT_EQ(log,
+                  "dxgetacl -o TEMP f\n" + std::string(c.applied ? "dxputacl -i TEMP f\n" : ""))
+            << c.signal;
+        EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.signal;
+        EXPECT_EQ(leftovers, "") << c.signal;
+    }
+}
+
+// A caller that ignores SIGCHLD changes nothing: the siblings and the editor
+// are still waited for.
+TEST_F(Acleditor, CallerIgnoringTheChildSignal) {
+    Result r = edit({"f"}, "y\n", {}, true);
+    EXPECT_EQ(r.err, kQuestion);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log, "dxgetacl -o TEMP f\neditor TEMP\ndxputacl -i TEMP f\n");
+    EXPECT_EQ(admintest::readFile(dir_.file("applied")),
+              "user::rw-\ngroup::r--\nother::r--\nmask::r-x\n");
+    EXPECT_EQ(leftovers, "");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class Remotecmd : public ::testing::Test {
         if (silent) script += "echo 1 >/proc/sys/net/ipv4/icmp_echo_ignore_all || exit 99; ";
         script += alongside + "exec \"$0\" \"$@\"";
         std::vector<std::string> argv = {
-            "/usr/bin/unshare", "-n", "/bin/sh", "-c", script, program};
+            "/usr/bin/unshare", "-n", "/bin/bash", "-c", script, program};
         argv.insert(argv.end(), args.begin(), args.end());
         env.push_back("PATH=" + kStandIns + ":/usr/sbin:/usr/bin:/sbin:/bin");
         env.push_back("RSH_LOG=" + dir_.file("log"));
@@ -229,6 +229,32 @@ TEST_F(Remotecmd, RealTimingsOneAnsweredRound) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_GT(seconds, 10.5);
+}
+
+// A caller that ignores SIGCHLD (a shell's trap '' CHLD hands it on through
+// exec) changes nothing: the command's end is seen and its status passed
+// through, on an answering node and on a silent one.
+TEST_F(Remotecmd, CallerIgnoringTheChildSignal) {
+    struct {
+        const char* name;
+        bool silent;
+        std::vector<std::string> env;
+        int status;
+    } cases[] = {
+        {"answering node", false, {"RSH_SLEEP=1.5", "RSH_EXIT=3"}, 3},
+        {"silent node, command ends first", true, {"RSH_SLEEP=0.3"}, 0},
+    };
+    // A program that never sees its command's end is ended after 20 s.
+    const std::string caller =
+        "trap '' CHLD; (sleep 20; [ \"$(cat /proc/$$/comm)\" = qvrsh ] && kill -KILL $$) "
+        "</dev/null >/dev/null 2>&1 & ";
+    for (const auto& c : cases) {
+        Result r = run(rsh(), {"127.0.0.1", "x"}, c.env, c.silent, "100,200", caller);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(log, "rsh 127.0.0.1 x\n") << c.name;
+        EXPECT_LT(seconds, 5) << c.name;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryGeneration.h"
 #include "policyrun/SharedSettings.h"
 #include "tarq.h"
 
@@ -131,19 +132,6 @@ std::string field(const std::string& line, const std::string& key) {
     if (at == std::string::npos) return "";
     at += key.size() + 2;
     return line.substr(at, line.find(' ', at) - at);
-}
-
-// The generation the library gives the file at path, inode ino.
-uint32_t generationOf(uint32_t ino, const std::string& path) {
-    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(path.c_str());
-    tarq_iscan_t* s = tarq_open_inodescan(h, nullptr, nullptr);
-    tarq_seek_inode(s, ino);
-    const tarq_iattr_t* ia = nullptr;
-    tarq_next_inode(s, ino + 1, &ia);
-    uint32_t g = ia != nullptr ? ia->ia_gen : 0;
-    tarq_close_inodescan(s);
-    tarq_free_fssnaphandle(h);
-    return g;
 }
 
 // A record of the file dir/name as the scan saw it.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -243,6 +244,8 @@ TEST(DecisionRecord, WriterRefusesTextsBeyondTheReadersLimits) {
         {"TO pool of 256 bytes", "f", "system", longPool.c_str(), "", '\0', true},
         {"directory path of 4097 bytes", "f", "system", "data", longDir.c_str(), '\0', true},
         {"name holding the terminator", "a\nb", "system", "data", "", '\n', true},
+        {"name holding the terminator, in a directory", "tab\tand\nline \\\xe9", "system", "data",
+         "d\n1", '\n', true},
         {"texts at the limits", longName.c_str() + 1, longPool.c_str() + 1, longPool.c_str() + 1,
          okDir.c_str(), '\0', false},
     };
@@ -263,8 +266,19 @@ TEST(DecisionRecord, WriterRefusesTextsBeyondTheReadersLimits) {
         ASSERT_EQ(w.close(), 0);
         if (c.refused) {
             EXPECT_EQ(rc, PDR_SKIPPED);
+            if (c.terminator != '\0') {
+                const char* shown =
+                    c.dir[0] == '\0' ? "a\\012b" : "d\\0121/tab\\011and\\012line\\040\\134\\351";
+                EXPECT_EQ(err, std::string("Error: decision for file ") + shown +
+                                   " skipped: a name or pool name cannot be carried by a decision "
+                                   "record\n");
+            }
             EXPECT_NE(err.find("Error: decision for file "), std::string::npos) << err;
-            EXPECT_NE(err.find(std::string(c.name).substr(0, 40)), std::string::npos);
+            // One line, whatever the names hold.
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            if (c.terminator == '\0') {
+                EXPECT_NE(err.find(std::string(c.name).substr(0, 40)), std::string::npos);
+            }
             EXPECT_EQ(w.written(), 1u);
             std::string bytes = readWholeFile(path);
             if (c.terminator == '\0') {
@@ -320,8 +334,9 @@ TEST(DecisionRecord, FailedCloseIsAFailedWrite) {
     EXPECT_NE(child.err.find("Error writing to work file " + path + "2: "), std::string::npos);
 }
 
-// Over a socket: records end in a newline and are flushed one by one; an
-// end of input is 42, a failing read its error number, never 42.
+// Over a socket: records end in a newline and are flushed one by one, and
+// a newline within a text is carried; an end of input is 42, a failing
+// read its error number, never 42.
 TEST(DecisionRecord, SocketFormsTellEndFromError) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
@@ -330,6 +345,18 @@ TEST(DecisionRecord, SocketFormsTellEndFromError) {
         PDRFileListReader rd(sv[1], fcString("peer 1"), '\n');
         ASSERT_EQ(w.write(migrateRecord()), 0);  // flushed: readable at once
         PDR got;
+        ASSERT_EQ(rd.read(got), 0);
+        expectSame(got, migrateRecord());
+        // Texts holding the terminator go whole: the reader takes each
+        // back by its length.
+        PDR lines = migrateRecord();
+        lines.name = "two\nlines\n";
+        lines.dirPath = "\nd\n";
+        ASSERT_EQ(w.write(lines), 0);
+        ASSERT_EQ(w.write(migrateRecord()), 0);
+        ASSERT_EQ(rd.read(got), 0);
+        expectSame(got, lines);
+        EXPECT_STREQ(got.dirPath, "\nd\n");
         ASSERT_EQ(rd.read(got), 0);
         expectSame(got, migrateRecord());
         EXPECT_EQ(w.close(), 0);

@@ -18,6 +18,7 @@
 
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
+#include "policyrun/Inode2NameDB.h"
 #include "policyrun/PDRMemory.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/XService.h"
@@ -247,6 +248,56 @@ bool cleanEnd(int fd) {
     else
         EXPECT_EQ(n, 0) << strerror(errno);
     return n == 0;
+}
+
+// A name reader whose directory 77 has a path longer than a record
+// carries.
+class OverlongDir : public Inode2DirPathname {
+  public:
+    fcRC dirPath(uint32_t inode, uint32_t, fcString& path) override {
+        path = std::string(inode == 77 ? 5000 : 1, 'p').c_str();
+        return 0;
+    }
+};
+
+// A record that cannot be carried to a helper is reported (its name on one
+// line) and counted as failed alone: the same request gets the next record
+// and the connection goes on to the end of the list.
+TEST(Protocol, ARecordThatCannotBeCarriedFailsAlone) {
+    Master m;
+    m.records(3);
+    PDR far = m.list[1];
+    far.dirPath = nullptr;
+    far.dirInode = 77;
+    far.name = "far\naway";
+    PDRList list;
+    list.append(m.list[0], true);
+    list.append(far, false);
+    list.append(m.list[2], true);
+    PDRReaderVM reader(&list);
+    ChosenSource source(&reader);
+    OverlongDir names;
+    m.service->lock();
+    m.service->chosen = &source;
+    m.service->nameReader = &names;
+    m.service->broadcast();
+    m.service->unlock();
+    testing::internal::CaptureStderr();
+    int fd = greeted(m.port);
+    say(fd, "G:\n");
+    EXPECT_NE(hear(fd).find(":2!f0:1!d\n"), std::string::npos);
+    say(fd, "A:\n");
+    EXPECT_NE(hear(fd).find(":2!f2:1!d\n"), std::string::npos);
+    say(fd, "A:\n");
+    EXPECT_EQ(hearAll(fd), "");
+    close(fd);
+    m.finish();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error: decision for file " + std::string(5000, 'p') +
+                       "/far\\012away skipped: a name or pool name cannot be carried by a "
+                       "decision record\n");
+    EXPECT_EQ(reader.readCount(), 3u);
+    EXPECT_EQ(reader.failures(), 1u);
 }
 
 TEST(Protocol, AConnectionAfterTheEndGetsNoRecord) {

@@ -6,6 +6,7 @@
 // file.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -267,18 +268,51 @@ TEST(ClientHandlers, LineInput) {
     std::string longLine(300, 'x');
     DaemonRun r = makefs(
         {"ask 1 999 \"Name: \" max=5", "ask 1 999 \"Next: \"", "ask 1 999 \"Long: \" max=1000",
-         "ask 1 999 \"More: \"", "ask 1 999 \"Rest: \"", "done 0"},
-        "abcdefg\n" + longLine + "\n");
+         "ask 1 999 \"More: \"", "ask 1 999 \"Last: \"", "done 0"},
+        "abcdefg\nsecond\n" + longLine + "\nafter\nend");
     EXPECT_EQ(r.daemonStatus, 0) << r.describe();
-    EXPECT_EQ(r.out, "Name: Next: Long: More: Rest: ");
-    // max 5: four characters; then the rest of the line with its newline.
+    EXPECT_EQ(r.out, "Name: Next: Long: More: Last: ");
+    // max 5: four characters; the rest of that line is dropped.
     EXPECT_TRUE(r.has("reply type=4 status=0 length=5 text=\"abcd\"")) << r.describe();
-    EXPECT_TRUE(r.has("reply type=4 status=0 length=5 text=\"efg\\n\"")) << r.describe();
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=8 text=\"second\\n\"")) << r.describe();
     // At most 127 characters, whatever the daemon allows.
     EXPECT_TRUE(r.has("reply type=4 status=0 length=128 text=\"" + std::string(127, 'x') + "\""))
         << r.describe();
-    EXPECT_TRUE(r.has("reply type=4 status=0 length=48 text=\"" + std::string(46, 'x') + "\\n\""))
-        << r.describe();
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=7 text=\"after\\n\"")) << r.describe();
+    // A last line without its newline is the whole answer.
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=4 text=\"end\"")) << r.describe();
+}
+
+// What is left of an over-long answer never answers the next question.
+TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
+    const std::string really = "yesno 1 999 \"Really delete? \"";
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        std::string input;
+        std::vector<std::string> replies;
+    };
+    const Case cases[] = {
+        {"line input",
+         {"ask 1 999 \"Name: \" max=10", really, "done 0"},
+         "123456789yes\nn\n",
+         {"reply type=4 status=0 length=10 text=\"123456789\"", "reply type=3 status=0 answer=0"}},
+        {"yes/no question",
+         {really, "done 0"},
+         "maybe" + std::string(122, ' ') + "yes\nn\n",
+         {"reply type=3 status=0 answer=0"}},
+        {"line of exactly the limit",
+         {"ask 1 999 \"Name: \" max=10", really, "done 0"},
+         "123456789\ny\n",
+         {"reply type=4 status=0 length=10 text=\"123456789\"", "reply type=3 status=0 answer=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DaemonRun r = makefs(c.steps, c.input);
+        EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+        for (const std::string& reply : c.replies) EXPECT_TRUE(r.has(reply)) << r.describe();
+        EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    }
 }
 
 TEST(ClientHandlers, LineInputAtEndOfInput) {
@@ -392,6 +426,27 @@ TEST_F(Editor, FallbackEditorIsTheSystemVi) {
     // Either the editor complained about its terminal, or it is missing.
     bool ran = r.err.find("Vim") != std::string::npos || r.err.find("vi") != std::string::npos;
     EXPECT_TRUE(ran) << r.err;
+}
+
+// A hang-up, interrupt, quit or termination while the editor runs waits for
+// the editor's end; then the temporary file goes, and the signal ends the
+// front end as it would have.
+TEST_F(Editor, SignalDuringTheEditRemovesTheFile) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::string seen = tmp / ("seen" + std::to_string(sig));
+        std::string ed = editor("echo \"$1\" > " + seen + "\nkill -" + std::to_string(sig) +
+                                " $PPID\nsleep 0.2\necho edited >> \"$1\"\n");
+        DaemonRun r = edit(ed, true, "edit \"text\\n\"", 2);
+        std::string file = e2e::slurp(seen);
+        ASSERT_EQ(file.compare(0, 8, "/tmp/EdP"), 0) << file;
+        file.pop_back();
+        struct stat st;
+        EXPECT_NE(lstat(file.c_str(), &st), 0) << file << " is left";
+        EXPECT_TRUE(r.has("signal " + std::to_string(sig))) << r.describe();
+        EXPECT_EQ(r.line("reply type=10"), "") << r.describe();
+        unlink(file.c_str());
+    }
 }
 
 TEST_F(Editor, ReplacedBySymbolicLinkIsRefused) {

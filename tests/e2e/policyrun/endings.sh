@@ -206,4 +206,59 @@ expect_eq "sort output readable by its owner only" \
   "$(stat -c %a "$W"/policyrun.inodelist.*)" 600
 rm -f "$W"/policyrun.* "$W"/sorting.*
 
+# An ending during the execution: every action in flight finishes and
+# prints its line (or is named when it cannot finish in time), nothing is
+# left under a private name, every migration made is in the journal, and
+# the status is the signal's. One migration never returns (the library
+# hangs in its request); the signal comes once it hangs, while the other
+# executors may still act.
+X=$W/exec
+journal=$W/journal
+cat >"$W/exec-policy" <<'POLICY'
+RULE 'm' MIGRATE FROM POOL 'system' TO POOL 'data' WHERE PATH_NAME LIKE '%/m/%'
+RULE 'd' DELETE WHERE PATH_NAME LIKE '%/x/%'
+POLICY
+# Paths of the lines of the last run that begin with the word given.
+acted() { sed -n "s/^$1 \([^ ]*\).*/\1/p" "$W/out" | sort; }
+while read -r sig status; do
+  rm -rf "$X" "$journal"
+  mkdir -p "$X/m" "$X/x"
+  for i in $(seq 1 40); do
+    echo "$i" >"$X/m/f$i"
+    echo "$i" >"$X/x/g$i"
+  done
+  printf 'fs fs2 %s\npool fs2 0 system data total=100000 used=1000\npool fs2 1 data data total=100000 used=0\nfault fcntl %s hang\n' \
+    "$X" "$X/m/f7" >"$conf"
+  TARQ_JOURNAL=$journal "$PR" "$X" -P "$W/exec-policy" -L 2 -m 4 </dev/null >"$W/out" 2>"$W/err" &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q ' hang$' "$journal" 2>/dev/null && break
+    sleep 0.05
+  done
+  start=$(date +%s%N)
+  kill -"$sig" "$pid"
+  wait "$pid"
+  expect_eq "$sig during the execution: status" "$?" "$status"
+  took=$((($(date +%s%N) - start) / 1000000))
+  [ "$took" -ge 2500 ] && [ "$took" -lt 8000 ] ||
+    fail "$sig during the execution: took $took ms, not the few seconds given to the actions"
+  expect_eq "$sig during the execution: the hung migration named" \
+    "$(grep -v revision "$W/err")" \
+    "Error migrating $X/m/f7: the run ended before the migration finished"
+  expect_eq "$sig during the execution: every migration made has its line" \
+    "$(acted MIGRATED)" \
+    "$(sed -n 's/.* path=\([^ ]*\) .*result=0 .*/\1/p' "$journal" | sort)"
+  expect_eq "$sig during the execution: every deleted file has its line" \
+    "$(acted DELETED)" \
+    "$(for i in $(seq 1 40); do [ -e "$X/x/g$i" ] || echo "$X/x/g$i"; done | sort)"
+  expect_eq "$sig during the execution: no file left under a private name" \
+    "$(find "$X" -name '.policyrun.del.*')" ""
+  expect_eq "$sig during the execution: work files" "$(workfiles)" ""
+done <<TABLE
+INT 2
+TERM 143
+HUP 129
+TABLE
+config
+
 finish

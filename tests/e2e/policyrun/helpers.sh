@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 # fixture [EXTRA-CONFIG]: a tree of N files, all of them chosen.
 fixture() {
-  rm -rf "$FS" "$TARQ_JOURNAL" "$W/pids"
+  rm -rf "$FS" "$TARQ_JOURNAL" "$W/pids" "$W/statuses"
   for d in 0 1 2 3; do
     mkdir -p "$FS/d$d"
     for f in 0 1 2 3 4 5; do echo "$d$f" >"$FS/d$d/f$f"; done
@@ -41,8 +41,8 @@ migrated() { sed -n 's/.* path=\([^ ]*\) .*result=0 .*/\1/p' "$TARQ_JOURNAL" 2>/
 totals() { printf '%s\n' "$out" | grep '^A total of'; }
 
 # The distributed shell: runs the command line twice on this host, whatever
-# the nodes, notes both process ids and waits for both (status 1 when one
-# of them failed).
+# the nodes, notes both process ids, waits for both and notes their
+# statuses (its own status is 1 when one of them failed).
 dsh=$W/dsh
 cat >"$dsh" <<SH
 #!/bin/sh
@@ -52,8 +52,12 @@ shift 2
 "\$@" & b=\$!
 echo "\$a \$b" >"$W/pids"
 rc=0
-wait \$a || rc=1
-wait \$b || rc=1
+for p in \$a \$b; do
+  wait \$p
+  st=\$?
+  echo "\$p \$st" >>"$W/statuses"
+  [ \$st -eq 0 ] || rc=1
+done
 exit \$rc
 SH
 chmod +x "$dsh"
@@ -84,6 +88,23 @@ for mode in 0x404 0x4; do
   fi
 done
 
+# A file name that holds a newline, the socket's record terminator, reaches
+# the helper whole (every text of a record goes by its length): one helper
+# (qvdsh runs the command once), the master's executors idle, and every
+# one of the 31 files is migrated.
+fixture
+for f in 0 1 2 3 4 5; do echo "$f" >"$FS/d3/g$f"; done
+printf 'x\n' >"$FS/d2/two
+lines"
+QV_DSH_CMD="$BIN/qvdsh -N" run_pr fs1 -P "$P" -L 2 -m 2 -N localhost -X localhost -d 0x400
+expect_eq "newline in a name: status" "$rc" 0
+expect_eq "newline in a name: totals" "$(totals)" \
+  "A total of 31 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+expect_eq "newline in a name: migrations journaled" "$(grep -c ' result=0 ' "$TARQ_JOURNAL")" 31
+expect_has "newline in a name: the file's request" "$(cat "$TARQ_JOURNAL")" \
+  " path=$FS/d2/two\\012lines "
+expect_eq "newline in a name: no errors" "$(printf '%s\n' "$err" | grep '^Error')" ""
+
 # A master that executes nothing (-I test) still ends its service: both
 # helpers read the end of the list and end without an error.
 fixture
@@ -99,14 +120,20 @@ expect_eq "test only: both helpers were let go" \
 # as failed, the other helper carries out the rest, and the master still
 # ends normally.
 stuck=$FS/d1/f2
-fixture "fault fcntl $stuck hang"
-"$PR" fs1 -P "$P" -L 1 -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
-master=$!
-for _ in $(seq 1800); do
-  grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
-  sleep 0.1
-done
-hung=$(sed -n 's/^fcntl pid=\([0-9]*\) .* hang$/\1/p' "$TARQ_JOURNAL" 2>/dev/null)
+# start_hanging VERBOSITY: a master of helpers only (-m 1) over a fixture
+# whose file $stuck hangs in its migration; sets master and, once a helper
+# hangs there, hung (empty when none did within 3 minutes).
+start_hanging() {
+  fixture "fault fcntl $stuck hang"
+  "$PR" fs1 -P "$P" -L "$1" -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
+  master=$!
+  for _ in $(seq 1800); do
+    grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
+    sleep 0.1
+  done
+  hung=$(sed -n 's/^fcntl pid=\([0-9]*\) .* hang$/\1/p' "$TARQ_JOURNAL" 2>/dev/null)
+}
+start_hanging 1
 if [ -n "$hung" ]; then
   expect_eq "killed: the hung process is a helper" "$(tr ' ' '\n' <"$W/pids" | grep -cx "$hung")" 1
   kill -9 "$hung"
@@ -125,6 +152,29 @@ expect_eq "killed: totals" "$(totals)" \
   "A total of $((N - 1)) files have been migrated and/or deleted; 1 'skipped' files and/or errors."
 expect_has "killed: the connection's end" "$err" "Error during policy execution (104)"
 expect_has "killed: the failed helper run" "$err" "Error on system($dsh -N localhost $PR na -X localhost"
+
+# A master that goes away (killed) while a helper's migration hangs: the
+# helper sees its connection close, gives its actions in flight a few
+# seconds, names the one that did not finish and ends with the
+# connection's error; the other helper ends normally. Every migration made
+# has its line.
+start_hanging 2
+[ -n "$hung" ] || fail "master gone: no helper reached the hanging request"
+kill -9 "$master"
+wait "$master" 2>/dev/null
+master=""
+for _ in $(seq 100); do
+  [ "$(wc -l <"$W/statuses" 2>/dev/null)" = 2 ] && break
+  sleep 0.1
+done
+expect_eq "master gone: helper statuses" "$(sort -n "$W/statuses" 2>/dev/null | awk '{ print $2 }' | sort | tr '\n' ' ')" "0 104 "
+expect_eq "master gone: the hung helper's status" "$(sed -n "s/^$hung //p" "$W/statuses" 2>/dev/null)" 104
+expect_has "master gone: the helper says why" "$(cat "$W/err")" \
+  "Error on socket poll(localhost:"
+expect_has "master gone: the hung migration named" "$(cat "$W/err")" \
+  "Error migrating $stuck: the run ended before the migration finished"
+expect_eq "master gone: every migration made has its line" \
+  "$(sed -n 's/^MIGRATED \([^ ]*\) .*/\1/p' "$W/out" | sort)" "$(migrated)"
 
 # Helpers that never start, and helpers that all die part way (a stale
 # handle ends a helper at its fourth migration): the records no helper took
