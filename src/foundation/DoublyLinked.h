@@ -6,12 +6,8 @@
 // head; the list owns none of its elements.
 #pragma once
 
-#include "foundation/fcSmallHeap.h"
-
 class DoublyLinked {
   public:
-    FC_SMALL_HEAP_OBJECT
-
     DoublyLinked() : next_(this), prev_(this) {}
     // A copy is a new node, on no list.
     DoublyLinked(const DoublyLinked&) : next_(this), prev_(this) {}

@@ -57,7 +57,27 @@ std::atomic<AllocateObserver> observer{nullptr};
 
 thread_local std::ptrdiff_t takenOnThisThread = 0;
 
+// To the general heap, with the size where it takes one: under
+// AddressSanitizer a size other than the allocation's is reported.
+void giveBack(void* p, std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size);
+#else
+    (void)size;
+    ::operator delete(p);
+#endif
+}
+
 }  // namespace
+
+void releaseAligned(void* p, std::size_t size, std::align_val_t alignment) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size, alignment);
+#else
+    (void)size;
+    ::operator delete(p, alignment);
+#endif
+}
 
 void setAllocateObserver(AllocateObserver o) { observer.store(o, std::memory_order_relaxed); }
 
@@ -92,7 +112,7 @@ void release(void* p, std::size_t size) noexcept {
     if (size == 0) size = 1;
     takenOnThisThread -= static_cast<std::ptrdiff_t>(size);
     if (kPassThrough || size > largest) {
-        ::operator delete(p);
+        giveBack(p, size);
         return;
     }
     const std::size_t slot = rounded(size);

@@ -7,11 +7,14 @@
 // the general heap; a released slot is reused by the next object of that
 // size, and blocks are kept until the process ends. Thread-safe (statements
 // are compiled and destroyed on any thread); never used per evaluation.
-// Under AddressSanitizer every object goes to the general heap, so that its
-// checks keep seeing each one.
+// Under AddressSanitizer every object goes to the general heap, and comes
+// back with the size the store was given, so that its checks keep seeing
+// each one and the size of each release.
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
 
 namespace fcSmallHeap {
 
@@ -22,6 +25,10 @@ constexpr std::size_t largest = 512;
 void* allocate(std::size_t size);
 // p came from allocate(size) (the same size), or is null.
 void release(void* p, std::size_t size) noexcept;
+
+// Gives an over-aligned object back to the general heap, with its size
+// where sized deallocation is available.
+void releaseAligned(void* p, std::size_t size, std::align_val_t alignment) noexcept;
 
 // Bytes of the store's blocks that no object occupies (slots never given
 // out or given back): part of the general heap's use, but free for the
@@ -40,23 +47,60 @@ std::ptrdiff_t bytesTakenOnThisThread();
 using AllocateObserver = void (*)(std::size_t size);
 void setAllocateObserver(AllocateObserver observer);
 
+// Whether objects of T come back to the store with their own size: a sized
+// delete through a base gives the base's size unless the destructor is
+// virtual (the deleting destructor then passes the object's), and a final
+// class is never deleted through a base.
+template <class T>
+inline constexpr bool releasedWithTheirSize =
+    std::has_virtual_destructor_v<T> || std::is_final_v<T>;
+
 }  // namespace fcSmallHeap
 
 // The operator new and delete of a class whose objects live in the small
-// heap, in the plain form and in the trace-point forms of traceNew.h.
-// A trace-point delete runs only when a constructor fails, which in this
-// engine means the heap is exhausted and the run ends: it has no size to
-// give back, and the slot is left unused.
-#define FC_SMALL_HEAP_OBJECT                                                            \
-    static void* operator new(std::size_t size) { return fcSmallHeap::allocate(size); } \
-    static void* operator new(std::size_t size, const char*, int, int) {                \
-        return fcSmallHeap::allocate(size);                                             \
-    }                                                                                   \
-    static void* operator new(std::size_t size, const char*, int, void*, int) {         \
-        return fcSmallHeap::allocate(size);                                             \
-    }                                                                                   \
-    static void operator delete(void* p, std::size_t size) noexcept {                   \
-        fcSmallHeap::release(p, size);                                                  \
-    }                                                                                   \
-    static void operator delete(void*, const char*, int, int) noexcept {}               \
-    static void operator delete(void*, const char*, int, void*, int) noexcept {}
+// heap, in the plain form and in the trace-point forms of traceNew.h. The
+// class must have a virtual destructor or be final. A class aligned beyond
+// what operator new gives by default goes to the general heap, with its
+// alignment. A trace-point delete runs only when a constructor fails,
+// which in this engine means the heap is exhausted and the run ends: it has
+// no size to give back, and the slot is left unused.
+#define FC_SMALL_HEAP_OBJECT                                                                      \
+    static void* operator new(std::size_t size) { return fcSmallHeap::allocate(size); }           \
+    static void* operator new(std::size_t size, const char*, int, int) {                          \
+        return fcSmallHeap::allocate(size);                                                       \
+    }                                                                                             \
+    static void* operator new(std::size_t size, const char*, int, void*, int) {                   \
+        return fcSmallHeap::allocate(size);                                                       \
+    }                                                                                             \
+    static void operator delete(void* p, std::size_t size) noexcept {                             \
+        fcSmallHeap::release(p, size);                                                            \
+    }                                                                                             \
+    static void operator delete(void*, const char*, int, int) noexcept {}                         \
+    static void operator delete(void*, const char*, int, void*, int) noexcept {}                  \
+    static void* operator new(std::size_t size, std::align_val_t alignment) {                     \
+        return ::operator new(size, alignment);                                                   \
+    }                                                                                             \
+    static void* operator new(std::size_t size, std::align_val_t alignment, const char*, int,     \
+                              int) {                                                              \
+        return ::operator new(size, alignment);                                                   \
+    }                                                                                             \
+    static void* operator new(std::size_t size, std::align_val_t alignment, const char*, int,     \
+                              void*, int) {                                                       \
+        return ::operator new(size, alignment);                                                   \
+    }                                                                                             \
+    static void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept { \
+        fcSmallHeap::releaseAligned(p, size, alignment);                                          \
+    }                                                                                             \
+    static void operator delete(void* p, std::align_val_t alignment, const char*, int,            \
+                                int) noexcept {                                                   \
+        ::operator delete(p, alignment);                                                          \
+    }                                                                                             \
+    static void operator delete(void* p, std::align_val_t alignment, const char*, int, void*,     \
+                                int) noexcept {                                                   \
+        ::operator delete(p, alignment);                                                          \
+    }                                                                                             \
+    void fcSmallHeapObjectCheck() const {                                                         \
+        static_assert(fcSmallHeap::releasedWithTheirSize<                                         \
+                          std::remove_cv_t<std::remove_reference_t<decltype(*this)>>>,            \
+                      "a class in the small heap needs a virtual destructor or to be final");     \
+    }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/DoublyLinked.h"
+#include "foundation/fcSmallHeap.h"
 #include "policy/pcTerminals.h"
 
 class pcClauses;
@@ -21,6 +22,8 @@ class pcRules;
 
 class pcClause : public virtual DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     explicit pcClause(int32_t keywordToken) : keywordToken_(keywordToken) {}
     ~pcClause() override = default;
 
@@ -39,6 +42,8 @@ class pcClause : public virtual DoublyLinked {
 
 class pcClauses : public DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     pcClauses() = default;
     // Deletes the THRESHOLD, REPLICATE and WEIGHT clauses it refers to (not
     // the fileset name list, which passes to the rule).
@@ -106,6 +111,8 @@ class limitClause : public pcClause {
 
 class replicateClause : public pcClause, public pcArray {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     replicateClause(int32_t keywordToken, int32_t first, int32_t second)
         : pcClause(keywordToken), pcArray(first, second) {}
     int attach(pcClauses* set, pcRules* rules) override;
@@ -113,6 +120,8 @@ class replicateClause : public pcClause, public pcArray {
 
 class weightClause : public pcClause, public pcTerminals {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     // The span from firstToken to lastToken.
     weightClause(int32_t keywordToken, const sqlLex& lex, int32_t firstToken, int32_t lastToken);
     int attach(pcClauses* set, pcRules* rules) override;
@@ -120,6 +129,8 @@ class weightClause : public pcClause, public pcTerminals {
 
 class thresholdClause : public pcClause, public pcArray {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     thresholdClause(int32_t keywordToken, int32_t high, int32_t low)
         : pcClause(keywordToken), pcArray(high, low) {}
     int attach(pcClauses* set, pcRules* rules) override;

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "foundation/DoublyLinked.h"
+#include "foundation/fcSmallHeap.h"
 
 class pcObjIdList : public DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     class const_iterator {
       public:
         const_iterator(const pcObjIdList* list, int index) : list_(list), index_(index) {}

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "foundation/DoublyLinked.h"
+#include "foundation/fcSmallHeap.h"
 #include "foundation/fcString.h"
 #include "policy/pcPolicyCodes.h"
 
@@ -29,6 +30,8 @@ class sqlQuery;
 
 class pcRuleB : public DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     pcRuleB(pcRuleName* name, const char* pool);
     ~pcRuleB() override;
     pcRuleB(const pcRuleB&) = delete;

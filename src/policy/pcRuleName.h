@@ -4,10 +4,13 @@
 #pragma once
 
 #include "foundation/DoublyLinked.h"
+#include "foundation/fcSmallHeap.h"
 #include "foundation/fcString.h"
 
 class pcRuleName : public DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     // Null gives the empty name.
     explicit pcRuleName(const char* name) : name_(name) {}
     ~pcRuleName() override = default;

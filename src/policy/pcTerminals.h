@@ -8,11 +8,14 @@
 #include <cstdint>
 
 #include "foundation/DoublyLinked.h"
+#include "foundation/fcSmallHeap.h"
 
 class sqlLex;
 
 class pcTerminals : public virtual DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     // The span of the one token.
     pcTerminals(const sqlLex& lex, int32_t token);
     ~pcTerminals() override = default;
@@ -36,6 +39,8 @@ class pcTerminals : public virtual DoublyLinked {
 // number that was not written).
 class pcArray : public virtual DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     pcArray(int32_t first, int32_t second) : first_(first), second_(second) {}
     ~pcArray() override = default;
 

@@ -346,13 +346,19 @@ namespace {
 
 // The inode scan with helpers: the calling thread reads the name list in
 // batches; the helpers (and the calling thread, when it waits) read the
-// batch's inodes ahead, each through its own inode scan, while the calling
-// thread hands the batch before to the visitor, in the list's order and
-// with exactly what it would have read itself.
+// batch's inodes ahead, each through its own inode scan and with a walker
+// context of its own. For a visitor that lets them, they also hand each
+// entry whose record they read to the visitor, which keeps its output in
+// the entry's chunk of the batch. The calling thread then goes through the
+// batch before in the list's order: it writes out what was kept for an
+// entry the helpers handed over, and hands every other entry to the
+// visitor itself, with what it would have read itself. So everything the
+// visitor writes comes out in the list's order, as from one thread.
 class ScanAhead {
   public:
     static constexpr int kBatch = 512;
     static constexpr int kChunk = 16;  // entries claimed at a time
+    static constexpr int kChunks = kBatch / kChunk;
 
     struct Item {
         uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
@@ -360,10 +366,17 @@ class ScanAhead {
         fcString name{1};
         fcString dirPath{1};
         PrefetchedInode ahead{};
+        // Handed to the visitor by a helper: its output lies between these
+        // positions of its chunk's kept output.
+        bool handed = false;
+        size_t keptFrom = 0, keptTo = 0;
     };
 
     ScanAhead(Inode2NameDBReader* reader, MTDR* visitor, int helpers)
-        : reader_(reader), visitor_(visitor), helpers_(helpers) {}
+        : reader_(reader),
+          visitor_(visitor),
+          helpers_(helpers),
+          handOver_(visitor->putsOnHelpers()) {}
     ScanAhead(const ScanAhead&) = delete;
     ScanAhead& operator=(const ScanAhead&) = delete;
 
@@ -373,6 +386,7 @@ class ScanAhead {
   private:
     struct Batch {
         Item items[kBatch];
+        KeptOutput kept[kChunks];
         int count = 0;
         int claimed = 0;
         int done = 0;
@@ -380,18 +394,22 @@ class ScanAhead {
         uint64_t seq = 0;
     };
     struct Helper {
+        ScanAhead* self;
         pthread_t thread;
         bool started;
+        WalkerContext ctx;
     };
 
     static void* helperThread(void* arg);
-    void help(tarq_iscan_t* iscan, bool untilDone, Batch* only);
+    void help(WalkerContext* ctx, bool untilDone, Batch* only);
+    void work(WalkerContext* ctx, Batch& b, int from, int to);
     int fill(Batch& b);
     static void readAhead(tarq_iscan_t* iscan, Item& item);
 
     Inode2NameDBReader* reader_;
     MTDR* visitor_;
     int helpers_;
+    bool handOver_;
     pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t work_ = PTHREAD_COND_INITIALIZER;
     pthread_cond_t done_ = PTHREAD_COND_INITIALIZER;
@@ -419,10 +437,35 @@ void ScanAhead::readAhead(tarq_iscan_t* iscan, Item& item) {
     }
 }
 
-// Reads entries ahead until there is nothing to claim (or, with `only`,
-// until that batch is all read); with untilDone also waits until `only`
-// has been read by everybody. Called with the lock held; returns with it.
-void ScanAhead::help(tarq_iscan_t* iscan, bool untilDone, Batch* only) {
+// Reads the entries from..to of a chunk ahead and, when the visitor lets
+// the helpers, hands over those whose record came back as the entry's.
+// Entries whose reading failed are left to the calling thread, which
+// reports them in their place.
+void ScanAhead::work(WalkerContext* ctx, Batch& b, int from, int to) {
+    KeptOutput& kept = b.kept[from / kChunk];
+    kept.clear();
+    for (int i = from; i < to; i++) {
+        Item& it = b.items[i];
+        readAhead(ctx->iscan, it);
+        const PrefetchedInode& p = it.ahead;
+        it.handed =
+            handOver_ && p.found && p.rec.ia_inode == it.inode && p.rec.ia_gen == it.generation;
+        if (!it.handed) continue;
+        it.keptFrom = kept.position();
+        ctx->kept = &kept;
+        ctx->ahead = &it.ahead;
+        visitor_->put(it.inode, it.generation, it.type, it.name.text(), it.dirInode,
+                      it.dirGeneration, it.dirPath.text(), ctx);
+        ctx->ahead = nullptr;
+        ctx->kept = nullptr;
+        it.keptTo = kept.position();
+    }
+}
+
+// Works on chunks until there is nothing to claim (or, with `only`, until
+// that batch is all claimed); with untilDone also waits until `only` is
+// done by everybody. Called with the lock held; returns with it.
+void ScanAhead::help(WalkerContext* ctx, bool untilDone, Batch* only) {
     for (;;) {
         Batch* b = nullptr;
         if (only != nullptr) {
@@ -444,7 +487,7 @@ void ScanAhead::help(tarq_iscan_t* iscan, bool untilDone, Batch* only) {
         int to = from + kChunk < b->count ? from + kChunk : b->count;
         b->claimed = to;
         pthread_mutex_unlock(&lock_);
-        for (int i = from; i < to; i++) readAhead(iscan, b->items[i]);
+        work(ctx, *b, from, to);
         pthread_mutex_lock(&lock_);
         b->done += to - from;
         if (b->done == b->count) pthread_cond_broadcast(&done_);
@@ -452,17 +495,23 @@ void ScanAhead::help(tarq_iscan_t* iscan, bool untilDone, Batch* only) {
 }
 
 void* ScanAhead::helperThread(void* arg) {
-    ScanAhead* self = static_cast<ScanAhead*>(arg);
+    Helper* h = static_cast<Helper*>(arg);
+    ScanAhead* self = h->self;
+    WalkerContext* ctx = &h->ctx;
     // A helper that cannot have its own scan leaves the work to the others.
-    tarq_fssnap_handle_t* fs = self->visitor_->getFsHandle();
-    tarq_iscan_t* iscan = fs != nullptr ? tarq_open_inodescan(fs, nullptr, nullptr) : nullptr;
-    if (iscan != nullptr) {
+    ctx->fsHandle = self->visitor_->getFsHandle();
+    ctx->iscan =
+        ctx->fsHandle != nullptr ? tarq_open_inodescan(ctx->fsHandle, nullptr, nullptr) : nullptr;
+    if (ctx->iscan != nullptr) {
         pthread_mutex_lock(&self->lock_);
-        self->help(iscan, false, nullptr);
+        self->help(ctx, false, nullptr);
         pthread_mutex_unlock(&self->lock_);
-        tarq_close_inodescan(iscan);
+        tarq_close_inodescan(ctx->iscan);
+        ctx->iscan = nullptr;
     }
-    if (fs != nullptr) self->visitor_->freeFsHandle(fs);
+    if (ctx->fsHandle != nullptr) self->visitor_->freeFsHandle(ctx->fsHandle);
+    ctx->fsHandle = nullptr;
+    releaseOutput(ctx);
     return nullptr;
 }
 
@@ -481,9 +530,16 @@ int ScanAhead::fill(Batch& b) {
 }
 
 int ScanAhead::run(WalkerContext* ctx) {
+    // Walker numbers after the calling thread's 0: the visitor keeps its
+    // per-walker state by them.
     Helper* helpers = static_cast<Helper*>(calloc(static_cast<size_t>(helpers_), sizeof(Helper)));
     for (int i = 0; helpers != nullptr && i < helpers_; i++) {
-        helpers[i].started = createThread(&helpers[i].thread, nullptr, helperThread, this) == 0;
+        Helper& h = helpers[i];
+        h.self = this;
+        h.ctx.number = i + 1;
+        h.ctx.visitor = visitor_;
+        h.started = createThread(&h.thread, nullptr, helperThread, &h) == 0;
+        if (h.started) h.ctx.thread = h.thread;
     }
     int rc = reader_->start(0, 0);
     uint64_t seq = 0;
@@ -500,7 +556,7 @@ int ScanAhead::run(WalkerContext* ctx) {
     while (batches_[k].live) {
         Batch& cur = batches_[k];
         Batch& next = batches_[1 - k];
-        // The next batch is read while the helpers read this one's inodes.
+        // The next batch is read while the helpers work on this one.
         int nextRc = rc;
         if (rc == 0) {
             nextRc = fill(next);
@@ -512,10 +568,14 @@ int ScanAhead::run(WalkerContext* ctx) {
             pthread_mutex_unlock(&lock_);
         }
         pthread_mutex_lock(&lock_);
-        help(ctx->iscan, true, &cur);
+        help(ctx, true, &cur);
         pthread_mutex_unlock(&lock_);
         for (int i = 0; i < cur.count; i++) {
             Item& it = cur.items[i];
+            if (it.handed) {
+                visitor_->writeKept(cur.kept[i / kChunk], it.keptFrom, it.keptTo, ctx);
+                continue;
+            }
             ctx->ahead = &it.ahead;
             visitor_->put(it.inode, it.generation, it.type, it.name.text(), it.dirInode,
                           it.dirGeneration, it.dirPath.text(), ctx);

@@ -19,7 +19,11 @@
 // hands every record to the visitor, in the list's order. When the visitor
 // reads attribute records and the thread count is above 1, that many less
 // one helpers read the records of the entries coming next ahead of it,
-// each through its own inode scan.
+// each through its own inode scan; for a visitor that lets them
+// (putsOnHelpers) they also hand those entries to the visitor, each with
+// a walker context of its own, and keep what it writes, which the calling
+// thread writes out in the list's order. The visitor's output is the same
+// with any thread count.
 #pragma once
 
 #include "policyrun/Inode2NameDB.h"

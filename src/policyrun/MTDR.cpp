@@ -1,11 +1,13 @@
 #include "policyrun/MTDR.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "policyrun/Fatal.h"
+#include "policyrun/OutOfMemory.h"
 #include "policyrun/RecordDigits.h"
 #include "policyrun/SharedSettings.h"
 #include "runtime/nls.h"
@@ -62,7 +64,124 @@ void checkOutput(WalkerContext* ctx) {
 }
 }  // namespace
 
+KeptOutput::~KeptOutput() { free(buf_); }
+
+char* KeptOutput::reserve(size_t n) {
+    const size_t need = len_ + sizeof(Header) + n;
+    if (need > cap_) {
+        size_t cap = cap_ > 0 ? cap_ : 65536;
+        while (cap < need) cap *= 2;
+        char* grown = static_cast<char*>(realloc(buf_, cap));
+        if (grown == nullptr) outOfMemory();
+        buf_ = grown;
+        cap_ = cap;
+    }
+    return buf_ + len_ + sizeof(Header);
+}
+
+void KeptOutput::commit(Kind kind, size_t n) {
+    const Header h{kind, static_cast<uint32_t>(n)};
+    memcpy(buf_ + len_, &h, sizeof h);
+    len_ += sizeof h + n;
+}
+
+namespace {
+char* keepText(char* p, const char* text, size_t n) {
+    memcpy(p, text, n);
+    p[n] = '\0';
+    return p + n + 1;
+}
+}  // namespace
+
+// A record: the fixed fields, then the name, a byte telling whether a
+// directory path follows, the path, the FROM and TO pools, each text with
+// its NUL.
+void KeptOutput::keepRecord(const PDR& r) {
+    const size_t name = strlen(r.name);
+    const size_t dir = r.dirPath != nullptr ? strlen(r.dirPath) : 0;
+    const size_t from = strlen(r.fromPool);
+    const size_t to = strlen(r.toPool);
+    const size_t n =
+        sizeof r + name + 1 + 1 + (r.dirPath != nullptr ? dir + 1 : 0) + from + 1 + to + 1;
+    char* p = reserve(n);
+    memcpy(p, &r, sizeof r);
+    p += sizeof r;
+    p = keepText(p, r.name, name);
+    *p++ = r.dirPath != nullptr ? 1 : 0;
+    if (r.dirPath != nullptr) p = keepText(p, r.dirPath, dir);
+    p = keepText(p, r.fromPool, from);
+    keepText(p, r.toPool, to);
+    commit(kRecord, n);
+}
+
+void KeptOutput::unpackRecord(const char* p, PDR& r) {
+    memcpy(&r, p, sizeof r);
+    p += sizeof r;
+    r.name = p;
+    p += strlen(p) + 1;
+    const bool hasDir = *p++ != 0;
+    r.dirPath = nullptr;
+    if (hasDir) {
+        r.dirPath = p;
+        p += strlen(p) + 1;
+    }
+    r.fromPool = p;
+    p += strlen(p) + 1;
+    r.toPool = p;
+}
+
+void printError(WalkerContext* ctx, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (ctx == nullptr || ctx->kept == nullptr) {
+        vfprintf(stderr, format, args);
+        va_end(args);
+        return;
+    }
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        char* p = ctx->kept->reserve(static_cast<size_t>(n) + 1);
+        vsnprintf(p, static_cast<size_t>(n) + 1, format, again);
+        ctx->kept->commit(KeptOutput::kErr, static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+
+int MTDR::passDecision(const PDR& r, WalkerContext* ctx) {
+    if (ctx->kept == nullptr) return writeDecision(r, ctx);
+    ctx->kept->keepRecord(r);
+    return 0;
+}
+
+void MTDR::writeKept(const KeptOutput& kept, size_t from, size_t to, WalkerContext* ctx) {
+    struct Out {
+        MTDR* visitor;
+        WalkerContext* ctx;
+        void text(uint32_t kind, const char* p, size_t n) {
+            if (kind == KeptOutput::kErr) {
+                if (fwrite(p, 1, n, stderr) != n) {
+                    // As a failed fprintf of standard error: nothing to do.
+                }
+                return;
+            }
+            char* piece = visitor->outPiece(ctx);
+            if (piece == nullptr) {
+                if (fwrite(p, 1, n, stdout) != n) checkStdout(false);
+                return;
+            }
+            memcpy(piece, p, n);
+            visitor->outCommit(ctx, n);
+        }
+        void record(const PDR& r) { visitor->writeDecision(r, ctx); }
+    };
+    kept.replay(from, to, Out{this, ctx});
+}
+
 char* MTDR::outPiece(WalkerContext* ctx) {
+    if (ctx->kept != nullptr) return ctx->kept->reserve(kOutPieceMax);
     if (ctx->out == nullptr) {
         char* block = static_cast<char*>(malloc(kOutBlockSize));
         if (block == nullptr) return nullptr;
@@ -84,12 +203,18 @@ char* MTDR::outPiece(WalkerContext* ctx) {
 }
 
 void MTDR::outCommit(WalkerContext* ctx, size_t n) {
+    if (ctx->kept != nullptr) {
+        ctx->kept->commit(KeptOutput::kOut, n);
+        return;
+    }
     ctx->outLen += n;
     pthread_mutex_unlock(&ctx->outLock);
     checkOutput(ctx);
 }
 
 void MTDR::outRelease(WalkerContext* ctx) {
+    // A kept piece is simply not committed.
+    if (ctx->kept != nullptr) return;
     flushOutput(ctx);
     pthread_mutex_unlock(&ctx->outLock);
     checkOutput(ctx);
@@ -367,9 +492,10 @@ const char* cachedName(WalkerContext* ctx, WalkerContext::NameText& last, NameLo
 }
 
 // A failed lookup is printed every time and gives the number.
-const char* failedName(const char* format, uint32_t id, char* buf, size_t size) {
+const char* failedName(WalkerContext* ctx, const char* format, uint32_t id, char* buf,
+                       size_t size) {
     int e = errno;
-    fprintf(stderr, format, static_cast<int>(id), strerror(e));
+    printError(ctx, format, static_cast<int>(id), strerror(e));
     snprintf(buf, size, "%u", id);
     return buf;
 }
@@ -382,13 +508,13 @@ int formatAttributes(char* buf, int size, WalkerContext* ctx, const tarq_iattr_t
     char poolNum[16];
     const char* pool = cachedName(ctx, ctx->textPool, tarq_igetstoragepool, attr->ia_poolid);
     if (pool == nullptr)
-        pool = failedName(nlsGetMsg(27, 168, "Error on tarq_igetstoragepool(%d): %s\n"),
+        pool = failedName(ctx, nlsGetMsg(27, 168, "Error on tarq_igetstoragepool(%d): %s\n"),
                           attr->ia_poolid, poolNum, sizeof poolNum);
     char filesetNum[16];
     const char* fileset =
         cachedName(ctx, ctx->textFileset, tarq_igetfilesetname, attr->ia_filesetid);
     if (fileset == nullptr)
-        fileset = failedName(nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
+        fileset = failedName(ctx, nlsGetMsg(27, 169, "Error on tarq_igetfilesetname(%d): %s\n"),
                              attr->ia_filesetid, filesetNum, sizeof filesetNum);
     long long kb = kbAllocated(attr);
     // The ids are the file system's unsigned 32-bit numbers.

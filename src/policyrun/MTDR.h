@@ -9,6 +9,10 @@
 // Output: every walker thread collects the lines (or records) its visitor
 // produces in its context's output block and writes whole blocks, so
 // threads neither wait on one lock per line nor cut each other's lines.
+// The helpers of the inode scan that evaluate entries for the calling
+// thread keep what put produces (lines, error texts, decision records) in
+// a KeptOutput instead, which the calling thread writes in the list's
+// order.
 // Blocks are written when full and when the walker or the scan ends, and
 // when the process ends early (a fatal status, an interrupt): the ending
 // writes out every walker's block before it cleans up. A block's own lock,
@@ -21,13 +25,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/fcString.h"
 #include "policyrun/Inode2NameDB.h"
 #include "policyrun/Laundry.h"
+#include "policyrun/PDR.h"
 #include "tarq.h"
 
 class MTDR;
+class KeptOutput;
 
 // The outcome of positioning an inode scan on one inode and reading it,
 // got ahead of time by a helper of the inode scan (its own scan, the same
@@ -87,6 +94,67 @@ struct WalkerContext {
     };
     NameText textPool;
     NameText textFileset;
+    // Set while a helper of the inode scan evaluates an entry: where the
+    // visitor's output for it is kept (else null: output goes out at once).
+    KeptOutput* kept;
+};
+
+// The output of the entries that one helper of the inode scan evaluated,
+// kept for the calling thread: the standard output and standard error
+// texts and the decision records, each entry's in the order its put made
+// them, as pieces in one buffer. The buffer grows as needed and is reused
+// from batch to batch (cleared, not freed); running out of memory ends the
+// run.
+class KeptOutput {
+  public:
+    enum Kind : uint32_t { kOut = 1, kErr = 2, kRecord = 3 };
+
+    KeptOutput() = default;
+    KeptOutput(const KeptOutput&) = delete;
+    KeptOutput& operator=(const KeptOutput&) = delete;
+    ~KeptOutput();
+
+    void clear() { len_ = 0; }
+    // Where the next piece begins: an entry's pieces lie between its
+    // position before its put and the position after.
+    size_t position() const { return len_; }
+
+    // Room for a piece of up to n bytes; commit then keeps the first bytes
+    // written there as a piece of the kind.
+    char* reserve(size_t n);
+    void commit(Kind kind, size_t n);
+    // Keeps a copy of the record and its texts.
+    void keepRecord(const PDR& r);
+
+    // Calls out for every piece from position from to position to, in
+    // order, a record's texts pointing into this buffer.
+    template <class Out>
+    void replay(size_t from, size_t to, Out&& out) const {
+        while (from < to) {
+            Header h;
+            memcpy(&h, buf_ + from, sizeof h);
+            const char* p = buf_ + from + sizeof h;
+            if (h.kind == kRecord) {
+                PDR r;
+                unpackRecord(p, r);
+                out.record(r);
+            } else {
+                out.text(h.kind, p, h.len);
+            }
+            from += sizeof h + h.len;
+        }
+    }
+
+  private:
+    struct Header {
+        uint32_t kind;
+        uint32_t len;
+    };
+    static void unpackRecord(const char* p, PDR& r);
+
+    char* buf_ = nullptr;
+    size_t len_ = 0;
+    size_t cap_ = 0;
 };
 
 class MTDR : public virtual Cleanable {
@@ -107,6 +175,23 @@ class MTDR : public virtual Cleanable {
     // Whether put reads the entry's attribute record (fetchInode): the
     // inode scan then has helpers read the records ahead.
     virtual bool readsInodes() const { return false; }
+    // Whether put may run on the inode scan's helpers for entries they read
+    // ahead, its output kept (the context's KeptOutput) and written by the
+    // calling thread in the list's order. Such a put takes any number of
+    // walkers at once and sends everything it writes through outPiece,
+    // printError and passDecision.
+    virtual bool putsOnHelpers() const { return false; }
+    // Writes a decision record the visitor made (through passDecision) and
+    // handles the writer's result; on the calling thread for a kept one.
+    virtual int writeDecision(const PDR& r, WalkerContext* ctx) {
+        (void)r;
+        (void)ctx;
+        return 0;
+    }
+    // Writes the pieces of kept between the positions from and to as the
+    // visitor writes them: texts to the context's output block and to
+    // standard error, records through writeDecision.
+    void writeKept(const KeptOutput& kept, size_t from, size_t to, WalkerContext* ctx);
     // Long form: "%5$s scan: ... files, ... directories, ..." (the starting
     // directory counted); short form: files and skipped only.
     virtual int report(FILE* stream, const char* label, bool shortForm);
@@ -139,6 +224,9 @@ class MTDR : public virtual Cleanable {
     void outCommit(WalkerContext* ctx, size_t n);
     // Writes the block out instead and releases the lock.
     void outRelease(WalkerContext* ctx);
+    // Hands a decision record to writeDecision, or keeps it when the
+    // context keeps its output; the result of writeDecision, else 0.
+    int passDecision(const PDR& r, WalkerContext* ctx);
 
   private:
     // The entry counts, spread over lines of their own by thread, so that
@@ -154,6 +242,10 @@ class MTDR : public virtual Cleanable {
     Counts counts_[kCountLines];
     std::atomic<uint64_t> skipped_{0};
 };
+
+// Prints a message on standard error, or keeps it when the context keeps
+// its output (ctx may be null).
+void printError(WalkerContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Writes what is left in the context's block and frees it.
 int releaseOutput(WalkerContext* ctx);
@@ -200,6 +292,7 @@ class FindlsMTDR : public SimpleMTDR {
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
             uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
     bool readsInodes() const override { return true; }
+    bool putsOnHelpers() const override { return true; }
     const char* className() const override { return "FindlsMTDR"; }
 };
 

@@ -332,17 +332,17 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
         std::string whole(fullPath.total, '\0');
         fullPath.copyTo(whole.data());
         if (misfit >= 0)
-            fprintf(stderr,
-                    nlsGetMsg(27, 270,
-                              "Error: file %1$s not evaluated: its %2$s is longer than %3$d "
-                              "bytes\n"),
-                    whole.c_str(), pcFileColumns[misfit].name, pcFileColumns[misfit].length);
+            printError(ctx,
+                       nlsGetMsg(27, 270,
+                                 "Error: file %1$s not evaluated: its %2$s is longer than %3$d "
+                                 "bytes\n"),
+                       whole.c_str(), pcFileColumns[misfit].name, pcFileColumns[misfit].length);
         else
-            fprintf(stderr,
-                    nlsGetMsg(27, 271,
-                              "Error: file %1$s not evaluated: its %2$s is outside the years 1 "
-                              "to 9999\n"),
-                    whole.c_str(), pcFileColumns[farTime].name);
+            printError(ctx,
+                       nlsGetMsg(27, 271,
+                                 "Error: file %1$s not evaluated: its %2$s is outside the years 1 "
+                                 "to 9999\n"),
+                       whole.c_str(), pcFileColumns[farTime].name);
         ctx->errors++;
         countSkipped();
         return 0;
@@ -481,17 +481,24 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
         r.toPool = toPool;
         r.dataCode = dataCode;
         r.metaCode = metaCode;
-        int wrc = writer_->write(r);
-        if (wrc == PDR_SKIPPED) {
-            ctx->errors++;
-            countSkipped();
-        } else if (wrc != 0) {
-            fprintf(stderr,
-                    nlsGetMsg(27, 185, "Error %d from PD writer for inode=%d pathname=%s\n"), wrc,
-                    static_cast<int>(inode), full);
-        }
+        passDecision(r, ctx);
     }
     return 0;
+}
+
+int MigPolicyMTDR::writeDecision(const PDR& r, WalkerContext* ctx) {
+    int wrc = writer_->write(r);
+    if (wrc == PDR_SKIPPED) {
+        ctx->errors++;
+        countSkipped();
+    } else if (wrc != 0) {
+        const FullPath fullPath(path(), r.dirPath != nullptr ? r.dirPath : "", r.name);
+        std::string full(fullPath.total, '\0');
+        fullPath.copyTo(full.data());
+        fprintf(stderr, nlsGetMsg(27, 185, "Error %d from PD writer for inode=%d pathname=%s\n"),
+                wrc, static_cast<int>(r.inode), full.c_str());
+    }
+    return wrc;
 }
 
 int MigPolicyMTDR::ruleText(char* buf, int size, int ruleIndex, bool longForm) {

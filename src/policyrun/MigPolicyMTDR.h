@@ -49,6 +49,9 @@ class MigPolicyMTDR : public FindlsMTDR {
     int init() override;
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
             uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override;
+    // Writes the record; a failed write is printed (27/185), a skipped one
+    // counted. The writer's result.
+    int writeDecision(const PDR& r, WalkerContext* ctx) override;
     // Adds the walkers' rule hits to the statistics; the writer's close
     // result.
     int finish() override;

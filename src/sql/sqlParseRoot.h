@@ -62,7 +62,7 @@ struct sqlParseContext {
 };
 
 // An item of a select list: an expression, or a star (qualified or not).
-struct sqlSelectItemCell {
+struct sqlSelectItemCell final {
     FC_SMALL_HEAP_OBJECT
     sqlSelectItemCell* chain;
     sqlSelectItemCell* next;
@@ -73,14 +73,14 @@ struct sqlSelectItemCell {
     int32_t aliasToken;       // -1: no alias
 };
 
-struct sqlGroupingCell {
+struct sqlGroupingCell final {
     FC_SMALL_HEAP_OBJECT
     sqlGroupingCell* chain;
     sqlGroupingCell* next;
     int32_t token;  // the column reference
 };
 
-struct sqlSortKeyCell {
+struct sqlSortKeyCell final {
     FC_SMALL_HEAP_OBJECT
     sqlSortKeyCell* chain;
     sqlSortKeyCell* next;
@@ -88,14 +88,14 @@ struct sqlSortKeyCell {
     int32_t descending;
 };
 
-struct sqlValueListCell {
+struct sqlValueListCell final {
     FC_SMALL_HEAP_OBJECT
     sqlValueListCell* chain;
     sqlValueListCell* next;
     sqlFunction* expression;
 };
 
-struct sqlWhenCell {
+struct sqlWhenCell final {
     FC_SMALL_HEAP_OBJECT
     sqlWhenCell* chain;
     sqlWhenCell* next;

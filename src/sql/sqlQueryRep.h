@@ -24,6 +24,7 @@
 
 #include "foundation/DoublyLinked.h"
 #include "foundation/fcDate.h"
+#include "foundation/fcSmallHeap.h"
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
 #include "sql/sqlParseRoot.h"
@@ -39,6 +40,8 @@ class sqlSelectIterator;
 
 class sqlQuery : public DoublyLinked {
   public:
+    FC_SMALL_HEAP_OBJECT
+
     ~sqlQuery() override = default;
 
     // Null schema, table and user count as "".

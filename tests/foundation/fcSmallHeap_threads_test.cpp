@@ -1,9 +1,11 @@
 // The small-object store: slots of each size reused, aligned as their
-// objects need, sizes beyond the store passed to the general heap, the
-// free bytes it holds, and many threads taking and giving back at once.
+// objects need, sizes beyond the store and over-aligned classes passed to
+// the general heap, a wrong size caught under AddressSanitizer, the free
+// bytes it holds, and many threads taking and giving back at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -26,6 +28,59 @@ struct Node {
 struct WideNode : Node {
     char more[100] = {};
 };
+
+// Only classes whose deletion passes the object's own size may use the
+// store; the class macro refuses any other at compile time.
+struct Plain {
+    ~Plain() = default;
+};
+struct Sealed final {
+    FC_SMALL_HEAP_OBJECT
+    int a = 0;
+};
+static_assert(!fcSmallHeap::releasedWithTheirSize<Plain>);
+static_assert(fcSmallHeap::releasedWithTheirSize<Sealed>);
+static_assert(fcSmallHeap::releasedWithTheirSize<Node>);
+static_assert(fcSmallHeap::releasedWithTheirSize<WideNode>);
+
+struct alignas(64) Line {
+    FC_SMALL_HEAP_OBJECT
+    virtual ~Line() = default;
+    char bytes[40] = {};
+};
+struct alignas(256) Page final {
+    FC_SMALL_HEAP_OBJECT
+    char bytes[200] = {};
+};
+
+// The store aligns to 16 at most: classes aligned beyond that get their
+// alignment from the general heap, in every form of new.
+TEST(SmallHeap, OverAlignedClassesGetTheirAlignment) {
+    std::vector<Line*> lines;
+    std::vector<Page*> pages;
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back(i % 2 ? new Line : new ("here", __LINE__, 0) Line);
+        pages.push_back(new Page);
+        memset(pages.back()->bytes, i, sizeof pages.back()->bytes);
+    }
+    for (Line* l : lines) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(l) % 64, 0u);
+    for (Page* p : pages) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 256, 0u);
+    for (Line* l : lines) delete l;
+    for (Page* p : pages) delete p;
+}
+
+// Under AddressSanitizer the store hands every object to the general heap
+// and back with the size it was given, so a release with another size than
+// the allocation's is reported.
+TEST(SmallHeapDeathTest, WrongSizeIsCaughtUnderAddressSanitizer) {
+    if (kStoreInUse) GTEST_SKIP() << "the store's own slots are checked without AddressSanitizer";
+    EXPECT_DEATH(
+        {
+            void* p = fcSmallHeap::allocate(24);
+            fcSmallHeap::release(p, 40);
+        },
+        "new-delete-type-mismatch");
+}
 
 TEST(SmallHeap, SlotsAreReusedAndAligned) {
     if (!kStoreInUse) GTEST_SKIP() << "the store is bypassed under AddressSanitizer";

@@ -454,3 +454,109 @@ TEST(DirWalk, ScanWithHelpersHandsOverWhatOneThreadWould) {
     std::string f5 = start + "/d0/f5 " + std::to_string(st.st_ino) + " size 5";
     EXPECT_NE(std::find(first.begin(), first.end(), f5), first.end()) << f5;
 }
+
+namespace {
+// Writes for every entry what an evaluating visitor writes: a line, for
+// some entries an error text, for others a decision record. Each put first
+// pauses for a time of its own, so that the helpers finish their entries
+// out of the list's order. Records reach writeDecision on the thread that
+// runs the scan.
+class KeepingMTDR : public SimpleMTDR {
+  public:
+    explicit KeepingMTDR(const std::string& start)
+        : SimpleMTDR(fcString(start.c_str())), caller_(pthread_self()) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t,
+            uint32_t, const char* dirPath, WalkerContext* ctx) override {
+        countEntry(type);
+        const tarq_iattr_t* attr = nullptr;
+        int rc = fetchInode(this, inode, generation, name, dirPath, ctx, &attr);
+        if (rc != 0) return rc;
+        if (!pthread_equal(pthread_self(), caller_)) onHelpers++;
+        std::this_thread::sleep_for(std::chrono::microseconds(inode * 7919 % 300));
+        char* piece = outPiece(ctx);
+        if (piece == nullptr) return ENOMEM;
+        int n = snprintf(piece, kOutPieceMax, "%s/%s %lld\n", dirPath, name,
+                         static_cast<long long>(attr->ia_size));
+        outCommit(ctx, static_cast<size_t>(n));
+        if (inode % 3 == 0) printError(ctx, "error for %s/%s\n", dirPath, name);
+        if (inode % 2 == 0) {
+            PDR r;
+            r.inode = inode;
+            r.generation = generation;
+            r.dirPath = dirPath;
+            r.name = name;
+            r.fromPool = "system";
+            r.toPool = inode % 4 == 0 ? "data" : "";
+            passDecision(r, ctx);
+        }
+        return 0;
+    }
+    bool readsInodes() const override { return true; }
+    bool putsOnHelpers() const override { return true; }
+    int writeDecision(const PDR& r, WalkerContext*) override {
+        if (!pthread_equal(pthread_self(), caller_)) offCaller++;
+        records.push_back(std::to_string(r.inode) + " " + r.dirPath + "/" + r.name + " " +
+                          r.fromPool + ">" + r.toPool);
+        return 0;
+    }
+
+    std::vector<std::string> records;
+    std::atomic<int> onHelpers{0};
+    int offCaller = 0;
+
+  private:
+    pthread_t caller_;
+};
+}  // namespace
+
+// Helpers that evaluate for the inode scan keep each entry's lines, error
+// texts and records, and the calling thread writes them in the list's
+// order: with any number of threads the output is that of one thread,
+// also around entries gone since the walk, which the calling thread
+// handles in their place.
+TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
+    std::string start = fsRoot() + "/kept";
+    for (int d = 0; d < 4; d++) {
+        std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 400; f++)
+            writeFile(dir + "/f" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
+    }
+    Settings walkers(4, 0);
+    pcStashWriterMap stash(true);
+    StowNamesMTDR collector(fcString(start.c_str()), &stash);
+    ASSERT_EQ(dirInodeWalk(&collector), 0);
+    stash.sort();
+    ASSERT_EQ(unlink((start + "/d2/f9").c_str()), 0);
+    ASSERT_EQ(unlink((start + "/d3/f399").c_str()), 0);
+    writeFile(start + "/d3/f399", "new");
+
+    std::string out1, err1;
+    std::vector<std::string> records1;
+    for (int threads : {1, 3, 8, 24}) {
+        Settings s(threads, 0);
+        pcStashReaderMap reader(&stash);
+        KeepingMTDR v(start);
+        testing::internal::CaptureStderr();
+        std::string out =
+            captureStdout([&] { ASSERT_EQ(inodeScan(start.c_str(), &reader, &v), 0); });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(v.files(), 1600u) << threads;
+        EXPECT_EQ(v.skipped(), 2u) << threads;
+        EXPECT_EQ(v.offCaller, 0) << threads;
+        if (threads == 1) {
+            EXPECT_EQ(v.onHelpers, 0);
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1598);
+            EXPECT_GT(v.records.size(), 700u);
+            EXPECT_NE(err.find("error for "), std::string::npos);
+            out1 = out;
+            err1 = err;
+            records1 = v.records;
+            continue;
+        }
+        EXPECT_GT(v.onHelpers, 0) << threads;
+        EXPECT_EQ(out, out1) << threads << " threads";
+        EXPECT_EQ(err, err1) << threads << " threads";
+        EXPECT_EQ(v.records, records1) << threads << " threads";
+    }
+}

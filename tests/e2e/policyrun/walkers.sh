@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The number of walkers changes nothing a run reports: with one walker and
-# with eight, in one pass and in two, in memory and with work files, a
+# The number of walkers changes nothing a run reports: with one walker,
+# eight and 24, in one pass and in two, in memory and with work files, a
 # policy with every kind of rule gives the same decision lines, rule hit
 # counts and totals, chosen records, the same sorted weighted list and the
-# same error reports.
+# same error reports. In two passes the inode scan's helpers evaluate for
+# it, and the decision lines still come in the name list's order; hard
+# links (one inode, equal weights) keep their order in the list.
 . "$(dirname "$0")/lib.sh"
 
 FS=$W/fs
@@ -19,6 +21,14 @@ for d in 0 1 2 3 4 5 6 7 8 9 10 11; do
   head -c $((d * 1500)) /dev/zero >"$FS/d$d/big"
   setfattr -n user.tarq -v "pool=1" "$FS/d$d/e/n1" || fail "setfattr d$d/e/n1"
 done
+# Hard links: of files the DELETE rule 'd' takes (weight inf, chosen all),
+# of files no rule takes and of an excluded one.
+for d in 5 7 9; do
+  ln "$FS/d$d/17" "$FS/d$((d + 1))/e/h$d-17"
+  ln "$FS/d$d/17" "$FS/d$d/e/k$d-27"
+  ln "$FS/d$d/e/n9" "$FS/d$((d + 2))/n9-$d"
+done
+ln "$FS/d4/e/n1" "$FS/d8/e/x4"
 setfattr -n user.tarq -v "pool=0 data=2" "$FS/d1/2" || fail "setfattr d1/2"
 setfattr -n user.tarq -v "pool=0 flags=100" "$FS/d2/3" || fail "setfattr d2/3"
 touch -d 2024-01-02T03:04:05Z $(find "$FS" -type f -name '*1*')
@@ -51,7 +61,15 @@ run() {
   if [ -e "$W/wl" ]; then tr '\0' '\n' <"$W/wl" >"$W/wl.txt"; else : >"$W/wl.txt"; fi
   rm -f "$W/wl"
 }
-decision_lines() { printf '%s\n' "$1" | grep "^$FS/" | sort; }
+# In one pass the walkers' lines come in any order; in two passes (modes
+# without 0x10) in the list's.
+decision_lines() {
+  if [ $(($2 & 0x10)) -ne 0 ]; then
+    printf '%s\n' "$1" | grep "^$FS/" | sort
+  else
+    printf '%s\n' "$1" | grep "^$FS/"
+  fi
+}
 other_lines() { printf '%s\n' "$1" | grep -v "^$FS/"; }
 
 for mode in 0 0x8 0x10 0x18; do
@@ -64,16 +82,26 @@ for mode in 0 0x8 0x10 0x18; do
     "RULE 'm' MIGRATE" "NO RULE APPLIES" "SQLERR: rule 'f' (1)" "REPLICATE(2) WEIGHT(inf)"; do
     expect_has "mode $mode: the policy hits" "$out1" "$piece"
   done
-  for round in 1 2 3; do
-    run "$mode" 8
-    expect_eq "mode $mode, 8 walkers ($round): status" "$rc" 0
-    expect_eq "mode $mode, 8 walkers ($round): decision lines" "$(decision_lines "$out")" \
-      "$(decision_lines "$out1")"
-    expect_eq "mode $mode, 8 walkers ($round): counts, chosen records and totals" \
-      "$(other_lines "$out")" "$(other_lines "$out1")"
-    expect_eq "mode $mode, 8 walkers ($round): errors" "$err" "$err1"
-    expect_eq "mode $mode, 8 walkers ($round): weighted list" "$(cat "$W/wl.txt")" \
-      "$(cat "$W/wl1.txt")"
+  # Both names of a linked file are decided and chosen.
+  expect_has "mode $mode: a hard link" "$out1" "WEIGHT(inf) DELETE $FS/d6/e/h5-17"
+  expect_has "mode $mode: its other name" "$out1" "WEIGHT(inf) DELETE $FS/d5/e/k5-27"
+  for walkers in 8 24 8 24; do
+    run "$mode" $walkers
+    what="mode $mode, $walkers walkers"
+    expect_eq "$what: status" "$rc" 0
+    expect_eq "$what: decision lines" "$(decision_lines "$out" "$mode")" \
+      "$(decision_lines "$out1" "$mode")"
+    if [ "$mode" = 0x18 ]; then
+      # One pass into memory: records of one inode and weight are listed
+      # in the order the walkers made them.
+      expect_eq "$what: counts, chosen records and totals" "$(other_lines "$out" | sort)" \
+        "$(other_lines "$out1" | sort)"
+    else
+      expect_eq "$what: counts, chosen records and totals" "$(other_lines "$out")" \
+        "$(other_lines "$out1")"
+    fi
+    expect_eq "$what: errors" "$err" "$err1"
+    expect_eq "$what: weighted list" "$(cat "$W/wl.txt")" "$(cat "$W/wl1.txt")"
   done
 done
 
