@@ -413,23 +413,32 @@ class AttrRecordingMTDR : public SimpleMTDR {
 };
 }  // namespace
 
+namespace {
+// Makes dirs directories d0, d1, ... of files f0, f1, ... under start (file
+// f holds f bytes), walks them with threads walkers into stash and sorts it.
+void makeStashedTree(const std::string& start, int dirs, int files, int threads,
+                     pcStashWriterMap& stash) {
+    for (int d = 0; d < dirs; d++) {
+        std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < files; f++)
+            writeFile(dir + "/f" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
+    }
+    Settings walkers(threads, 0);
+    StowNamesMTDR collector(fcString(start.c_str()), &stash);
+    ASSERT_EQ(dirInodeWalk(&collector), 0);
+    stash.sort();
+}
+}  // namespace
+
 // The inode scan reads ahead with helpers when it has more than one thread:
 // the visitor still gets every entry in inode order with the attributes it
 // would have read itself, over many batches, and files gone since the walk
 // are skipped and counted the same way.
 TEST(DirWalk, ScanWithHelpersHandsOverWhatOneThreadWould) {
     std::string start = fsRoot() + "/ahead";
-    for (int d = 0; d < 6; d++) {
-        std::string dir = start + "/d" + std::to_string(d);
-        std::filesystem::create_directories(dir);
-        for (int f = 0; f < 300; f++)
-            writeFile(dir + "/f" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
-    }
-    Settings walkers(3, 0);
     pcStashWriterMap stash(true);
-    StowNamesMTDR collector(fcString(start.c_str()), &stash);
-    ASSERT_EQ(dirInodeWalk(&collector), 0);
-    stash.sort();
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 6, 300, 3, stash));
     // Gone after the walk: removed, and removed with a new file in its place.
     ASSERT_EQ(unlink((start + "/d1/f7").c_str()), 0);
     ASSERT_EQ(unlink((start + "/d4/f250").c_str()), 0);
@@ -516,17 +525,8 @@ class KeepingMTDR : public SimpleMTDR {
 // handles in their place.
 TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
     std::string start = fsRoot() + "/kept";
-    for (int d = 0; d < 4; d++) {
-        std::string dir = start + "/d" + std::to_string(d);
-        std::filesystem::create_directories(dir);
-        for (int f = 0; f < 400; f++)
-            writeFile(dir + "/f" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
-    }
-    Settings walkers(4, 0);
     pcStashWriterMap stash(true);
-    StowNamesMTDR collector(fcString(start.c_str()), &stash);
-    ASSERT_EQ(dirInodeWalk(&collector), 0);
-    stash.sort();
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 4, 400, 4, stash));
     ASSERT_EQ(unlink((start + "/d2/f9").c_str()), 0);
     ASSERT_EQ(unlink((start + "/d3/f399").c_str()), 0);
     writeFile(start + "/d3/f399", "new");
