@@ -140,7 +140,13 @@ bool openRoot(FsInfo& fs, std::string* problem, int* err) {
         }
         junctions.push_back({static_cast<uint64_t>(js.st_ino), f.id});
     }
-    fs.index.init(fs.rootIno, rootFileset, std::move(junctions));
+    if (!fs.index.init(fs.rootIno, rootFileset, std::move(junctions))) {
+        *err = ENOMEM;
+        *problem = "cannot index root directory " + fs.root + ": " + std::strerror(ENOMEM);
+        ::close(fs.rootFd);
+        fs.rootFd = -1;
+        return false;
+    }
     return true;
 }
 

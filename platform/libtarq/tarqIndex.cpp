@@ -108,7 +108,7 @@ bool InodeIndex::storeName(const char* name, uint8_t len, uint32_t* off) {
     }
 }
 
-void InodeIndex::init(uint64_t rootIno, uint32_t rootFileset, std::vector<Junction> junctions) {
+bool InodeIndex::init(uint64_t rootIno, uint32_t rootFileset, std::vector<Junction> junctions) {
     clear();
     filesetIds_.assign(1, rootFileset);
     junctions_.clear();
@@ -120,7 +120,7 @@ void InodeIndex::init(uint64_t rootIno, uint32_t rootFileset, std::vector<Juncti
     }
     uint32_t idx = newEntry();  // 0
     uint32_t off = 0;
-    storeName("", 0, &off);
+    if (idx == NONE || !storeName("", 0, &off)) return false;
     Entry* e = entry(idx);
     e->ino = rootIno;
     e->next = 0;
@@ -130,6 +130,7 @@ void InodeIndex::init(uint64_t rootIno, uint32_t rootFileset, std::vector<Juncti
     sh.buckets.assign(8, 0);
     sh.buckets[mixIno(rootIno) & 7] = idx + 1;
     sh.count = 1;
+    return true;
 }
 
 uint32_t InodeIndex::findIn(const Shard& sh, uint64_t ino) const {

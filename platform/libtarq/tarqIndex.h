@@ -49,8 +49,10 @@ class InodeIndex {
     InodeIndex& operator=(const InodeIndex&) = delete;
 
     // Sets the file system root (entry 0) and the filesets' junctions.
-    // Not to be called while other threads use the index.
-    void init(uint64_t rootIno, uint32_t rootFileset, std::vector<Junction> junctions);
+    // Not to be called while other threads use the index. False when the
+    // root entry finds no memory.
+    [[nodiscard]] bool init(uint64_t rootIno, uint32_t rootFileset,
+                            std::vector<Junction> junctions);
 
     // Adds (or moves) entries found in directory `parent`; results[i], when
     // given, receives each entry's index (NONE when it could not be added).

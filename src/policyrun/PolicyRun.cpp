@@ -110,6 +110,7 @@ int PolicyRun::runPhases() {
 
 int PolicyRun::readCurrentPools() {
     int rc = getPoolStats(currentPools_, fsPath_.text());
+    if (rc == ENOMEM) outOfMemory();
     if (rc != 0) {
         printText(stderr, nlsGetMsg(27, 147,
                                     "Storage pools have not been enabled for this file system.\n"));

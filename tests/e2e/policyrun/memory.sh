@@ -42,14 +42,23 @@ for d in $(seq 1 50); do
   (cd "$M/d$d" && touch $(seq -f "file-%g" 1 1000))
 done
 echo "RULE 'all' DELETE" >"$W/all.pol"
+# Every ending on the way is an out-of-memory ending (or a thread that
+# could not be started, at the lowest limits): never a crash, and never a
+# run that ends with 0 before it has scanned every file.
 codes=""
+odd=""
 complete="Inodes scan: 50000 files, 0 'skipped' files and/or errors."
-for limit in $(seq 14000 2000 80000); do
+for limit in $(seq 14000 1000 80000); do
   limited "$M" -P "$W/all.pol" -I test -d 0x8 -m 1 -L 1
   [ "$rc" -eq 0 ] && grep -qx "$complete" "$W/out" && break
-  [ "$rc" -eq 12 ] || continue
+  if [ "$rc" -eq 11 ] && grep -q '^Error on pthread_create' "$W/err"; then continue; fi
+  if [ "$rc" -ne 12 ]; then
+    odd="$odd $limit:$rc"
+    continue
+  fi
   codes="$codes $(grep -v revision "$W/err" | sed -n 's/^Error: Out of memory, Code: //p')"
 done
+expect_eq "in-memory run under a rising limit: other endings" "$odd" ""
 expect_eq "in-memory run under a rising limit: completes at last" "$(grep -x "$complete" "$W/out")" "$complete"
 expect_has "in-memory run under a rising limit: endings ($codes )" "$codes " " 303 "
 expect_eq "in-memory run under a rising limit: phases in order" "$codes" \

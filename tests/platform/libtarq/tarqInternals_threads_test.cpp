@@ -36,7 +36,7 @@ std::string pathOf(const InodeIndex& ix, uint64_t ino, uint32_t* fileset = nullp
 
 TEST(TarqIndex, PathsFilesetsAndMoves) {
     InodeIndex ix;
-    ix.init(2, 0, {{30, 7}});
+    ASSERT_TRUE(ix.init(2, 0, {{30, 7}}));
     uint32_t a = add(ix, 0, 10, "a", 4);
     uint32_t b = add(ix, a, 11, "b", 4);
     add(ix, b, 12, "file");
@@ -65,7 +65,7 @@ TEST(TarqIndex, PathsFilesetsAndMoves) {
 
 TEST(TarqIndex, ManyEntriesAndInodeOrder) {
     InodeIndex ix;
-    ix.init(1, 0, {});
+    ASSERT_TRUE(ix.init(1, 0, {}));
     const uint64_t n = 200000;
     std::vector<InodeIndex::NewEntry> batch;
     std::vector<std::string> names;
@@ -150,7 +150,7 @@ TEST(TarqFileState, ParseAndFormat) {
 // really had, and every entry ends where its last move put it.
 TEST(TarqIndex, ConcurrentInsertsLookupsAndMoves) {
     InodeIndex ix;
-    ix.init(1, 0, {{500000, 9}});
+    ASSERT_TRUE(ix.init(1, 0, {{500000, 9}}));
     const int threads = 6, dirsPer = 40, filesPer = 60;
     // Directory d of thread t is inode 1000 + t * dirsPer + d, its files
     // 1000000 + (t * dirsPer + d) * filesPer + f, named "f<f>".
