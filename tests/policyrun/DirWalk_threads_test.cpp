@@ -489,6 +489,7 @@ class KeepingMTDR : public SimpleMTDR {
         outCommit(ctx, static_cast<size_t>(n));
         if (inode % 3 == 0) printError(ctx, "error for %s/%s\n", dirPath, name);
         if (inode % 2 == 0) {
+            passed++;
             PDR r;
             r.inode = inode;
             r.generation = generation;
@@ -511,6 +512,7 @@ class KeepingMTDR : public SimpleMTDR {
 
     std::vector<std::string> records;
     std::atomic<int> onHelpers{0};
+    std::atomic<size_t> passed{0};
     int offCaller = 0;
 
   private:
@@ -547,7 +549,10 @@ TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
         if (threads == 1) {
             EXPECT_EQ(v.onHelpers, 0);
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1598);
-            EXPECT_GT(v.records.size(), 700u);
+            // Every record passed reaches the writer (about one entry in two:
+            // how many depends on the inode numbers the file system gave).
+            EXPECT_EQ(v.records.size(), v.passed.load());
+            EXPECT_GT(v.records.size(), 100u);
             EXPECT_NE(err.find("error for "), std::string::npos);
             out1 = out;
             err1 = err;
