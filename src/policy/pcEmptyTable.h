@@ -32,6 +32,9 @@ class pcEmptyTable : public sqlBaseTable {
         open();
         return fetch(row);
     }
+    // In a frame every run has its one row, and the table no state.
+    int32_t runsInFrames() override { return 1; }
+    int32_t reopenFetchInFrame(sqlValue**) override { return 0; }
 
   private:
     int32_t open_ = 0;

@@ -6,6 +6,7 @@
 #include "policy/pcFileAttr.h"
 #include "policy/pcTableDesc.h"
 #include "sql/sqlCode.h"
+#include "sql/sqlEvalFrame.h"
 #include "sql/sqlValue.h"
 
 namespace {
@@ -77,14 +78,14 @@ int32_t pcFileIterator::fetch(sqlValue** row) {
     // No row: the statement reads the columns on demand.
     if (row == nullptr) return 0;
     for (int32_t c = 0; c < columnCount_; ++c)
-        if (sqlValue* v = row[c]) fill(c, v);
+        if (sqlValue* v = row[c]) fill(*record_, c, v);
     return 0;
 }
 
 int32_t pcFileIterator::fetchColumn(int32_t column, sqlValue* value) {
     if (!open_ || !fetched_ || record_ == nullptr || column < 0 || column >= columnCount_)
         return sqlCodeTableAccess;
-    fill(column, value);
+    fill(*record_, column, value);
     return 0;
 }
 
@@ -94,8 +95,23 @@ int32_t pcFileIterator::reopenFetch(sqlValue** row) {
     return fetch(row);
 }
 
-void pcFileIterator::fill(int32_t column, sqlValue* v) const {
-    const pcFileAttr& r = *record_;
+int32_t pcFileIterator::reopenFetchInFrame(sqlValue** row) {
+    const auto* record = static_cast<const pcFileAttr*>(sqlActiveFrame->row());
+    if (record == nullptr) return sqlCodeNoData;
+    if (row == nullptr) return 0;
+    for (int32_t c = 0; c < columnCount_; ++c)
+        if (sqlValue* v = row[c]) fill(*record, c, sqlFrameValue(v));
+    return 0;
+}
+
+int32_t pcFileIterator::fetchColumnInFrame(int32_t column, sqlValue* value) {
+    const auto* record = static_cast<const pcFileAttr*>(sqlActiveFrame->row());
+    if (record == nullptr || column < 0 || column >= columnCount_) return sqlCodeTableAccess;
+    fill(*record, column, value);
+    return 0;
+}
+
+void pcFileIterator::fill(const pcFileAttr& r, int32_t column, sqlValue* v) const {
     switch (column) {
         case pcColName:
             v->setCharInPlace(r.name(), static_cast<int32_t>(strlen(r.name())));

@@ -44,13 +44,18 @@ class pcFileIterator final : public sqlBaseTable {
     // -411 without a fetched row.
     int32_t fetchColumn(int32_t column, sqlValue* value) override;
     int32_t reopenFetch(sqlValue** row) override;
+    // In a frame the row is the frame's record (sqlEvalFrame::setRow with a
+    // pcFileAttr), 100 without one; the table's own state is left alone.
+    int32_t runsInFrames() override { return 1; }
+    int32_t reopenFetchInFrame(sqlValue** row) override;
+    int32_t fetchColumnInFrame(int32_t column, sqlValue* value) override;
 
     // Rows from now on come from record (not owned).
     void setRecord(const pcFileAttr* record) { record_ = record; }
 
   private:
     // Column of the record into v.
-    void fill(int32_t column, sqlValue* v) const;
+    void fill(const pcFileAttr& record, int32_t column, sqlValue* v) const;
 
     int32_t columnCount_;
     int32_t open_ = 0;

@@ -9,12 +9,21 @@
 pcRuleBindings::pcRuleBindings(pcRules& rules) {
     const int32_t count = rules.migrateRuleCount();
     statements_.assign(static_cast<size_t>(count) * kStatementsPerRule, nullptr);
+    turn_.assign(static_cast<size_t>(count), 0);
     firstTable_.reserve(static_cast<size_t>(count) + 1);
     for (int32_t i = 0; i < count; i++) {
         firstTable_.push_back(static_cast<uint32_t>(tables_.size()));
         pcMigrateRule* rule = rules.migrateRule(i);
         sqlQuery* own[kStatementsPerRule] = {rule->whenStatement(), rule->whereStatement(),
                                              rule->weightStatement()};
+        bool framed = true;
+        for (sqlQuery* statement : own)
+            if (statement != nullptr && !layout_.add(statement)) framed = false;
+        if (framed) {
+            framedRules_++;
+            continue;
+        }
+        turn_[static_cast<size_t>(i)] = 1;
         for (int k = 0; k < kStatementsPerRule; k++) {
             auto* rep = dynamic_cast<sqlQueryRep*>(own[k]);
             if (rep == nullptr) continue;
@@ -46,7 +55,13 @@ void pcPolicyMig::shareStatements() {
 }
 
 pcMigrateRun::pcMigrateRun(pcPolicyMig& package, pcRuleGate* gate)
-    : package_(package), gate_(gate) {}
+    : package_(package), gate_(gate) {
+    if (package_.bindings() != nullptr) {
+        frame_ = package_.bindings()->makeFrame();
+        frame_->setStatusArea(&status_);
+        frame_->setRow(&record_);
+    }
+}
 
 int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
                                const char* path, const char* fileset, const char* pool,
@@ -54,7 +69,8 @@ int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, c
                                std::time_t accessTime, int64_t size, int64_t kbAllocated,
                                uint32_t userId, uint32_t groupId, bool* hasWeight, double* weight,
                                int32_t occupancy) {
-    const pcEvalState state{&status_, &record_, &errorText_, &failureText_, &instant_, failures_};
+    const pcEvalState state{&status_,  &record_,  &errorText_, &failureText_,
+                            &instant_, failures_, frame_.get()};
     double number = 0;
     sqlValue* value = nullptr;
     const int32_t rc = pcEvaluateMigrateList(

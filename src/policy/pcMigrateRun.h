@@ -1,24 +1,28 @@
 // What one evaluation of the MIGRATE, DELETE and EXCLUDE list changes, kept
 // apart from the compiled rules, so that several evaluators (walker
-// threads) can take turns with one compiled policy instead of compiling a
-// copy each.
+// threads) evaluate with one compiled policy at once.
 //
 // pcEvalState names the places one evaluator writes: its status area, its
-// attribute record, its error text and its evaluation instant. The
-// package evaluates with its own (pcPolicyMig::evaluateMigrateRules); a
-// pcMigrateRun carries a set of its own and evaluates over a package that
-// several runs share, each rule's statements taken by one run at a time
-// through the gate's lock of that rule.
+// attribute record, its error text, its evaluation instant and, over a
+// shared package, its evaluation frame. The package evaluates with its own
+// (pcPolicyMig::evaluateMigrateRules); a pcMigrateRun carries a set of its
+// own and evaluates over a package that several runs share. A rule's
+// statements that run in frames (sqlEvalFrame.h) keep all they change in
+// the run's frame and take no lock; a rule with a statement that cannot
+// (a subquery or an aggregate in it) is taken by one run at a time through
+// the gate's lock of that rule.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "foundation/fcDate.h"
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
 #include "policy/pcFileAttr.h"
+#include "sql/sqlEvalFrame.h"
 #include "sql/sqlStatusArea.h"
 
 class pcFileIterator;
@@ -61,6 +65,8 @@ struct pcEvalState {
     fcString* failureText;
     pcEvalInstant* instant;
     pcFailureSink* failures = nullptr;
+    // The evaluator's frame over a shared package, else null.
+    sqlEvalFrame* frame = nullptr;
 };
 
 // The locks of a shared compiled policy, one per MIGRATE/DELETE/EXCLUDE
@@ -72,26 +78,39 @@ class pcRuleGate {
     virtual void leave(int32_t rule) = 0;
 };
 
-// Where the statements of each MIGRATE/DELETE/EXCLUDE rule report and read
-// their row: what a run points at its own status area and record before it
-// runs them.
+// How several runs share the statements of the MIGRATE/DELETE/EXCLUDE
+// rules: the frames' layout of those that run in frames, and, for a rule
+// with one that does not, where its statements report and read their row,
+// which a run points at its own status area and record before it runs
+// them under the rule's lock.
 class pcRuleBindings {
   public:
-    // Finds the statements and file tables of every rule of the list.
+    // Lays out every statement of the list that can run in frames and finds
+    // the statements and file tables of the other rules.
     explicit pcRuleBindings(pcRules& rules);
+    // Whether rule i is taken under its lock and bound to the run's state.
+    bool needsTurn(int32_t rule) const { return turn_[static_cast<size_t>(rule)] != 0; }
     // Points rule i's statements at the state's status area and record.
     void bind(int32_t rule, const pcEvalState& state) const;
+    // A frame for one run (made on one thread at a time).
+    std::unique_ptr<sqlEvalFrame> makeFrame() const { return layout_.makeFrame(); }
+    // Rules whose statements all run in frames.
+    int32_t framedRules() const { return framedRules_; }
 
   private:
     static constexpr int kStatementsPerRule = 3;  // WHEN, WHERE, WEIGHT
-    std::vector<sqlQueryRep*> statements_;        // kStatementsPerRule per rule
+    sqlFrameLayout layout_;
+    std::vector<uint8_t> turn_;
+    int32_t framedRules_ = 0;
+    std::vector<sqlQueryRep*> statements_;  // kStatementsPerRule per rule
     std::vector<pcFileIterator*> tables_;
     std::vector<uint32_t> firstTable_;  // rule i's tables: [first[i], first[i + 1])
 };
 
 // The evaluation of the MIGRATE/DELETE/EXCLUDE list for one file (the
-// package's rules for the algorithm): with bindings and gate, each rule is
-// taken under its lock and pointed at the state first. *weightValue (when
+// package's rules for the algorithm): with bindings, the statements laid out
+// for frames run in the state's frame, and each other rule is taken under
+// its lock (with a gate) and pointed at the state first. *weightValue (when
 // given) is the WEIGHT statement's value, valid only while nobody else
 // runs that statement; *weight (when given) its number, read under the
 // lock; both are left null and untouched without a weight.
@@ -103,9 +122,10 @@ int32_t pcEvaluateMigrateList(pcRules& rules, const pcEvalState& state,
                               int64_t kbAllocated, uint32_t userId, uint32_t groupId,
                               sqlValue** weightValue, double* weight, int32_t occupancy);
 
-// One evaluator over a shared package: the state of its own, the package's
-// compiled rules. The package must have been made shareable
-// (pcPolicyMig::shareStatements) and outlive the run.
+// One evaluator over a shared package: the state of its own (its frame
+// among it), the package's compiled rules. The package must have been made
+// shareable (pcPolicyMig::shareStatements) and outlive the run; runs are
+// made on one thread at a time.
 class pcMigrateRun {
   public:
     pcMigrateRun(pcPolicyMig& package, pcRuleGate* gate);
@@ -136,4 +156,5 @@ class pcMigrateRun {
     fcString errorText_;
     fcString failureText_{1};
     pcEvalInstant instant_;
+    std::unique_ptr<sqlEvalFrame> frame_;
 };

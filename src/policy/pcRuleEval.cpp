@@ -92,11 +92,12 @@ void reportIn(const pcEvalState& state, const char* ruleName, int32_t index, boo
 // life when the policy is shared.
 class RuleTurn {
   public:
+    // Nothing to take for a rule whose statements run in frames.
     RuleTurn(const pcRuleBindings* bindings, pcRuleGate* gate, int32_t rule,
              const pcEvalState& state)
-        : gate_(gate), rule_(rule) {
+        : gate_(bindings == nullptr || bindings->needsTurn(rule) ? gate : nullptr), rule_(rule) {
         if (gate_ != nullptr) gate_->enter(rule_);
-        if (bindings != nullptr) bindings->bind(rule_, state);
+        if (bindings != nullptr && bindings->needsTurn(rule_)) bindings->bind(rule_, state);
     }
     ~RuleTurn() {
         if (gate_ != nullptr) gate_->leave(rule_);
@@ -141,6 +142,8 @@ int32_t pcEvaluateMigrateList(pcRules& rules, const pcEvalState& state,
     *ruleIndex = -1;
     int32_t result = 0;
     state.instant->set(evaluationTime);
+    // The statements laid out for frames run in the state's.
+    const sqlFrameScope frameScope(state.frame);
     FileFields file{name,       path, fileset,     pool,   creationTime, modificationTime,
                     accessTime, size, kbAllocated, userId, groupId,      false};
     const char* poolName = orEmpty(pool);

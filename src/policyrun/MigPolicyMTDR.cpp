@@ -109,23 +109,15 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
       package_(new pcPolicyMig()),
       pools_(currentPools) {
     fcDate::dayOfEpochCache.store(&prDayOfEpochCache);
-    // What the compiled policy takes, by the engine's own count of the
-    // objects the load made on this thread.
-    const std::ptrdiff_t takenBefore = fcSmallHeap::bytesTakenOnThisThread();
     loadStatus_ = package_->readPolicyFile(policyFile);
-    const std::ptrdiff_t copyBytes = fcSmallHeap::bytesTakenOnThisThread() - takenBefore;
     if (loadStatus_ != 0) {
         fprintf(stderr,
                 nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
                 policyFile, loadStatus_);
         if (const char* e = package_->errorText()) fputs(e, stderr);
-        // Nothing to compile for the walkers: a call of put finds no rule.
-        copyCount_ = 1;
-        copies_.reset(new Copy[1]);
-        copies_[0].package = package_.get();
+        // Nothing for the walkers: a call of put finds no rule.
         walkerCount_ = 1;
         walkers_.reset(new Walker[1]);
-        walkers_[0].package = package_.get();
         walkers_[0].hits.reset(new uint32_t[1]());
         return;
     }
@@ -158,44 +150,18 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
                     rule->name(), i, names[k], labels[k]);
         }
     }
-    loadStatus_ = compileForWalkers(policyFile, copyBytes);
+    prepareWalkers();
 }
 
-int MigPolicyMTDR::copiesFor(size_t budget, std::ptrdiff_t copyBytes, int walkers) {
-    if (walkers <= 1 || copyBytes <= 0) return 1;
-    const size_t fit = budget / static_cast<size_t>(copyBytes);
-    return fit < 1 ? 1 : fit < static_cast<size_t>(walkers) ? static_cast<int>(fit) : walkers;
-}
-
-int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile, std::ptrdiff_t copyBytes) {
+void MigPolicyMTDR::prepareWalkers() {
     walkerCount_ = prShared.threadCount > 1 ? prShared.threadCount : 1;
-    copyCount_ = copiesFor(prShared.policyCopyBudget, copyBytes, walkerCount_);
-    copies_.reset(new Copy[static_cast<size_t>(copyCount_)]);
-    for (int c = 0; c < copyCount_; c++) {
-        Copy& copy = copies_[c];
-        if (c == 0) {
-            copy.package = package_.get();
-            continue;
-        }
-        // The same text gives the same rules in the same order: rule
-        // indexes, texts and decisions do not depend on the copy.
-        copy.owned.reset(new pcPolicyMig());
-        copy.package = copy.owned.get();
-        const char* text = package_->policyText();
-        int32_t rc =
-            copy.package->parsePolicy(text != nullptr ? text : "", package_->policyTextLength(), 0);
-        if (rc != 0 || copy.package->rules().migrateRuleCount() != ruleCount_) {
-            if (rc == 0) rc = -1;
-            fprintf(stderr,
-                    nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
-                    policyFile, rc);
-            if (const char* e = copy.package->errorText()) fputs(e, stderr);
-            return rc;
-        }
-        copy.package->clearTexts();
-    }
-    // Walker i evaluates in copy i modulo the copies; a copy that more than
-    // one walker uses takes its rules under their locks.
+    // One compiled policy for every walker, each evaluating in a run (and
+    // frame) of its own; only a rule that cannot run in frames is taken
+    // under its lock, when there are several walkers.
+    package_->shareStatements();
+    const pcRuleBindings* bindings = package_->bindings();
+    if (walkerCount_ > 1 && bindings->framedRules() < ruleCount_)
+        locks_.reset(new RuleLocks(ruleCount_));
     walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
     const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
     for (int i = 0; i < walkerCount_; i++) {
@@ -204,20 +170,9 @@ int32_t MigPolicyMTDR::compileForWalkers(const char* policyFile, std::ptrdiff_t 
         w.ruleCount = ruleCount_;
         w.failureSlot.reset(new int32_t[rules]);
         std::fill_n(w.failureSlot.get(), rules, -1);
-        Copy& copy = copies_[i % copyCount_];
-        w.package = copy.package;
-        if (walkerCount_ <= copyCount_) {
-            w.package->setFailureSink(&w);
-            continue;
-        }
-        if (copy.locks == nullptr) {
-            copy.package->shareStatements();
-            copy.locks.reset(new RuleLocks(ruleCount_));
-        }
-        w.run.reset(new pcMigrateRun(*copy.package, copy.locks.get()));
+        w.run.reset(new pcMigrateRun(*package_, locks_.get()));
         w.run->setFailureSink(&w);
     }
-    return 0;
 }
 
 MigPolicyMTDR::~MigPolicyMTDR() = default;
@@ -358,16 +313,17 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     char line[1024];
     line[0] = '\0';
 
-    // Every walker evaluates in its own copy or its own run; a number
-    // beyond the walkers shares a walker under its lock.
+    // Every walker evaluates in its own run; a number beyond the walkers
+    // shares a walker under its lock.
     Walker& w = walkers_[ctx->number >= 0 ? ctx->number % walkerCount_ : 0];
-    pcPolicyMig* package = w.package;
+    pcPolicyMig* package = package_.get();
     const bool shared = prShared.threadCount > 1;
     if (shared) w.lock.lock();
     int occupancy = occupancyOf(w, pool);
     w.inode = inode;
     int32_t result = 0;
     const char* errorText = nullptr;
+    // Without a loaded policy there is no run, and no rule applies.
     if (w.run != nullptr) {
         w.run->clearTexts();
         result = w.run->evaluate(&ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
@@ -376,19 +332,6 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
                                  static_cast<int64_t>(attr->ia_size), kb, attr->ia_uid,
                                  attr->ia_gid, &hasWeight, &weight, occupancy);
         if (result != 0) errorText = w.run->errorText();
-    } else {
-        sqlValue* weightValue = nullptr;
-        package->clearTexts();
-        result = package->evaluateMigrateRules(&ruleIndex, evaluationTime_, name, full, fileset,
-                                               pool, 0, static_cast<std::time_t>(attr->ia_mtime),
-                                               static_cast<std::time_t>(attr->ia_atime),
-                                               static_cast<int64_t>(attr->ia_size), kb,
-                                               attr->ia_uid, attr->ia_gid, &weightValue, occupancy);
-        if (weightValue != nullptr) {
-            weightValue->getDouble(weight);
-            hasWeight = true;
-        }
-        if (result != 0) errorText = package->errorText();
     }
     // Both zeros are one weight (they share a key): 0 in every mode.
     if (weight == 0) weight = 0.0;

@@ -71,19 +71,12 @@ class MigPolicyMTDR : public FindlsMTDR {
     int loadStatus() const { return loadStatus_; }
     pcPolicyMig& package() { return *package_; }
     int ruleCount() const { return ruleCount_; }
-    // The compiled copies of the policy that the walkers use.
-    int copyCount() const { return copyCount_; }
     RuleStats* ruleStats() { return stats_.get(); }
-    // The compiled copies that walkers share, given the copy budget and
-    // the bytes of one copy by the engine's count: as many as the budget
-    // holds, at least one and at most one per walker. A copy whose size
-    // was not measured (0 or less) means one policy for every walker.
-    static int copiesFor(size_t budget, std::ptrdiff_t copyBytes, int walkers);
     PDRWriter* writer() const { return writer_; }
     const char* className() const override { return "MigPolicyMTDR"; }
 
   private:
-    // The locks of a compiled copy that several walkers share, one per
+    // The locks of the rules that cannot run in frames, one per
     // MIGRATE/DELETE/EXCLUDE rule.
     class RuleLocks : public pcRuleGate {
       public:
@@ -95,15 +88,6 @@ class MigPolicyMTDR : public FindlsMTDR {
         std::unique_ptr<MutexThing[]> locks_;
     };
 
-    // One compiled copy of the policy; copy 0 is the visitor's own package.
-    // A copy that several walkers share has its rule locks, and each of
-    // those walkers evaluates in a run of its own over it.
-    struct Copy {
-        pcPolicyMig* package = nullptr;
-        std::unique_ptr<pcPolicyMig> owned;
-        std::unique_ptr<RuleLocks> locks;
-    };
-
     // The failures of one rule in one walker's evaluations: the files, and
     // the text of the failure of the file with the lowest inode number.
     struct Failure {
@@ -112,15 +96,12 @@ class MigPolicyMTDR : public FindlsMTDR {
         std::string text;
     };
 
-    // One walker's evaluation: its copy of the policy (with a run of its
-    // own when the copy is shared), its pool cache, its rule hits, which
-    // finish adds to the statistics, and its failures, which
-    // reportFailures adds up. Walker 0 (also the inode scan's thread)
-    // evaluates in copy 0. Its lock is taken only with several walkers;
-    // each walker takes its own, so it is never contended while every
-    // walker has a distinct number.
+    // One walker's evaluation: its run over the shared policy, its pool
+    // cache, its rule hits, which finish adds to the statistics, and its
+    // failures, which reportFailures adds up. Its lock is taken only with
+    // several walkers; each walker takes its own, so it is never contended
+    // while every walker has a distinct number.
     struct alignas(64) Walker : pcFailureSink {
-        pcPolicyMig* package = nullptr;
         std::unique_ptr<pcMigrateRun> run;
         std::unique_ptr<uint32_t[]> hits;
         MutexThing lock;
@@ -139,10 +120,8 @@ class MigPolicyMTDR : public FindlsMTDR {
         void failed(int32_t rule, const char* message) override;
     };
 
-    // Compiles as many further copies as the copy budget holds, given the
-    // first copy's size, and gives every walker its copy; 0 or the failed
-    // compile's status (its error text printed).
-    int32_t compileForWalkers(const char* policyFile, std::ptrdiff_t copyBytes);
+    // Shares the loaded policy and gives every walker its run.
+    void prepareWalkers();
     // The walker's cached fullness of pool (whole percent, INT_MIN when
     // unknown); the pool map itself is shared and read under mutex_.
     int occupancyOf(Walker& w, const char* pool);
@@ -156,8 +135,7 @@ class MigPolicyMTDR : public FindlsMTDR {
     std::unique_ptr<RuleStats[]> stats_;
     int ruleCount_ = 0;
     PoolMap* pools_;
-    std::unique_ptr<Copy[]> copies_;
-    int copyCount_ = 0;
+    std::unique_ptr<RuleLocks> locks_;
     std::unique_ptr<Walker[]> walkers_;
     int walkerCount_ = 0;
 };

@@ -39,10 +39,6 @@ struct SharedSettings {
     unsigned debugMask = 0;   // the last -d value (what the helpers receive)
     unsigned debugFlags = 0;  // every bit any -d set (a later -d clears none)
     long clockTicks = 100;    // sysconf(_SC_CLK_TCK)
-    // Bytes that the walkers' compiled copies of the policy may take
-    // together: as many copies as fit (at least one, at most one per
-    // walker), walkers beyond them sharing a copy.
-    size_t policyCopyBudget = size_t{16} << 20;
 };
 
 extern SharedSettings prShared;

@@ -79,6 +79,14 @@ class sqlBaseTable {
     // A whole run of a scan in one call: close when open, open, rewind to
     // the start and fetch the first row. The result is the first of these
     // that fails, else fetch's.
+    // Nonzero when the table runs in evaluation frames (sqlEvalFrame.h):
+    // one-row, it then reads the frame's row and keeps no state of its own,
+    // through the two calls below.
+    virtual int32_t runsInFrames() { return 0; }
+    // reopenFetch and fetchColumn in this thread's frame; row holds the
+    // statement's values, which the table reads through sqlFrameValue.
+    virtual int32_t reopenFetchInFrame(sqlValue**) { return sqlCodeTableAccess; }
+    virtual int32_t fetchColumnInFrame(int32_t, sqlValue*) { return sqlCodeTableAccess; }
     virtual int32_t reopenFetch(sqlValue** row) {
         if (isOpen()) close();
         int32_t rc = open();

@@ -229,10 +229,12 @@ void sqlBaseTableIterator::allowOnDemand() {
 }
 
 int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
-    filledMask_ |= uint32_t{1} << column;
+    filledMask() |= uint32_t{1} << column;
     // Only a column with a value is pulled.
-    sqlValue* value = made_[static_cast<uint32_t>(madeIndex_ >> (4 * column)) & 15];
-    const int32_t rc = baseTable_->fetchColumn(column, value);
+    sqlValue* value = sqlFrameValue(made_[static_cast<uint32_t>(madeIndex_ >> (4 * column)) & 15]);
+    const int32_t rc = framed_ && sqlActiveFrame != nullptr
+                           ? baseTable_->fetchColumnInFrame(column, value)
+                           : baseTable_->fetchColumn(column, value);
     return rc != 0 ? fail(rc) : 0;
 }
 
@@ -436,8 +438,12 @@ int32_t sqlBaseTableIterator::fetchRow() {
 
 int32_t sqlBaseTableIterator::reopenFetch() {
     if (empty_) return 1;
-    stopped_ = 0;
-    const int32_t rc = baseTable_->reopenFetch(onDemand_ ? nullptr : fetchSlots_);
+    // In a frame the table reads the frame's row and the scan keeps no
+    // state of its own.
+    const bool frame = framed_ && sqlActiveFrame != nullptr;
+    if (!frame) stopped_ = 0;
+    const int32_t rc = frame ? baseTable_->reopenFetchInFrame(onDemand_ ? nullptr : fetchSlots_)
+                             : baseTable_->reopenFetch(onDemand_ ? nullptr : fetchSlots_);
     if (rc == 0) {
         if (onDemand_) nextRow();
         return 0;

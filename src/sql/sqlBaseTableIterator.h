@@ -16,6 +16,7 @@
 #pragma once
 
 #include "foundation/fcString.h"
+#include "sql/sqlEvalFrame.h"
 #include "sql/sqlIterator.h"
 
 class sqlBaseTable;
@@ -52,11 +53,13 @@ class sqlBaseTableIterator : public sqlIterator {
     // Fills column of the current row unless this row has it already. 0, or
     // -1 with the table's code.
     int32_t pull(int32_t column) {
-        return (filledMask_ & (uint32_t{1} << column)) != 0 ? 0 : pullColumn(column);
+        return (filledMask() & (uint32_t{1} << column)) != 0 ? 0 : pullColumn(column);
     }
     // open, rewind and fetch of a scan without key bounds in one step, as
     // fetch answers.
     int32_t reopenFetch();
+    // Its statement runs in frames from now on (sqlFrameLayout).
+    void runInFrames() { framed_ = 1; }
     // A bound from a comparison (sqlCompareOp, never <>) with a constant
     // that is not NULL. *pushed = 1 when the bounds now decide the
     // comparison: its bound was set (or emptied the scan). Nothing is set,
@@ -115,7 +118,14 @@ class sqlBaseTableIterator : public sqlIterator {
     int32_t fetchRow();
     int32_t pullColumn(int32_t column);
     // A row was fetched: no column of it is filled yet.
-    void nextRow() { filledMask_ = 0; }
+    void nextRow() { filledMask() = 0; }
+    // The fill mask of the row: this thread's frame's in a frame.
+    uint32_t& filledMask() {
+        return framed_ && sqlActiveFrame != nullptr ? sqlActiveFrame->filledMask : filledMask_;
+    }
+    uint32_t filledMask() const {
+        return framed_ && sqlActiveFrame != nullptr ? sqlActiveFrame->filledMask : filledMask_;
+    }
     // Copies of the schema, table and correlation texts, in one block.
     void setNames(const char* schema, const char* table, const char* correlation);
     // After a prepare: the texts the table and the statement keep for as
@@ -157,6 +167,7 @@ class sqlBaseTableIterator : public sqlIterator {
     int8_t empty_ = 0;
     int8_t boundsPresent_ = 0;
     int8_t stopped_ = 0;
+    int8_t framed_ = 0;  // its statement was laid out for frames
     int8_t lowerInclusiveFlag_ = 0;
     int8_t ownsNames_ = 0;  // the texts are copies, in one block at schema_
     // Key columns that take bounds (the first 127 of the index).

@@ -100,7 +100,7 @@ int32_t sqlCastFunction::evaluate() {
         return -1;
     }
     // Over an operand that holds for the run the value holds as long.
-    if (onEvaluationDate_ && (operand_->isConstant() || operand_->isCurrent())) current_ = 1;
+    if (onEvaluationDate_ && (operand_->isConstant() || operand_->isCurrent())) holdForRun();
     return 0;
 }
 

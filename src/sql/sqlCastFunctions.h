@@ -30,7 +30,7 @@ class sqlCastFunction : public sqlFunction {
 
   private:
     sqlFunction* operand_;
-    sqlValueBase* target_;
+    sqlFrameRef target_;
     // 1 when the operand may be a TIME and the target is a TIMESTAMP. Decided
     // when the node is made, before the operand is bound: an operand whose
     // type is not known yet counts as a possible TIME.

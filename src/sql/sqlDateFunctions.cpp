@@ -76,7 +76,7 @@ int32_t sqlCurrentDateFunction::evaluate() {
             }
             break;
     }
-    current_ = 1;
+    holdForRun();
     return 0;
 }
 
@@ -161,7 +161,7 @@ int32_t sqlDateUtilFunction::evaluate() {
 // CURRENT_TIMESTAMP, an uncorrelated subquery) gives a value that holds as
 // long: DAYS(CURRENT_TIMESTAMP) is computed once per run, not per row.
 void sqlDateUtilFunction::keepForRun() {
-    if (operand_->isCurrent()) current_ = 1;
+    if (operand_->isCurrent()) holdForRun();
 }
 
 void sqlDateUtilFunction::reset() {

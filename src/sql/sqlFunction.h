@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/fcSmallHeap.h"
+#include "sql/sqlEvalFrame.h"
 
 class sqlAndOrFunction;
 class sqlColValFunction;
@@ -114,9 +115,17 @@ class sqlFunction {
     int32_t token() const { return token_; }
     int32_t hasAggregate() const { return hasAggregate_; }
     int32_t isConstant() const { return constant_; }
-    int32_t isCurrent() const { return current_; }
+    // The node's value holds for the run (never in a frame, where a node's
+    // value does not outlive the run it was computed in).
+    int32_t isCurrent() const { return current_ && sqlActiveFrame == nullptr; }
     int32_t cost() const { return cost_; }
-    sqlValueBase* resultValue() const { return result_; }
+    // The result as this thread sees it (its frame's copy in a frame).
+    sqlValueBase* resultValue() const { return result_.get(); }
+    // The statement's own result value.
+    sqlValueBase* planResult() const { return result_.plan(); }
+    // Bytes of scratch the node uses while it evaluates (frames hold them
+    // for it, sqlEvalFrame::scratch).
+    virtual int32_t scratchBytes() const { return 0; }
 
     // The node itself when it is an AND/OR, a column reference or an
     // arithmetic node; else null.
@@ -137,7 +146,11 @@ class sqlFunction {
     static void sortByCost(sqlFunction** nodes, int32_t count);
     // Evaluates an operand unless it is constant or current.
     static int32_t evaluateOperand(sqlFunction* node) {
-        return node->constant_ || node->current_ ? 0 : node->evaluate();
+        return node->constant_ || node->isCurrent() ? 0 : node->evaluate();
+    }
+    // Marks the node's value as holding for the run (plan mode only).
+    void holdForRun() {
+        if (sqlActiveFrame == nullptr) current_ = 1;
     }
 
   protected:
@@ -147,7 +160,7 @@ class sqlFunction {
     // Every node of every compiled statement carries these: kept to five
     // words (the flags and the kind in one).
     sqlQueryRep* statement_;
-    sqlValueBase* result_ = nullptr;
+    sqlFrameRef result_;
     int32_t registryIndex_;
     int32_t token_;
     int32_t cost_ = 0;

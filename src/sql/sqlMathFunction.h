@@ -39,10 +39,10 @@ class sqlMathFunction : public sqlLeftSpineFunction {
     int32_t compute() override;
 
     int32_t operation_;
-    sqlValueBase* resultInterval_ = nullptr;
-    sqlValueBase* natural_ = nullptr;
-    sqlValueBase* differenceOperand_ = nullptr;
-    sqlValueBase* conversionTarget_ = nullptr;
+    sqlFrameRef resultInterval_;
+    sqlFrameRef natural_;
+    sqlFrameRef differenceOperand_;
+    sqlFrameRef conversionTarget_;
     uint8_t differenceMode_ = 0;
     uint8_t negateAfter_ = 0;
     uint8_t explicitResult_ = 0;

@@ -383,7 +383,9 @@ int32_t sqlLikeFunction::evaluate() {
     const int match =
         split_ ? matchPieces(s->charData(), s->charLength())
                : ucLikeMatch(s->charData(), s->charLength(), p->charData(), p->charLength(), '%',
-                             '_', escape_ != nullptr ? escape : nullptr, block_, scratchBytes_);
+                             '_', escape_ != nullptr ? escape : nullptr,
+                             statement_->inFrame() ? sqlActiveFrame->scratch() : block_,
+                             scratchBytes_);
     const int32_t truth = match ? sqlTruthTrue : sqlTruthFalse;
     setTruth(negated_ ? sqlNotTruth[truth] : truth);
     return 0;

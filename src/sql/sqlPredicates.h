@@ -65,6 +65,7 @@ class sqlLikeFunction : public sqlFunction {
     void reset() override;
     int32_t keepsRunState() const override;
     const char* getName() const override { return "LIKE"; }
+    int32_t scratchBytes() const override { return split_ ? 0 : scratchBytes_; }
 
   private:
     // A constant pattern of plain bytes and '%' runs, without ESCAPE, is

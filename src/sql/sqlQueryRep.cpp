@@ -247,20 +247,20 @@ const char* sqlQueryRep::lexerErrorInfo(int32_t* offset, int32_t* length) const 
 // ---- Code setters ----
 
 bool sqlQueryRep::storeAt(int32_t code, int32_t token) {
-    return status_->store(code, tokenOffset(token), tokenLength(token)) == 0;
+    return statusArea()->store(code, tokenOffset(token), tokenLength(token)) == 0;
 }
 
-void sqlQueryRep::setCode(int32_t code) { status_->store(code, 0, 0); }
+void sqlQueryRep::setCode(int32_t code) { statusArea()->store(code, 0, 0); }
 
 void sqlQueryRep::setLexerError(int32_t code) {
     int32_t offset = 0;
     int32_t length = 0;
     const char* text = lexerErrorInfo(&offset, &length);
-    if (status_->store(code, offset, length) == 0) status_->setToken(1, text);
+    if (statusArea()->store(code, offset, length) == 0) statusArea()->setToken(1, text);
 }
 
 void sqlQueryRep::setCodeAtToken(int32_t code, int32_t token, const char* defaultText) {
-    if (storeAt(code, token)) status_->setToken(1, tokenText(token, defaultText));
+    if (storeAt(code, token)) statusArea()->setToken(1, tokenText(token, defaultText));
 }
 
 void sqlQueryRep::setNoMemory(int32_t token, const char* defaultText) {
@@ -268,7 +268,7 @@ void sqlQueryRep::setNoMemory(int32_t token, const char* defaultText) {
 }
 
 void sqlQueryRep::setCodeWithText(int32_t code, int32_t token, const char* text) {
-    if (storeAt(code, token)) status_->setToken(1, text);
+    if (storeAt(code, token)) statusArea()->setToken(1, text);
 }
 
 void sqlQueryRep::setConversionError(int32_t code, int32_t token, sqlValue* value,
@@ -276,8 +276,8 @@ void sqlQueryRep::setConversionError(int32_t code, int32_t token, sqlValue* valu
     if (!storeAt(code < 0 ? sqlCodeConversion : sqlCodeStringTruncated, token)) return;
     char text[kValueTextRoom];
     char type[kTypeNameRoom];
-    status_->setToken(1, valueText(value, text, kValueTextRoom));
-    status_->setToken(2, typeName(target, type, kTypeNameRoom));
+    statusArea()->setToken(1, valueText(value, text, kValueTextRoom));
+    statusArea()->setToken(2, typeName(target, type, kTypeNameRoom));
 }
 
 void sqlQueryRep::setConversionErrorText(int32_t code, int32_t token, const char* text,
@@ -287,8 +287,8 @@ void sqlQueryRep::setConversionErrorText(int32_t code, int32_t token, const char
     boundedText t(cut, kValueTextRoom);
     if (text != nullptr && length > 0) t.stream().write(text, length);
     char type[kTypeNameRoom];
-    status_->setToken(1, t.text());
-    status_->setToken(2, typeName(target, type, kTypeNameRoom));
+    statusArea()->setToken(1, t.text());
+    statusArea()->setToken(2, typeName(target, type, kTypeNameRoom));
 }
 
 void sqlQueryRep::setTypeMismatch(int32_t token, sqlValue* a, sqlValue* b,
@@ -296,9 +296,9 @@ void sqlQueryRep::setTypeMismatch(int32_t token, sqlValue* a, sqlValue* b,
     if (!storeAt(sqlCodeTypeMismatch, token)) return;
     char typeA[kTypeNameRoom];
     char typeB[kTypeNameRoom];
-    status_->setToken(1, typeName(a, typeA, kTypeNameRoom));
-    status_->setToken(2, typeName(b, typeB, kTypeNameRoom));
-    status_->setToken(3, tokenText(token, defaultText));
+    statusArea()->setToken(1, typeName(a, typeA, kTypeNameRoom));
+    statusArea()->setToken(2, typeName(b, typeB, kTypeNameRoom));
+    statusArea()->setToken(3, tokenText(token, defaultText));
 }
 
 void sqlQueryRep::setOverflow(int32_t token, sqlValue* a, sqlValue* b, const char* defaultText) {
@@ -307,19 +307,19 @@ void sqlQueryRep::setOverflow(int32_t token, sqlValue* a, sqlValue* b, const cha
     char textB[kOverflowTextRoom];
     char typeA[kTypeNameRoom];
     char typeB[kTypeNameRoom];
-    status_->setToken(1, tokenText(token, defaultText));
-    status_->setToken(2, valueText(a, textA, kOverflowTextRoom));
-    status_->setToken(3, typeName(a, typeA, kTypeNameRoom));
-    status_->setToken(4, valueText(b, textB, kOverflowTextRoom));
-    status_->setToken(5, typeName(b, typeB, kTypeNameRoom));
+    statusArea()->setToken(1, tokenText(token, defaultText));
+    statusArea()->setToken(2, valueText(a, textA, kOverflowTextRoom));
+    statusArea()->setToken(3, typeName(a, typeA, kTypeNameRoom));
+    statusArea()->setToken(4, valueText(b, textB, kOverflowTextRoom));
+    statusArea()->setToken(5, typeName(b, typeB, kTypeNameRoom));
 }
 
 void sqlQueryRep::setValueError(int32_t code, int32_t token, sqlValue* value,
                                 const char* defaultText) {
     if (!storeAt(code, token)) return;
     char type[kTypeNameRoom];
-    status_->setToken(1, tokenText(token, defaultText));
-    status_->setToken(2, typeName(value, type, kTypeNameRoom));
+    statusArea()->setToken(1, tokenText(token, defaultText));
+    statusArea()->setToken(2, typeName(value, type, kTypeNameRoom));
 }
 
 void sqlQueryRep::setValueErrorAt(int32_t code, int32_t positionToken, sqlValue* value,
@@ -327,28 +327,28 @@ void sqlQueryRep::setValueErrorAt(int32_t code, int32_t positionToken, sqlValue*
     if (!storeAt(code, positionToken)) return;
     char text[kValueTextRoom];
     char type[kTypeNameRoom];
-    status_->setToken(1, valueText(value, text, kValueTextRoom));
-    status_->setToken(2, typeName(value, type, kTypeNameRoom));
-    status_->setToken(3, tokenText(operatorToken, defaultText));
+    statusArea()->setToken(1, valueText(value, text, kValueTextRoom));
+    statusArea()->setToken(2, typeName(value, type, kTypeNameRoom));
+    statusArea()->setToken(3, tokenText(operatorToken, defaultText));
 }
 
 void sqlQueryRep::setMissingField(int32_t token, sqlValue* value, int32_t field,
                                   const char* defaultText) {
     if (!storeAt(sqlCodeMissingField, token)) return;
     char type[kTypeNameRoom];
-    status_->setToken(
+    statusArea()->setToken(
         1, field >= sqlFieldSecond && field <= sqlFieldYear ? sqlDateTimeFieldNames[field] : "");
-    status_->setToken(2, tokenText(token, defaultText));
-    status_->setToken(3, typeName(value, type, kTypeNameRoom));
+    statusArea()->setToken(2, tokenText(token, defaultText));
+    statusArea()->setToken(3, typeName(value, type, kTypeNameRoom));
 }
 
 // ---- Preparing ----
 
-bool sqlQueryRep::hasError() const { return status_->code() < 0; }
+bool sqlQueryRep::hasError() const { return statusArea()->code() < 0; }
 
 void sqlQueryRep::begin(const char* schema, int32_t roundDecimals) {
     reset();
-    status_->clear();
+    statusArea()->clear();
     lexer_ = new (kTraceFile, __LINE__, 0) sqlLex(database_, nullptr);
     lexer_->keepPositions();
     schema_ = schema != nullptr ? schema : "";
@@ -493,19 +493,22 @@ const char* sqlQueryRep::columnName(int32_t i) {
 
 sqlValue* sqlQueryRep::columnValue(int32_t i) {
     if (root_ == nullptr || i < 0 || i >= root_->columnCount()) return nullptr;
-    return root_->columnValue(i);
+    // In a frame, the frame's copy.
+    return sqlFrameValue(root_->columnValue(i));
 }
 
 // ---- Running ----
 
+int32_t sqlQueryRep::clampedZone(int32_t minutes) {
+    if (minutes <= -780) return -779;
+    return minutes > 780 ? 780 : minutes;
+}
+
 void sqlQueryRep::startRun(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                            const char* user) {
-    status_->clear();
+    statusArea()->clear();
     cancelled_.store(0, std::memory_order_relaxed);
-    if (timeZoneMinutes <= -780)
-        timeZoneMinutes = -779;
-    else if (timeZoneMinutes > 780)
-        timeZoneMinutes = 780;
+    timeZoneMinutes = clampedZone(timeZoneMinutes);
     if (user == nullptr) user = "";
     // close forgets the user name, so only runs without one are known to
     // share it.
@@ -544,6 +547,7 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
 int32_t sqlQueryRep::openFetch(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                                const char* user) {
     if (oneRow_ == nullptr) return sqlQuery::openFetch(date, time, timeZoneMinutes, user);
+    if (inFrame()) return openFetchInFrame(*sqlActiveFrame, date, time, timeZoneMinutes, user);
     // The run of the general steps, less what a one-row scan does not need:
     // the child's close and open (the table's one step does both), a
     // status that was just cleared, and a cancel flag just lowered.
@@ -561,6 +565,20 @@ int32_t sqlQueryRep::openFetch(const fcDate& date, const fcTime& time, int32_t t
     return -1;
 }
 
+// A run in the thread's frame: the instant and the status are the frame's,
+// and nothing of the statement's own changes, so no close comes before or
+// after it.
+int32_t sqlQueryRep::openFetchInFrame(sqlEvalFrame& frame, const fcDate& date, const fcTime& time,
+                                      int32_t timeZoneMinutes, const char* user) {
+    frame.statusArea()->clear();
+    frame.setInstant(date, time, clampedZone(timeZoneMinutes), user);
+    const int32_t rc = oneRow_->runOneRow();
+    if (rc == 0) return hasError() ? -1 : 0;
+    if (rc < 0) return -1;
+    setCode(sqlCodeNoData);
+    return -1;
+}
+
 int32_t sqlQueryRep::rewind() {
     if (hasError()) return -1;
     if (!open_) {
@@ -571,7 +589,7 @@ int32_t sqlQueryRep::rewind() {
         setCode(sqlCodeCancelled);
         return -1;
     }
-    status_->clear();
+    statusArea()->clear();
     const int32_t rc = root_->rewind();
     return rc < 0 || hasError() ? -1 : 0;
 }

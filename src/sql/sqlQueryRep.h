@@ -27,6 +27,7 @@
 #include "foundation/fcSmallHeap.h"
 #include "foundation/fcString.h"
 #include "foundation/fcTime.h"
+#include "sql/sqlEvalFrame.h"
 #include "sql/sqlParseRoot.h"
 #include "sql/sqlTokenTexts.h"
 
@@ -156,16 +157,28 @@ class sqlQueryRep : public sqlQuery {
 
     // What the rest of the engine reads of its statement.
     sqlDatabase* database() const { return database_; }
-    sqlStatusArea* statusArea() const { return status_; }
+    sqlStatusArea* statusArea() const { return inFrame() ? sqlActiveFrame->statusArea() : status_; }
     // Runs from now on record their codes in status (a statement that
     // several evaluators take turns with reports to the one running it).
     void setStatusArea(sqlStatusArea* status) { status_ = status; }
+    // The statement runs in this thread's frame: it was laid out for frames
+    // and a frame is active (sqlEvalFrame.h). Its runs then go through
+    // openFetch alone.
+    bool inFrame() const { return layout_ != nullptr && sqlActiveFrame != nullptr; }
     int32_t roundDecimals() const { return roundDecimals_; }
     int32_t dateTimeStyle() const { return dateTimeStyle_; }
-    const fcDate& currentDate() const { return currentDate_; }
-    const fcTime& currentTime() const { return currentTime_; }
-    int32_t timeZoneMinutes() const { return timeZoneMinutes_; }
-    const char* userName() const { return userName_.text(); }
+    const fcDate& currentDate() const {
+        return inFrame() ? sqlActiveFrame->currentDate() : currentDate_;
+    }
+    const fcTime& currentTime() const {
+        return inFrame() ? sqlActiveFrame->currentTime() : currentTime_;
+    }
+    int32_t timeZoneMinutes() const {
+        return inFrame() ? sqlActiveFrame->timeZoneMinutes() : timeZoneMinutes_;
+    }
+    const char* userName() const {
+        return inFrame() ? sqlActiveFrame->userName() : userName_.text();
+    }
     const char* schema() const { return schema_.text(); }
     int32_t optimisationLevel() const { return optimisationLevel_; }
     // Null once the statement is prepared.
@@ -193,6 +206,7 @@ class sqlQueryRep : public sqlQuery {
 
     sqlDatabase* database_;
     sqlStatusArea* status_;
+    const sqlFrameLayout* layout_ = nullptr;  // the frames' layout it is in
     fcString schema_;
     int32_t roundDecimals_ = 0;
     int32_t dateTimeStyle_ = 0;
@@ -222,6 +236,7 @@ class sqlQueryRep : public sqlQuery {
     sqlWhenCell* whenCells_ = nullptr;
 
   private:
+    friend class sqlFrameLayout;
     enum RegistryKind : int32_t { kValues = 0, kFunctions = 1, kIterators = 2 };
     int32_t base(int32_t kind) const {
         return kind == kValues      ? 0
@@ -261,6 +276,10 @@ class sqlQueryRep : public sqlQuery {
     // the status cleared, the evaluation instant and user taken.
     void startRun(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                   const char* user);
+    // The time zone offset an open keeps: within -779..780 minutes.
+    static int32_t clampedZone(int32_t minutes);
+    int32_t openFetchInFrame(sqlEvalFrame& frame, const fcDate& date, const fcTime& time,
+                             int32_t timeZoneMinutes, const char* user);
     bool hasError() const;
     // Stores code at token (position and message tokens emptied); true when
     // stored.

@@ -206,7 +206,8 @@ sqlBaseTableIterator* sqlSelectIterator::oneRowScan() const {
 }
 
 int32_t sqlSelectIterator::runOneRow() {
-    startRun();
+    // A frame keeps no value from one run to the next.
+    if (!statement_->inFrame()) startRun();
     if (empty_) return 1;
     const int32_t rc = static_cast<sqlBaseTableIterator*>(child_)->reopenFetch();
     if (rc != 0) return rc < 0 ? -1 : 1;

@@ -388,9 +388,10 @@ int32_t sqlHexFunction::evaluate() {
         result_->setNull();
         return 0;
     }
-    fcBufOutStream os(buffer_, bufferSize_);
+    char* buffer = statement_->inFrame() ? sqlActiveFrame->scratch() : buffer_;
+    fcBufOutStream os(buffer, bufferSize_);
     operand_->resultValue()->appendHex(os);
-    result_->setChar(buffer_, os.position());
+    result_->setChar(buffer, os.position());
     return 0;
 }
 
@@ -457,9 +458,10 @@ int32_t sqlJustifyFunction::evaluate() {
         }
     }
     const sqlValueBase* s = operands_[0]->resultValue();
+    char* buffer = statement_->inFrame() ? sqlActiveFrame->scratch() : buffer_;
     const int32_t n = sqlJustify(side_, s->charData(), s->charLength(), w, pad, padLength,
-                                 resultLength_, sqlCodeSetMode, buffer_);
-    result_->setChar(buffer_, n);
+                                 resultLength_, sqlCodeSetMode, buffer);
+    result_->setChar(buffer, n);
     return 0;
 }
 

@@ -119,6 +119,7 @@ class sqlHexFunction : public sqlFunction {
     int32_t evaluate() override;
     void reset() override;
     const char* getName() const override { return "HEX"; }
+    int32_t scratchBytes() const override { return bufferSize_; }
 
   private:
     sqlFunction* operand_;
@@ -138,6 +139,7 @@ class sqlJustifyFunction : public sqlFunction {
     int32_t evaluate() override;
     void reset() override;
     const char* getName() const override { return side_ == 1 ? "RIGHT" : "LEFT"; }
+    int32_t scratchBytes() const override { return resultLength_ + 1; }
 
   private:
     sqlFunction* operands_[3];  // string, width, pad (or null)

@@ -47,6 +47,13 @@ sqlValueBase::~sqlValueBase() {
     if (owner_ != nullptr && registryIndex_ >= 0) owner_->unregisterValue(registryIndex_);
 }
 
+static_assert(sizeof(sqlValueBase) == 24, "a value's fixed part stays three words");
+
+void sqlValueBase::detachFromOwner() {
+    if (owner_ != nullptr && registryIndex_ >= 0) owner_->unregisterValue(registryIndex_);
+    registryIndex_ = -1;
+}
+
 int32_t sqlValueBase::roundFlag() const { return owner_ != nullptr ? owner_->roundDecimals() : 0; }
 
 // Defaults of the interface: no such reading or setting.

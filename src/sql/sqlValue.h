@@ -338,6 +338,15 @@ class sqlValueBase : public sqlValue {
     sqlQueryRep* owner() const { return owner_; }
     int32_t registryIndex() const { return registryIndex_; }
 
+    // The value's slot in evaluation frames (sqlEvalFrame.h), kNoFrameSlot
+    // for a value that no frame holds a copy of.
+    static constexpr uint16_t kNoFrameSlot = 0xFFFF;
+    uint16_t frameSlot() const { return frameSlot_; }
+    void setFrameSlot(uint16_t slot) { frameSlot_ = slot; }
+    // Leaves the owner's registry, keeping the owner's settings: the value
+    // is then its holder's to delete.
+    void detachFromOwner();
+
   protected:
     // Starts NULL and registers with the owner.
     sqlValueBase(sqlQueryRep* owner, uint8_t classCode, uint32_t family);
@@ -352,9 +361,10 @@ class sqlValueBase : public sqlValue {
     // statement carries them.
     sqlQueryRep* owner_;
     int32_t registryIndex_ = -1;
-    uint8_t classCode_;
+    uint8_t classCode_ : 4;
+    uint8_t family_ : 4;
     uint8_t nullFlag_ = 1;
-    uint8_t family_;
+    uint16_t frameSlot_ = kNoFrameSlot;
 };
 
 // A new NULL value of the type, registered with the owner; null for a type

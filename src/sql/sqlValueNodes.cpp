@@ -167,6 +167,6 @@ int32_t sqlCurrentUserFunction::evaluate() {
     int32_t length = static_cast<int32_t>(std::strlen(user));
     if (length > result_->precision()) length = result_->precision();
     result_->setChar(user, length);
-    current_ = 1;
+    holdForRun();
     return 0;
 }

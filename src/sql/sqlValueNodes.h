@@ -55,7 +55,7 @@ class sqlColValFunction : public sqlFunction {
     sqlIterator* scan_ = nullptr;
     // The value the producer fills. When it is also the result, scan_
     // fills it on demand and the reference reads it in place.
-    sqlValueBase* source_ = nullptr;
+    sqlFrameRef source_;
     // A reference by name: the schema, table and column names as written,
     // each ended by a NUL, in one array. Null for a reference by number.
     char* names_ = nullptr;

@@ -32,6 +32,7 @@
 #include "policyrun/PDRWriterXHelper.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/pcStashMap.h"
+#include "sql/sqlEvalFrame.h"
 #include "sql/sqlIterator.h"
 #include "sql/sqlLex.h"
 #include "sql/sqlParseRoot.h"
@@ -43,9 +44,12 @@ using namespace walktest;
 namespace {
 testing::Environment* const fsEnv = testing::AddGlobalTestEnvironment(new FsEnvironment);
 
-// The file name in the record of the package whose statement runs (every
-// walker evaluates in a package of its own).
+// The file name in the record of the evaluation that runs the statement:
+// the record of the walker's run (the row of its frame) when walkers share
+// the policy, else the package's own.
 const char* recordName(sqlQueryRep* statement) {
+    if (sqlActiveFrame != nullptr)
+        return static_cast<const pcFileAttr*>(sqlActiveFrame->row())->name();
     auto* db = static_cast<pcSQLDatabase*>(statement->database());
     return static_cast<pcSQLFileTableFactory*>(db->kolmTable(0).factory)->record()->name();
 }

@@ -1,5 +1,6 @@
-// Every walker of a one-pass walk evaluates the policy at once, each in a
-// compiled package of its own, through the real SQL engine. Whatever the
+// Every walker of a one-pass walk evaluates the policy at once, all of them
+// with one compiled policy, each in a run and frame of its own, through the
+// real SQL engine. Whatever the
 // number of walkers, a run gives the same decision records, the same
 // decision lines and error reports, the same rule hits and the same pool
 // map; CURRENT_TIMESTAMP is the run's one instant in every walker.
@@ -20,7 +21,6 @@
 
 #include "WalkTree.h"
 #include "foundation/fcDate.h"
-#include "foundation/fcSmallHeap.h"
 #include "foundation/fcTimestamp.h"
 #include "policyrun/DirWalk.h"
 #include "policyrun/MigPolicyMTDR.h"
@@ -41,7 +41,6 @@ struct RunResult {
     std::vector<std::string> lines;  // sorted
     std::vector<uint32_t> hits;
     std::vector<std::string> pools;
-    int copies = 0;  // compiled copies of the policy
 };
 
 // The evaluation instant: 40 days after the files were made.
@@ -84,7 +83,6 @@ RunResult runWalk(const std::string& start, const std::string& policy, int walke
         ASSERT_EQ(dirInodeWalk(&v), 0);
         ASSERT_EQ(v.finish(), 0);
         for (int i = 0; i < v.ruleCount(); i++) run.hits.push_back(v.ruleStats()[i].hits);
-        run.copies = v.copyCount();
     });
     std::istringstream in(out);
     std::string line;
@@ -153,69 +151,4 @@ TEST(MigPolicyWalkers, EveryWalkerCountGivesTheSameRun) {
             EXPECT_EQ(many.pools, one.pools) << walkers << " walkers, round " << round;
         }
     }
-}
-
-// Walkers beyond the compiled copies that the copy budget holds share a
-// copy, each with its own evaluation state, taking one rule at a time:
-// the run is the same as one walker's, failures and weights included.
-TEST(MigPolicyWalkers, WalkersSharingCompiledCopiesGiveTheSameRun) {
-    std::string start = makeTree();
-    std::string policy = writePolicy();
-    const RunResult one = runWalk(start, policy, 1);
-    EXPECT_EQ(one.copies, 1);
-
-    // A small policy: a copy per walker.
-    EXPECT_EQ(runWalk(start, policy, 8).copies, 8);
-
-    SharedSettings saved = prShared;
-    struct Case {
-        size_t budget;
-        int walkers;
-        int copies;
-    };
-    // Budget 0: one copy for all; a budget of two and a half copies: two
-    // copies, four walkers each.
-    // A copy's size is the engine's own count, the same in every build
-    // (under the sanitizers too).
-    pcPolicyMig probe;
-    const std::ptrdiff_t before = fcSmallHeap::bytesTakenOnThisThread();
-    ASSERT_EQ(probe.readPolicyFile(policy.c_str()), 0);
-    const auto copy = static_cast<size_t>(fcSmallHeap::bytesTakenOnThisThread() - before);
-    ASSERT_GT(copy, 0u);
-    std::vector<Case> cases{{0, 8, 1}, {0, 24, 1}, {copy * 5 / 2, 8, 2}};
-    for (const Case& c : cases) {
-        prShared.policyCopyBudget = c.budget;
-        for (int round = 0; round < 3; round++) {
-            const RunResult many = runWalk(start, policy, c.walkers);
-            EXPECT_EQ(many.copies, c.copies) << c.walkers << " walkers, budget " << c.budget;
-            EXPECT_EQ(many.decisions, one.decisions) << c.walkers << " walkers, round " << round;
-            EXPECT_EQ(many.lines, one.lines) << c.walkers << " walkers, round " << round;
-            EXPECT_EQ(many.hits, one.hits) << c.walkers << " walkers, round " << round;
-            EXPECT_EQ(many.pools, one.pools) << c.walkers << " walkers, round " << round;
-        }
-    }
-    prShared = saved;
-}
-
-// The number of copies: as many as the budget holds, at least one, at most
-// one per walker; a copy whose size was not measured means one policy for
-// every walker, never a copy each.
-TEST(MigPolicyWalkers, CopiesFollowTheBudgetAndAnUnmeasuredCopyIsShared) {
-    struct Case {
-        size_t budget;
-        std::ptrdiff_t copyBytes;
-        int walkers;
-        int copies;
-    };
-    const size_t mb = size_t{1} << 20;
-    for (const Case& c : std::vector<Case>{{16 * mb, 4 << 20, 8, 4},
-                                           {16 * mb, 1 << 20, 8, 8},
-                                           {16 * mb, 1 << 20, 24, 16},
-                                           {16 * mb, 32 << 20, 8, 1},
-                                           {16 * mb, 100, 1, 1},
-                                           {0, 100, 8, 1},
-                                           {16 * mb, 0, 24, 1},
-                                           {16 * mb, -4096, 24, 1}})
-        EXPECT_EQ(MigPolicyMTDR::copiesFor(c.budget, c.copyBytes, c.walkers), c.copies)
-            << "budget " << c.budget << ", copy " << c.copyBytes << ", walkers " << c.walkers;
 }

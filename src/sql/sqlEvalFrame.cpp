@@ -1,0 +1,139 @@
+#include "sql/sqlEvalFrame.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "sql/sqlBaseTable.h"
+#include "sql/sqlBaseTableIterator.h"
+#include "sql/sqlFunction.h"
+#include "sql/sqlQueryRep.h"
+#include "sql/sqlSelectIterator.h"
+
+thread_local sqlEvalFrame* sqlActiveFrame = nullptr;
+
+sqlEvalFrame::~sqlEvalFrame() {
+    for (sqlValueBase* v : values_) delete v;
+}
+
+void sqlEvalFrame::setInstant(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                              const char* user) {
+    date_ = date;
+    time_ = time;
+    timeZoneMinutes_ = timeZoneMinutes;
+    user_ = user != nullptr ? user : "";
+}
+
+sqlFrameLayout::~sqlFrameLayout() = default;
+
+namespace {
+// Values of one kind behave alike in every respect a statement can see:
+// same class, type parameters and owner settings.
+bool sameKind(const sqlValueBase& a, const sqlValueBase& b) {
+    if (typeid(a) != typeid(b) || a.sqlType() != b.sqlType() || a.precision() != b.precision() ||
+        a.scale() != b.scale() || a.charKind() != b.charKind() || a.qualifier() != b.qualifier() ||
+        a.enumType() != b.enumType())
+        return false;
+    const sqlQueryRep* x = a.owner();
+    const sqlQueryRep* y = b.owner();
+    if (x == y) return true;
+    if (x == nullptr || y == nullptr) return false;
+    return x->database() == y->database() && x->roundDecimals() == y->roundDecimals() &&
+           x->dateTimeStyle() == y->dateTimeStyle();
+}
+
+// Nodes that keep state over a run, which frames do not hold.
+bool keepsRunState(const sqlFunction& f) {
+    switch (f.kind()) {
+        case sqlFnAvg:
+        case sqlFnCount:
+        case sqlFnCounter:
+        case sqlFnExists:
+        case sqlFnMinMax:
+        case sqlFnQuantComp:
+        case sqlFnSubquery:
+        case sqlFnSum:
+        case sqlFnVariance:
+            return true;
+        default:
+            return f.hasAggregate() != 0;
+    }
+}
+}  // namespace
+
+int32_t sqlFrameLayout::kindOf(const sqlValueBase* v) {
+    for (size_t k = 0; k < kinds_.size(); ++k)
+        if (sameKind(*kinds_[k].model, *v)) return static_cast<int32_t>(k);
+    kinds_.push_back(Kind{v, {}});
+    return static_cast<int32_t>(kinds_.size() - 1);
+}
+
+bool sqlFrameLayout::add(sqlQuery* statement) {
+    auto* rep = dynamic_cast<sqlQueryRep*>(statement);
+    if (rep == nullptr || rep->layout_ != nullptr || rep->oneRow_ == nullptr) return false;
+    // The plan: the one-row select and its scan of a table that runs in
+    // frames, and nothing else.
+    auto* scan = dynamic_cast<sqlBaseTableIterator*>(rep->oneRow_->child());
+    if (scan == nullptr || scan->table() == nullptr || !scan->table()->runsInFrames()) return false;
+    for (int32_t i = 0; i < rep->iteratorSlots(); ++i) {
+        const sqlIterator* it = rep->iteratorAt(i);
+        if (it != nullptr && it != rep->oneRow_ && it != scan) return false;
+    }
+    const int32_t functionBase = rep->base(sqlQueryRep::kFunctions);
+    const int32_t functions = rep->room_[sqlQueryRep::kFunctions];
+    int32_t scratch = 0;
+    for (int32_t i = 0; i < functions; ++i) {
+        const auto* f = static_cast<const sqlFunction*>(rep->slots_[functionBase + i]);
+        if (f == nullptr) continue;
+        if (keepsRunState(*f)) return false;
+        if (f->scratchBytes() > scratch) scratch = f->scratchBytes();
+    }
+
+    // Every value but the constants' results changes as the statement runs.
+    std::vector<const sqlValueBase*> constants;
+    for (int32_t i = 0; i < functions; ++i) {
+        const auto* f = static_cast<const sqlFunction*>(rep->slots_[functionBase + i]);
+        if (f != nullptr && f->isConstant()) constants.push_back(f->planResult());
+    }
+    std::vector<std::pair<sqlValueBase*, int32_t>> changing;
+    for (int32_t i = 0; i < rep->valueSlots(); ++i) {
+        auto* v = static_cast<sqlValueBase*>(rep->valueAt(i));
+        if (v == nullptr) continue;
+        bool constant = false;
+        for (const sqlValueBase* c : constants) constant = constant || c == v;
+        if (!constant) changing.emplace_back(v, kindOf(v));
+    }
+    // Slots of a kind are taken in order; a kind gets a new one only when
+    // this statement needs more of it than any before.
+    std::vector<uint32_t> used(kinds_.size(), 0);
+    size_t fresh = 0;
+    for (const auto& [v, k] : changing)
+        if (++used[static_cast<size_t>(k)] > kinds_[static_cast<size_t>(k)].slots.size()) ++fresh;
+    if (slotModels_.size() + fresh >= sqlValueBase::kNoFrameSlot) return false;
+    std::fill(used.begin(), used.end(), 0);
+    for (const auto& [v, k] : changing) {
+        Kind& kind = kinds_[static_cast<size_t>(k)];
+        const uint32_t n = used[static_cast<size_t>(k)]++;
+        if (n == kind.slots.size()) {
+            kind.slots.push_back(static_cast<uint32_t>(slotModels_.size()));
+            slotModels_.push_back(kind.model);
+        }
+        v->setFrameSlot(static_cast<uint16_t>(kind.slots[n]));
+    }
+    if (scratch > scratchBytes_) scratchBytes_ = scratch;
+    rep->layout_ = this;
+    scan->runInFrames();
+    ++statements_;
+    return true;
+}
+
+std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame() const {
+    std::unique_ptr<sqlEvalFrame> frame(new sqlEvalFrame());
+    frame->values_.reserve(slotModels_.size());
+    for (const sqlValueBase* model : slotModels_) {
+        sqlValueBase* v = model->clone();
+        v->detachFromOwner();
+        frame->values_.push_back(v);
+    }
+    frame->scratch_.reset(new char[static_cast<size_t>(scratchBytes_ > 0 ? scratchBytes_ : 1)]);
+    return frame;
+}

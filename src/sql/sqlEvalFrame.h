@@ -1,0 +1,162 @@
+// Evaluation frames: one compiled statement, run by several threads at
+// once, each with state of its own.
+//
+// A compiled statement holds its plan (nodes, iterators, constant values)
+// and, in plan mode, the state of its one evaluation: the values its nodes
+// compute, its scan's fill mask, the instant, the status area. A frame
+// holds that state for one thread instead. A layout is made over a set of
+// prepared statements (a policy's rules): every value an evaluation writes
+// gets a frame slot, and values of one type share slots from statement to
+// statement, so that one frame, sized for the largest statement, serves
+// them all. While a thread has a frame active (sqlFrameScope), the
+// statements of its layout read and write the frame, never their own
+// state, and any number of threads may run them at once; without one they
+// run as they always did.
+//
+// A statement runs in frames only when it is the one-row form (a select
+// over a one-row table without key bounds) and none of its nodes keeps
+// state over a run (aggregates, subqueries, counters); the layout says
+// which statements it took.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/fcDate.h"
+#include "foundation/fcTime.h"
+#include "sql/sqlValue.h"
+
+class sqlQuery;
+class sqlQueryRep;
+class sqlStatusArea;
+class sqlEvalFrame;
+
+// The frame of this thread's evaluations, null in plan mode.
+extern thread_local sqlEvalFrame* sqlActiveFrame;
+
+class sqlEvalFrame {
+  public:
+    ~sqlEvalFrame();
+    sqlEvalFrame(const sqlEvalFrame&) = delete;
+    sqlEvalFrame& operator=(const sqlEvalFrame&) = delete;
+
+    // Where the statements report (not owned) and the row their one-row
+    // tables read (not owned).
+    void setStatusArea(sqlStatusArea* status) { status_ = status; }
+    sqlStatusArea* statusArea() const { return status_; }
+    void setRow(const void* row) { row_ = row; }
+    const void* row() const { return row_; }
+
+    // The instant and user of the runs (set by each open; the user text
+    // must stay valid while the run's values are read).
+    void setInstant(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
+                    const char* user);
+    const fcDate& currentDate() const { return date_; }
+    const fcTime& currentTime() const { return time_; }
+    int32_t timeZoneMinutes() const { return timeZoneMinutes_; }
+    const char* userName() const { return user_; }
+
+    sqlValueBase* value(uint32_t slot) const { return values_[slot]; }
+    // The bytes every node may use while it evaluates (after its operands)
+    // and gives up before it returns.
+    char* scratch() const { return scratch_.get(); }
+    // The columns of the one-row scan filled since its row was fetched.
+    uint32_t filledMask = 0;
+
+  private:
+    friend class sqlFrameLayout;
+    sqlEvalFrame() = default;
+
+    std::vector<sqlValueBase*> values_;
+    std::unique_ptr<char[]> scratch_;
+    sqlStatusArea* status_ = nullptr;
+    const void* row_ = nullptr;
+    fcDate date_;
+    fcTime time_;
+    int32_t timeZoneMinutes_ = 0;
+    const char* user_ = "";
+};
+
+// The value a statement's value stands for in this thread: the frame's
+// copy while a frame is active and the value has a slot, else the value.
+inline sqlValueBase* sqlFrameValue(sqlValueBase* v) {
+    if (v == nullptr || v->frameSlot() == sqlValueBase::kNoFrameSlot) return v;
+    sqlEvalFrame* f = sqlActiveFrame;
+    return f != nullptr ? f->value(v->frameSlot()) : v;
+}
+inline const sqlValueBase* sqlFrameValue(const sqlValueBase* v) {
+    return sqlFrameValue(const_cast<sqlValueBase*>(v));
+}
+inline sqlValue* sqlFrameValue(sqlValue* v) {
+    return v != nullptr ? sqlFrameValue(static_cast<sqlValueBase*>(v)) : nullptr;
+}
+
+// A statement's pointer to one of its values, read through the frame: what
+// nodes keep as their result and operands' values.
+class sqlFrameRef {
+  public:
+    sqlFrameRef() = default;
+    sqlFrameRef(sqlValueBase* v) : plan_(v) {}  // NOLINT: stands for the pointer
+    sqlFrameRef& operator=(sqlValueBase* v) {
+        plan_ = v;
+        return *this;
+    }
+    sqlValueBase* get() const { return sqlFrameValue(plan_); }
+    sqlValueBase* operator->() const { return get(); }
+    sqlValueBase& operator*() const { return *get(); }
+    operator sqlValueBase*() const { return get(); }  // NOLINT: stands for the pointer
+    // The statement's own value (its type; its state in plan mode).
+    sqlValueBase* plan() const { return plan_; }
+
+  private:
+    sqlValueBase* plan_ = nullptr;
+};
+
+// Makes frame active on this thread for the scope's life (null: plan mode).
+class sqlFrameScope {
+  public:
+    explicit sqlFrameScope(sqlEvalFrame* frame) : saved_(sqlActiveFrame) { sqlActiveFrame = frame; }
+    ~sqlFrameScope() { sqlActiveFrame = saved_; }
+    sqlFrameScope(const sqlFrameScope&) = delete;
+    sqlFrameScope& operator=(const sqlFrameScope&) = delete;
+
+  private:
+    sqlEvalFrame* saved_;
+};
+
+// The slots of a set of statements. Statements are added once prepared
+// and before any frame is made; the layout and the statements must outlive
+// the frames, and the statements are not changed afterwards (no new
+// prepare, no reset).
+class sqlFrameLayout {
+  public:
+    sqlFrameLayout() = default;
+    ~sqlFrameLayout();
+    sqlFrameLayout(const sqlFrameLayout&) = delete;
+    sqlFrameLayout& operator=(const sqlFrameLayout&) = delete;
+
+    // Gives the statement's values their slots when it can run in frames;
+    // true then. A statement is laid out once, in one layout.
+    bool add(sqlQuery* statement);
+    // A frame for one thread: a value per slot, NULL, and the scratch.
+    // Made on one thread at a time (the values are made by the statements
+    // that gave their types).
+    std::unique_ptr<sqlEvalFrame> makeFrame() const;
+    int32_t slotCount() const { return static_cast<int32_t>(slotModels_.size()); }
+    int32_t statementCount() const { return statements_; }
+
+  private:
+    // One kind of slot: values of one class and type; the statements use
+    // slots [first, first + count) of their kind in order.
+    struct Kind {
+        const sqlValueBase* model;
+        std::vector<uint32_t> slots;
+    };
+    int32_t kindOf(const sqlValueBase* v);
+
+    std::vector<Kind> kinds_;
+    std::vector<const sqlValueBase*> slotModels_;
+    int32_t scratchBytes_ = 0;
+    int32_t statements_ = 0;
+};
