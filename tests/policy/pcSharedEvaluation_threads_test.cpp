@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "policy/pcMigrateRun.h"
 #include "policy/pcPolicyMig.h"
+#include "policy/pcRule.h"
 #include "sql/sqlValue.h"
 
 namespace {
@@ -44,6 +46,12 @@ struct File {
     int64_t size;
     uint32_t user;
     uint32_t group;
+    std::time_t creation = 0;
+    std::time_t modification = 0;  // 0: the access time
+    bool noFileset = false;
+
+    const char* filesetOrNull() const { return noFileset ? nullptr : fileset.c_str(); }
+    std::time_t modified() const { return modification != 0 ? modification : access; }
 };
 
 struct Outcome {
@@ -74,9 +82,10 @@ Outcome alone(pcPolicyMig& package, const File& f) {
     Outcome o;
     sqlValue* weight = nullptr;
     package.clearTexts();
-    o.rc = package.evaluateMigrateRules(
-        &o.rule, kNow, f.name.c_str(), f.path.c_str(), f.fileset.c_str(), f.pool.c_str(), 0,
-        f.access, f.access, f.size, (f.size + 1023) / 1024, f.user, f.group, &weight, 60);
+    o.rc = package.evaluateMigrateRules(&o.rule, kNow, f.name.c_str(), f.path.c_str(),
+                                        f.filesetOrNull(), f.pool.c_str(), f.creation, f.modified(),
+                                        f.access, f.size, (f.size + 1023) / 1024, f.user, f.group,
+                                        &weight, 60);
     if (weight != nullptr) {
         o.hasWeight = true;
         weight->getDouble(o.weight);
@@ -88,9 +97,9 @@ Outcome alone(pcPolicyMig& package, const File& f) {
 Outcome inRun(pcMigrateRun& run, const File& f) {
     Outcome o;
     run.clearTexts();
-    o.rc = run.evaluate(&o.rule, kNow, f.name.c_str(), f.path.c_str(), f.fileset.c_str(),
-                        f.pool.c_str(), 0, f.access, f.access, f.size, (f.size + 1023) / 1024,
-                        f.user, f.group, &o.hasWeight, &o.weight, 60);
+    o.rc = run.evaluate(&o.rule, kNow, f.name.c_str(), f.path.c_str(), f.filesetOrNull(),
+                        f.pool.c_str(), f.creation, f.modified(), f.access, f.size,
+                        (f.size + 1023) / 1024, f.user, f.group, &o.hasWeight, &o.weight, 60);
     if (!o.hasWeight) o.weight = 0;
     if (const char* e = run.errorText()) o.error = e;
     return o;
@@ -107,44 +116,57 @@ class PerRuleLocks : public pcRuleGate {
     std::unique_ptr<std::mutex[]> locks_;
 };
 
-TEST(SharedEvaluation, ThreadsOverOneCompiledPolicyGetWhatOneThreadGets) {
-    constexpr int kFiles = 600;
-    constexpr int kThreads = 6;
+// What one thread alone gets for every file, in plan mode: the outcomes,
+// and whether every rule matched, some file failed and some had a weight.
+std::vector<Outcome> planModeOutcomes(const std::string& policy, const std::vector<File>& files) {
     pcPolicyMig reference;
-    ASSERT_EQ(reference.parsePolicy(kPolicy, static_cast<int32_t>(strlen(kPolicy)), 0), 0);
-    std::vector<File> files;
+    EXPECT_EQ(reference.parsePolicy(policy.data(), static_cast<int32_t>(policy.size()), 0), 0)
+        << (reference.errorText() != nullptr ? reference.errorText() : "");
     std::vector<Outcome> expected;
-    for (int i = 0; i < kFiles; i++) {
-        files.push_back(fileNumber(i));
-        expected.push_back(alone(reference, files.back()));
-    }
-    // Every rule and every outcome is met.
-    std::vector<int> hits(reference.rules().migrateRuleCount(), 0);
+    for (const File& f : files) expected.push_back(alone(reference, f));
+    std::vector<int> hits(static_cast<size_t>(reference.rules().migrateRuleCount()), 0);
     int failed = 0, weighted = 0;
     for (const Outcome& o : expected) {
         if (o.rule >= 0) hits[static_cast<size_t>(o.rule)]++;
         failed += o.rc != 0 ? 1 : 0;
         weighted += o.hasWeight ? 1 : 0;
     }
-    for (size_t r = 0; r < hits.size(); r++) EXPECT_GT(hits[r], 0) << "rule " << r;
+    for (size_t r = 0; r < hits.size(); r++)
+        EXPECT_GT(hits[r], 0) << "rule " << r << " '" << reference.rules().migrateRule(r)->name()
+                              << "' matches no file";
     EXPECT_GT(failed, 0);
     EXPECT_GT(weighted, 0);
+    return expected;
+}
+
+// kThreads runs over one shared compilation of the policy, each going
+// through the files from its own start several times, so that the threads
+// meet on every rule with different records: each run's outcome for each
+// file is the plan-mode one. framed: how many rules run in frames.
+void expectThreadsGetWhatOneThreadGets(const std::string& policy, const std::vector<File>& files,
+                                       int32_t framed) {
+    constexpr int kThreads = 6;
+    const std::vector<Outcome> expected = planModeOutcomes(policy, files);
+    const int count = static_cast<int>(files.size());
 
     pcPolicyMig shared;
-    ASSERT_EQ(shared.parsePolicy(kPolicy, static_cast<int32_t>(strlen(kPolicy)), 0), 0);
+    ASSERT_EQ(shared.parsePolicy(policy.data(), static_cast<int32_t>(policy.size()), 0), 0);
     shared.shareStatements();
+    ASSERT_NE(shared.bindings(), nullptr);
+    EXPECT_EQ(shared.bindings()->framedRules(), framed);
     PerRuleLocks locks(shared.rules().migrateRuleCount());
+    // The runs are made on one thread, as the run driver makes them.
+    std::vector<std::unique_ptr<pcMigrateRun>> runs;
+    for (int t = 0; t < kThreads; t++)
+        runs.push_back(std::make_unique<pcMigrateRun>(shared, &locks));
     std::vector<std::vector<Outcome>> got(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++) {
         threads.emplace_back([&, t] {
-            pcMigrateRun run(shared, &locks);
-            // Each thread goes through the files from its own start, several
-            // times, so that the threads meet on every rule with different
-            // records.
+            pcMigrateRun& run = *runs[static_cast<size_t>(t)];
             for (int round = 0; round < 3; round++) {
-                for (int k = 0; k < kFiles; k++) {
-                    const int i = (k + t * kFiles / kThreads) % kFiles;
+                for (int k = 0; k < count; k++) {
+                    const int i = (k + t * count / kThreads) % count;
                     Outcome o = inRun(run, files[static_cast<size_t>(i)]);
                     if (round == 0)
                         got[static_cast<size_t>(t)].push_back(o);
@@ -155,18 +177,203 @@ TEST(SharedEvaluation, ThreadsOverOneCompiledPolicyGetWhatOneThreadGets) {
         });
     }
     for (std::thread& th : threads) th.join();
-    for (int t = 0; t < kThreads; t++) {
-        for (int k = 0; k < kFiles; k++) {
-            const int i = (k + t * kFiles / kThreads) % kFiles;
+    int mismatches = 0;
+    for (int t = 0; t < kThreads && mismatches < 20; t++) {
+        for (int k = 0; k < count && mismatches < 20; k++) {
+            const int i = (k + t * count / kThreads) % count;
             const Outcome& o = got[static_cast<size_t>(t)][static_cast<size_t>(k)];
             const Outcome& e = expected[static_cast<size_t>(i)];
-            EXPECT_EQ(o.rc, e.rc) << "thread " << t << ", file " << i;
-            EXPECT_EQ(o.rule, e.rule) << "thread " << t << ", file " << i;
-            EXPECT_EQ(o.hasWeight, e.hasWeight) << "thread " << t << ", file " << i;
-            EXPECT_EQ(o.weight, e.weight) << "thread " << t << ", file " << i;
-            EXPECT_EQ(o.error, e.error) << "thread " << t << ", file " << i;
+            if (o == e) continue;
+            mismatches++;
+            const File& f = files[static_cast<size_t>(i)];
+            ADD_FAILURE() << "thread " << t << ", file " << i << " '" << f.name << "' " << f.path
+                          << ": rc " << o.rc << " (" << e.rc << "), rule " << o.rule << " ("
+                          << e.rule << "), weight " << o.hasWeight << "/" << o.weight << " ("
+                          << e.hasWeight << "/" << e.weight << "), error [" << o.error << "] (["
+                          << e.error << "])";
         }
     }
+}
+
+TEST(SharedEvaluation, ThreadsOverOneCompiledPolicyGetWhatOneThreadGets) {
+    std::vector<File> files;
+    for (int i = 0; i < 600; i++) files.push_back(fileNumber(i));
+    expectThreadsGetWhatOneThreadGets(kPolicy, files, 5);
+}
+
+// A policy whose conditions and weights use every kind of node the policy
+// language can write, over files whose attributes make each rule match,
+// fail or take each branch for some of them. Each rule's WHERE is mostly
+// an OR of rare cases, so that the files it does not take run all of it.
+const char* const kBroadRules[] = {
+    // LIKE: ESCAPE and '_' (the general matcher; in scratch with more than
+    // 16 '%' runs), '%' only (split), NOT LIKE, and patterns computed per
+    // file.
+    "RULE 'like' DELETE WEIGHT(LENGTH(NAME) * 10 + POSSTR(PATH_NAME, '/x'))\n"
+    "  WHERE NAME LIKE 'a\\%b\\_1%' ESCAPE '\\' OR PATH_NAME LIKE '/fs/d1/x_y/file__3.txt'\n"
+    "     OR (NAME NOT LIKE '%e%' AND PATH_NAME LIKE '%/tmp/%7')\n"
+    "     OR (NAME LIKE RIGHT(PATH_NAME, 1) || '%' AND NAME LIKE '_%9' AND GROUP_ID = 4)\n"
+    "     OR NAME LIKE '%l%l%l%l%l%l%l%l%l%l%l%l%l%l%l%l%l%l%l%l%_3'\n"
+    "     OR NAME LIKE '%' || LEFT(NAME, 1) || '%m%m%m%m%m%m%m%m%m%m%m%m%m%m%m%m%m%m%4'\n",
+    // HEX, LEFT and RIGHT with constant and per-file widths.
+    "RULE 'hex' DELETE WEIGHT(LENGTH(HEX(PATH_NAME)) + LENGTH(HEX(RIGHT(NAME, USER_ID))))\n"
+    "  WHERE HEX(LEFT(NAME, 2)) IN ('6125', '2020') AND USER_ID = 2\n"
+    "     OR LEFT(PATH_NAME, GROUP_ID + 4) = '/fs/tm' OR HEX(RIGHT(NAME, 3)) = '747874'\n"
+    "        AND GROUP_ID = 1\n",
+    // SUBSTR, SUBSTRING, POSSTR and POSITION.
+    "RULE 'substr' DELETE WEIGHT(POSSTR(NAME, '_') * 100 + POSITION('.' IN NAME))\n"
+    "  WHERE SUBSTR(NAME, 2, 3) = 'ile' AND MOD(FILE_SIZE, 5) = 1\n"
+    "     OR SUBSTRING(PATH_NAME FROM 5 FOR 2) = 'tm' AND GROUP_ID = 3\n"
+    "     OR POSITION('v2' IN NAME) > 5 AND USER_ID = 1 OR SUBSTR(NAME, USER_ID + 1) = '5'\n",
+    // Concatenation and case folding.
+    "RULE 'concat' DELETE WEIGHT(LENGTH(LCASE(NAME) || UCASE(FILESET_NAME)))\n"
+    "  WHERE CONCAT(UPPER(NAME), LOWER(POOL_NAME)) LIKE 'DOC 1%data'\n"
+    "     OR NAME || '@' || POOL_NAME IN ('17@cold', '34@data', '2025-06-02@system')\n",
+    // TRIM in every form.
+    "RULE 'trim' DELETE\n"
+    "  WEIGHT(LENGTH(TRIM(BOTH ' ' FROM NAME)) * 3 + CHAR_LENGTH(LTRIM(NAME))\n"
+    "         + OCTET_LENGTH(RTRIM(NAME)))\n"
+    "  WHERE TRIM(NAME) <> NAME AND LTRIM(NAME) LIKE 'pad1%'\n"
+    "     OR RTRIM(NAME) = '  pad33' OR TRIM(LEADING '0' FROM NAME) = '47'\n"
+    "     OR TRIM(TRAILING 't' FROM NAME) LIKE 'file_1_.tx' OR TRIM('_' FROM NAME) = 'b'\n",
+    // Conversions, one failing for names that are not numbers.
+    "RULE 'cast' DELETE\n"
+    "  WEIGHT(INT(FILE_SIZE / 1024) + LENGTH(CHAR(ACCESS_TIME)) + LENGTH(CHAR(FILE_SIZE)))\n"
+    "  WHERE CASE WHEN NAME LIKE '000%' THEN INTEGER(NAME) ELSE 0 END > 150\n"
+    "     OR CHAR(FILE_SIZE) LIKE '%77' OR INTEGER(RTRIM(CHAR(USER_ID)) || RTRIM(CHAR(GROUP_ID))) "
+    "= 53\n",
+    // Dates from texts (failing for the days a month lacks) and from times.
+    "RULE 'date' DELETE WEIGHT(DAYS(DATE(NAME)) - DAYS(ACCESS_TIME))\n"
+    "  WHERE CASE WHEN NAME LIKE '2025-__-__' THEN DATE(NAME) ELSE DATE('2000-01-01') END\n"
+    "        > DATE('2025-06-20')\n"
+    "     OR DATE(ACCESS_TIME) = DATE('2025-11-11') OR TIMESTAMP(CASE WHEN NAME LIKE '2025-06-1_' "
+    "THEN NAME || ' 10:00:00' END)\n"
+    "        < ACCESS_TIME\n",
+    // Intervals and date arithmetic.
+    "RULE 'interval' MIGRATE TO POOL 'data' THRESHOLD(50,40)\n"
+    "  WEIGHT(DAYS(CURRENT TIMESTAMP) - DAYS(ACCESS_TIME) + HOUR(ACCESS_TIME)\n"
+    "         + MINUTE(MODIFICATION_TIME) + SECOND(CREATION_TIME))\n"
+    "  WHERE ACCESS_TIME + INTERVAL '30' DAYS > CURRENT TIMESTAMP AND USER_ID = 7\n"
+    "     OR (CURRENT_TIMESTAMP - ACCESS_TIME) > INTERVAL '380' DAYS\n"
+    "     OR MODIFICATION_TIME < ACCESS_TIME - INTERVAL '10' HOURS AND GROUP_ID = 6\n",
+    // EXTRACT and the date parts.
+    "RULE 'extract' DELETE\n"
+    "  WEIGHT(DAYOFYEAR(ACCESS_TIME) + WEEK(ACCESS_TIME) * 1000 + DAYSINMONTH(ACCESS_TIME)\n"
+    "         + DAYSINYEAR(CREATION_TIME) + YEAR(CREATION_TIME) + MONTH(ACCESS_TIME)\n"
+    "         + DAY(MODIFICATION_TIME) + QUARTER(ACCESS_TIME))\n"
+    "  WHERE EXTRACT(MONTH FROM ACCESS_TIME) = 2 AND DAYOFWEEK(ACCESS_TIME) = 3\n"
+    "     OR EXTRACT(YEAR FROM MODIFICATION_TIME) < 2025 AND EXTRACT(DAY FROM ACCESS_TIME) > 25\n"
+    "     OR EXTRACT(HOUR FROM CREATION_TIME) = 5 AND EXTRACT(MINUTE FROM ACCESS_TIME) < 20\n",
+    // The evaluation instant and user, in WHEN (on EMPTY) and WHERE.
+    "RULE 'current' WHEN DAYOFWEEK(CURRENT_DATE) BETWEEN 1 AND 7 DELETE\n"
+    "  WEIGHT(DAYS(CURRENT_DATE) - DAYS(DATE(ACCESS_TIME)) + HOUR(CURRENT_TIME))\n"
+    "  WHERE TIMESTAMP(DATE(ACCESS_TIME), TIME(MODIFICATION_TIME))\n"
+    "        > CURRENT TIMESTAMP - INTERVAL '3' DAYS\n"
+    "     AND CURRENT_TIME >= TIME('00:00:00') AND CURRENT_USER = ''\n",
+    // CASE, searched and simple, with NULL results and decimals.
+    "RULE 'case' DELETE\n"
+    "  WEIGHT(CASE POOL_NAME WHEN 'system' THEN 1 WHEN 'data' THEN 2.5 ELSE FILE_SIZE / 3.0 END)\n"
+    "  WHERE CASE WHEN USER_ID = 1 THEN 'a' WHEN USER_ID = 2 THEN NULL ELSE POOL_NAME END = "
+    "'cold'\n"
+    "        AND GROUP_ID = 2\n"
+    "     OR CASE GROUP_ID WHEN 5 THEN NAME END LIKE 'file_2%'\n",
+    // IS NULL, IN lists of numbers and texts, BETWEEN.
+    "RULE 'null' DELETE WEIGHT(USER_ID * 2 + GROUP_ID)\n"
+    "  WHERE FILESET_NAME IS NULL AND USER_ID IN (2, 4, 8)\n"
+    "     OR FILESET_NAME IS NOT NULL AND FILESET_NAME IN ('set1', 'set5')\n"
+    "        AND FILE_SIZE NOT BETWEEN 1000 AND 4000000\n"
+    "     OR USER_ID NOT IN (0, 1, 2, 3, 4, 5, 6, 7) AND GROUP_ID BETWEEN 3 AND 4\n",
+    // Arithmetic: division, remainder, power, signs, decimals; a divisor
+    // that is zero for some files.
+    "RULE 'arith' DELETE WEIGHT(-FILE_SIZE ** 2 / 1000000 + 0.125 * USER_ID - 3.75)\n"
+    "  WHERE (FILE_SIZE * 3 + 7) / 11 % 13 = 4 AND USER_ID < 3\n"
+    "     OR FILE_SIZE / 2.5 > 4900000 OR MOD(FILE_SIZE, 97) = 0 AND FILE_SIZE > 0\n"
+    "     OR 1000 / (GROUP_ID * 10 + USER_ID - 33) = -7\n",
+    "RULE 'decimal' DELETE WEIGHT((FILE_SIZE + 0.5) * 1.25 / 3)\n"
+    "  WHERE FILE_SIZE * 0.001 BETWEEN 100.5 AND 300.75\n"
+    "     OR KB_ALLOCATED * 1.5 > 7000.25 AND KB_ALLOCATED * 1.5 < 7100\n"
+    "     OR FILE_SIZE * 10000000 < 0\n",
+    // Truth values compared and negated.
+    "RULE 'truth' DELETE WEIGHT(GROUP_ID - USER_ID)\n"
+    "  WHERE (FILE_SIZE > 2000000) = (USER_ID > 6) AND NOT (GROUP_ID IN (1, 2, 3, 4, 5))\n"
+    "        AND POOL_NAME = 'cold' AND TRUE OR FALSE\n",
+    // Times of day and timestamp literals.
+    "RULE 'time' DELETE WEIGHT(HOUR(TIME(ACCESS_TIME)) * 60 + MINUTE(ACCESS_TIME))\n"
+    "  WHERE TIME(ACCESS_TIME) BETWEEN TIME '01:00:00' AND TIME '01:30:00'\n"
+    "     OR ACCESS_TIME > TIMESTAMP '2026-01-01 12:00:00'\n",
+    // A counter keeps state over a run: the rule runs under its lock.
+    "RULE 'counter' DELETE WEIGHT(COUNTER + FILE_SIZE) WHERE COUNTER = 0 AND NAME LIKE '%3'\n",
+    "RULE 'x' EXCLUDE WHERE PATH_NAME LIKE '%/deep/%' AND LENGTH(NAME) > 60\n",
+    // A weight that overflows for the larger files.
+    "RULE 'rest' MIGRATE TO POOL 'data' WEIGHT(KB_ALLOCATED + FILE_SIZE * FILE_SIZE * FILE_SIZE)\n"
+    "  WHERE GROUP_ID = 0 OR FILE_SIZE > 1000000000000\n",
+};
+
+File broadFile(int i) {
+    static const char* const dirs[] = {"a", "b/c", "d1/x_y", "tmp", "deep/er/still"};
+    static const char* const pools[] = {"system", "data", "cold"};
+    File f;
+    switch (i % 9) {
+        case 0:
+            f.name = std::to_string(i);
+            break;
+        case 1:
+            f.name = "a%b_" + std::to_string(i);
+            break;
+        case 2:
+            f.name = "file_" + std::to_string(i % 40) + ".txt";
+            break;
+        case 3:
+            f.name = "Doc " + std::to_string(i % 30) + " v2.TXT";
+            break;
+        case 4:
+            f.name = "  pad" + std::to_string(i % 50) + (i % 2 ? "  " : "");
+            break;
+        case 5:
+            f.name = i % 4 == 1 ? "000x" + std::to_string(i) : "000" + std::to_string(i % 300);
+            break;
+        case 6: {
+            // A day of June; the 31st is none.
+            const int day = 1 + i % 31;
+            f.name = std::string("2025-06-") + (day < 10 ? "0" : "") + std::to_string(day);
+            break;
+        }
+        case 7:
+            f.name = i % 3 ? "x" : "_b_";
+            break;
+        default:
+            f.name = std::string(40 + i % 40, static_cast<char>('k' + i % 7)) + std::to_string(i);
+            break;
+    }
+    f.path = std::string("/fs/") + dirs[i % 5] + "/" + f.name;
+    f.fileset = i % 3 ? "root" : "set" + std::to_string(i % 7);
+    f.noFileset = i % 17 == 3;
+    f.pool = pools[i % 3];
+    // Access times over two years up to a day ahead, at every hour.
+    f.access = kNow + 86400 - static_cast<std::time_t>((i * 7919L) % (730 * 86400L));
+    f.modification = f.access - static_cast<std::time_t>(i % 29) * 3600;
+    f.creation = f.modification - static_cast<std::time_t>((i * 104729L) % (3000 * 86400L));
+    f.size = i % 23 == 0 ? 0 : i % 101 == 7 ? (int64_t{1} << 40) : (i * 7919L) % 5000000;
+    f.user = static_cast<uint32_t>(i % 9);
+    f.group = static_cast<uint32_t>(i % 7);
+    return f;
+}
+
+TEST(SharedEvaluation, EveryKindOfNodeGivesInFramesWhatItGivesAlone) {
+    std::string policy;
+    for (const char* rule : kBroadRules) {
+        policy += rule;
+        // Each rule compiles alone, so that a rule the language refuses is
+        // named.
+        pcPolicyMig alone;
+        EXPECT_EQ(alone.parsePolicy(rule, static_cast<int32_t>(strlen(rule)), 0), 0)
+            << rule << (alone.errorText() != nullptr ? alone.errorText() : "");
+    }
+    std::vector<File> files;
+    for (int i = 0; i < 1500; i++) files.push_back(broadFile(i));
+    const int32_t rules = static_cast<int32_t>(std::size(kBroadRules));
+    // All but the counter's rule run in frames.
+    expectThreadsGetWhatOneThreadGets(policy, files, rules - 1);
 }
 
 }  // namespace
