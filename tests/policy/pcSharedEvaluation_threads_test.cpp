@@ -186,6 +186,11 @@ void expectThreadsGetWhatOneThreadGets(const std::string& policy, const std::vec
             if (o == e) continue;
             mismatches++;
             const File& f = files[static_cast<size_t>(i)];
+            if (o.rc == INT32_MIN) {
+                ADD_FAILURE() << "thread " << t << ", file " << i << " '" << f.name
+                              << "': a later round's outcome differs from the first's";
+                continue;
+            }
             ADD_FAILURE() << "thread " << t << ", file " << i << " '" << f.name << "' " << f.path
                           << ": rc " << o.rc << " (" << e.rc << "), rule " << o.rule << " ("
                           << e.rule << "), weight " << o.hasWeight << "/" << o.weight << " ("
