@@ -343,9 +343,16 @@ class sqlValueBase : public sqlValue {
     static constexpr uint16_t kNoFrameSlot = 0xFFFF;
     uint16_t frameSlot() const { return frameSlot_; }
     void setFrameSlot(uint16_t slot) { frameSlot_ = slot; }
-    // Leaves the owner's registry, keeping the owner's settings: the value
-    // is then its holder's to delete.
-    void detachFromOwner();
+    // While one is alive on a thread, the values that thread makes keep
+    // their owner's settings but stay out of its registry: they are their
+    // maker's to delete (a frame's copies of a statement's values).
+    class Unregistered {
+      public:
+        Unregistered();
+        ~Unregistered();
+        Unregistered(const Unregistered&) = delete;
+        Unregistered& operator=(const Unregistered&) = delete;
+    };
 
   protected:
     // Starts NULL and registers with the owner.
