@@ -167,19 +167,17 @@ TEST_F(FrameNodes, ThreadsInFramesGetWhatPlanModeGets) {
 
     sqlFrameLayout layout;
     for (size_t s = 0; s < count; s++) EXPECT_TRUE(layout.add(statements[s])) << kExpressions[s];
-    std::vector<std::unique_ptr<sqlEvalFrame>> frames;
     std::vector<pcFileAttr> records(kThreads);
     std::vector<sqlStatusArea> areas(kThreads);
-    for (int t = 0; t < kThreads; t++) {
-        frames.push_back(layout.makeFrame());
-        frames.back()->setStatusArea(&areas[static_cast<size_t>(t)]);
-        frames.back()->setRow(&records[static_cast<size_t>(t)]);
-    }
     std::vector<std::vector<Result>> got(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++) {
         threads.emplace_back([&, t] {
-            const sqlFrameScope scope(frames[static_cast<size_t>(t)].get());
+            // Each thread makes its frame, all at once.
+            std::unique_ptr<sqlEvalFrame> frame = layout.makeFrame();
+            frame->setStatusArea(&areas[static_cast<size_t>(t)]);
+            frame->setRow(&records[static_cast<size_t>(t)]);
+            const sqlFrameScope scope(frame.get());
             std::vector<Result>& mine = got[static_cast<size_t>(t)];
             mine.resize(expected.size());
             for (int round = 0; round < 2; round++) {
