@@ -306,6 +306,10 @@ const char* const kBroadRules[] = {
     "RULE 'time' DELETE WEIGHT(HOUR(TIME(ACCESS_TIME)) * 60 + MINUTE(ACCESS_TIME))\n"
     "  WHERE TIME(ACCESS_TIME) BETWEEN TIME '01:00:00' AND TIME '01:30:00'\n"
     "     OR ACCESS_TIME > TIMESTAMP '2026-01-01 12:00:00'\n",
+    // A seeded RAND is the same number for the same seed, and the RAND
+    // after it the next of that seed's sequence.
+    "RULE 'rand' DELETE WEIGHT(RAND(FILE_SIZE) * 1000 + RAND())\n"
+    "  WHERE USER_ID = 8 AND RAND(FILE_SIZE + 1) < 0.7\n",
     // A counter keeps state over a run: the rule runs under its lock.
     "RULE 'counter' DELETE WEIGHT(COUNTER + FILE_SIZE) WHERE COUNTER = 0 AND NAME LIKE '%3'\n",
     "RULE 'x' EXCLUDE WHERE PATH_NAME LIKE '%/deep/%' AND LENGTH(NAME) > 60\n",
