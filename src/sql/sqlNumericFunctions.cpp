@@ -10,6 +10,16 @@
 
 namespace {
 
+// RAND's generator, one per thread: a seed given on a thread decides what
+// that thread's RAND gives next, whatever other threads evaluate at the
+// same time. Each starts as the C library's own does, seeded with 1.
+struct RandGenerator {
+    char state[128];
+    random_data data{};
+    RandGenerator() { initstate_r(1, state, sizeof state, &data); }
+};
+thread_local RandGenerator randGenerator;
+
 // -323 unless the operand is a number or an interval.
 int32_t checkNumericOrInterval(sqlQueryRep* q, sqlFunction* operand) {
     sqlValueBase* v = operand->resultValue();
@@ -152,8 +162,10 @@ int32_t sqlMathUtil1Function::evaluate() {
     }
     double r = 0;
     if (function_ == sqlMathRand) {
-        if (operand_ != nullptr) srandom(sqlRandSeed(x));
-        r = static_cast<double>(random()) / 2147483647.0;
+        if (operand_ != nullptr) srandom_r(sqlRandSeed(x), &randGenerator.data);
+        int32_t n = 0;
+        random_r(&randGenerator.data, &n);
+        r = static_cast<double>(n) / 2147483647.0;
     } else if (sqlMathUtilCompute(function_, x, &r) != 0) {
         statement_->setValueErrorAt(sqlCodeInvalidArgument, operand_->token(),
                                     operand_->resultValue(), token_, getName());
