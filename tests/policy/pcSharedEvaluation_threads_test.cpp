@@ -310,8 +310,14 @@ const char* const kBroadRules[] = {
     // after it the next of that seed's sequence.
     "RULE 'rand' DELETE WEIGHT(RAND(FILE_SIZE) * 1000 + RAND())\n"
     "  WHERE USER_ID = 8 AND RAND(FILE_SIZE + 1) < 0.7\n",
-    // A counter keeps state over a run: the rule runs under its lock.
-    "RULE 'counter' DELETE WEIGHT(COUNTER + FILE_SIZE) WHERE COUNTER = 0 AND NAME LIKE '%3'\n",
+    // A counter keeps state over a run: the rule runs under its lock (its
+    // WHEN in a frame).
+    "RULE 'counter' WHEN CURRENT_DATE > DATE('2000-01-01') DELETE\n"
+    "  WEIGHT(COUNTER + FILE_SIZE) WHERE COUNTER = 0 AND NAME LIKE '%3'\n",
+    // Comparisons on the name, the file table's key: a rule's scan takes
+    // no key bounds, so the rule runs in frames as well.
+    "RULE 'keyed' DELETE WEIGHT(LENGTH(NAME) + USER_ID)\n"
+    "  WHERE NAME >= 'Doc 1' AND NAME < 'Doc 2' AND GROUP_ID IN (1, 2)\n",
     "RULE 'x' EXCLUDE WHERE PATH_NAME LIKE '%/deep/%' AND LENGTH(NAME) > 60\n",
     // A weight that overflows for the larger files.
     "RULE 'rest' MIGRATE TO POOL 'data' WEIGHT(KB_ALLOCATED + FILE_SIZE * FILE_SIZE * FILE_SIZE)\n"
