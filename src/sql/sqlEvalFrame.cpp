@@ -9,7 +9,7 @@
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlSelectIterator.h"
 
-thread_local sqlEvalFrame* sqlActiveFrame = nullptr;
+constinit thread_local sqlEvalFrame* sqlActiveFrame = nullptr;
 
 sqlEvalFrame::~sqlEvalFrame() {
     for (sqlValueBase* v : values_) delete v;

@@ -33,7 +33,7 @@ class sqlStatusArea;
 class sqlEvalFrame;
 
 // The frame of this thread's evaluations, null in plan mode.
-extern thread_local sqlEvalFrame* sqlActiveFrame;
+extern constinit thread_local sqlEvalFrame* sqlActiveFrame;
 
 class sqlEvalFrame {
   public:

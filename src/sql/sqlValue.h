@@ -366,12 +366,14 @@ class sqlValueBase : public sqlValue {
   private:
     // Three words with the vtable pointer: every value of every compiled
     // statement carries them.
+    // The last byte is free for a class's own (BOOLEAN keeps its truth
+    // there).
     sqlQueryRep* owner_;
-    int32_t registryIndex_ = -1;
-    uint8_t classCode_ : 4;
-    uint8_t family_ : 4;
-    uint8_t nullFlag_ = 1;
+    int32_t registryIndex_ : 24 = -1;
+    uint32_t classCode_ : 4;
+    uint32_t family_ : 4;
     uint16_t frameSlot_ = kNoFrameSlot;
+    uint8_t nullFlag_ = 1;
 };
 
 // A new NULL value of the type, registered with the owner; null for a type
