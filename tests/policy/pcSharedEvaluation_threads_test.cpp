@@ -1,7 +1,8 @@
 // One compiled policy evaluated by several threads at once, each with an
 // evaluation state of its own and records of its own, through the real SQL
 // engine: every thread's result for a file (rule, code, weight and error
-// text) is what one thread alone gets for it from a package of its own.
+// text) is what one thread alone gets for it from a package of its own
+// whose statements run in plan mode, without frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/fcString.h"
 #include "policy/pcMigrateRun.h"
 #include "policy/pcPolicyMig.h"
 #include "policy/pcRule.h"
@@ -77,7 +79,7 @@ File fileNumber(int i) {
     return f;
 }
 
-// One thread alone, in a package of its own.
+// The package's own evaluation (in a frame of its own).
 Outcome alone(pcPolicyMig& package, const File& f) {
     Outcome o;
     sqlValue* weight = nullptr;
@@ -93,6 +95,38 @@ Outcome alone(pcPolicyMig& package, const File& f) {
     if (const char* e = package.errorText()) o.error = e;
     return o;
 }
+
+// The package's statements in plan mode: no frame, each statement keeping
+// its state in itself, as before frames; the package's status area and
+// record, which its statements report to and read.
+class PlanMode {
+  public:
+    explicit PlanMode(pcPolicyMig& package) : package_(package) {}
+
+    Outcome evaluate(const File& f) {
+        Outcome o;
+        errorText_ = "";
+        sqlValue* weight = nullptr;
+        const pcEvalState state{&package_.status(), &package_.attributes(), &errorText_,
+                                &failureText_, &instant_};
+        o.rc = pcEvaluateMigrateList(package_.rules(), state, nullptr, nullptr, &o.rule, kNow,
+                                     f.name.c_str(), f.path.c_str(), f.filesetOrNull(),
+                                     f.pool.c_str(), f.creation, f.modified(), f.access, f.size,
+                                     (f.size + 1023) / 1024, f.user, f.group, &weight, nullptr, 60);
+        if (weight != nullptr) {
+            o.hasWeight = true;
+            weight->getDouble(o.weight);
+        }
+        if (!errorText_.isEmpty()) o.error = errorText_.text();
+        return o;
+    }
+
+  private:
+    pcPolicyMig& package_;
+    fcString errorText_;
+    fcString failureText_{1};
+    pcEvalInstant instant_;
+};
 
 Outcome inRun(pcMigrateRun& run, const File& f) {
     Outcome o;
@@ -122,8 +156,15 @@ std::vector<Outcome> planModeOutcomes(const std::string& policy, const std::vect
     pcPolicyMig reference;
     EXPECT_EQ(reference.parsePolicy(policy.data(), static_cast<int32_t>(policy.size()), 0), 0)
         << (reference.errorText() != nullptr ? reference.errorText() : "");
+    PlanMode plan(reference);
     std::vector<Outcome> expected;
-    for (const File& f : files) expected.push_back(alone(reference, f));
+    for (const File& f : files) expected.push_back(plan.evaluate(f));
+    // The package's own evaluation, in its frame, gives the same.
+    pcPolicyMig own;
+    EXPECT_EQ(own.parsePolicy(policy.data(), static_cast<int32_t>(policy.size()), 0), 0);
+    for (size_t i = 0; i < files.size(); i++)
+        EXPECT_EQ(alone(own, files[i]), expected[i])
+            << "file " << i << " '" << files[i].name << "'";
     std::vector<int> hits(static_cast<size_t>(reference.rules().migrateRuleCount()), 0);
     int failed = 0, weighted = 0;
     for (const Outcome& o : expected) {
