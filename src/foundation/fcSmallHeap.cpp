@@ -56,6 +56,7 @@ std::size_t rounded(std::size_t size) { return (size + kGrain - 1) / kGrain * kG
 std::atomic<AllocateObserver> observer{nullptr};
 
 thread_local std::ptrdiff_t takenOnThisThread = 0;
+thread_local int privateScopes = 0;
 
 // To the general heap, with the size where it takes one: under
 // AddressSanitizer a size other than the allocation's is reported.
@@ -87,6 +88,7 @@ void* allocate(std::size_t size) {
     takenOnThisThread += static_cast<std::ptrdiff_t>(size);
     if (kPassThrough || size > largest) return ::operator new(size);
     const std::size_t slot = rounded(size);
+    if (privateScopes > 0) return ::operator new(slot);
     Store& s = store();
     std::lock_guard<std::mutex> hold(s.lock);
     SizeClass& c = s.classes[slot / kGrain - 1];
@@ -126,6 +128,10 @@ void release(void* p, std::size_t size) noexcept {
 }
 
 std::ptrdiff_t bytesTakenOnThisThread() { return takenOnThisThread; }
+
+PrivateScope::PrivateScope() { ++privateScopes; }
+
+PrivateScope::~PrivateScope() { --privateScopes; }
 
 std::size_t bytesHeldFree() {
     if (kPassThrough) return 0;

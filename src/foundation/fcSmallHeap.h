@@ -42,6 +42,18 @@ std::size_t bytesHeldFree();
 // classes give them, not the general heap's.
 std::ptrdiff_t bytesTakenOnThisThread();
 
+// While one is alive on a thread, the objects that thread takes come from
+// the general heap (its arena of that thread), never from slots other
+// objects were cut beside: for objects one thread writes over and over
+// while others read the store's objects, which must not share a cache line
+// with them. They come back to the store like any other.
+class PrivateScope {
+  public:
+    PrivateScope();
+    ~PrivateScope();
+    PrivateScope(const PrivateScope&) = delete;
+    PrivateScope& operator=(const PrivateScope&) = delete;
+};
 // A function told of every allocation, whatever its size (tests count
 // allocations with it); null for none.
 using AllocateObserver = void (*)(std::size_t size);

@@ -55,13 +55,7 @@ void pcPolicyMig::shareStatements() {
 }
 
 pcMigrateRun::pcMigrateRun(pcPolicyMig& package, pcRuleGate* gate)
-    : package_(package), gate_(gate) {
-    if (package_.bindings() != nullptr) {
-        frame_ = package_.bindings()->makeFrame();
-        frame_->setStatusArea(&status_);
-        frame_->setRow(&record_);
-    }
-}
+    : package_(package), gate_(gate) {}
 
 int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
                                const char* path, const char* fileset, const char* pool,
@@ -69,6 +63,12 @@ int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, c
                                std::time_t accessTime, int64_t size, int64_t kbAllocated,
                                uint32_t userId, uint32_t groupId, bool* hasWeight, double* weight,
                                int32_t occupancy) {
+    // The frame is made by the thread that evaluates, at its first file.
+    if (frame_ == nullptr && package_.bindings() != nullptr) {
+        frame_ = package_.bindings()->makeFrame();
+        frame_->setStatusArea(&status_);
+        frame_->setRow(&record_);
+    }
     const pcEvalState state{&status_,  &record_,  &errorText_, &failureText_,
                             &instant_, failures_, frame_.get()};
     double number = 0;

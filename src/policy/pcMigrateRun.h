@@ -96,6 +96,9 @@ class pcRuleBindings {
     std::unique_ptr<sqlEvalFrame> makeFrame() const { return layout_.makeFrame(); }
     // Rules whose statements all run in frames.
     int32_t framedRules() const { return framedRules_; }
+    const sqlFrameLayout& layout() const { return layout_; }
+    // The rules of the list when the bindings were made.
+    int32_t ruleCount() const { return static_cast<int32_t>(turn_.size()); }
 
   private:
     static constexpr int kStatementsPerRule = 3;  // WHEN, WHERE, WEIGHT

@@ -24,9 +24,11 @@ class pcPolicyMig : public pcRulesPkg {
     // negative one ending the walk); *ruleIndex the matched rule's position
     // or -1; *weight (when given) the first column of the matched rule's
     // WEIGHT statement, or null for no match, no WEIGHT, no row, a NULL
-    // value or a failure. The value belongs to the statement and stays
+    // value or a failure. The value belongs to the package and stays
     // valid until the next evaluation. A null name, path, fileset or pool
     // is the empty name. occupancy: the pool's fullness in whole percent.
+    // The first call shares the statements (shareStatements) and makes the
+    // package's own evaluation frame.
     int32_t evaluateMigrateRules(int32_t* ruleIndex, std::time_t evaluationTime, const char* name,
                                  const char* path, const char* fileset, const char* pool,
                                  std::time_t creationTime, std::time_t modificationTime,
@@ -43,4 +45,5 @@ class pcPolicyMig : public pcRulesPkg {
 
   private:
     std::unique_ptr<pcRuleBindings> bindings_;
+    std::unique_ptr<sqlEvalFrame> frame_;  // evaluateMigrateRules's
 };

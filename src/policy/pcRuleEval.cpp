@@ -224,10 +224,24 @@ int32_t pcPolicyMig::evaluateMigrateRules(int32_t* ruleIndex, std::time_t evalua
                                           std::time_t modificationTime, std::time_t accessTime,
                                           int64_t size, int64_t kbAllocated, uint32_t userId,
                                           uint32_t groupId, sqlValue** weight, int32_t occupancy) {
-    return pcEvaluateMigrateList(rules(), evalState(), nullptr, nullptr, ruleIndex, evaluationTime,
-                                 name, path, fileset, pool, creationTime, modificationTime,
-                                 accessTime, size, kbAllocated, userId, groupId, weight, nullptr,
-                                 occupancy);
+    // The package evaluates in a frame of its own, as its runs do; rules
+    // parsed after the statements were shared run as they are.
+    shareStatements();
+    pcEvalState state = evalState();
+    const pcRuleBindings* shared = bindings_.get();
+    if (shared->ruleCount() == rules().migrateRuleCount()) {
+        if (frame_ == nullptr) {
+            frame_ = shared->makeFrame();
+            frame_->setStatusArea(state.status);
+            frame_->setRow(state.record);
+        }
+        state.frame = frame_.get();
+    } else {
+        shared = nullptr;
+    }
+    return pcEvaluateMigrateList(rules(), state, shared, nullptr, ruleIndex, evaluationTime, name,
+                                 path, fileset, pool, creationTime, modificationTime, accessTime,
+                                 size, kbAllocated, userId, groupId, weight, nullptr, occupancy);
 }
 
 int32_t pcRulesPkg::evaluateRuleList(RuleList which, int32_t* ruleIndex, std::time_t evaluationTime,

@@ -166,13 +166,19 @@ void MigPolicyMTDR::prepareWalkers() {
     const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
     for (int i = 0; i < walkerCount_; i++) {
         Walker& w = walkers_[i];
-        w.hits.reset(new uint32_t[rules]());
         w.ruleCount = ruleCount_;
         w.failureSlot.reset(new int32_t[rules]);
         std::fill_n(w.failureSlot.get(), rules, -1);
-        w.run.reset(new pcMigrateRun(*package_, locks_.get()));
-        w.run->setFailureSink(&w);
     }
+}
+
+void MigPolicyMTDR::startWalker(Walker& w) {
+    // Made by the walker's thread, what it writes for every file lies in
+    // memory of that thread's, away from what the other walkers read.
+    const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
+    w.hits.reset(new uint32_t[rules]());
+    w.run.reset(new pcMigrateRun(*package_, locks_.get()));
+    w.run->setFailureSink(&w);
 }
 
 MigPolicyMTDR::~MigPolicyMTDR() = default;
@@ -181,6 +187,7 @@ int MigPolicyMTDR::init() { return loadStatus_ >= 0 && loadStatus_ <= 126 ? load
 
 int MigPolicyMTDR::finish() {
     for (int i = 0; i < walkerCount_ && stats_ != nullptr; i++) {
+        if (walkers_[i].hits == nullptr) continue;  // it never evaluated
         for (int r = 0; r < ruleCount_; r++) {
             stats_[r].hits += walkers_[i].hits[r];
             walkers_[i].hits[r] = 0;
@@ -324,6 +331,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     int32_t result = 0;
     const char* errorText = nullptr;
     // Without a loaded policy there is no run, and no rule applies.
+    if (w.run == nullptr && loadStatus_ == 0) startWalker(w);
     if (w.run != nullptr) {
         w.run->clearTexts();
         result = w.run->evaluate(&ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
@@ -335,7 +343,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     }
     // Both zeros are one weight (they share a key): 0 in every mode.
     if (weight == 0) weight = 0.0;
-    if (ruleIndex >= 0) w.hits[ruleIndex]++;
+    if (ruleIndex >= 0 && w.hits != nullptr) w.hits[ruleIndex]++;
     if (result != 0) w.failedFiles++;
     // The error text belongs to the package or run, which the next file of
     // the walker clears: the line takes its copy here.

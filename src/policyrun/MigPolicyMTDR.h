@@ -120,8 +120,10 @@ class MigPolicyMTDR : public FindlsMTDR {
         void failed(int32_t rule, const char* message) override;
     };
 
-    // Shares the loaded policy and gives every walker its run.
+    // Shares the loaded policy and makes the walkers.
     void prepareWalkers();
+    // The walker's run and rule hits, made at its first file.
+    void startWalker(Walker& w);
     // The walker's cached fullness of pool (whole percent, INT_MIN when
     // unknown); the pool map itself is shared and read under mutex_.
     int occupancyOf(Walker& w, const char* pool);

@@ -229,12 +229,16 @@ void sqlBaseTableIterator::allowOnDemand() {
 }
 
 int32_t sqlBaseTableIterator::pullColumn(int32_t column) {
-    filledMask() |= uint32_t{1} << column;
     // Only a column with a value is pulled.
-    sqlValue* value = sqlFrameValue(made_[static_cast<uint32_t>(madeIndex_ >> (4 * column)) & 15]);
-    const int32_t rc = framed_ && sqlActiveFrame != nullptr
-                           ? baseTable_->fetchColumnInFrame(column, value)
-                           : baseTable_->fetchColumn(column, value);
+    sqlValue* value = made_[static_cast<uint32_t>(madeIndex_ >> (4 * column)) & 15];
+    int32_t rc;
+    if (sqlEvalFrame* frame = framed_ ? sqlActiveFrame : nullptr) {
+        frame->filledMask |= uint32_t{1} << column;
+        rc = baseTable_->fetchColumnInFrame(column, sqlFrameValue(value));
+    } else {
+        filledMask_ |= uint32_t{1} << column;
+        rc = baseTable_->fetchColumn(column, value);
+    }
     return rc != 0 ? fail(rc) : 0;
 }
 

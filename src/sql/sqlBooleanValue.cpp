@@ -6,6 +6,8 @@
 #include "foundation/traceNew.h"
 #include "foundation/ucString.h"
 
+static_assert(sizeof(sqlBooleanValue) == 24, "a BOOLEAN keeps its truth in the value header");
+
 sqlBooleanValue::sqlBooleanValue(sqlQueryRep* owner)
     : sqlValueBase(owner, sqlClassBoolean, sqlFamilyBoolean) {}
 

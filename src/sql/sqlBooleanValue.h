@@ -19,6 +19,14 @@ class sqlBooleanValue : public sqlValueBase {
     // 0 unknown makes the value NULL; a word above 2 is refused.
     int32_t setBoolean(int32_t truth) override;
     int32_t booleanValue() const override { return static_cast<int32_t>(truth_); }
+    // setBoolean of a word known to be 0..2, without the call.
+    void setTruth(int32_t truth) {
+        truth_ = static_cast<uint8_t>(truth);
+        if (truth == sqlTruthUnknown)
+            markNull();
+        else
+            clearNull();
+    }
 
     sqlValueBase* clone() const override;
     sqlValueBase* combineType(const sqlValueBase& other) const override;

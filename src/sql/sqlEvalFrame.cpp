@@ -9,7 +9,7 @@
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlSelectIterator.h"
 
-thread_local sqlEvalFrame* sqlActiveFrame = nullptr;
+constinit thread_local sqlEvalFrame* sqlActiveFrame = nullptr;
 
 sqlEvalFrame::~sqlEvalFrame() {
     for (sqlValueBase* v : values_) delete v;
@@ -127,13 +127,12 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
 }
 
 std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame() const {
+    // What the frame's thread writes stays off the statements' cache lines.
+    const fcSmallHeap::PrivateScope apart;
+    const sqlValueBase::Unregistered copies;
     std::unique_ptr<sqlEvalFrame> frame(new sqlEvalFrame());
     frame->values_.reserve(slotModels_.size());
-    for (const sqlValueBase* model : slotModels_) {
-        sqlValueBase* v = model->clone();
-        v->detachFromOwner();
-        frame->values_.push_back(v);
-    }
+    for (const sqlValueBase* model : slotModels_) frame->values_.push_back(model->clone());
     frame->scratch_.reset(new char[static_cast<size_t>(scratchBytes_ > 0 ? scratchBytes_ : 1)]);
     return frame;
 }

@@ -33,7 +33,7 @@ class sqlStatusArea;
 class sqlEvalFrame;
 
 // The frame of this thread's evaluations, null in plan mode.
-extern thread_local sqlEvalFrame* sqlActiveFrame;
+extern constinit thread_local sqlEvalFrame* sqlActiveFrame;
 
 class sqlEvalFrame {
   public:
@@ -139,9 +139,10 @@ class sqlFrameLayout {
     // Gives the statement's values their slots when it can run in frames;
     // true then. A statement is laid out once, in one layout.
     bool add(sqlQuery* statement);
-    // A frame for one thread: a value per slot, NULL, and the scratch.
-    // Made on one thread at a time (the values are made by the statements
-    // that gave their types).
+    // A frame for one thread: a value per slot, NULL, and the scratch. Any
+    // thread may make one at any time (the statements are only read); made
+    // on the thread that uses it, it shares no cache line with the
+    // statements or with other threads' frames.
     std::unique_ptr<sqlEvalFrame> makeFrame() const;
     int32_t slotCount() const { return static_cast<int32_t>(slotModels_.size()); }
     int32_t statementCount() const { return statements_; }

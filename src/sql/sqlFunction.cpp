@@ -47,12 +47,6 @@ void sqlFunction::setOperandTypeError(int32_t code, const sqlFunction* operand) 
     statement_->setValueError(code, operand->token(), operand->resultValue(), operand->getName());
 }
 
-int32_t sqlFunction::truthOf(const sqlFunction* node) {
-    const sqlValueBase* v = node->resultValue();
-    return v != nullptr ? v->booleanValue() : sqlTruthUnknown;
-}
-
-void sqlFunction::setTruth(int32_t truth) { result_->setBoolean(truth); }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/fcSmallHeap.h"
+#include "sql/sqlBooleanValue.h"
 #include "sql/sqlEvalFrame.h"
 
 class sqlAndOrFunction;
@@ -177,8 +178,20 @@ class sqlFunction {
     // text and type name.
     void setOperandTypeError(int32_t code, const sqlFunction* operand) const;
     // The three-valued truth an operand's result holds.
-    static int32_t truthOf(const sqlFunction* node);
-    void setTruth(int32_t truth);
+    static int32_t truthOf(const sqlFunction* node) {
+        const sqlValueBase* v = node->resultValue();
+        if (v == nullptr) return sqlTruthUnknown;
+        return v->classCode() == sqlClassBoolean
+                   ? static_cast<const sqlBooleanValue*>(v)->sqlBooleanValue::booleanValue()
+                   : v->booleanValue();
+    }
+    void setTruth(int32_t truth) {
+        sqlValueBase* r = result_.get();
+        if (r->classCode() == sqlClassBoolean && truth >= sqlTruthUnknown && truth <= sqlTruthTrue)
+            static_cast<sqlBooleanValue*>(r)->setTruth(truth);
+        else
+            r->setBoolean(truth);
+    }
 };
 
 // The NOT table and the swapped-comparison table.

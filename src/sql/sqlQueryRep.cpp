@@ -499,11 +499,6 @@ sqlValue* sqlQueryRep::columnValue(int32_t i) {
 
 // ---- Running ----
 
-int32_t sqlQueryRep::clampedZone(int32_t minutes) {
-    if (minutes <= -780) return -779;
-    return minutes > 780 ? 780 : minutes;
-}
-
 void sqlQueryRep::startRun(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                            const char* user) {
     statusArea()->clear();

@@ -277,7 +277,9 @@ class sqlQueryRep : public sqlQuery {
     void startRun(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                   const char* user);
     // The time zone offset an open keeps: within -779..780 minutes.
-    static int32_t clampedZone(int32_t minutes);
+    static int32_t clampedZone(int32_t minutes) {
+        return minutes <= -780 ? -779 : minutes > 780 ? 780 : minutes;
+    }
     int32_t openFetchInFrame(sqlEvalFrame& frame, const fcDate& date, const fcTime& time,
                              int32_t timeZoneMinutes, const char* user);
     bool hasError() const;

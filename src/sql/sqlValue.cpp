@@ -38,9 +38,13 @@ const char* const sqlTypeNames[sqlTypeCount] = {
 
 const char* const sqlDateTimeFieldNames[6] = {"SECOND", "MINUTE", "HOUR", "DAY", "MONTH", "YEAR"};
 
+namespace {
+thread_local int unregisteredScopes = 0;
+}
+
 sqlValueBase::sqlValueBase(sqlQueryRep* owner, uint8_t classCode, uint32_t family)
     : owner_(owner), classCode_(classCode), family_(static_cast<uint8_t>(family)) {
-    if (owner_ != nullptr) registryIndex_ = owner_->registerValue(this);
+    if (owner_ != nullptr && unregisteredScopes == 0) registryIndex_ = owner_->registerValue(this);
 }
 
 sqlValueBase::~sqlValueBase() {
@@ -49,10 +53,9 @@ sqlValueBase::~sqlValueBase() {
 
 static_assert(sizeof(sqlValueBase) == 24, "a value's fixed part stays three words");
 
-void sqlValueBase::detachFromOwner() {
-    if (owner_ != nullptr && registryIndex_ >= 0) owner_->unregisterValue(registryIndex_);
-    registryIndex_ = -1;
-}
+sqlValueBase::Unregistered::Unregistered() { ++unregisteredScopes; }
+
+sqlValueBase::Unregistered::~Unregistered() { --unregisteredScopes; }
 
 int32_t sqlValueBase::roundFlag() const { return owner_ != nullptr ? owner_->roundDecimals() : 0; }
 

@@ -343,9 +343,16 @@ class sqlValueBase : public sqlValue {
     static constexpr uint16_t kNoFrameSlot = 0xFFFF;
     uint16_t frameSlot() const { return frameSlot_; }
     void setFrameSlot(uint16_t slot) { frameSlot_ = slot; }
-    // Leaves the owner's registry, keeping the owner's settings: the value
-    // is then its holder's to delete.
-    void detachFromOwner();
+    // While one is alive on a thread, the values that thread makes keep
+    // their owner's settings but stay out of its registry: they are their
+    // maker's to delete (a frame's copies of a statement's values).
+    class Unregistered {
+      public:
+        Unregistered();
+        ~Unregistered();
+        Unregistered(const Unregistered&) = delete;
+        Unregistered& operator=(const Unregistered&) = delete;
+    };
 
   protected:
     // Starts NULL and registers with the owner.
@@ -359,12 +366,14 @@ class sqlValueBase : public sqlValue {
   private:
     // Three words with the vtable pointer: every value of every compiled
     // statement carries them.
+    // The last byte is free for a class's own (BOOLEAN keeps its truth
+    // there).
     sqlQueryRep* owner_;
-    int32_t registryIndex_ = -1;
-    uint8_t classCode_ : 4;
-    uint8_t family_ : 4;
-    uint8_t nullFlag_ = 1;
+    int32_t registryIndex_ : 24 = -1;
+    uint32_t classCode_ : 4;
+    uint32_t family_ : 4;
     uint16_t frameSlot_ = kNoFrameSlot;
+    uint8_t nullFlag_ = 1;
 };
 
 // A new NULL value of the type, registered with the owner; null for a type

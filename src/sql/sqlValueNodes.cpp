@@ -128,7 +128,8 @@ int32_t sqlColValFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t gr
 }
 
 int32_t sqlColValFunction::evaluate() {
-    if (result_ == source_) return static_cast<sqlBaseTableIterator*>(scan_)->pull(tableColumn_);
+    if (result_.plan() == source_.plan())
+        return static_cast<sqlBaseTableIterator*>(scan_)->pull(tableColumn_);
     if (source_->isNull())
         result_->setNull();
     else
