@@ -105,7 +105,7 @@ int32_t sqlCastFunction::evaluate() {
 }
 
 void sqlCastFunction::reset() {
-    current_ = 0;
+    dropHold();
     if (operand_ != nullptr) operand_->reset();
 }
 

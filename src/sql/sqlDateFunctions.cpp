@@ -165,7 +165,7 @@ void sqlDateUtilFunction::keepForRun() {
 }
 
 void sqlDateUtilFunction::reset() {
-    current_ = 0;
+    dropHold();
     operand_->reset();
 }
 

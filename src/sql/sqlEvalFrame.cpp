@@ -17,10 +17,16 @@ sqlEvalFrame::~sqlEvalFrame() {
 
 void sqlEvalFrame::setInstant(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                               const char* user) {
+    if (user == nullptr) user = "";
+    const bool same = date == date_ && date.isClamped() == date_.isClamped() &&
+                      date.weekday() == date_.weekday() && time == time_ &&
+                      timeZoneMinutes == timeZoneMinutes_ && user_ == user;
+    if (same) return;
+    if (++generation_ == 0) generation_ = 1;
     date_ = date;
     time_ = time;
     timeZoneMinutes_ = timeZoneMinutes;
-    user_ = user != nullptr ? user : "";
+    user_ = user;
 }
 
 sqlFrameLayout::~sqlFrameLayout() = default;
@@ -39,6 +45,20 @@ bool sameKind(const sqlValueBase& a, const sqlValueBase& b) {
     if (x == nullptr || y == nullptr) return false;
     return x->database() == y->database() && x->roundDecimals() == y->roundDecimals() &&
            x->dateTimeStyle() == y->dateTimeStyle();
+}
+
+// Nodes whose value may hold for a run when computed from the instant
+// (they mark it with holdForRun).
+bool holdsForInstant(const sqlFunction& f) {
+    switch (f.kind()) {
+        case sqlFnCast:
+        case sqlFnCurrentDate:
+        case sqlFnCurrentUser:
+        case sqlFnDateUtil:
+            return f.keepsRunState() == sqlRunStateInstant;
+        default:
+            return false;
+    }
 }
 
 // Nodes that keep state over a run, which frames do not hold.
@@ -88,19 +108,32 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
         if (f->scratchBytes() > scratch) scratch = f->scratchBytes();
     }
 
-    // Every value but the constants' results changes as the statement runs.
+    // Every value but the constants' results changes as the statement runs;
+    // those computed from the instant alone get slots of their own, so that
+    // a frame keeps them while its instant stays.
     std::vector<const sqlValueBase*> constants;
+    std::vector<sqlFunction*> instant;
     for (int32_t i = 0; i < functions; ++i) {
-        const auto* f = static_cast<const sqlFunction*>(rep->slots_[functionBase + i]);
-        if (f != nullptr && f->isConstant()) constants.push_back(f->planResult());
+        auto* f = static_cast<sqlFunction*>(rep->slots_[functionBase + i]);
+        if (f == nullptr) continue;
+        if (f->isConstant())
+            constants.push_back(f->planResult());
+        else if (holdsForInstant(*f))
+            instant.push_back(f);
     }
     std::vector<std::pair<sqlValueBase*, int32_t>> changing;
+    std::vector<sqlValueBase*> own;
     for (int32_t i = 0; i < rep->valueSlots(); ++i) {
         auto* v = static_cast<sqlValueBase*>(rep->valueAt(i));
         if (v == nullptr) continue;
         bool constant = false;
         for (const sqlValueBase* c : constants) constant = constant || c == v;
-        if (!constant) changing.emplace_back(v, kindOf(v));
+        bool held = false;
+        for (const sqlFunction* f : instant) held = held || f->planResult() == v;
+        if (held)
+            own.push_back(v);
+        else if (!constant)
+            changing.emplace_back(v, kindOf(v));
     }
     // Slots of a kind are taken in order; a kind gets a new one only when
     // this statement needs more of it than any before.
@@ -108,7 +141,12 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
     size_t fresh = 0;
     for (const auto& [v, k] : changing)
         if (++used[static_cast<size_t>(k)] > kinds_[static_cast<size_t>(k)].slots.size()) ++fresh;
-    if (slotModels_.size() + fresh >= sqlValueBase::kNoFrameSlot) return false;
+    if (slotModels_.size() + fresh + own.size() >= sqlValueBase::kNoFrameSlot) return false;
+    for (sqlValueBase* v : own) {
+        v->setFrameSlot(static_cast<uint16_t>(slotModels_.size()));
+        slotModels_.push_back(v);
+    }
+    for (sqlFunction* f : instant) f->holdInFrames();
     std::fill(used.begin(), used.end(), 0);
     for (const auto& [v, k] : changing) {
         Kind& kind = kinds_[static_cast<size_t>(k)];
@@ -133,6 +171,7 @@ std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame() const {
     std::unique_ptr<sqlEvalFrame> frame(new sqlEvalFrame());
     frame->values_.reserve(slotModels_.size());
     for (const sqlValueBase* model : slotModels_) frame->values_.push_back(model->clone());
+    frame->held_.assign(slotModels_.size(), 0);
     frame->scratch_.reset(new char[static_cast<size_t>(scratchBytes_ > 0 ? scratchBytes_ : 1)]);
     return frame;
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/fcDate.h"
@@ -48,16 +49,19 @@ class sqlEvalFrame {
     void setRow(const void* row) { row_ = row; }
     const void* row() const { return row_; }
 
-    // The instant and user of the runs (set by each open; the user text
-    // must stay valid while the run's values are read).
+    // The instant and user of the runs (set by each open).
     void setInstant(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                     const char* user);
     const fcDate& currentDate() const { return date_; }
     const fcTime& currentTime() const { return time_; }
     int32_t timeZoneMinutes() const { return timeZoneMinutes_; }
-    const char* userName() const { return user_; }
+    const char* userName() const { return user_.c_str(); }
 
     sqlValueBase* value(uint32_t slot) const { return values_[slot]; }
+    // A value computed from the instant alone is kept while the instant
+    // stays (its node's slot is its own).
+    void hold(uint32_t slot) { held_[slot] = generation_; }
+    bool held(uint32_t slot) const { return held_[slot] == generation_; }
     // The bytes every node may use while it evaluates (after its operands)
     // and gives up before it returns.
     char* scratch() const { return scratch_.get(); }
@@ -69,13 +73,15 @@ class sqlEvalFrame {
     sqlEvalFrame() = default;
 
     std::vector<sqlValueBase*> values_;
+    std::vector<uint32_t> held_;  // the instant's generation a slot was held in
+    uint32_t generation_ = 1;     // changes with the instant
     std::unique_ptr<char[]> scratch_;
     sqlStatusArea* status_ = nullptr;
     const void* row_ = nullptr;
     fcDate date_;
     fcTime time_;
     int32_t timeZoneMinutes_ = 0;
-    const char* user_ = "";
+    std::string user_;
 };
 
 // The value a statement's value stands for in this thread: the frame's

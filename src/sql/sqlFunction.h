@@ -116,9 +116,9 @@ class sqlFunction {
     int32_t token() const { return token_; }
     int32_t hasAggregate() const { return hasAggregate_; }
     int32_t isConstant() const { return constant_; }
-    // The node's value holds for the run (never in a frame, where a node's
-    // value does not outlive the run it was computed in).
-    int32_t isCurrent() const { return current_ && sqlActiveFrame == nullptr; }
+    // The node's value holds for the run; in a frame, for the frame's
+    // instant, when the frame holds the node's value (a slot of its own).
+    int32_t isCurrent() const { return current_ != 0 && heldNow(); }
     int32_t cost() const { return cost_; }
     // The result as this thread sees it (its frame's copy in a frame).
     sqlValueBase* resultValue() const { return result_.get(); }
@@ -149,10 +149,18 @@ class sqlFunction {
     static int32_t evaluateOperand(sqlFunction* node) {
         return node->constant_ || node->isCurrent() ? 0 : node->evaluate();
     }
-    // Marks the node's value as holding for the run (plan mode only).
+    // Marks the node's value as holding for the run, or in a frame for the
+    // frame's instant.
     void holdForRun() {
-        if (sqlActiveFrame == nullptr) current_ = 1;
+        if (sqlEvalFrame* f = sqlActiveFrame) {
+            if ((current_ & kHoldsInFrames) != 0) f->hold(result_.plan()->frameSlot());
+        } else {
+            current_ |= kHeldInPlan;
+        }
     }
+    // Its value computed from the instant alone is kept by frames (the
+    // layout gave its result a slot of its own).
+    void holdInFrames() { current_ |= kHoldsInFrames; }
 
   protected:
     // Registers the node with its statement.
@@ -168,7 +176,17 @@ class sqlFunction {
     uint8_t kind_;
     uint8_t hasAggregate_ = 0;
     uint8_t constant_ = 0;
-    uint8_t current_ = 0;
+    uint8_t current_ = 0;  // kHeldInPlan, kHoldsInFrames
+
+    static constexpr uint8_t kHeldInPlan = 1;
+    static constexpr uint8_t kHoldsInFrames = 2;
+    // A run has ended: the value no longer holds (plan mode).
+    void dropHold() { current_ &= static_cast<uint8_t>(~kHeldInPlan); }
+    bool heldNow() const {
+        const sqlEvalFrame* f = sqlActiveFrame;
+        if (f == nullptr) return (current_ & kHeldInPlan) != 0;
+        return (current_ & kHoldsInFrames) != 0 && f->held(result_.plan()->frameSlot());
+    }
 
     // Bind helpers. makeBooleanResult creates the BOOLEAN result; fold
     // evaluates a constant node once (a failure fails the bind).

@@ -82,7 +82,7 @@ class sqlCurrentUserFunction : public sqlFunction {
 
     int32_t bind(sqlScope* scope, int32_t inAggregate, int32_t grouped) override;
     int32_t evaluate() override;
-    void reset() override { current_ = 0; }
+    void reset() override { dropHold(); }
     int32_t keepsRunState() const override { return sqlRunStateInstant; }
     const char* getName() const override { return "CURRENT_USER"; }
 };
