@@ -433,3 +433,60 @@ TEST(SharedEvaluation, EveryKindOfNodeGivesInFramesWhatItGivesAlone) {
 }
 
 }  // namespace
+
+// What a frame keeps from its instant (the special registers and what is
+// computed from them alone) is computed again when the instant changes,
+// also between files of one run: at every instant the run gets what plan
+// mode gets.
+TEST(SharedEvaluation, AFrameKeepsTheInstantsValuesOnlyWhileTheInstantStays) {
+    const char policy[] =
+        "RULE 'w' WHEN DAYOFWEEK(CURRENT_DATE) IN (1, 2, 3, 4, 5, 6, 7) DELETE\n"
+        "  WEIGHT(DAYS(CURRENT_TIMESTAMP) * 10 + DAYOFWEEK(CURRENT_DATE) - DAYS(ACCESS_TIME))\n"
+        "  WHERE YEAR(CURRENT_DATE) > 2000\n";
+    const auto length = static_cast<int32_t>(strlen(policy));
+    pcPolicyMig shared;
+    pcPolicyMig reference;
+    ASSERT_EQ(shared.parsePolicy(policy, length, 0), 0);
+    ASSERT_EQ(reference.parsePolicy(policy, length, 0), 0);
+    shared.shareStatements();
+    ASSERT_EQ(shared.bindings()->framedRules(), 1);
+    pcMigrateRun run(shared, nullptr);
+    fcString errorText;
+    fcString failureText{1};
+    pcEvalInstant instant;
+    const pcEvalState plan{&reference.status(), &reference.attributes(), &errorText, &failureText,
+                           &instant};
+    const std::time_t day = 86400;
+    const std::time_t access = kNow - 400 * day;
+    std::vector<double> weights;
+    // The same file at instants a day apart, then back, then a year on.
+    for (const std::time_t now : {kNow, kNow + day, kNow + day, kNow, kNow + 365 * day, kNow}) {
+        int32_t rule = -1;
+        bool hasWeight = false;
+        double weight = 0;
+        run.clearTexts();
+        ASSERT_EQ(run.evaluate(&rule, now, "f", "/fs/f", "root", "system", 0, access, access, 1, 1,
+                               0, 0, &hasWeight, &weight, 60),
+                  0);
+        int32_t planRule = -1;
+        sqlValue* planValue = nullptr;
+        double planWeight = 0;
+        ASSERT_EQ(pcEvaluateMigrateList(reference.rules(), plan, nullptr, nullptr, &planRule, now,
+                                        "f", "/fs/f", "root", "system", 0, access, access, 1, 1, 0,
+                                        0, &planValue, nullptr, 60),
+                  0);
+        ASSERT_NE(planValue, nullptr);
+        planValue->getDouble(planWeight);
+        EXPECT_EQ(rule, 0) << now;
+        EXPECT_EQ(planRule, 0) << now;
+        EXPECT_TRUE(hasWeight) << now;
+        EXPECT_EQ(weight, planWeight) << now;
+        weights.push_back(weight);
+    }
+    // The instants gave their own weights.
+    EXPECT_NE(weights[0], weights[1]);
+    EXPECT_EQ(weights[1], weights[2]);
+    EXPECT_EQ(weights[0], weights[3]);
+    EXPECT_NE(weights[4], weights[0]);
+    EXPECT_EQ(weights[5], weights[0]);
+}
