@@ -8,11 +8,8 @@
 
 pcRuleBindings::pcRuleBindings(pcRules& rules) {
     const int32_t count = rules.migrateRuleCount();
-    statements_.assign(static_cast<size_t>(count) * kStatementsPerRule, nullptr);
     turn_.assign(static_cast<size_t>(count), 0);
-    firstTable_.reserve(static_cast<size_t>(count) + 1);
     for (int32_t i = 0; i < count; i++) {
-        firstTable_.push_back(static_cast<uint32_t>(tables_.size()));
         pcMigrateRule* rule = rules.migrateRule(i);
         sqlQuery* own[kStatementsPerRule] = {rule->whenStatement(), rule->whereStatement(),
                                              rule->weightStatement()};
@@ -24,30 +21,27 @@ pcRuleBindings::pcRuleBindings(pcRules& rules) {
             continue;
         }
         turn_[static_cast<size_t>(i)] = 1;
-        for (int k = 0; k < kStatementsPerRule; k++) {
-            auto* rep = dynamic_cast<sqlQueryRep*>(own[k]);
+        Turn& turn = turns_[i];
+        for (sqlQuery* statement : own) {
+            auto* rep = dynamic_cast<sqlQueryRep*>(statement);
             if (rep == nullptr) continue;
-            statements_[static_cast<size_t>(i) * kStatementsPerRule + k] = rep;
+            turn.statements.push_back(rep);
             // Every scan of the statement, those of its subqueries too.
             for (int32_t slot = 0; slot < rep->iteratorSlots(); slot++) {
                 auto* scan = dynamic_cast<sqlBaseTableIterator*>(rep->iteratorAt(slot));
                 if (scan == nullptr) continue;
                 if (auto* table = dynamic_cast<pcFileIterator*>(scan->table()))
-                    tables_.push_back(table);
+                    turn.tables.push_back(table);
             }
         }
     }
-    firstTable_.push_back(static_cast<uint32_t>(tables_.size()));
 }
 
 void pcRuleBindings::bind(int32_t rule, const pcEvalState& state) const {
-    const size_t first = static_cast<size_t>(rule) * kStatementsPerRule;
-    for (size_t k = first; k < first + kStatementsPerRule; k++) {
-        if (statements_[k] != nullptr) statements_[k]->setStatusArea(state.status);
-    }
-    for (uint32_t t = firstTable_[static_cast<size_t>(rule)];
-         t < firstTable_[static_cast<size_t>(rule) + 1]; t++)
-        tables_[t]->setRecord(state.record);
+    const auto found = turns_.find(rule);
+    if (found == turns_.end()) return;
+    for (sqlQueryRep* statement : found->second.statements) statement->setStatusArea(state.status);
+    for (pcFileIterator* table : found->second.tables) table->setRecord(state.record);
 }
 
 void pcPolicyMig::shareStatements() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/fcDate.h"
@@ -102,12 +103,15 @@ class pcRuleBindings {
 
   private:
     static constexpr int kStatementsPerRule = 3;  // WHEN, WHERE, WEIGHT
+    // The statements and file tables of a rule taken under its lock.
+    struct Turn {
+        std::vector<sqlQueryRep*> statements;
+        std::vector<pcFileIterator*> tables;
+    };
     sqlFrameLayout layout_;
-    std::vector<uint8_t> turn_;
+    std::vector<uint8_t> turn_;  // a byte a rule: whether it has a Turn
     int32_t framedRules_ = 0;
-    std::vector<sqlQueryRep*> statements_;  // kStatementsPerRule per rule
-    std::vector<pcFileIterator*> tables_;
-    std::vector<uint32_t> firstTable_;  // rule i's tables: [first[i], first[i + 1])
+    std::unordered_map<int32_t, Turn> turns_;
 };
 
 // The evaluation of the MIGRATE/DELETE/EXCLUDE list for one file (the
