@@ -58,11 +58,8 @@ int32_t pcMigrateRun::evaluate(int32_t* ruleIndex, std::time_t evaluationTime, c
                                uint32_t userId, uint32_t groupId, bool* hasWeight, double* weight,
                                int32_t occupancy) {
     // The frame is made by the thread that evaluates, at its first file.
-    if (frame_ == nullptr && package_.bindings() != nullptr) {
-        frame_ = package_.bindings()->makeFrame();
-        frame_->setStatusArea(&status_);
-        frame_->setRow(&record_);
-    }
+    if (frame_ == nullptr && package_.bindings() != nullptr)
+        frame_ = package_.bindings()->makeFrame(&status_, &record_);
     const pcEvalState state{&status_,  &record_,  &errorText_, &failureText_,
                             &instant_, failures_, frame_.get()};
     double number = 0;

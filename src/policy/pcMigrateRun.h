@@ -93,11 +93,13 @@ class pcRuleBindings {
     bool needsTurn(int32_t rule) const { return turn_[static_cast<size_t>(rule)] != 0; }
     // Points rule i's statements at the state's status area and record.
     void bind(int32_t rule, const pcEvalState& state) const;
-    // A frame for one run (made on one thread at a time).
-    std::unique_ptr<sqlEvalFrame> makeFrame() const { return layout_.makeFrame(); }
+    // A frame for one evaluator, reporting to its status area and reading
+    // its record.
+    std::unique_ptr<sqlEvalFrame> makeFrame(sqlStatusArea* status, const pcFileAttr* record) const {
+        return layout_.makeFrame(status, record);
+    }
     // Rules whose statements all run in frames.
     int32_t framedRules() const { return framedRules_; }
-    const sqlFrameLayout& layout() const { return layout_; }
     // The rules of the list when the bindings were made.
     int32_t ruleCount() const { return static_cast<int32_t>(turn_.size()); }
 

@@ -230,11 +230,7 @@ int32_t pcPolicyMig::evaluateMigrateRules(int32_t* ruleIndex, std::time_t evalua
     pcEvalState state = evalState();
     const pcRuleBindings* shared = bindings_.get();
     if (shared->ruleCount() == rules().migrateRuleCount()) {
-        if (frame_ == nullptr) {
-            frame_ = shared->makeFrame();
-            frame_->setStatusArea(state.status);
-            frame_->setRow(state.record);
-        }
+        if (frame_ == nullptr) frame_ = shared->makeFrame(state.status, state.record);
         state.frame = frame_.get();
     } else {
         shared = nullptr;

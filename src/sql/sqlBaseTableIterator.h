@@ -123,9 +123,6 @@ class sqlBaseTableIterator : public sqlIterator {
     uint32_t& filledMask() {
         return framed_ && sqlActiveFrame != nullptr ? sqlActiveFrame->filledMask : filledMask_;
     }
-    uint32_t filledMask() const {
-        return framed_ && sqlActiveFrame != nullptr ? sqlActiveFrame->filledMask : filledMask_;
-    }
     // Copies of the schema, table and correlation texts, in one block.
     void setNames(const char* schema, const char* table, const char* correlation);
     // After a prepare: the texts the table and the statement keep for as

@@ -98,24 +98,19 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
         const sqlIterator* it = rep->iteratorAt(i);
         if (it != nullptr && it != rep->oneRow_ && it != scan) return false;
     }
-    const int32_t functionBase = rep->base(sqlQueryRep::kFunctions);
-    const int32_t functions = rep->room_[sqlQueryRep::kFunctions];
-    int32_t scratch = 0;
-    for (int32_t i = 0; i < functions; ++i) {
-        const auto* f = static_cast<const sqlFunction*>(rep->slots_[functionBase + i]);
-        if (f == nullptr) continue;
-        if (keepsRunState(*f)) return false;
-        if (f->scratchBytes() > scratch) scratch = f->scratchBytes();
-    }
-
     // Every value but the constants' results changes as the statement runs;
     // those computed from the instant alone get slots of their own, so that
     // a frame keeps them while its instant stays.
+    const int32_t functionBase = rep->base(sqlQueryRep::kFunctions);
+    const int32_t functions = rep->room_[sqlQueryRep::kFunctions];
+    int32_t scratch = 0;
     std::vector<const sqlValueBase*> constants;
     std::vector<sqlFunction*> instant;
     for (int32_t i = 0; i < functions; ++i) {
         auto* f = static_cast<sqlFunction*>(rep->slots_[functionBase + i]);
         if (f == nullptr) continue;
+        if (keepsRunState(*f)) return false;
+        if (f->scratchBytes() > scratch) scratch = f->scratchBytes();
         if (f->isConstant())
             constants.push_back(f->planResult());
         else if (holdsForInstant(*f))
@@ -160,11 +155,11 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
     if (scratch > scratchBytes_) scratchBytes_ = scratch;
     rep->layout_ = this;
     scan->runInFrames();
-    ++statements_;
     return true;
 }
 
-std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame() const {
+std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame(sqlStatusArea* status,
+                                                        const void* row) const {
     // What the frame's thread writes stays off the statements' cache lines.
     const fcSmallHeap::PrivateScope apart;
     const sqlValueBase::Unregistered copies;
@@ -173,5 +168,7 @@ std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame() const {
     for (const sqlValueBase* model : slotModels_) frame->values_.push_back(model->clone());
     frame->held_.assign(slotModels_.size(), 0);
     frame->scratch_.reset(new char[static_cast<size_t>(scratchBytes_ > 0 ? scratchBytes_ : 1)]);
+    frame->status_ = status;
+    frame->row_ = row;
     return frame;
 }

@@ -42,11 +42,9 @@ class sqlEvalFrame {
     sqlEvalFrame(const sqlEvalFrame&) = delete;
     sqlEvalFrame& operator=(const sqlEvalFrame&) = delete;
 
-    // Where the statements report (not owned) and the row their one-row
-    // tables read (not owned).
-    void setStatusArea(sqlStatusArea* status) { status_ = status; }
+    // Where the statements report and the row their one-row tables read
+    // (neither owned), as the layout made the frame.
     sqlStatusArea* statusArea() const { return status_; }
-    void setRow(const void* row) { row_ = row; }
     const void* row() const { return row_; }
 
     // The instant and user of the runs (set by each open).
@@ -90,9 +88,6 @@ inline sqlValueBase* sqlFrameValue(sqlValueBase* v) {
     if (v == nullptr || v->frameSlot() == sqlValueBase::kNoFrameSlot) return v;
     sqlEvalFrame* f = sqlActiveFrame;
     return f != nullptr ? f->value(v->frameSlot()) : v;
-}
-inline const sqlValueBase* sqlFrameValue(const sqlValueBase* v) {
-    return sqlFrameValue(const_cast<sqlValueBase*>(v));
 }
 inline sqlValue* sqlFrameValue(sqlValue* v) {
     return v != nullptr ? sqlFrameValue(static_cast<sqlValueBase*>(v)) : nullptr;
@@ -145,17 +140,16 @@ class sqlFrameLayout {
     // Gives the statement's values their slots when it can run in frames;
     // true then. A statement is laid out once, in one layout.
     bool add(sqlQuery* statement);
-    // A frame for one thread: a value per slot, NULL, and the scratch. Any
-    // thread may make one at any time (the statements are only read); made
-    // on the thread that uses it, it shares no cache line with the
-    // statements or with other threads' frames.
-    std::unique_ptr<sqlEvalFrame> makeFrame() const;
-    int32_t slotCount() const { return static_cast<int32_t>(slotModels_.size()); }
-    int32_t statementCount() const { return statements_; }
+    // A frame for one thread: a value per slot, NULL, and the scratch; its
+    // statements report to status and their one-row tables read row (not
+    // owned). Any thread may make one at any time (the statements are only
+    // read); made on the thread that uses it, it shares no cache line with
+    // the statements or with other threads' frames.
+    std::unique_ptr<sqlEvalFrame> makeFrame(sqlStatusArea* status, const void* row) const;
 
   private:
-    // One kind of slot: values of one class and type; the statements use
-    // slots [first, first + count) of their kind in order.
+    // One kind of slot: values of one class and type; each statement takes
+    // the slots of the kind in their order, as many as it has such values.
     struct Kind {
         const sqlValueBase* model;
         std::vector<uint32_t> slots;
@@ -165,5 +159,4 @@ class sqlFrameLayout {
     std::vector<Kind> kinds_;
     std::vector<const sqlValueBase*> slotModels_;
     int32_t scratchBytes_ = 0;
-    int32_t statements_ = 0;
 };

@@ -197,9 +197,8 @@ TEST_F(FrameNodes, ThreadsInFramesGetWhatPlanModeGets) {
     for (int t = 0; t < kThreads; t++) {
         threads.emplace_back([&, t] {
             // Each thread makes its frame, all at once.
-            std::unique_ptr<sqlEvalFrame> frame = layout.makeFrame();
-            frame->setStatusArea(&areas[static_cast<size_t>(t)]);
-            frame->setRow(&records[static_cast<size_t>(t)]);
+            std::unique_ptr<sqlEvalFrame> frame =
+                layout.makeFrame(&areas[static_cast<size_t>(t)], &records[static_cast<size_t>(t)]);
             const sqlFrameScope scope(frame.get());
             std::vector<Result>& mine = got[static_cast<size_t>(t)];
             mine.resize(expected.size());
