@@ -423,7 +423,12 @@ int dirInodeWalk(MTDR* visitor) {
     gatedWalk = computing < n && visitor->readsInodes();
     evaluationGate.open(computing);
 
-    for (int i = 1; i < n; i++) {
+    // With several walkers, walker 0 has a thread of its own too: what a
+    // walker writes for every entry then lies in memory of its own thread,
+    // none of it beside the compiled policy that the calling thread made
+    // and every walker reads.
+    const int first = n > 1 ? 0 : 1;
+    for (int i = first; i < n; i++) {
         rc = createThread(&ctx[i].thread, nullptr, walkerThread, &ctx[i]);
         if (rc != 0) {
             fprintf(stderr, nlsGetMsg(27, 173, "Error on pthread_create #%d: %s\n"), i,
@@ -431,9 +436,11 @@ int dirInodeWalk(MTDR* visitor) {
             fatalExit(rc);
         }
     }
-    ctx[0].thread = pthread_self();
-    walkerThread(&ctx[0]);
-    for (int i = 1; i < n; i++) {
+    if (first == 1) {
+        ctx[0].thread = pthread_self();
+        walkerThread(&ctx[0]);
+    }
+    for (int i = first; i < n; i++) {
         rc = pthread_join(ctx[i].thread, nullptr);
         if (rc != 0) {
             fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i, strerror(rc));
@@ -498,14 +505,19 @@ class ScanAhead {
         size_t keptFrom = 0, keptTo = 0;
     };
 
-    // helpers: the threads besides the calling one; computing: how many
-    // threads, the calling one among them, may compute at once.
-    ScanAhead(Inode2NameDBReader* reader, MTDR* visitor, int helpers, int computing)
+    // threads: -m; computing: how many threads may compute at once. For a
+    // visitor that lets the helpers hand entries over, the calling thread
+    // hands none over itself (it makes the compiled policy, and what an
+    // evaluating thread writes for every entry should lie in memory of its
+    // own, away from that): `computing` helpers do, and as many more
+    // helpers only read as make up -m. Otherwise -m - 1 helpers read, and
+    // the calling thread hands every entry over.
+    ScanAhead(Inode2NameDBReader* reader, MTDR* visitor, int threads, int computing)
         : reader_(reader),
           visitor_(visitor),
-          helpers_(helpers),
           handOver_(visitor->putsOnHelpers()),
-          computingHelpers_(handOver_ ? computing - 1 : 0) {}
+          helpers_(handOver_ && threads - 1 < computing ? computing : threads - 1),
+          computingHelpers_(handOver_ ? computing : 0) {}
     ScanAhead(const ScanAhead&) = delete;
     ScanAhead& operator=(const ScanAhead&) = delete;
 
@@ -542,8 +554,13 @@ class ScanAhead {
         WalkerContext ctx;
     };
 
+    // Who works on chunks: a helper that only reads, one that may compute,
+    // and the calling thread, which computes only while no computing
+    // helper is there to.
+    enum Role { kReader, kComputer, kCaller };
+
     static void* helperThread(void* arg);
-    void help(WalkerContext* ctx, bool computes, Batch* only);
+    void help(WalkerContext* ctx, Role role, Batch* only);
     Batch* claim(bool computes, Batch* only, int& chunk, bool& read);
     void work(WalkerContext* ctx, Batch& b, int chunk, bool read, bool handOver);
     void open(Batch& b, uint64_t seq);
@@ -554,14 +571,15 @@ class ScanAhead {
 
     Inode2NameDBReader* reader_;
     MTDR* visitor_;
-    int helpers_;
     bool handOver_;
+    int helpers_;
     int computingHelpers_;
     pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t work_ = PTHREAD_COND_INITIALIZER;      // computing helpers wait here
     pthread_cond_t readWork_ = PTHREAD_COND_INITIALIZER;  // reading helpers wait here
     pthread_cond_t done_ = PTHREAD_COND_INITIALIZER;      // the calling thread waits here
     bool stop_ = false;
+    int computingLive_ = 0;  // computing helpers started that have their scan
     Batch batches_[2];
 };
 
@@ -627,10 +645,12 @@ ScanAhead::Batch* ScanAhead::claim(bool computes, Batch* only, int& chunk, bool&
 }
 
 // Works on chunks until there is nothing to claim (or, with `only`, until
-// that batch is done by everybody). computes: whether this thread may hand
-// entries to the visitor. Called with the lock held; returns with it.
-void ScanAhead::help(WalkerContext* ctx, bool computes, Batch* only) {
+// that batch is done by everybody). Called with the lock held; returns
+// with it.
+void ScanAhead::help(WalkerContext* ctx, Role role, Batch* only) {
     for (;;) {
+        const bool computes =
+            role == kComputer || (role == kCaller && (!handOver_ || computingLive_ == 0));
         int chunk = 0;
         bool read = false;
         Batch* b = claim(computes, only, chunk, read);
@@ -671,10 +691,17 @@ void* ScanAhead::helperThread(void* arg) {
         ctx->fsHandle != nullptr ? tarq_open_inodescan(ctx->fsHandle, nullptr, nullptr) : nullptr;
     if (ctx->iscan != nullptr) {
         pthread_mutex_lock(&self->lock_);
-        self->help(ctx, h->computes, nullptr);
+        self->help(ctx, h->computes ? kComputer : kReader, nullptr);
         pthread_mutex_unlock(&self->lock_);
         tarq_close_inodescan(ctx->iscan);
         ctx->iscan = nullptr;
+    } else if (h->computes) {
+        // One computing helper less: with none left, the calling thread
+        // computes.
+        pthread_mutex_lock(&self->lock_);
+        self->computingLive_--;
+        pthread_cond_broadcast(&self->done_);
+        pthread_mutex_unlock(&self->lock_);
     }
     if (ctx->fsHandle != nullptr) self->visitor_->freeFsHandle(ctx->fsHandle);
     ctx->fsHandle = nullptr;
@@ -719,8 +746,19 @@ int ScanAhead::run(WalkerContext* ctx) {
         h.computes = i < computingHelpers_;
         h.ctx.number = i + 1;
         h.ctx.visitor = visitor_;
+        if (h.computes) {
+            pthread_mutex_lock(&lock_);
+            computingLive_++;
+            pthread_mutex_unlock(&lock_);
+        }
         h.started = createThread(&h.thread, nullptr, helperThread, &h) == 0;
-        if (h.started) h.ctx.thread = h.thread;
+        if (h.started) {
+            h.ctx.thread = h.thread;
+        } else if (h.computes) {
+            pthread_mutex_lock(&lock_);
+            computingLive_--;
+            pthread_mutex_unlock(&lock_);
+        }
     }
     int rc = reader_->start(0, 0);
     uint64_t seq = 0;
@@ -739,7 +777,7 @@ int ScanAhead::run(WalkerContext* ctx) {
             open(next, seq++);
         }
         pthread_mutex_lock(&lock_);
-        help(ctx, true, &cur);
+        help(ctx, kCaller, &cur);
         pthread_mutex_unlock(&lock_);
         for (int i = 0; i < cur.count; i++) {
             Item& it = cur.items[i];
@@ -785,8 +823,8 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
             int helpers =
                 prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount - 1 : 0;
             if (helpers > 0) {
-                auto* ahead = new (std::nothrow)
-                    ScanAhead(reader, visitor, helpers, computingThreads(helpers + 1));
+                auto* ahead = new (std::nothrow) ScanAhead(reader, visitor, prShared.threadCount,
+                                                           computingThreads(prShared.threadCount));
                 if (ahead != nullptr) {
                     rc = ahead->run(&ctx);
                     delete ahead;
