@@ -262,8 +262,9 @@ done
 
 # A file's fileset does not depend on which of its links the walk met
 # last: the fileset its state names (fileset=ID beside pool=), else the
-# fileset of its directory for a file of one link, and the root's fileset
-# for a file of several links (here across the junction of scratch).
+# fileset of its directory for a file of one link, and for a file of
+# several links across the junction of scratch the lowest fileset id among
+# its links' (root).
 echo a >"$FS/sub/x/hl-a"
 ln "$FS/sub/x/hl-a" "$FS/hl-b"
 echo c >"$FS/sub/x/hl-c"
