@@ -48,6 +48,10 @@ struct FsInfo {
     int rootFd = -1;
     dev_t dev = 0;
     uint64_t rootIno = 0;
+    // What its file handles are read by: the file system's magic number
+    // and the mount id of the root (-1 when the kernel does not say).
+    unsigned long magic = 0;
+    int mountId = -1;
     std::vector<std::unique_ptr<PoolInfo>> pools;
     std::vector<FilesetInfo> filesets;
     bool anyBase = false;
@@ -163,19 +167,22 @@ bool parseState(const char* text, size_t len, FileState* st);
 size_t formatState(const FileState& st, char* buf, size_t size);
 uint16_t flagWord(const FileState& st);
 
-// Inode generation of `name` in directory `dirfd` (a symbolic link itself),
-// or with the empty name of the file that `dirfd` is open on: the one of the
-// file system's handle, else one derived from the birth time; 0 when there
-// is neither.
-uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
+// Inode generation of `name` in directory `dirfd` of file system `fs` (a
+// symbolic link itself), or with the empty name of the file that `dirfd` is
+// open on: the one of the file system's handle, else one derived from the
+// birth time; 0 when there is neither.
+uint32_t generationAt(const FsInfo& fs, int dirfd, const char* name, uint64_t ino);
 
-// The same with how it was found: Same (the handle names inode `ino`; *gen
-// is its generation), Derived (the file system gives no handle, or one of
-// an unknown kind: *gen comes from the birth time of inode `ino`), Other
-// (the name leads to another inode), Gone (no such entry any more) or None
-// (neither a handle nor a birth time: the file has no generation; *gen 0).
+// The same with how it was found: Same (the handle is inode `ino`'s; *gen
+// is the generation it holds, or, for a handle whose layout is not known
+// for the file system, a digest of the whole handle), Derived (the file
+// system gives no handle: *gen comes from the birth time of inode `ino`),
+// Other (the name leads to another inode), Gone (no such entry any more)
+// or None (neither a handle nor a birth time: the file has no generation;
+// *gen 0).
 enum class HandleAnswer { Same, Derived, Other, Gone, None };
-HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen);
+HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_t ino,
+                          uint32_t* gen);
 
 // The generation derived from a birth time: a file made later under the
 // same inode number has another birth time, so (but for a chance of one

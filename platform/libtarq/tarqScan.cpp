@@ -166,7 +166,7 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
         if (n > 0) parseState(text, static_cast<size_t>(n), &state);
     }
     uint32_t gen = 0;
-    HandleAnswer h = generationOf(dfd, name, ino, &gen);
+    HandleAnswer h = generationOf(fs, dfd, name, ino, &gen);
     if (h == HandleAnswer::Other || h == HandleAnswer::Gone) return VANISHED;
     if (noGeneration) {
         h = HandleAnswer::None;
