@@ -126,7 +126,8 @@ bool openRoot(FsInfo& fs, std::string* problem, int* err) {
     struct statfs sf;
     fs.magic = ::fstatfs(fs.rootFd, &sf) == 0 ? static_cast<unsigned long>(sf.f_type) : 0;
     struct statx sx;
-    if (::statx(fs.rootFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+    if (::statx(fs.rootFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID))
         fs.mountId = static_cast<int>(sx.stx_mnt_id);
     uint32_t rootFileset = 0;
     std::vector<InodeIndex::Junction> junctions;
@@ -759,7 +760,8 @@ int walkWholeTree(FsInfo& fs) {
             bool counted = batch[i].type == DT_REG && fs.anyBase;
             if (!counted && !noteLinks) continue;
             struct stat st;
-            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+                continue;
             if (noteLinks && st.st_nlink > 1) {
                 auto [at, fresh] = fs.linkFilesets.try_emplace(st.st_ino, dirFileset);
                 if (!fresh && dirFileset < at->second) at->second = dirFileset;

@@ -118,9 +118,8 @@ HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_
     unsigned n = fh.h.handle_bytes < MAX_HANDLE_SZ ? fh.h.handle_bytes : MAX_HANDLE_SZ;
     // A handle of another mount (a file system mounted below the root) is
     // not read by the root's layouts.
-    Layout layout = fs.mountId >= 0 && mountId != fs.mountId
-                        ? Layout::Whole
-                        : layoutOf(fs.magic, fh.h.handle_type);
+    Layout layout = fs.mountId >= 0 && mountId != fs.mountId ? Layout::Whole
+                                                             : layoutOf(fs.magic, fh.h.handle_type);
     uint32_t w[5] = {0, 0, 0, 0, 0};
     std::memcpy(w, fh.h.f_handle, n < sizeof w ? n : sizeof w);
     auto answer = [&](uint64_t handleIno, uint32_t g) {

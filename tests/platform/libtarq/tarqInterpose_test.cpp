@@ -55,8 +55,12 @@ extern "C" int name_to_handle_at(int dirfd, const char* name, struct file_handle
     // names: another file under the same inode number gets others.
     uint64_t h = digest(handle->f_handle, handle->handle_bytes);
     uint64_t node = (uint64_t(1) << 32) | (h & 0xffffffffu);
-    uint32_t w[6] = {static_cast<uint32_t>(node >> 32), static_cast<uint32_t>(node),
-                     static_cast<uint32_t>(h >> 32) + g_serverGenShift, 0, 7, 1};
+    uint32_t w[6] = {static_cast<uint32_t>(node >> 32),
+                     static_cast<uint32_t>(node),
+                     static_cast<uint32_t>(h >> 32) + g_serverGenShift,
+                     0,
+                     7,
+                     1};
     handle->handle_type = g_serverHandleType;
     handle->handle_bytes = g_serverHandleType == 0x82 ? 24 : 12;
     std::memcpy(handle->f_handle, w, handle->handle_bytes);

@@ -38,7 +38,8 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
         std::string to = dir + "/fs/d" + std::to_string((d + 1) % dirs) + "/x" + std::to_string(d);
         if (::link((from + "f0").c_str(), to.c_str()) != 0) std::abort();
         for (int f = 1; f < files; ++f)
-            filesetOf[static_cast<uint32_t>(inoOf(from + "f" + std::to_string(f)))] = d == 5 ? 5 : 0;
+            filesetOf[static_cast<uint32_t>(inoOf(from + "f" + std::to_string(f)))] =
+                d == 5 ? 5 : 0;
         filesetOf[static_cast<uint32_t>(inoOf(from + "f0"))] = 0;
     }
     if (::link((dir + "/fs/d5/inner/f1").c_str(), (dir + "/fs/d5/y").c_str()) != 0) std::abort();
