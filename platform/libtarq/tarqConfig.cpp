@@ -715,8 +715,6 @@ int walkWholeTree(FsInfo& fs) {
     std::vector<InodeIndex::NewEntry> batch;
     std::vector<std::string> names;
     std::vector<uint32_t> results;
-    // Only a second fileset lets the links of one file lie in two.
-    const bool noteLinks = fs.filesets.size() > 1;
     char rel[PATH_MAX];
     char full[PATH_MAX + 256];
     while (!stack.empty()) {
@@ -748,25 +746,14 @@ int walkWholeTree(FsInfo& fs) {
         results.assign(batch.size(), InodeIndex::NONE);
         fs.index.insert(lv.idx, batch.data(), batch.size(), results.data());
         fs.index.dirsRead.fetch_add(1);
-        InodeIndex::Place here;
-        uint32_t dirFileset = fs.index.rootFileset();
-        fs.index.place(lv.idx, &here, &dirFileset);
         for (size_t i = 0; i < batch.size(); ++i) {
             const char* name = names[i].c_str();
-            if (batch[i].type == DT_DIR) {
-                if (results[i] != InodeIndex::NONE) stack.push_back({results[i], batch[i].ino});
-                continue;
-            }
-            bool counted = batch[i].type == DT_REG && fs.anyBase;
-            if (!counted && !noteLinks) continue;
-            struct stat st;
-            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
-                continue;
-            if (noteLinks && st.st_nlink > 1) {
-                auto [at, fresh] = fs.linkFilesets.try_emplace(st.st_ino, dirFileset);
-                if (!fresh && dirFileset < at->second) at->second = dirFileset;
-            }
-            if (counted && S_ISREG(st.st_mode)) {
+            if (batch[i].type == DT_DIR && results[i] != InodeIndex::NONE) {
+                stack.push_back({results[i], batch[i].ino});
+            } else if (batch[i].type == DT_REG && fs.anyBase) {
+                struct stat st;
+                if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                    continue;
                 if (st.st_nlink > 1 && !linked.insert(st.st_ino).second) continue;
                 std::snprintf(full, sizeof full, "%s/%s%s%s", fs.root == "/" ? "" : fs.root.c_str(),
                               rel, *rel ? "/" : "", name);
@@ -795,11 +782,12 @@ int walkWholeTree(FsInfo& fs) {
 
 uint32_t linkedFileset(FsInfo& fs, uint64_t ino, uint32_t dirFileset) {
     if (fs.filesets.size() < 2) return dirFileset;
+    // The walk meets every link in the tree, and the index notes every
+    // place it has met a file at.
     if (!fs.walked.load() && walkWholeTree(fs) != 0) return dirFileset;
-    auto at = fs.linkFilesets.find(ino);
-    // A file linked again after the walk: its links met so far.
-    if (at == fs.linkFilesets.end()) return dirFileset;
-    return at->second < dirFileset ? at->second : dirFileset;
+    uint32_t low = dirFileset;
+    if (fs.index.lowestFileset(ino, &low) && dirFileset < low) low = dirFileset;
+    return low;
 }
 
 }  // namespace tarq

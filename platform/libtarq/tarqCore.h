@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tarq.h"
@@ -57,16 +56,11 @@ struct FsInfo {
     bool anyBase = false;
     InodeIndex index;
 
-    // Walk of the whole tree: completes the index, counts the files of
-    // base= pools and, when the file system has a fileset besides the
-    // root's, notes the fileset of every file of several links. Done at
-    // most once per process.
+    // Walk of the whole tree: completes the index (so that it has met
+    // every link of every file) and counts the files of base= pools. Done
+    // at most once per process.
     std::mutex walkLock;
     std::atomic<bool> walked{false};
-    // Files of several links met by that walk: the lowest fileset id among
-    // the directories that hold their links. Written by the walk only,
-    // before `walked` is set; read-only after.
-    std::unordered_map<uint64_t, uint32_t> linkFilesets;
     // Serialises state changes of tarq_fcntl with the pool counts (taken
     // before walkLock; the walk takes it too when it counts).
     std::recursive_mutex stateLock;
@@ -134,8 +128,7 @@ FsInfo* fsForFd(int fd, const struct stat& st, int* err);
 // Configured file system by device name.
 FsInfo* fsByName(const char* name);
 
-// Counts the files of base= pools, notes the filesets of the links of
-// files of several links and completes the index (once).
+// Counts the files of base= pools and completes the index (once).
 int walkWholeTree(FsInfo& fs);
 // The fileset of a file of several links that is given none by its state,
 // met in a directory of fileset `dirFileset`: the lowest fileset id among
