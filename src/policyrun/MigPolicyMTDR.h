@@ -122,8 +122,8 @@ class MigPolicyMTDR : public FindlsMTDR {
         bool havePool = false;
         int lastOccupancy = 0;
         // The file being evaluated and its full path, files whose
-        // evaluation failed, and
-        // each rule's place in failures (-1 before its first failure).
+        // evaluation failed, and each rule's place in failures (-1 before
+        // its first failure).
         uint32_t inode = 0;
         const char* path = "";
         uint64_t failedFiles = 0;
