@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -122,6 +123,12 @@ bool openRoot(FsInfo& fs, std::string* problem, int* err) {
     }
     fs.dev = st.st_dev;
     fs.rootIno = st.st_ino;
+    struct statfs sf;
+    fs.magic = ::fstatfs(fs.rootFd, &sf) == 0 ? static_cast<unsigned long>(sf.f_type) : 0;
+    struct statx sx;
+    if (::statx(fs.rootFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID))
+        fs.mountId = static_cast<int>(sx.stx_mnt_id);
     uint32_t rootFileset = 0;
     std::vector<InodeIndex::Junction> junctions;
     for (const FilesetInfo& f : fs.filesets) {
@@ -771,6 +778,16 @@ int walkWholeTree(FsInfo& fs) {
     }
     fs.walked = true;
     return 0;
+}
+
+uint32_t linkedFileset(FsInfo& fs, uint64_t ino, uint32_t dirFileset) {
+    if (fs.filesets.size() < 2) return dirFileset;
+    // The walk meets every link in the tree, and the index notes every
+    // place it has met a file at.
+    if (!fs.walked.load() && walkWholeTree(fs) != 0) return dirFileset;
+    uint32_t low = dirFileset;
+    if (fs.index.lowestFileset(ino, &low) && dirFileset < low) low = dirFileset;
+    return low;
 }
 
 }  // namespace tarq
