@@ -136,16 +136,10 @@ bool modificationTime(time_t& out) {
     return true;
 }
 
-// Reads one answer line; false at the end of input.
+// Reads one answer line (the text up to its first NUL); false at the end
+// of input or when it cannot be read.
 bool readAnswer(char* buf, int size) {
-    if (fgets(buf, size, stdin) == nullptr) return false;
-    // The rest of an over-long line belongs to this answer.
-    if (strchr(buf, '\n') == nullptr) {
-        int c;
-        while ((c = getchar()) != EOF && c != '\n') {
-        }
-    }
-    return true;
+    return readAnswerLine(stdin, buf, size) != AnswerLine::kNone;
 }
 
 }  // namespace

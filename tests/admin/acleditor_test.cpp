@@ -46,15 +46,15 @@ class Acleditor : public ::testing::Test {
     // Runs acleditor with `args`; `env` adds settings (EDITOR defaults to
     // the scripted editor). Sets log (with the temporary name as TEMP) and
     // leftovers (what is in /tmp afterwards).
-    // With ignoreChild the caller ignores SIGCHLD, as a shell's trap '' CHLD
-    // hands on.
+    // `caller` is shell text put before the program: "trap '' CHLD;" (a
+    // caller that ignores SIGCHLD), "nohup".
     Result edit(const std::vector<std::string>& args, const std::string& input,
-                std::vector<std::string> env = {}, bool ignoreChild = false) {
+                std::vector<std::string> env = {}, const std::string& caller = "") {
         std::vector<std::string> all = {"ACL_LOG=" + dir_.file("log"),
                                         "ACL_APPLIED=" + dir_.file("applied"),
                                         "EDITOR=" + kSiblings + "/editor"};
         all.insert(all.end(), env.begin(), env.end());
-        std::string script = privateTmp() + (ignoreChild ? " trap '' CHLD;" : "") +
+        std::string script = privateTmp() + " " + caller +
                              " \"$0\" \"$@\"; rc=$?; ls -A /tmp | grep -vxF -e \"$keep\" >" +
                              dir_.file("left") + "; exit $rc";
         std::vector<std::string> argv = {
@@ -273,10 +273,23 @@ TEST_F(Acleditor, EditorStartsWithTheCallersSignalMask) {
 // A caller that ignores SIGCHLD changes nothing: the siblings and the editor
 // are still waited for.
 TEST_F(Acleditor, CallerIgnoringTheChildSignal) {
-    Result r = edit({"f"}, "y\n", {}, true);
+    Result r = edit({"f"}, "y\n", {}, "trap '' CHLD;");
     EXPECT_EQ(r.err, kQuestion);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(log, "dxgetacl -o TEMP f\neditor TEMP\ndxputacl -i TEMP f\n");
+    EXPECT_EQ(admintest::readFile(dir_.file("applied")),
+              "user::rw-\ngroup::r--\nother::r--\nmask::r-x\n");
+    EXPECT_EQ(leftovers, "");
+}
+
+// Under nohup a hang-up stays ignored, in acleditor and in the editor it
+// starts: an editor that sends SIGHUP to both saves, and the list is
+// applied.
+TEST_F(Acleditor, HangUpIgnoredByTheCallerStaysIgnored) {
+    const std::string editor = "EDITOR=" + std::string(TARQ_BINARY_DIR) + "/tests/signalEditor";
+    Result r = edit({"f"}, "y\n", {editor, "EDITOR_SIGNAL=1", "EDITOR_SIGNAL_PARENT=1"}, "nohup");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(log, "dxgetacl -o TEMP f\ndxputacl -i TEMP f\n");
     EXPECT_EQ(admintest::readFile(dir_.file("applied")),
               "user::rw-\ngroup::r--\nother::r--\nmask::r-x\n");
     EXPECT_EQ(leftovers, "");
