@@ -114,6 +114,15 @@ TEST_F(Acleditor, EditCycles) {
          std::string(kQuestion) + kPressReturn + kQuestion + kPressReturn + kQuestion,
          0,
          true},
+        // The answer ends at a NUL byte; the next line answers the next
+        // question.
+        {"NUL byte in an answer",
+         std::string("y\0x\n\nn\n", 7),
+         {"ACL_PUT=22 0"},
+         get + ed + put + ed,
+         std::string(kQuestion) + kPressReturn + kQuestion,
+         0,
+         false},
         {"setter failure is the status", "y\n", {"ACL_PUT=7"}, get + ed + put, kQuestion, 7, false},
         {"setter killed is not applied",
          "y\n",
@@ -279,6 +288,17 @@ TEST_F(Acleditor, CallerIgnoringTheChildSignal) {
     EXPECT_EQ(log, "dxgetacl -o TEMP f\neditor TEMP\ndxputacl -i TEMP f\n");
     EXPECT_EQ(admintest::readFile(dir_.file("applied")),
               "user::rw-\ngroup::r--\nother::r--\nmask::r-x\n");
+    EXPECT_EQ(leftovers, "");
+}
+
+// An input that holds no newline gives an empty answer, which declines:
+// acleditor does not spin on it.
+TEST_F(Acleditor, InputWithoutNewlines) {
+    Result r = edit({"f"}, "", {}, "</dev/zero timeout 20");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, kQuestion);
+    EXPECT_EQ(log, "dxgetacl -o TEMP f\neditor TEMP\n");
+    EXPECT_FALSE(admintest::exists(dir_.file("applied")));
     EXPECT_EQ(leftovers, "");
 }
 
