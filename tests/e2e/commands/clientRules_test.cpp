@@ -452,6 +452,22 @@ TEST_F(Editor, EditorThatCannotRunLeavesTheText) {
     EXPECT_NE(r.err.find(tmp / "no-such-editor"), std::string::npos) << r.err;
 }
 
+// An editor that cannot be started at all (no process may be made) leaves
+// the text as it was, and the front end says why.
+TEST_F(Editor, EditorThatCannotBeStartedSaysSo) {
+    std::string ed = editor("echo edited >> \"$1\"\n");
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"edit \"same\\n\"", "done 0"};
+    o.env = {{"EDITOR", ed}};
+    o.programArgs = {"/usr/bin/env", std::string("LD_PRELOAD=") + TARQ_FORK_FAILS_SHIM,
+                     "ASAN_OPTIONS=verify_asan_link_order=0", program("makefs"), "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_TRUE(r.has("reply type=10 status=0 length=6 text=\"same\\n\"")) << r.describe();
+    EXPECT_EQ(r.err, ed + ": " + strerror(EAGAIN) + "\n");
+}
+
 TEST_F(Editor, RelativeEditorIsRefused) {
     DaemonRun r = edit("vi", true, "edit \"text\"");
     EXPECT_EQ(r.exitStatus, 22) << r.describe();
