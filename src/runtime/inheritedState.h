@@ -29,3 +29,9 @@ enum class AnswerLine {
 // its first NUL, and the next line stays for the next question. The rest of
 // a line longer than the buffer is read and dropped, up to 64 KiB.
 AnswerLine readAnswerLine(FILE* in, char* buf, int size);
+
+// Opens a file the caller names for reading (close-on-exec), without
+// waiting on it: what is not a regular file or a device (a FIFO nobody
+// writes, a socket) is refused with EINVAL, a directory with EISDIR. The
+// descriptor, blocking again, or -1 with errno set.
+int openNamedFile(const char* path);

@@ -647,6 +647,17 @@ TEST_F(ListFile, MissingListFileEndsTheCommand) {
     EXPECT_EQ(directory.err, std::string("Could not send message to file system daemon: ") +
                                  strerror(EISDIR) + "\n");
     EXPECT_EQ(directory.line("file "), "") << directory.describe();
+
+    // A FIFO (nobody writing it) is refused at once, never waited on.
+    std::string fifo = tmp / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    o.programArgs = {program("makefs"), "fs1", "-F", fifo};
+    o.replyTimeout = 3;
+    DaemonRun pipe = runWithDaemon(o);
+    EXPECT_EQ(pipe.exitStatus, EINVAL) << pipe.describe();
+    EXPECT_EQ(pipe.err, std::string("Could not send message to file system daemon: ") +
+                            strerror(EINVAL) + "\n");
+    EXPECT_EQ(pipe.line("file "), "") << pipe.describe();
 }
 
 }  // namespace
