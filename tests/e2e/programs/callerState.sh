@@ -271,6 +271,24 @@ for fd in 0 1 2; do
   [ $fd = 2 ] || expect_eq "$what: error" "$err" "qvdsh: localhost: exit status 3"
 done
 
+# qvdsh without /proc (a chroot, a minimal container): the descriptors its
+# caller left open stay its own, and a node's output reaches them.
+noproc() { unshare -m /bin/sh -c 'mount -t tmpfs noproc /proc && exec "$@"' noproc "$@"; }
+if noproc true 2>/dev/null; then
+  row "qvdsh without /proc" -
+  what="qvdsh without /proc"
+  noproc "$BIN/qvdsh" -N localhost "echo out; echo err >&2; exit 3" </dev/null >"$R/out" 2>"$R/err"
+  expect_eq "$what: status" "$?" 1
+  expect_eq "$what: output" "$(cat "$R/out")" "out"
+  expect_eq "$what: error" "$(cat "$R/err")" $'err\nqvdsh: localhost: exit status 3'
+  for fd in 0 1 2; do
+    row "qvdsh without /proc" $fd
+    closed $fd noproc "$BIN/qvdsh" -N localhost "exit 3"
+    expect_eq "$what: status" "$rc" 1
+    [ $fd = 2 ] || expect_eq "$what: error" "$err" "qvdsh: localhost: exit status 3"
+  done
+fi
+
 # ---- SIGCHLD ignored by the caller ----------------------------------------------
 # (bash hands an ignored SIGCHLD on through exec; acleditor and qvrsh have
 # their own cases in their tests.)
