@@ -18,9 +18,9 @@ void defaultChildSignal();
 
 // What readAnswerLine found.
 enum class AnswerLine {
-    kNone,      // end of input before any byte, or a read error (errno)
-    kLine,      // a line, its newline read (or the input ended after it)
-    kUnended,   // no newline within the 64 KiB dropped after the buffer
+    kNone,     // end of input before any byte, or a read error (errno)
+    kLine,     // a line, its newline read (or the input ended after it)
+    kUnended,  // no newline within the 64 KiB dropped after the buffer
 };
 
 // Reads one answer line from `in` into buf (at most size - 1 bytes and a

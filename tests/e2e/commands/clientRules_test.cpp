@@ -518,8 +518,8 @@ TEST_F(Editor, SignalTheCallerIgnoresOrBlocksLetsTheEditGoOn) {
         {SIGHUP, false}, {SIGINT, false}, {SIGQUIT, false}, {SIGTERM, false}, {SIGINT, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.blocked ? ", blocked" : ", ignored"));
-        std::string ed = editor("kill -" + std::to_string(c.sig) +
-                                " $PPID\nsleep 0.2\necho edited >> \"$1\"\n");
+        std::string ed =
+            editor("kill -" + std::to_string(c.sig) + " $PPID\nsleep 0.2\necho edited >> \"$1\"\n");
         RunOptions o;
         o.daemonOptions = {"--command", "1"};
         o.steps = {"edit \"text\\n\"", "done 0"};

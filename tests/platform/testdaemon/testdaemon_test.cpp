@@ -638,8 +638,8 @@ TEST(TestDaemon, LinkPlantedAfterTheRemovalIsNotFollowed) {
         std::string out;
         EXPECT_EQ(runDaemon("--dir '" + dir + "'", out,
                             std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") +
-                                TARQ_PLANT_SHIM + "' TARQ_PLANT_NAME=" +
-                                name + " TARQ_PLANT_TARGET='" + target + "'"),
+                                TARQ_PLANT_SHIM + "' TARQ_PLANT_NAME=" + name +
+                                " TARQ_PLANT_TARGET='" + target + "'"),
                   2);
         EXPECT_EQ(out.rfind("testdaemon: cannot set up " + dir + ": ", 0), 0u) << out;
         struct stat st;
