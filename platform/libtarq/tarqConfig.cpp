@@ -220,10 +220,12 @@ class Loader {
     static constexpr size_t kMaxConfigBytes = 1 << 20;
 
     // The whole file into text; false (reported, c_.err set) when it cannot
-    // be read to its end, is no regular file's text (a directory), or holds
-    // more than a configuration of 1 MiB (a device that never ends).
+    // be read to its end, is no regular file's text (a directory, a FIFO),
+    // or holds more than a configuration of 1 MiB (a device that never
+    // ends).
     bool readWhole(std::string* text) {
-        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO nobody writes is refused.
+        int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return readFailure(errno);
         struct stat st;
         if (::fstat(fd, &st) != 0) {
@@ -235,6 +237,11 @@ class Loader {
             ::close(fd);
             return readFailure(EISDIR);
         }
+        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) {
+            ::close(fd);
+            return readFailure(EINVAL);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd, buf, sizeof buf);
