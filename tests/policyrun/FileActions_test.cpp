@@ -5,11 +5,13 @@
 #include "policyrun/FileActions.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LibraryGeneration.h"
@@ -618,7 +621,8 @@ TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
 // Between the migration's check and its own open of the file, the name is
 // given to another file: one that may get the checked file's inode number
 // (the number is free once the file is gone, unless the check holds it),
-// or a symbolic link. The request never reaches the other file.
+// a symbolic link (to a file or to nothing) or a FIFO. The request never
+// reaches the other file, and the migration does not wait.
 TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
     const std::string dir = scratch + "/mig";
     const std::string name = dir + "/f";
@@ -644,12 +648,29 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         ::unlink(name.c_str());
         ::symlink("elsewhere", name.c_str());
     };
+    auto dangling = [&] {
+        ::unlink(name.c_str());
+        ::symlink("nowhere", name.c_str());
+    };
+    // An open that waits for a writer is let go after 2 seconds: late.
+    std::vector<std::thread> writers;
+    auto fifo = [&] {
+        ::unlink(name.c_str());
+        ::mkfifo(name.c_str(), 0644);
+        writers.emplace_back([path = name] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    };
     struct Case {
         const char* what;
         std::function<void()> afterCheck;
     } cases[] = {
         {"a new file under the name", reuse},
         {"a symbolic link under the name", link},
+        {"a dangling symbolic link under the name", dangling},
+        {"a FIFO under the name", fifo},
     };
     FileActor actor(scratch.c_str());
     prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
@@ -664,16 +685,20 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         hooks::afterLookup = c.afterCheck;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        auto began = std::chrono::steady_clock::now();
         int rc = actor.migrate(rec.pdr, rec.path().c_str(), false);
+        auto took = std::chrono::steady_clock::now() - began;
         std::string err = testing::internal::GetCapturedStderr();
         std::string out = testing::internal::GetCapturedStdout();
         hooks::afterLookup = nullptr;
+        EXPECT_LT(took, std::chrono::seconds(1)) << "at once";
         EXPECT_EQ(rc, ENOENT);
         EXPECT_EQ(out, "");
         EXPECT_EQ(err, "Error migrating " + name +
                            ": another file has taken its name since the scan; not migrated\n");
         EXPECT_EQ(journalLines().size(), before) << "no request for the other file";
     }
+    for (std::thread& t : writers) t.join();
     std::filesystem::remove_all(dir);
 }
 
