@@ -354,6 +354,16 @@ int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat*
         rc = kReplaced;
     else
         rc = generationOf(r.inode, name, &gen);
+    if (rc == ENOENT) {
+        // The library knows the pinned inode nowhere: the file left its
+        // name after it was pinned. Another file now under the name took
+        // it while the action was under way; no entry at all is a file
+        // that vanished.
+        struct stat now;
+        if (::fstatat(dirfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (now.st_ino != st->st_ino || now.st_dev != st->st_dev))
+            rc = kSwapped;
+    }
     if (rc == 0 && gen != r.generation) rc = kReplaced;
     if (rc != 0)
         closeFd(fd);

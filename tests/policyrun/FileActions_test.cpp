@@ -32,6 +32,8 @@
 // steps: this program's definitions stand before those of the library and
 // the C library, and pass every call on to them unless a hook says else.
 namespace hooks {
+// Run once, before the next inode lookup.
+std::function<void()> beforeLookup;
 // Run once, after the next inode lookup that found the inode it sought.
 std::function<void()> afterLookup;
 // Run once, after the next rename of a file to a private name.
@@ -61,6 +63,7 @@ void runOnce(std::function<void()>& hook) {
 extern "C" int tarq_seek_inode(tarq_iscan_t* scan, tarq_ino_t ino) {
     static auto real = hooks::next<int (*)(tarq_iscan_t*, tarq_ino_t)>("tarq_seek_inode");
     hooks::sought = ino;
+    hooks::runOnce(hooks::beforeLookup);
     return real(scan, ino);
 }
 
@@ -447,6 +450,13 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         };
     };
     auto takeName = [&](const std::string& text) { return [=] { makeFile(name, text); }; };
+    // The scanned file moved out of the library's reach, another under its
+    // name: the library finds the inode nowhere.
+    const std::string away = outside + "/away";
+    auto swapAway = [=] {
+        ::rename(name.c_str(), away.c_str());
+        makeFile(name, "intruder\n");
+    };
     struct Case {
         const char* what;
         std::function<void()> afterCheck, afterAside;
@@ -456,7 +466,16 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::string movedHolds;  // under name.moved
         std::string asideHolds;  // under a private name
         std::string err;         // "ASIDE" stands for the private name's path
+        std::function<void()> beforeLookup = nullptr;
     } cases[] = {
+        {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
+         "intruder\n", "", "",
+         "Error deleting " + name +
+             ": another file has taken its name since the scan; not "
+             "deleted\n",
+         swapAway},
+        {"moved away between the pin and the generation read, nothing under the name", nullptr,
+         nullptr, 0, 0, ENOENT, "", "", "", "", [=] { ::rename(name.c_str(), away.c_str()); }},
         {"swapped in between the check and the deletion", swapIn("intruder\n"), nullptr, 0, 0,
          ENOENT, "intruder\n", "scanned\n", "",
          "Error deleting " + name +
@@ -489,6 +508,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         makeFile(name, "scanned\n");
         Rec rec("race", "f");
         ASSERT_NE(rec.pdr.generation, 0u);
+        hooks::beforeLookup = c.beforeLookup;
         hooks::afterLookup = c.afterCheck;
         hooks::afterAside = c.afterAside;
         hooks::renameError = c.renameError;
@@ -496,6 +516,10 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         testing::internal::CaptureStderr();
         int rc = actor.remove(rec.pdr, rec.path().c_str());
         std::string err = testing::internal::GetCapturedStderr();
+        if (c.beforeLookup) {
+            EXPECT_EQ(readAll(away), "scanned\n");
+        }
+        hooks::beforeLookup = nullptr;
         hooks::afterLookup = nullptr;
         hooks::afterAside = nullptr;
         hooks::renameError = 0;
@@ -663,10 +687,18 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
             if (fd >= 0) ::close(fd);
         });
     };
+    // The scanned file moved out of the library's reach, another under its
+    // name: the library finds the inode nowhere.
+    auto swapAway = [&] {
+        ::rename(name.c_str(), (outside + "/away").c_str());
+        makeFile(name, "intruder\n");
+    };
     struct Case {
         const char* what;
         std::function<void()> afterCheck;
+        std::function<void()> beforeLookup = nullptr;
     } cases[] = {
+        {"another file swapped in between the pin and the generation read", nullptr, swapAway},
         {"a new file under the name", reuse},
         {"a symbolic link under the name", link},
         {"a dangling symbolic link under the name", dangling},
@@ -682,6 +714,7 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         Rec rec("mig", "f", "gold");
         ASSERT_NE(rec.pdr.generation, 0u);
         size_t before = journalLines().size();
+        hooks::beforeLookup = c.beforeLookup;
         hooks::afterLookup = c.afterCheck;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -690,6 +723,7 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         auto took = std::chrono::steady_clock::now() - began;
         std::string err = testing::internal::GetCapturedStderr();
         std::string out = testing::internal::GetCapturedStdout();
+        hooks::beforeLookup = nullptr;
         hooks::afterLookup = nullptr;
         EXPECT_LT(took, std::chrono::seconds(1)) << "at once";
         EXPECT_EQ(rc, ENOENT);
