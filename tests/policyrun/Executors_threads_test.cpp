@@ -2,7 +2,7 @@
 // failures are counted on the source's reader, and a helper's report
 // object sees one request per thread and one result per record. Deletions
 // run over a real tree through the library, with this program's renameat2
-// standing in for a full file system.
+// and mkdirat standing in for a full file system.
 #include "policyrun/Executors.h"
 
 #include <dlfcn.h>
@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,7 +41,22 @@ std::vector<std::string> g_asides;
 // When set, asked first about every rename to a private name, with the
 // file's name, outside the lock: true refuses it with ENOSPC.
 std::function<bool(const std::string&)> g_noRoomHook;
+// While set, no private directory can be made (ENOSPC): a full file
+// system, where files are set aside under private names in their own
+// directories.
+std::atomic<bool> g_noDirRoom{false};
 }  // namespace
+
+extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
+    static auto real =
+        reinterpret_cast<int (*)(int, const char*, mode_t)>(dlsym(RTLD_NEXT, "mkdirat"));
+    if (g_noDirRoom &&
+        std::strncmp(name, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(dirfd, name, mode);
+}
 
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
                          unsigned flags) noexcept {
@@ -248,6 +263,7 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
         g_noRoom = {{"late", 1}, {"never", 100}};
         g_asides.clear();
     }
+    g_noDirRoom = true;
     PDRReaderVM reader(&list);
     ChosenSource source(&reader);
     Recording report;
@@ -259,6 +275,7 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     group.join();
     std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
+    g_noDirRoom = false;
     {
         std::lock_guard<std::mutex> g(g_roomLock);
         g_noRoom.clear();
@@ -324,12 +341,14 @@ TEST(Executors, APutOffDeletionWaitsForEveryExecutorsFirstPass) {
     };
     const std::string fsPath = g_tree + "/fs";
     pdrExecuteMulti group(2, fsPath.c_str(), &source, nullptr, false, nullptr, true);
+    g_noDirRoom = true;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     group.start();
     group.join();
     std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
+    g_noDirRoom = false;
     g_noRoomHook = nullptr;
     EXPECT_EQ(err, "");
     EXPECT_EQ(smallTries, 1) << "no retry before the other executor's first pass ended";

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +45,9 @@ const std::map<uint32_t, uint32_t>* generations = nullptr;
 int renameError = 0;
 // When not 0, a rename from a private name (a put-back) fails with it.
 int putBackError = 0;
-// Renames to a private name tried.
+// When not 0, the making of a private directory fails with it.
+int mkdirError = 0;
+// Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
 
@@ -88,13 +91,42 @@ extern "C" int tarq_next_inode(tarq_iscan_t* scan, tarq_ino_t term, const tarq_i
     return rc;
 }
 
+namespace hooks {
+bool isPrivate(const char* name) {
+    return std::strncmp(name, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0;
+}
+// Whether an entry of dirfd named name is a private place: a private name,
+// or any name in a private directory.
+bool inPrivatePlace(int dirfd, const char* name) {
+    if (isPrivate(name)) return true;
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    ssize_t n = dirfd >= 0 ? ::readlink(link, target, sizeof target - 1) : -1;
+    if (n <= 0) return false;
+    target[n] = '\0';
+    const char* base = std::strrchr(target, '/');
+    return base != nullptr && isPrivate(base + 1);
+}
+}  // namespace hooks
+
+extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
+    static auto real = hooks::next<int (*)(int, const char*, mode_t)>("mkdirat");
+    if (hooks::isPrivate(name)) {
+        hooks::asideAttempts++;
+        if (hooks::mkdirError != 0) {
+            errno = hooks::mkdirError;
+            return -1;
+        }
+    }
+    return real(dirfd, name, mode);
+}
+
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
                          unsigned flags) noexcept {
     static auto real =
         hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    const size_t prefix = std::strlen(kDeleteAsidePrefix);
-    if (std::strncmp(newName, kDeleteAsidePrefix, prefix) == 0) hooks::asideAttempts++;
-    if (hooks::putBackError != 0 && std::strncmp(oldName, kDeleteAsidePrefix, prefix) == 0) {
+    if (hooks::isPrivate(newName)) hooks::asideAttempts++;
+    if (hooks::putBackError != 0 && hooks::inPrivatePlace(oldDir, oldName)) {
         errno = hooks::putBackError;
         return -1;
     }
@@ -103,8 +135,7 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         return -1;
     }
     int rc = real(oldDir, oldName, newDir, newName, flags);
-    if (rc == 0 && std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0)
-        hooks::runOnce(hooks::afterAside);
+    if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) hooks::runOnce(hooks::afterAside);
     return rc;
 }
 
@@ -450,6 +481,29 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         };
     };
     auto takeName = [&](const std::string& text) { return [=] { makeFile(name, text); }; };
+    // Another user who may write the directory renames a file of theirs
+    // onto the private name (or into the private directory): the name
+    // the file was set aside under, whatever it is, and the name the
+    // deletion would unlink.
+    const std::string theirs = scratch + "/race/theirs";
+    std::string tried;
+    auto renameOntoAside = [&] {
+        std::string aside;
+        for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
+            if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
+                aside = e.path().string();
+        tried = aside;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+            makeFile(theirs, "theirs\n");
+            if (::rename(theirs.c_str(), aside.c_str()) != 0)
+                if (::rename(theirs.c_str(), (aside + "/f").c_str()) != 0) _exit(2);
+            _exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+    };
     // The scanned file moved out of the library's reach, another under its
     // name: the library finds the inode nowhere.
     const std::string away = outside + "/away";
@@ -467,6 +521,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::string asideHolds;  // under a private name
         std::string err;         // "ASIDE" stands for the private name's path
         std::function<void()> beforeLookup = nullptr;
+        int mkdirError = 0;
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -498,7 +553,17 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
              strerror(EINVAL) + "); not deleted\n"},
         {"no room left to set it aside", nullptr, nullptr, ENOSPC, 0, ENOSPC, "scanned\n", "", "",
          "Error deleting " + name + ": no room was left on the file system to set it aside (" +
-             strerror(ENOSPC) + "); not deleted\n"},
+             strerror(ENOSPC) + "); not deleted\n",
+         nullptr, ENOSPC},
+        {"another user renames a file onto the private name once the file is set aside", nullptr,
+         renameOntoAside, 0, 0, 0, "", "", "", "", nullptr, 0},
+        {"no room for a private directory: set aside in its own directory", nullptr, nullptr, 0, 0,
+         0, "", "", "", "", nullptr, ENOSPC},
+        {"no room for a private directory, and another user renames a file onto the private name",
+         nullptr, renameOntoAside, 0, 0, ENOENT, "theirs\n", "", "",
+         "Error deleting " + name + ": another file was renamed onto ASIDE, the private name it " +
+             "was set aside under, which removed it; that other file is moved to " + name + "\n",
+         nullptr, ENOSPC},
     };
     FileActor actor(scratch.c_str());
     for (Case& c : cases) {
@@ -513,6 +578,12 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterAside = c.afterAside;
         hooks::renameError = c.renameError;
         hooks::putBackError = c.putBackError;
+        hooks::mkdirError = c.mkdirError;
+        // Others may write the directory (and reach it).
+        ::chmod(topDir.c_str(), 0755);
+        ::chmod((scratch + "/race").c_str(), 0777);
+        std::filesystem::remove(theirs);
+        tried.clear();
         testing::internal::CaptureStderr();
         int rc = actor.remove(rec.pdr, rec.path().c_str());
         std::string err = testing::internal::GetCapturedStderr();
@@ -524,6 +595,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterAside = nullptr;
         hooks::renameError = 0;
         hooks::putBackError = 0;
+        hooks::mkdirError = 0;
         EXPECT_EQ(rc, c.rc);
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race")) {
@@ -532,11 +604,20 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         }
         EXPECT_EQ(readAll(name), c.nameHolds);
         EXPECT_EQ(readAll(name + ".moved"), c.movedHolds);
-        EXPECT_EQ(aside.empty() ? "" : readAll(aside), c.asideHolds);
         if (!aside.empty()) {
             EXPECT_EQ(
                 aside.substr(scratch.size() + 6),
                 kDeleteAsidePrefix + std::to_string(getpid()) + aside.substr(aside.rfind('.')));
+            // A private directory holds the file under its own name.
+            if (std::filesystem::is_directory(aside)) aside += "/f";
+        }
+        EXPECT_EQ(aside.empty() ? "" : readAll(aside), c.asideHolds);
+        EXPECT_EQ(aside.empty(), c.asideHolds.empty()) << "no private name left empty: " << aside;
+        if (!tried.empty()) {
+            // The other user's file is deleted by no one.
+            std::string kept = readAll(theirs) + readAll(name);
+            EXPECT_EQ(kept, "theirs\n");
+            if (aside.empty()) aside = tried;
         }
         size_t at = c.err.find("ASIDE");
         if (at != std::string::npos) c.err.replace(at, 5, aside);
@@ -625,14 +706,13 @@ TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
     EXPECT_NE(::lstat(b.path().c_str(), &st), 0) << "b deleted under another count";
     EXPECT_EQ(readAll(aside), "leftover\n");
 
-    hooks::renameError = EEXIST;
+    hooks::mkdirError = EEXIST;
     hooks::asideAttempts = 0;
     testing::internal::CaptureStderr();
     EXPECT_EQ(actor.remove(c.pdr, c.path().c_str()), EEXIST);
     std::string err = testing::internal::GetCapturedStderr();
-    hooks::renameError = 0;
-    EXPECT_GT(hooks::asideAttempts, 1);
-    EXPECT_LE(hooks::asideAttempts, 10) << "a few counts at most";
+    hooks::mkdirError = 0;
+    EXPECT_EQ(hooks::asideAttempts, 8) << "8 private names tried";
     const std::string head = "Error deleting " + c.path() +
                              ": every private name tried to set it aside under was taken, the "
                              "last " +

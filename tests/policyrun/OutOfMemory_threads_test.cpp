@@ -139,7 +139,8 @@ TEST(OutOfMemory, AnExecutorInItsOwnActionEndsAtOnce) {
         setRunPhase(RunPhase::Execute);
         limitAddressSpace();
         pthread_t id;
-        if (createThread(&id, nullptr, executorInItsAction, nullptr) == 0) pthread_join(id, nullptr);
+        if (createThread(&id, nullptr, executorInItsAction, nullptr) == 0)
+            pthread_join(id, nullptr);
         _exit(99);
     });
     auto took = std::chrono::steady_clock::now() - began;
