@@ -567,7 +567,10 @@ int FileActor::setAsideInPlace(int dirfd, const char* name, char* aside) {
         if (::renameat2(dirfd, name, dirfd, aside, RENAME_NOREPLACE) == 0) return 0;
         int err = errno;
         actionSetAside(nullptr);
-        if (err != EEXIST || tries == kDeleteAsideTries) return err;
+        if ((err != EEXIST && !noRoom(err)) || tries == kDeleteAsideTries) return err;
+        // A name left by an earlier run of the same process id, or one
+        // whose directory block is full: in a directory of hashed blocks
+        // another name may go to a block with room.
         asideCount_ = nextAsideCount();
     }
 }

@@ -260,7 +260,8 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     for (const char* n : names) appendDeletion(list, "full", n);
     {
         std::lock_guard<std::mutex> g(g_roomLock);
-        g_noRoom = {{"late", 1}, {"never", 100}};
+        // late finds no room under any of the 8 names of its first try.
+        g_noRoom = {{"late", 8}, {"never", 100}};
         g_asides.clear();
     }
     g_noDirRoom = true;
@@ -279,8 +280,14 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     {
         std::lock_guard<std::mutex> g(g_roomLock);
         g_noRoom.clear();
-        EXPECT_EQ(g_asides, (std::vector<std::string>{"late", "b", "c", "never", "late", "never"}))
-            << "each put off tried again in full once the source is empty";
+        // A name without room is passed over for the next, 8 at most: late
+        // finds room at its retry only, never not at all.
+        std::vector<std::string> tries(8, "late");
+        tries.insert(tries.end(), {"b", "c"});
+        tries.insert(tries.end(), 8, "never");
+        tries.push_back("late");
+        tries.insert(tries.end(), 8, "never");
+        EXPECT_EQ(g_asides, tries) << "each put off tried again in full once the source is empty";
     }
     EXPECT_EQ(out, "DELETED " + dir + "/b\nDELETED " + dir + "/c\nDELETED " + dir + "/late\n");
     EXPECT_EQ(err, "Error deleting " + dir +
@@ -318,7 +325,7 @@ TEST(Executors, APutOffDeletionWaitsForEveryExecutorsFirstPass) {
     std::mutex m;
     std::condition_variable changed;
     bool bigStarted = false, room = false, smallRetried = false;
-    int smallTries = 0;
+    int smallTriesWithoutRoom = 0;
     const auto patience = std::chrono::seconds(5);
     g_noRoomHook = [&](const std::string& name) {
         std::unique_lock<std::mutex> g(m);
@@ -327,7 +334,10 @@ TEST(Executors, APutOffDeletionWaitsForEveryExecutorsFirstPass) {
             // tried again (or, when it waits for this one, for a second).
             bigStarted = true;
             changed.notify_all();
-            changed.wait_for(g, patience, [&] { return source.getStatus() != 0; });
+            // The source's end is not told here: looked at every 10 ms.
+            for (auto until = std::chrono::steady_clock::now() + patience;
+                 source.getStatus() == 0 && std::chrono::steady_clock::now() < until;)
+                changed.wait_for(g, std::chrono::milliseconds(10));
             changed.wait_for(g, std::chrono::seconds(1), [&] { return smallRetried; });
             room = true;  // the big file's blocks are freed
             return false;
@@ -335,7 +345,11 @@ TEST(Executors, APutOffDeletionWaitsForEveryExecutorsFirstPass) {
         if (name != "small" || room) return false;
         // The first executor holds small until the other one has taken big.
         changed.wait_for(g, patience, [&] { return bigStarted; });
-        if (++smallTries > 1) smallRetried = true;
+        // A try once the source is empty is the retry.
+        if (source.getStatus() != 0) {
+            smallRetried = true;
+            smallTriesWithoutRoom++;
+        }
         changed.notify_all();
         return true;
     };
@@ -351,7 +365,7 @@ TEST(Executors, APutOffDeletionWaitsForEveryExecutorsFirstPass) {
     g_noDirRoom = false;
     g_noRoomHook = nullptr;
     EXPECT_EQ(err, "");
-    EXPECT_EQ(smallTries, 1) << "no retry before the other executor's first pass ended";
+    EXPECT_EQ(smallTriesWithoutRoom, 0) << "no retry before the other executor's first pass ended";
     EXPECT_NE(out.find("DELETED " + dir + "/small\n"), std::string::npos) << out;
     EXPECT_NE(out.find("DELETED " + dir + "/big\n"), std::string::npos) << out;
     EXPECT_EQ(reader.failures(), 0u);
