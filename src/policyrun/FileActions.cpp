@@ -59,6 +59,9 @@ bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 constexpr int kReplaced = -100;
 constexpr int kSwapped = -101;
 constexpr int kNoGeneration = -102;
+// No private directory can be had in the file's directory: one made there
+// is not one that only this process's user may enter.
+constexpr int kNoPrivateDir = -103;
 
 // Set-aside refusals that name no room for the new directory entry.
 bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
@@ -534,10 +537,16 @@ int FileActor::makePrivateDir(int dirfd, char* priv, int* privfd) {
             // directory put there at once) is passed over.
             int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat st;
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) &&
-                st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
-                *privfd = fd;
-                return 0;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+                if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+                    *privfd = fd;
+                    return 0;
+                }
+                // A file system that gives new directories another owner
+                // (or another user's directory put under the name at once):
+                // removed when empty, and no private directory here.
+                removePrivateDir(dirfd, priv, fd);
+                return kNoPrivateDir;
             }
             closeFd(fd);
             err = EEXIST;
@@ -632,12 +641,13 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
         removePrivateDir(dirfd, priv, privfd);
         return rc;
     }
-    if (!noRoom(err) && err != EMLINK) {
+    if (!noRoom(err) && err != EMLINK && err != kNoPrivateDir) {
         asidePathOf(path, priv, asidePath, sizeof asidePath);
         return setAsideFailed(err, path, asidePath, mayPutOff, reported);
     }
-    // No room for a directory (or no more subdirectories here): the file is
-    // set aside under a private name in its own directory.
+    // No room for a directory (or no more subdirectories here, or none
+    // private): the file is set aside under a private name in its own
+    // directory.
     err = setAsideInPlace(dirfd, r.name, priv);
     if (err != 0) {
         asidePathOf(path, priv, asidePath, sizeof asidePath);

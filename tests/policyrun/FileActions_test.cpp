@@ -39,6 +39,8 @@ std::function<void()> beforeLookup;
 std::function<void()> afterLookup;
 // Run once, after the next rename of a file to a private name.
 std::function<void()> afterAside;
+// Run once, after the next private directory is made.
+std::function<void()> afterMkdir;
 // When set, the answers of the inode lookups, by inode alone.
 const std::map<uint32_t, uint32_t>* generations = nullptr;
 // When not 0, renameat2 fails with it.
@@ -118,7 +120,9 @@ extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
             return -1;
         }
     }
-    return real(dirfd, name, mode);
+    int rc = real(dirfd, name, mode);
+    if (rc == 0 && hooks::isPrivate(name)) hooks::runOnce(hooks::afterMkdir);
+    return rc;
 }
 
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
@@ -504,6 +508,13 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         int st = 0;
         ::waitpid(pid, &st, 0);
     };
+    // A file system that gives the private directory another owner (as
+    // one that maps this user to another does).
+    auto otherOwner = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
+            if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
+                (void)!::chown(e.path().c_str(), 65534, 65534);
+    };
     // The scanned file moved out of the library's reach, another under its
     // name: the library finds the inode nowhere.
     const std::string away = outside + "/away";
@@ -522,6 +533,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::string err;         // "ASIDE" stands for the private name's path
         std::function<void()> beforeLookup = nullptr;
         int mkdirError = 0;
+        std::function<void()> afterMkdir = nullptr;
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -559,6 +571,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          renameOntoAside, 0, 0, 0, "", "", "", "", nullptr, 0},
         {"no room for a private directory: set aside in its own directory", nullptr, nullptr, 0, 0,
          0, "", "", "", "", nullptr, ENOSPC},
+        {"a private directory given another owner: set aside in its own directory", nullptr,
+         nullptr, 0, 0, 0, "", "", "", "", nullptr, 0, otherOwner},
         {"no room for a private directory, and another user renames a file onto the private name",
          nullptr, renameOntoAside, 0, 0, ENOENT, "theirs\n", "", "",
          "Error deleting " + name + ": another file was renamed onto ASIDE, the private name it " +
@@ -579,6 +593,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::renameError = c.renameError;
         hooks::putBackError = c.putBackError;
         hooks::mkdirError = c.mkdirError;
+        hooks::afterMkdir = c.afterMkdir;
         // Others may write the directory (and reach it).
         ::chmod(topDir.c_str(), 0755);
         ::chmod((scratch + "/race").c_str(), 0777);
@@ -596,6 +611,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::renameError = 0;
         hooks::putBackError = 0;
         hooks::mkdirError = 0;
+        hooks::afterMkdir = nullptr;
         EXPECT_EQ(rc, c.rc);
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race")) {
