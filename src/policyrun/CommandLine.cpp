@@ -122,6 +122,11 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
                     bad = true;
                 break;
             case 's':
+                // An empty name (an unset shell variable) names no place.
+                if (*optarg == '\0') {
+                    bad = true;
+                    break;
+                }
                 s.haveWorkDir = true;
                 s.workDir = optarg;
                 break;
@@ -175,8 +180,9 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
                 break;
         }
     }
-    // The target is the only operand.
-    if (!bad && optind < n) bad = true;
+    // The target is the only operand; an empty one (an unset shell
+    // variable) would stand for the working directory.
+    if (!bad && (optind < n || s.target.empty())) bad = true;
     if (bad) {
         printUsage(s.program.c_str());
         return 22;

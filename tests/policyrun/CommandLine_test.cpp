@@ -63,6 +63,12 @@ TEST(CommandLine, RefusedCommandLinesGiveUsageAnd22) {
         {"policyrun", "/fs", "-N", ""},
         {"policyrun", "/fs", "-X", "host`id`", "-x", "5"},
         {"policyrun", "/fs", "-X", "a b", "-x", "5"},
+        // An empty target (an unset shell variable) and an empty work
+        // directory name no place.
+        {"policyrun", ""},
+        {"policyrun", "", "-P", "pol"},
+        {"policyrun", "/fs", "-s", ""},
+        {"policyrun", "/fs", "-s", "/tmp", "-s", ""},
     };
     for (const auto& args : cases) {
         std::string line;

@@ -9,7 +9,12 @@ usage_head="Usage: $PR
 T=$W/tree
 make_tree "$T"
 
-# Command lines refused with the usage and 22.
+# Command lines refused with the usage and 22, before anything is read or
+# written. An empty target or work directory (an unset shell variable) is
+# refused too: nothing in the working directory may be touched.
+echo "RULE 'logs' DELETE WHERE NAME LIKE '%.log'" >"$W/del-logs"
+echo x >"$W/kept.log"
+cd "$W" || exit 1
 while IFS= read -r line; do
   eval "set -- $line"
   run_pr "$@"
@@ -17,6 +22,7 @@ while IFS= read -r line; do
   expect_has "usage of: $line" "$err" "$usage_head"
   [ -z "$out" ] || fail "standard output of: $line"
   expect_eq "work files after: $line" "$(cd "$W" && ls policyrun.* 2>/dev/null)" ""
+  [ -e "$W/kept.log" ] || fail "a file of the working directory deleted by: $line"
 done <<LIST
 $(printf '%s\n' \
   "" \
@@ -40,8 +46,13 @@ $(printf '%s\n' \
   "'$T' -x 70000" \
   "'$T' -N 'n1;reboot'" \
   "'$T' -N '\$(id)'" \
-  "'$T' -X 'm\`id\`' -x 7")
+  "'$T' -X 'm\`id\`' -x 7" \
+  "'' -P '$W/del-logs'" \
+  "'' -I test" \
+  "'$T' -s ''" \
+  "'$T' -s '$W' -s ''")
 LIST
+cd - >/dev/null || exit 1
 run_pr "$T" -z
 expect_has "platform complaint" "$err" "invalid option -- 'z'"
 run_pr "$T" -I later
