@@ -153,6 +153,8 @@ expect_eq "killed: totals" "$(totals)" \
   "A total of $((N - 1)) files have been migrated and/or deleted; 1 'skipped' files and/or errors."
 expect_has "killed: the connection's end" "$err" "Error during policy execution (104)"
 expect_has "killed: the failed helper run" "$err" "Error on system($dsh -N localhost $PR na -X localhost"
+expect_eq "killed: the distributed shell's exit status shown" \
+  "$(printf '%s\n' "$err" | grep -c '^Error on system(.*): rc=1$')" 1
 
 # A master that goes away (killed) while a helper's migration hangs: the
 # helper sees its connection close, gives its actions in flight a few
