@@ -317,8 +317,9 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         EXPECT_EQ(acted(o.out, "MIGRATED"), moved);
         EXPECT_FALSE(moved.empty());
         if (c.held)
-            expectErr +=
-                "Error migrating " + dir + "/mig1: the run ended before the migration finished\n";
+            expectErr += "Error migrating " + dir +
+                         "/mig1: the migration had not finished when the run ended; it may still "
+                         "have been carried out\n";
         if (c.sig == 0)
             expectErr =
                 "Error on tarq_fcntl(" + dir + "/mig2): " + strerror(ESTALE) + " (offset=0)\n";
@@ -460,9 +461,11 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
             std::string waiting = "Error during policy execution (104)\n";
             if (threads > 1 && err.compare(0, waiting.size(), waiting) == 0)
                 err.erase(0, waiting.size());
+            std::string named = "Error migrating " + dir + "/" + name +
+                                ": the migration had not finished when the run ended; it may "
+                                "still have been carried out\n";
             EXPECT_EQ(err, "Error on socket poll(localhost:" + std::to_string(port) +
-                               "): " + strerror(ECONNRESET) + "\n" + "Error migrating " + dir + "/" +
-                               name + ": the run ended before the migration finished\n");
+                               "): " + strerror(ECONNRESET) + "\n" + named);
         }
     }
 }

@@ -329,7 +329,7 @@ while read -r sig status how; do
     fail "$sig during the execution: took $took ms, not the few seconds given to the actions"
   expect_eq "$sig during the execution: the hung migration named" \
     "$(grep -v revision "$W/err")" \
-    "Error migrating $X/m/f7: the run ended before the migration finished"
+    "Error migrating $X/m/f7: the migration had not finished when the run ended; it may still have been carried out"
   expect_eq "$sig during the execution: every migration made has its line" \
     "$(acted MIGRATED)" \
     "$(sed -n 's/.* path=\([^ ]*\) .*result=0 .*/\1/p' "$journal" | sort)"

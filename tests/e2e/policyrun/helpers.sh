@@ -177,7 +177,7 @@ for threads in 1 2; do
   expect_has "master gone, -m $threads: the helper says why" "$(cat "$W/err")" \
     "Error on socket poll(localhost:"
   expect_has "master gone, -m $threads: the hung migration named" "$(cat "$W/err")" \
-    "Error migrating $stuck: the run ended before the migration finished"
+    "Error migrating $stuck: the migration had not finished when the run ended; it may still have been carried out"
   expect_eq "master gone, -m $threads: every migration made has its line" \
     "$(sed -n 's/^MIGRATED \([^ ]*\) .*/\1/p' "$W/out" | sort)" "$(migrated)"
 done
