@@ -161,12 +161,11 @@ void ActionRegistry::name(const ActionSlot* s) {
                           "may be left as %2$s\n"),
                 path, aside);
     } else if (s->action_ == PDR_DELETE) {
-        fprintf(
-            stderr,
-            nlsGetMsg(27, 286,
-                      "Error deleting %s: the deletion had not finished when the run ended; it "
-                      "may still have been carried out\n"),
-            path);
+        fprintf(stderr,
+                nlsGetMsg(27, 286,
+                          "Error deleting %s: the deletion had not finished when the run ended; it "
+                          "may still have been carried out\n"),
+                path);
     } else {
         fprintf(
             stderr,

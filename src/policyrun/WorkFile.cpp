@@ -256,4 +256,3 @@ int checkWorkDirectory(const std::string& directory) {
     }
     return 0;
 }
-

@@ -183,7 +183,7 @@ TABLE
 D=$W/workdirs
 mkdir -p "$D/mine" "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/sticky" \
   "$D/open/inner" "$D/alien"
-chmod 0700 "$D/mine" "$D/open/inner"
+chmod 0700 "$D" "$D/mine" "$D/open/inner"
 chmod 0777 "$D/open"
 chmod 0770 "$D/group"
 chmod 0757 "$D/others757"
