@@ -161,14 +161,17 @@ void ActionRegistry::name(const ActionSlot* s) {
                           "may be left as %2$s\n"),
                 path, aside);
     } else if (s->action_ == PDR_DELETE) {
-        fprintf(
-            stderr,
-            nlsGetMsg(27, 286, "Error deleting %s: the run ended before the deletion finished\n"),
-            path);
+        fprintf(stderr,
+                nlsGetMsg(27, 286,
+                          "Error deleting %s: the deletion had not finished when the run ended; it "
+                          "may still have been carried out\n"),
+                path);
     } else {
         fprintf(
             stderr,
-            nlsGetMsg(27, 285, "Error migrating %s: the run ended before the migration finished\n"),
+            nlsGetMsg(27, 285,
+                      "Error migrating %s: the migration had not finished when the run ended; it "
+                      "may still have been carried out\n"),
             path);
     }
 }

@@ -66,10 +66,12 @@ bool actionsInFlight();
 bool stopActions();
 
 // After stopActions: prints on standard error one line for each action
-// still in flight ("Error migrating %s: the run ended before the migration
-// finished\n", "Error deleting %s: the run ended before the deletion
-// finished\n", or, for a file set aside, "Error deleting %1$s: the run
+// still in flight ("Error migrating %s: the migration had not finished
+// when the run ended; it may still have been carried out\n", the same
+// for a deletion, or, for a file set aside, "Error deleting %1$s: the run
 // ended while the file was set aside; it may be left as %2$s\n") and
 // keeps every action from going on: the calling thread holds the registry
-// until the process ends.
+// until the process ends. An action's step already under way when it is
+// named (the library's request, an unlink) may still complete, and its
+// line may still be printed: the name says only that it had not finished.
 void nameActionsLeft();

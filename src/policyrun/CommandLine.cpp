@@ -12,6 +12,7 @@
 
 #include "policyrun/SharedSettings.h"
 #include "policyrun/ShellCommand.h"
+#include "policyrun/WorkFile.h"
 #include "runtime/clem.h"
 #include "runtime/nls.h"
 
@@ -122,6 +123,11 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
                     bad = true;
                 break;
             case 's':
+                // An empty name (an unset shell variable) names no place.
+                if (*optarg == '\0') {
+                    bad = true;
+                    break;
+                }
                 s.haveWorkDir = true;
                 s.workDir = optarg;
                 break;
@@ -175,8 +181,9 @@ int parseOptions(int argc, char** argv, RunSettings& s) {
                 break;
         }
     }
-    // The target is the only operand.
-    if (!bad && optind < n) bad = true;
+    // The target is the only operand; an empty one (an unset shell
+    // variable) would stand for the working directory.
+    if (!bad && (optind < n || s.target.empty())) bad = true;
     if (bad) {
         printUsage(s.program.c_str());
         return 22;
@@ -250,6 +257,37 @@ int checkSortTerminator(const RunSettings& s) {
     return 22;
 }
 
+namespace {
+// The directory a work-file path lies in.
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory of a work-file path the environment names; none when it
+// is unset or empty (the path then lies in the work directory).
+int checkNamedDirectory(const char* variable) {
+    const char* named = getenv(variable);
+    if (named == nullptr || *named == '\0') return 0;
+    return checkWorkDirectory(directoryOf(named));
+}
+}  // namespace
+
+int checkWorkDirectories(const RunSettings& s) {
+    if (!runSortsWorkFiles()) return 0;
+    if (int rc = checkWorkDirectory(s.workDir)) return rc;
+    bool twoPass = !prDebug(DEBUG_ONE_PASS);
+    bool evaluating = !prDebug(DEBUG_WALK_LISTING | DEBUG_ATTR_LISTING);
+    if (twoPass)
+        if (int rc = checkNamedDirectory("QV_INODELIST_FILE")) return rc;
+    if (evaluating)
+        if (int rc = checkNamedDirectory("QV_WGHTDLIST_FILE")) return rc;
+    if (evaluating && s.execute)
+        if (int rc = checkNamedDirectory("QV_CHOSNLIST_FILE")) return rc;
+    return 0;
+}
+
 int parseDateTime(const char* text, time_t* out) {
     static const char kSeparators[] = " @\t\n\r";
     const char* p = text + strspn(text, kSeparators);
@@ -300,6 +338,7 @@ int settleRun(int argc, char** argv, RunSettings& s) {
     if (resolveFsPath(s.target, s.fsPath) != 0) return 22;
     settleEnvironment(s, static_cast<int>(getpid()));
     if (checkSortTerminator(s) != 0) return 22;
+    if (int rc = checkWorkDirectories(s)) return rc;
     if (parseDateTime(s.dateText.c_str(), &s.evalTime) != 0) {
         fprintf(stderr,
                 nlsGetMsg(27, 155,

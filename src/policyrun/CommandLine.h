@@ -65,6 +65,14 @@ bool runSortsWorkFiles();
 // refused: 22 after the message. 0 otherwise.
 int checkSortTerminator(const RunSettings& s);
 
+// Every directory the run makes work files in passes checkWorkDirectory:
+// the work directory (the sort's too) and the directory of each work-file
+// path the environment names, for the work files this run makes (none in
+// memory or in a one-pass listing; the name list in two passes, the
+// weighted list when the policy is evaluated, the chosen list when it is
+// also executed). 0, or 13 after the message.
+int checkWorkDirectories(const RunSettings& s);
+
 // The default work-file path: directory, "/", prefix and the process id.
 std::string workFileName(const std::string& directory, const char* prefix, int pid);
 
@@ -77,6 +85,6 @@ int parseDateTime(const char* text, time_t* out);
 int resolveFsPath(const std::string& target, std::string& path);
 
 // All of the above in order: options, role, path (not for a helper),
-// environment, record terminator, evaluation time. 0 or the exit status
-// (22).
+// environment, record terminator, work directories, evaluation time. 0 or
+// the exit status (22, or 13 for a work directory others could change).
 int settleRun(int argc, char** argv, RunSettings& s);

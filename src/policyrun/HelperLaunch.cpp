@@ -59,10 +59,12 @@ void* system_thread(void* arg) {
     std::string command = service->helperCommand;
     service->unlock();
     if (prDebug(DEBUG_DIAGNOSTICS)) fprintf(stderr, "system_thread: %s\n", command.c_str());
-    int status = runShellCommand(command.c_str());
-    if (status != 0)
+    // Shown as the sort's failure is: the exit status, or 128 plus the
+    // signal number.
+    int result = shellStatusResult(runShellCommand(command.c_str()));
+    if (result != 0)
         fprintf(stderr, nlsGetMsg(27, 187, "Error on system(%s): rc=%d\n"), command.c_str(),
-                status);
+                result);
     service->lock();
     if (--service->active == 0) service->broadcast();
     service->unlock();

@@ -21,19 +21,31 @@ sem_t checked;
 
 int checkSignal() { return SIGRTMIN; }
 
-// The signals that end a run as an interrupt does.
+// The signals that may end a run as an interrupt does. SIGINT always
+// does; SIGTERM and SIGHUP only when the caller has not set them to be
+// ignored (nohup, trap ''): a blocked signal is queued whatever its
+// disposition, so an ignored one is left out of the waited set and stays
+// ignored.
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Those of them the run waits for; set once, before any thread exists.
+sigset_t endingSet;
 
-bool endingSignal(int sig) {
+bool endingSignal(int sig) { return sigismember(&endingSet, sig) == 1; }
+
+bool ignoredByCaller(int sig) {
+    struct sigaction old {};
+    return sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+           old.sa_handler == SIG_IGN;
+}
+
+void settleEndingSignals() {
+    sigemptyset(&endingSet);
     for (int s : kEndingSignals)
-        if (s == sig) return true;
-    return false;
+        if (s == SIGINT || !ignoredByCaller(s)) sigaddset(&endingSet, s);
 }
 
 sigset_t waitedSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kEndingSignals) sigaddset(&set, s);
+    sigset_t set = endingSet;
     sigaddset(&set, checkSignal());
     return set;
 }
@@ -44,7 +56,7 @@ int pendingInterrupt() {
     sigemptyset(&pending);
     if (sigpending(&pending) != 0) return 0;
     for (int s : kEndingSignals)
-        if (sigismember(&pending, s) == 1) return s;
+        if (endingSignal(s) && sigismember(&pending, s) == 1) return s;
     return 0;
 }
 
@@ -77,6 +89,7 @@ void endIfInterrupted() {
 }
 
 void startInterruptHandling() {
+    settleEndingSignals();
     sigset_t set = waitedSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);

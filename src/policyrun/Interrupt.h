@@ -4,10 +4,13 @@
 // of its own waits for them with sigwait; such a signal then ends the
 // process through fatalExit (the clean-up registry runs once, work files
 // are removed unless -d 0x20) with status 2 for SIGINT and 128 plus the
-// signal number for the others. SIGPIPE is ignored.
+// signal number for the others. A SIGTERM or SIGHUP that the caller set
+// to be ignored (nohup, trap '') is left alone and stays ignored; SIGINT
+// ends the run whatever the caller set. SIGPIPE is ignored.
 #pragma once
 
-// Call first in main, before any thread is created.
+// Call first in main, before any thread is created and before anything
+// changes the dispositions of SIGTERM and SIGHUP.
 void startInterruptHandling();
 
 // What an interrupt does: ends the process with 2 for SIGINT, else with 128

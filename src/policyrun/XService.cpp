@@ -137,7 +137,7 @@ class ClientReport : public pdrRequestReport, public MutexThing {
 // once every record is answered), actions in flight are handled as an
 // interrupt handles them: no record is taken any more and they get a few
 // seconds to finish; when some of them do not, they are named and the
-// helper ends with the connection's error. Threads that wait for a record
+// helper ends with 104 (ECONNRESET). Threads that wait for a record
 // end by themselves, as their reads fail.
 void watchMaster(int fd, const char* peer, pdrExecuteMulti& group) {
     while (!group.ended()) {
@@ -148,11 +148,16 @@ void watchMaster(int fd, const char* peer, pdrExecuteMulti& group) {
             nanosleep(&pause, nullptr);
             continue;
         }
+        // The socket's pending error says how the end came (EPIPE when the
+        // master's sending side had ended before its reset, none when a
+        // thread's read or write took it); the helper ends with 104
+        // whatever it says: its master's connection was lost.
         int err = 0;
         socklen_t len = sizeof err;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err == 0) err = ECONNRESET;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err == 0 || err == EPIPE)
+            err = ECONNRESET;
         socketError("poll", peer, err);
-        fatalExit(err);
+        fatalExit(ECONNRESET);
     }
 }
 

@@ -63,6 +63,12 @@ TEST(CommandLine, RefusedCommandLinesGiveUsageAnd22) {
         {"policyrun", "/fs", "-N", ""},
         {"policyrun", "/fs", "-X", "host`id`", "-x", "5"},
         {"policyrun", "/fs", "-X", "a b", "-x", "5"},
+        // An empty target (an unset shell variable) and an empty work
+        // directory name no place.
+        {"policyrun", ""},
+        {"policyrun", "", "-P", "pol"},
+        {"policyrun", "/fs", "-s", ""},
+        {"policyrun", "/fs", "-s", "/tmp", "-s", ""},
     };
     for (const auto& args : cases) {
         std::string line;
@@ -324,8 +330,16 @@ TEST(ShellCommand, StatusesQuotingAndHostLists) {
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, &old);
     void (*prev)(int) = signal(SIGPIPE, SIG_IGN);
+    // A run under nohup or trap '' keeps SIGHUP and SIGTERM ignored for
+    // itself; its commands still end on them.
+    void (*prevHup)(int) = signal(SIGHUP, SIG_IGN);
+    void (*prevTerm)(int) = signal(SIGTERM, SIG_IGN);
     EXPECT_EQ(shellStatusResult(runShellCommand("kill -INT $$; exit 0")), 128 + SIGINT);
     EXPECT_EQ(shellStatusResult(runShellCommand("kill -PIPE $$; exit 0")), 128 + SIGPIPE);
+    EXPECT_EQ(shellStatusResult(runShellCommand("kill -HUP $$; exit 0")), 128 + SIGHUP);
+    EXPECT_EQ(shellStatusResult(runShellCommand("kill -TERM $$; exit 0")), 128 + SIGTERM);
+    signal(SIGTERM, prevTerm);
+    signal(SIGHUP, prevHup);
     signal(SIGPIPE, prev);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 

@@ -4,10 +4,13 @@
 // status, and an action that cannot finish in time is named. The actions
 // are slowed, or held for good, by functions of this program that stand
 // before those of the C library, each in a forked child.
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -34,7 +37,9 @@
 #include "policyrun/FileActions.h"
 #include "policyrun/Interrupt.h"
 #include "policyrun/PDRMemory.h"
+#include "policyrun/PDRWriter.h"
 #include "policyrun/SharedSettings.h"
+#include "policyrun/XService.h"
 #include "tarq.h"
 
 // An ending ends the process without joining its executor threads (some
@@ -329,8 +334,9 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         EXPECT_EQ(acted(o.out, "MIGRATED"), moved);
         EXPECT_FALSE(moved.empty());
         if (c.held)
-            expectErr +=
-                "Error migrating " + dir + "/mig1: the run ended before the migration finished\n";
+            expectErr += "Error migrating " + dir +
+                         "/mig1: the migration had not finished when the run ended; it may still "
+                         "have been carried out\n";
         if (c.sig == 0)
             expectErr =
                 "Error on tarq_fcntl(" + dir + "/mig2): " + strerror(ESTALE) + " (offset=0)\n";
@@ -339,6 +345,145 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         std::sort(errLines.begin(), errLines.end());
         std::sort(expectLines.begin(), expectLines.end());
         EXPECT_EQ(errLines, expectLines) << o.err;
+    }
+}
+
+// A helper whose master goes away while one of its actions hangs names the
+// action and ends with 104 (the connection was lost), however the master's
+// end reaches it: a reset alone, or the end of the master's sending side
+// and then a reset (the socket's pending error is then EPIPE). At -m 1 and
+// -m 2 (the other thread waits for a record and reads the end).
+TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
+    // One file system for every case: the library of this process keeps
+    // the configuration it read first.
+    TempDir top;
+    std::string fs = top.path() + "/fs";
+    std::string dir = fs + "/d";
+    ASSERT_EQ(mkdir(fs.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string cfg = top.path() + "/config";
+    std::ofstream(cfg) << "fs fs1 " << fs << "\n"
+                       << "pool fs1 0 system data total=100000 used=1000\n"
+                       << "pool fs1 1 gold data total=100000 used=0\n";
+    setenv("TARQ_CONFIG", cfg.c_str(), 1);
+    setenv("TARQ_JOURNAL", (top.path() + "/journal").c_str(), 1);
+    int round = 0;
+    for (int threads : {1, 2}) {
+        for (bool finFirst : {false, true}) {
+            SCOPED_TRACE("-m " + std::to_string(threads) +
+                         (finFirst ? ", end of sending, then reset" : ", reset"));
+            std::string name = "mig" + std::to_string(++round);
+            std::ofstream(dir + "/" + name) << round;
+            hooks::napMs = 0;
+            hooks::heldMigrate = name;
+            hooks::heldDelete = "";
+            hooks::staleMigrate = "";
+
+            int lfd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            ASSERT_EQ(listen(lfd, 4), 0);
+            socklen_t len = sizeof a;
+            getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+            int port = ntohs(a.sin_port);
+
+            std::string outPath = top.path() + "/stdout" + name,
+                        errPath = top.path() + "/stderr" + name;
+            int pipeFds[2];
+            ASSERT_EQ(pipe(pipeFds), 0);
+            fflush(stdout);
+            fflush(stderr);
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(pipeFds[0]);
+                close(lfd);
+                hooks::notifyFd = pipeFds[1];
+                int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(o, 1);
+                dup2(e, 2);
+                prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+                prShared.threadCount = threads;
+                startInterruptHandling();
+                XService helper(port, false, fcString(), "");
+                helper.peerTimeout = 10;
+                int rc = helper.client("localhost", port, true);
+                awaitFatalEnding();
+                _exit(rc);
+            }
+            close(pipeFds[1]);
+
+            // The master's side: the handshake, one record per request
+            // until the held one is out, then the master goes away.
+            pollfd lp{lfd, POLLIN, 0};
+            ASSERT_EQ(poll(&lp, 1, 10000), 1);
+            int afd = accept(lfd, nullptr, nullptr);
+            ASSERT_GE(afd, 0);
+            timeval tv{10, 0};
+            setsockopt(afd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            auto line = [&] {
+                std::string l;
+                char c;
+                while (read(afd, &c, 1) == 1) {
+                    l += c;
+                    if (c == '\n') break;
+                }
+                return l;
+            };
+            EXPECT_EQ(line(), "prun-clnt:131\n");
+            std::string answer = "prun-serv:131:0:" + std::to_string(fs.size()) + "!" + fs + "\n";
+            ASSERT_EQ(send(afd, answer.data(), answer.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(answer.size()));
+            for (int i = 0; i < threads; i++) EXPECT_EQ(line(), "G:\n");
+            {
+                struct stat st;
+                ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0);
+                PDR r;
+                r.inode = static_cast<uint32_t>(st.st_ino);
+                r.generation = generationOf(r.inode, dir + "/" + name);
+                r.dirPath = "d";
+                r.name = name.c_str();
+                r.action = PDR_MIGRATE;
+                r.ruleIndex = 0;
+                r.fromPool = "system";
+                r.toPool = "gold";
+                PDRFileListWriter w(afd, fcString("master"), '\n');
+                EXPECT_EQ(w.write(r), 0);
+                w.close();
+            }
+            pollfd np{pipeFds[0], POLLIN, 0};
+            char held = 0;
+            EXPECT_EQ(poll(&np, 1, 10000), 1);
+            EXPECT_EQ(read(pipeFds[0], &held, 1), 1);
+            EXPECT_EQ(held, 'h');
+            if (finFirst) {
+                shutdown(afd, SHUT_WR);
+                timespec t = {0, 300 * 1000 * 1000};
+                nanosleep(&t, nullptr);
+            }
+            linger off{1, 0};
+            setsockopt(afd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+            close(afd);
+            close(lfd);
+
+            int st = 0;
+            waitpid(pid, &st, 0);
+            close(pipeFds[0]);
+            ASSERT_TRUE(WIFEXITED(st));
+            std::string err = readAll(errPath);
+            EXPECT_EQ(WEXITSTATUS(st), ECONNRESET) << err;
+            // A thread that waited for a record may have read the reset.
+            std::string waiting = "Error during policy execution (104)\n";
+            if (threads > 1 && err.compare(0, waiting.size(), waiting) == 0)
+                err.erase(0, waiting.size());
+            std::string named = "Error migrating " + dir + "/" + name +
+                                ": the migration had not finished when the run ended; it may "
+                                "still have been carried out\n";
+            EXPECT_EQ(err, "Error on socket poll(localhost:" + std::to_string(port) +
+                               "): " + strerror(ECONNRESET) + "\n" + named);
+        }
     }
 }
 

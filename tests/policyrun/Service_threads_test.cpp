@@ -102,15 +102,28 @@ TEST(HelperLaunch, CommandCountsAsActiveUntilItReturns) {
 }
 
 TEST(HelperLaunch, FailedCommandIsReportedAndStillLeavesTheCount) {
-    ChildResult r = runInChild([&] {
-        XService service(0, true, fcString("/fs"), "n1");
-        service.port = 99;
-        startHelpers("exit 5;", "n1", "prog", "m", &service);
-        waitServiceDone(&service);
-        _exit(service.active == 0 && service.done ? 0 : 1);
-    });
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Error on system(exit 5; n1 prog na -X m -x 99 -m 24 -L 1 -d 00): rc=1280\n");
+    // The status is shown as the sort's is: the exit status, or 128 plus
+    // the number of the signal that ended the shell.
+    const struct {
+        const char* dsh;
+        const char* shown;
+    } cases[] = {
+        {"exit 5;", "5"},
+        {"kill -TERM $$;", "143"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsh);
+        ChildResult r = runInChild([&] {
+            XService service(0, true, fcString("/fs"), "n1");
+            service.port = 99;
+            startHelpers(c.dsh, "n1", "prog", "m", &service);
+            waitServiceDone(&service);
+            _exit(service.active == 0 && service.done ? 0 : 1);
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, std::string("Error on system(") + c.dsh +
+                             " n1 prog na -X m -x 99 -m 24 -L 1 -d 00): rc=" + c.shown + "\n");
+    }
 }
 
 TEST(HelperLaunch, NothingStartsOnceTheChosenListIsExhausted) {

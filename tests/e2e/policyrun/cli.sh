@@ -9,7 +9,12 @@ usage_head="Usage: $PR
 T=$W/tree
 make_tree "$T"
 
-# Command lines refused with the usage and 22.
+# Command lines refused with the usage and 22, before anything is read or
+# written. An empty target or work directory (an unset shell variable) is
+# refused too: nothing in the working directory may be touched.
+echo "RULE 'logs' DELETE WHERE NAME LIKE '%.log'" >"$W/del-logs"
+echo x >"$W/kept.log"
+cd "$W" || exit 1
 while IFS= read -r line; do
   eval "set -- $line"
   run_pr "$@"
@@ -17,6 +22,7 @@ while IFS= read -r line; do
   expect_has "usage of: $line" "$err" "$usage_head"
   [ -z "$out" ] || fail "standard output of: $line"
   expect_eq "work files after: $line" "$(cd "$W" && ls policyrun.* 2>/dev/null)" ""
+  [ -e "$W/kept.log" ] || fail "a file of the working directory deleted by: $line"
 done <<LIST
 $(printf '%s\n' \
   "" \
@@ -40,8 +46,13 @@ $(printf '%s\n' \
   "'$T' -x 70000" \
   "'$T' -N 'n1;reboot'" \
   "'$T' -N '\$(id)'" \
-  "'$T' -X 'm\`id\`' -x 7")
+  "'$T' -X 'm\`id\`' -x 7" \
+  "'' -P '$W/del-logs'" \
+  "'' -I test" \
+  "'$T' -s ''" \
+  "'$T' -s '$W' -s ''")
 LIST
+cd - >/dev/null || exit 1
 run_pr "$T" -z
 expect_has "platform complaint" "$err" "invalid option -- 'z'"
 run_pr "$T" -I later
@@ -158,5 +169,89 @@ $T|-P $T|21|a directory as policy file
 $T|-P $W/endings.pol -s $W/no-such-dir|2|a missing work directory
 $T|-P $W/endings.pol -s $W/plainfile|20|a regular file as work directory
 TABLE
+
+# Work directories that another user could change under the run: a
+# directory its group or others may write that is not sticky, one that
+# belongs to a user other than the caller and root, one below such a
+# directory, a symbolic link of another user, for -s, QV_TMP_DIR and the
+# directory of each QV_*LIST_FILE path. Refused with 13 before anything is
+# written; the message names the work directory and the directory at
+# fault. Sticky directories and directories of the caller or root stay
+# accepted, and runs that make no work files (in memory, a one-pass
+# listing; no chosen list with -I test, no name list in one pass) do not
+# look.
+D=$W/workdirs
+mkdir -p "$D/mine" "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/sticky" \
+  "$D/open/inner" "$D/alien"
+chmod 0700 "$D" "$D/mine" "$D/open/inner"
+chmod 0777 "$D/open"
+chmod 0770 "$D/group"
+chmod 0757 "$D/others757"
+chmod 0703 "$D/others703"
+chmod 01777 "$D/sticky"
+ln -s "$D/mine" "$D/link-mine"
+ln -s "$D/open" "$D/link-open"
+ln -s ../workdirs/mine "$D/link-relative"
+ln -s "$D/mine" "$D/link-alien"
+me=$(id -u)
+alien=$((me + 4321))
+as_root=no
+if [ "$me" = 0 ] && chown "$alien" "$D/alien" && chown -h "$alien" "$D/link-alien"; then
+  as_root=yes
+fi
+refused() { printf 'Error: work files cannot be made in %s: %s' "$1" "$2"; }
+others() { refused "$1" "others may write to ${2:-$1}, which is not sticky"; }
+group() { refused "$1" "the group of ${2:-$1} may write to it, which is not sticky"; }
+# setting | options | status | message | root only
+while IFS='|' read -r setting opts status message rootonly; do
+  if [ -n "$rootonly" ] && [ "$as_root" = no ]; then
+    echo "SKIP: $setting $opts: needs root"
+    continue
+  fi
+  # shellcheck disable=SC2086
+  env $setting "$PR" "$T" $opts -P "$W/endings.pol" </dev/null >"$W/out" 2>"$W/err"
+  rc=$?
+  what="$setting $opts"
+  expect_eq "$what: status" "$rc" "$status"
+  if [ "$status" = 13 ]; then
+    expect_eq "$what: message" "$(grep -v revision "$W/err")" "$message"
+    expect_eq "$what: nothing written" "$(cat "$W/out")" ""
+  else
+    expect_eq "$what: no message" "$(grep -v revision "$W/err")" ""
+  fi
+  expect_eq "$what: no work file left" "$(find "$D" -name 'policyrun.*')" ""
+done <<TABLE
+QV_TMP_DIR=$D/mine||0||
+QV_TMP_DIR=$D/sticky||0||
+QV_TMP_DIR=/tmp||0||
+QV_TMP_DIR=$D/link-mine||0||
+QV_TMP_DIR=$D/link-relative||0||
+QV_TMP_DIR=$D/mine|-s $D/sticky/|0||
+QV_TMP_DIR=$D/open||13|$(others "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/open|13|$(others "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/group|13|$(group "$D/group")|
+QV_TMP_DIR=$D/mine|-s $D/others757|13|$(others "$D/others757")|
+QV_TMP_DIR=$D/mine|-s $D/others703|13|$(others "$D/others703")|
+QV_TMP_DIR=$D/mine|-s $D/open/inner|13|$(others "$D/open/inner" "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/open/inner/../../mine|13|$(others "$D/open/inner/../../mine" "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/link-open|13|$(others "$D/link-open" "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/link-open/inner|13|$(others "$D/link-open/inner" "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/alien|13|$(refused "$D/alien" "$D/alien belongs to user $alien, neither the caller nor root")|root
+QV_TMP_DIR=$D/mine|-s $D/link-alien|13|$(refused "$D/link-alien" "the symbolic link $D/link-alien belongs to user $alien, neither the caller nor root")|root
+QV_INODELIST_FILE=$D/open/names||13|$(others "$D/open")|
+QV_WGHTDLIST_FILE=$D/open/inner/weighted||13|$(others "$D/open/inner" "$D/open")|
+QV_CHOSNLIST_FILE=$D/group/chosen||13|$(group "$D/group")|
+QV_CHOSNLIST_FILE=$D/sticky/chosen||0||
+QV_TMP_DIR=$D/open|-d 0x8|0||
+QV_TMP_DIR=$D/open|-d 0x50|0||
+QV_TMP_DIR=$D/open|-d 0x18|0||
+QV_CHOSNLIST_FILE=$D/open/chosen|-I test|0||
+QV_INODELIST_FILE=$D/open/names|-d 0x10|0||
+QV_WGHTDLIST_FILE=$D/open/weighted|-d 0x40|0||
+QV_TMP_DIR=$D/open|-d 0x10|13|$(others "$D/open")|
+QV_TMP_DIR=$D/open|-d 0x40|13|$(others "$D/open")|
+TABLE
+expect_eq "refused work directories: nothing made in them" \
+  "$(find "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/alien" -mindepth 1 -not -name inner)" ""
 
 finish

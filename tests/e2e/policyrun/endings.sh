@@ -92,35 +92,65 @@ expect_eq "reader gone: nothing deleted" "$(ls "$MANY" | wc -l)" 1500
 config
 
 # Interrupt, termination and hang-up signals while the run waits at its
-# second pause: the status, and the inode list removed unless -d 0x20.
-# signal | status | options
+# second pause: the status, and the inode list removed unless -d 0x20. A
+# hang-up or termination signal that the caller ignores (nohup, trap '')
+# stays ignored: the run goes on past its pauses and ends as a run that
+# got no signal, with the same listing; an interrupt ends the run whatever
+# the caller set.
+# signal | status | how the caller starts the run | options
+run_complete() { "$PR" "$FS" -d 0x40 </dev/null 2>/dev/null; }
+complete=$(run_complete)
 mkfifo "$W/in"
-while read -r sig status opts; do
+while read -r sig status how opts; do
   exec 7<>"$W/in"
   : >"$W/err"
-  "$PR" "$FS" -d 0x840 $opts <"$W/in" >/dev/null 2>"$W/err" &
+  case $how in
+    nohup) nohup "$PR" "$FS" -d 0x840 $opts <"$W/in" >"$W/out" 2>"$W/err" & ;;
+    trap-*) bash -c "trap '' ${how#trap-}; exec \"\$@\"" run "$PR" "$FS" -d 0x840 $opts \
+      <"$W/in" >"$W/out" 2>"$W/err" & ;;
+    *) "$PR" "$FS" -d 0x840 $opts <"$W/in" >"$W/out" 2>"$W/err" & ;;
+  esac
   pid=$!
   echo >&7
   for _ in $(seq 100); do
     [ "$(grep -c '??' "$W/err")" -eq 2 ] && break
     sleep 0.1
   done
-  expect_eq "$sig: inode list while waiting" "$(workfiles)" "policyrun.inodelist.$pid"
+  what="$sig ($how)${opts:+ $opts}"
+  expect_eq "$what: inode list while waiting" "$(workfiles)" "policyrun.inodelist.$pid"
   kill -"$sig" "$pid"
+  if [ "$status" = 0 ]; then
+    # Time for the signal to end the run, were it not ignored; then the
+    # remaining pauses.
+    sleep 0.5
+    printf '\n\n' >&7
+  fi
   wait "$pid"
-  expect_eq "$sig $opts: status" "$?" "$status"
-  if [ -n "$opts" ]; then
-    expect_eq "$sig $opts: inode list kept" "$(workfiles)" "policyrun.inodelist.$pid"
+  expect_eq "$what: status" "$?" "$status"
+  if [ "$status" = 0 ]; then
+    expect_eq "$what: the run's listing" "$(grep '^d' "$W/out")" "$(printf '%s\n' "$complete" | grep '^d')"
+  fi
+  if [ "$status" = 0 ] && [ -z "$opts" ]; then
+    expect_eq "$what: work files" "$(workfiles)" ""
+  elif [ -n "$opts" ]; then
+    expect_eq "$what: inode list kept" "$(workfiles)" "policyrun.inodelist.$pid"
   else
-    expect_eq "$sig: inode list removed" "$(workfiles)" ""
+    expect_eq "$what: inode list removed" "$(workfiles)" ""
   fi
   rm -f "$W"/policyrun.*
   exec 7>&-
 done <<TABLE
-INT 2
-TERM 143
-HUP 129
-TERM 143 -d 0x20
+INT 2 direct
+TERM 143 direct
+HUP 129 direct
+TERM 143 direct -d 0x20
+HUP 0 nohup
+TERM 143 nohup
+HUP 0 trap-HUP
+TERM 0 trap-TERM
+TERM 0 trap-TERM -d 0x20
+INT 2 trap-INT
+HUP 129 trap-TERM
 TABLE
 
 # An ending while the sort command runs. The command reads its input,
@@ -260,7 +290,10 @@ RULE 'd' DELETE WHERE PATH_NAME LIKE '%/x/%'
 POLICY
 # Paths of the lines of the last run that begin with the word given.
 acted() { sed -n "s/^$1 \([^ ]*\).*/\1/p" "$W/out" | sort; }
-while read -r sig status; do
+# A hang-up that the caller ignores (nohup) is ignored in this phase too:
+# the run goes on until a termination signal ends it.
+# signals, the first ignored or not | status | how the caller starts the run
+while read -r sig status how; do
   rm -rf "$X" "$journal"
   mkdir -p "$X/m" "$X/x"
   for i in $(seq 1 40); do
@@ -269,12 +302,24 @@ while read -r sig status; do
   done
   printf 'fs fs2 %s\npool fs2 0 system data total=100000 used=1000\npool fs2 1 data data total=100000 used=0\nfault fcntl %s hang\n' \
     "$X" "$X/m/f7" >"$conf"
-  TARQ_JOURNAL=$journal "$PR" "$X" -P "$W/exec-policy" -L 2 -m 4 </dev/null >"$W/out" 2>"$W/err" &
+  if [ "$how" = nohup ]; then
+    TARQ_JOURNAL=$journal nohup "$PR" "$X" -P "$W/exec-policy" -L 2 -m 4 </dev/null >"$W/out" 2>"$W/err" &
+  else
+    TARQ_JOURNAL=$journal "$PR" "$X" -P "$W/exec-policy" -L 2 -m 4 </dev/null >"$W/out" 2>"$W/err" &
+  fi
   pid=$!
   for _ in $(seq 300); do
     grep -q ' hang$' "$journal" 2>/dev/null && break
     sleep 0.05
   done
+  case $sig in
+    *,*)
+      kill -"${sig%%,*}" "$pid"
+      sleep 0.5
+      kill -0 "$pid" 2>/dev/null || fail "$sig during the execution: ended by the ignored ${sig%%,*}"
+      sig=${sig#*,}
+      ;;
+  esac
   start=$(date +%s%N)
   kill -"$sig" "$pid"
   wait "$pid"
@@ -284,7 +329,7 @@ while read -r sig status; do
     fail "$sig during the execution: took $took ms, not the few seconds given to the actions"
   expect_eq "$sig during the execution: the hung migration named" \
     "$(grep -v revision "$W/err")" \
-    "Error migrating $X/m/f7: the run ended before the migration finished"
+    "Error migrating $X/m/f7: the migration had not finished when the run ended; it may still have been carried out"
   expect_eq "$sig during the execution: every migration made has its line" \
     "$(acted MIGRATED)" \
     "$(sed -n 's/.* path=\([^ ]*\) .*result=0 .*/\1/p' "$journal" | sort)"
@@ -295,9 +340,10 @@ while read -r sig status; do
     "$(find "$X" -name '.policyrun.del.*')" ""
   expect_eq "$sig during the execution: work files" "$(workfiles)" ""
 done <<TABLE
-INT 2
-TERM 143
-HUP 129
+INT 2 direct
+TERM 143 direct
+HUP 129 direct
+HUP,TERM 143 nohup
 TABLE
 config
 

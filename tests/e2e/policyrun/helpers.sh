@@ -120,12 +120,13 @@ expect_eq "test only: both helpers were let go" \
 # as failed, the other helper carries out the rest, and the master still
 # ends normally.
 stuck=$FS/d1/f2
-# start_hanging VERBOSITY: a master of helpers only (-m 1) over a fixture
-# whose file $stuck hangs in its migration; sets master and, once a helper
-# hangs there, hung (empty when none did within 3 minutes).
+# start_hanging VERBOSITY [THREADS]: a master of helpers only (-m 1 unless
+# given) over a fixture whose file $stuck hangs in its migration; sets
+# master and, once a helper hangs there, hung (empty when none did within
+# 3 minutes).
 start_hanging() {
   fixture "fault fcntl $stuck hang"
-  "$PR" fs1 -P "$P" -L "$1" -m 1 -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
+  "$PR" fs1 -P "$P" -L "$1" -m "${2:-1}" -N localhost -X localhost -d 0x400 </dev/null >"$W/out" 2>"$W/err" &
   master=$!
   for _ in $(seq 1800); do
     grep -q ' hang$' "$TARQ_JOURNAL" 2>/dev/null && break
@@ -152,29 +153,34 @@ expect_eq "killed: totals" "$(totals)" \
   "A total of $((N - 1)) files have been migrated and/or deleted; 1 'skipped' files and/or errors."
 expect_has "killed: the connection's end" "$err" "Error during policy execution (104)"
 expect_has "killed: the failed helper run" "$err" "Error on system($dsh -N localhost $PR na -X localhost"
+expect_eq "killed: the distributed shell's exit status shown" \
+  "$(printf '%s\n' "$err" | grep -c '^Error on system(.*): rc=1$')" 1
 
 # A master that goes away (killed) while a helper's migration hangs: the
 # helper sees its connection close, gives its actions in flight a few
-# seconds, names the one that did not finish and ends with the
-# connection's error; the other helper ends normally. Every migration made
-# has its line.
-start_hanging 2
-[ -n "$hung" ] || fail "master gone: no helper reached the hanging request"
-kill -9 "$master"
-wait "$master" 2>/dev/null
-master=""
-for _ in $(seq 100); do
-  [ "$(wc -l <"$W/statuses" 2>/dev/null)" = 2 ] && break
-  sleep 0.1
+# seconds, names the one that did not finish and ends with 104 (the
+# connection was lost, however its end reached the helper); the other
+# helper ends normally. Every migration made has its line. At -m 1 and
+# -m 2 (where the hung helper's other thread may meet the end first).
+for threads in 1 2; do
+  start_hanging 2 "$threads"
+  [ -n "$hung" ] || fail "master gone, -m $threads: no helper reached the hanging request"
+  kill -9 "$master"
+  wait "$master" 2>/dev/null
+  master=""
+  for _ in $(seq 100); do
+    [ "$(wc -l <"$W/statuses" 2>/dev/null)" = 2 ] && break
+    sleep 0.1
+  done
+  expect_eq "master gone, -m $threads: helper statuses" "$(sort -n "$W/statuses" 2>/dev/null | awk '{ print $2 }' | sort | tr '\n' ' ')" "0 104 "
+  expect_eq "master gone, -m $threads: the hung helper's status" "$(sed -n "s/^$hung //p" "$W/statuses" 2>/dev/null)" 104
+  expect_has "master gone, -m $threads: the helper says why" "$(cat "$W/err")" \
+    "Error on socket poll(localhost:"
+  expect_has "master gone, -m $threads: the hung migration named" "$(cat "$W/err")" \
+    "Error migrating $stuck: the migration had not finished when the run ended; it may still have been carried out"
+  expect_eq "master gone, -m $threads: every migration made has its line" \
+    "$(sed -n 's/^MIGRATED \([^ ]*\) .*/\1/p' "$W/out" | sort)" "$(migrated)"
 done
-expect_eq "master gone: helper statuses" "$(sort -n "$W/statuses" 2>/dev/null | awk '{ print $2 }' | sort | tr '\n' ' ')" "0 104 "
-expect_eq "master gone: the hung helper's status" "$(sed -n "s/^$hung //p" "$W/statuses" 2>/dev/null)" 104
-expect_has "master gone: the helper says why" "$(cat "$W/err")" \
-  "Error on socket poll(localhost:"
-expect_has "master gone: the hung migration named" "$(cat "$W/err")" \
-  "Error migrating $stuck: the run ended before the migration finished"
-expect_eq "master gone: every migration made has its line" \
-  "$(sed -n 's/^MIGRATED \([^ ]*\) .*/\1/p' "$W/out" | sort)" "$(migrated)"
 
 # Helpers that never start, and helpers that all die part way (a stale
 # handle ends a helper at its fourth migration): the records no helper took

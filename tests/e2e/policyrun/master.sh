@@ -49,7 +49,8 @@ export QV_POLICYRUN_CMD=false
 run_pr "$T" -N localhost
 expect_eq "failed helper: master status" "$rc" 0
 expect_has "failed helper: message" "$err" "Error on system(qvdsh -N localhost false na -X \`hostname\`"
-expect_has "failed helper: raw status" "$err" "): rc=256"
+expect_eq "failed helper: the command's exit status" \
+  "$(printf '%s\n' "$err" | grep -c '^Error on system(qvdsh .*): rc=1$')" 1
 export QV_POLICYRUN_CMD=$rec
 
 # The listener's port is the one asked for with -x.
