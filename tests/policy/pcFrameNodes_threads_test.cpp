@@ -226,4 +226,34 @@ TEST_F(FrameNodes, ThreadsInFramesGetWhatPlanModeGets) {
     }
 }
 
+// A statement the layout refuses at its slot limit leaves nothing in it: a
+// statement laid out afterwards has slots made from its own values, so
+// frames are made from them after the refused one is gone.
+TEST_F(FrameNodes, AStatementRefusedAtTheSlotLimitLeavesNothingBehind) {
+    std::string large = "SELECT CASE WHEN NAME = 'n0'";
+    for (int i = 1; i < 70000; i++) large += " OR NAME = 'n" + std::to_string(i) + "'";
+    large += " THEN CHAR(NAME, 7) END FROM FILE_ALL";
+    const std::string small = "SELECT CHAR(NAME, 7) FROM FILE_ALL";
+    sqlQueryRep* refused = sqlQueryRep::create(&db, &area);
+    sqlQueryRep* taken = sqlQueryRep::create(&db, &area);
+    ASSERT_EQ(refused->prepare("KOLM", large.data(), static_cast<int32_t>(large.size()), 0), 0);
+    ASSERT_EQ(taken->prepare("KOLM", small.data(), static_cast<int32_t>(small.size()), 0), 0);
+    sqlFrameLayout layout;
+    EXPECT_FALSE(layout.add(refused));
+    EXPECT_EQ(layout.refusedAtLimit(), 1);
+    EXPECT_EQ(layout.slotCount(), 0U);
+    EXPECT_TRUE(layout.add(taken));
+    sqlQueryRep::destroy(refused);
+    makeFiles(3);
+    setFile(record, 1);
+    const Result expected = run(taken, area);
+    pcFileAttr row;
+    sqlStatusArea status;
+    std::unique_ptr<sqlEvalFrame> frame = layout.makeFrame(&status, &row);
+    const sqlFrameScope scope(frame.get());
+    setFile(row, 1);
+    EXPECT_EQ(run(taken, status), expected);
+    sqlQueryRep::destroy(taken);
+}
+
 }  // namespace
