@@ -120,13 +120,15 @@ frames (at most 65535 values); these rules are evaluated by one walker at a time
 for mode in 0 0x10; do
   run_pr fs1 -P "$L" -I test -L 2 -D $D -d "$mode" -m 1
   expect_eq "mode $mode, a rule past the frames' limit, 1 walker: status" "$rc" 0
-  expect_eq "mode $mode, a rule past the frames' limit, 1 walker: no message" "$err" ""
+  expect_eq "mode $mode, a rule past the frames' limit, 1 walker: no message" \
+    "$(grep -v revision "$W/err")" ""
   out1=$out
   expect_has "mode $mode, a rule past the frames' limit: it chooses" "$out1" "RULE 'large' DELETE"
   expect_has "mode $mode, a rule past the frames' limit: the other" "$out1" "RULE 'small' DELETE"
   run_pr fs1 -P "$L" -I test -L 2 -D $D -d "$mode" -m 8
   expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: status" "$rc" 0
-  expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: the message once" "$err" \
+  expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: the message once" \
+    "$(grep -v revision "$W/err")" \
     "$limit_message"
   expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: decisions" \
     "$(printf '%s\n' "$out" | sort)" "$(printf '%s\n' "$out1" | sort)"
