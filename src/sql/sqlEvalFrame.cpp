@@ -212,13 +212,20 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
     // Slots of a kind are taken in order; a kind gets a new one only when
     // this statement needs more of it than any before; a shape gets one
     // when it is new.
-    std::vector<uint32_t> used(kinds_.size(), 0);
+    // used_: how many slots of each kind the statement has taken (zero
+    // again after each use, so that a statement costs only its own size).
+    std::vector<uint32_t>& used = used_;
+    if (used.size() < kinds_.size()) used.resize(kinds_.size(), 0);
+    auto clearUsed = [&used, &changing] {
+        for (const auto& [v, k] : changing) used[static_cast<size_t>(k)] = 0;
+    };
     size_t fresh = 0;
     for (const auto& [v, k] : changing)
         if (++used[static_cast<size_t>(k)] > kinds_[static_cast<size_t>(k)].slots.size()) ++fresh;
     for (const int32_t r : role)
         if (r == kOwn) ++fresh;
     fresh += undo.shapes.size();
+    clearUsed();
     if (slotModels_.size() + fresh > kSlotLimit) {
         this->undo(undo);
         refusedAtLimit_++;
@@ -241,13 +248,13 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
         v->setFrameSlot(static_cast<uint16_t>(slot));
     }
     for (sqlFunction* f : instant) f->holdInFrames();
-    std::fill(used.begin(), used.end(), 0);
     for (const auto& [v, k] : changing) {
         Kind& kind = kinds_[static_cast<size_t>(k)];
         const uint32_t n = used[static_cast<size_t>(k)]++;
         if (n == kind.slots.size()) kind.slots.push_back(newSlot(kind.model));
         v->setFrameSlot(static_cast<uint16_t>(kind.slots[n]));
     }
+    clearUsed();
     if (scratch > scratchBytes_) scratchBytes_ = scratch;
     rep->layout_ = this;
     scan->runInFrames();

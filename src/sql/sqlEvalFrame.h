@@ -200,6 +200,7 @@ class sqlFrameLayout {
     std::unordered_map<Shape, int32_t, ShapeHash> shapes_;
     std::vector<uint32_t> shapeSlots_;  // by shape; kNoFrameSlot until given
     std::vector<const sqlValueBase*> slotModels_;
+    std::vector<uint32_t> used_;  // add's count of slots by kind, zero between adds
     int32_t scratchBytes_ = 0;
     int32_t refusedAtLimit_ = 0;
 };
