@@ -108,11 +108,11 @@ done
 # A rule too large for the walkers' frames (a chain of 70,000 ORs needs a
 # value for each, past the 65,535 a frame holds) runs on one walker at
 # a time: with several walkers the load says so once, and the run chooses
-# what one walker chooses, in every mode.
+# what one walker chooses, in every mode (its fileset keeps the run short).
 L=$W/large
 awk 'BEGIN {
   printf "RULE '\''small'\'' DELETE WHERE NAME LIKE '\''%%3'\'' AND (DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME)) > 10\n"
-  printf "RULE '\''large'\'' DELETE WEIGHT(FILE_SIZE) WHERE NAME = '\''n0'\''"
+  printf "RULE '\''large'\'' DELETE FOR FILESET('\''scratch'\'') WEIGHT(FILE_SIZE) WHERE NAME = '\''n0'\''"
   for (i = 1; i < 70000; i++) printf " OR NAME = '\''n%d'\''", i * 3
   printf "\n" }' >"$L"
 limit_message="Attention: 1 of 2 MIGRATE/DELETE/EXCLUDE rules did not fit in the walkers' evaluation \
