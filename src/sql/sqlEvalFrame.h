@@ -9,10 +9,11 @@
 // gets a frame slot, and values of one type share slots from statement to
 // statement, so that one frame, sized for the largest statement, serves
 // them all. A value computed from the instant alone is kept while the
-// frame's instant stays, in a slot shared by every expression of its shape. While a thread has a frame active (sqlFrameScope), the
-// statements of its layout read and write the frame, never their own
-// state, and any number of threads may run them at once; without one they
-// run as they always did.
+// frame's instant stays, in a slot shared by every expression of its
+// shape. While a thread has a frame active (sqlFrameScope), the statements
+// of its layout read and write the frame, never their own state, and any
+// number of threads may run them at once; without one they run as they
+// always did.
 //
 // A statement runs in frames only when it is the one-row form (a select
 // over a one-row table without key bounds) and none of its nodes keeps

@@ -537,8 +537,8 @@ TEST(SharedEvaluation, AFrameFollowsTheInstantWithinADayAndAcrossAWeek) {
                   0);
         int32_t planRule = -2;
         ASSERT_EQ(pcEvaluateMigrateList(reference.rules(), plan, nullptr, nullptr, &planRule,
-                                        at.now, "f", "/fs/f", "root", "system", 0, kNow, kNow, 1,
-                                        1, 0, 0, nullptr, nullptr, 60),
+                                        at.now, "f", "/fs/f", "root", "system", 0, kNow, kNow, 1, 1,
+                                        0, 0, nullptr, nullptr, 60),
                   0);
         EXPECT_EQ(rule, at.rule) << at.now;
         EXPECT_EQ(planRule, at.rule) << at.now;
@@ -552,14 +552,15 @@ namespace {
 // larger WHERE.
 std::string idiomRule(int i) {
     const std::string n = std::to_string(i);
-    std::string rule = i % 2 != 0 ? "RULE 'w" + n +
-                                         "' WHEN DAYOFWEEK(CURRENT_DATE) = 1 DELETE WHERE NAME LIKE "
-                                         "'%." +
-                                         n + "' AND DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME) > 30"
-                                   : "RULE 'm" + n +
-                                         "' DELETE WHERE MODIFICATION_TIME <= CURRENT_TIMESTAMP - "
-                                         "INTERVAL '30' DAYS AND LOWER(NAME) LIKE '%." +
-                                         n + "'";
+    std::string rule;
+    if (i % 2 != 0)
+        rule = "RULE 'w" + n + "' WHEN DAYOFWEEK(CURRENT_DATE) = 1 DELETE WHERE NAME LIKE '%." + n +
+               "' AND DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME) > 30";
+    else
+        rule = "RULE 'm" + n +
+               "' DELETE WHERE MODIFICATION_TIME <= CURRENT_TIMESTAMP - INTERVAL '30' DAYS AND "
+               "LOWER(NAME) LIKE '%." +
+               n + "'";
     if (i % 500 == 0)
         rule += " AND (FILE_SIZE > " + n +
                 " OR USER_ID IN (1, 2, 3) OR PATH_NAME LIKE '%/tmp/%' OR "
