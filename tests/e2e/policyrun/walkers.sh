@@ -117,7 +117,7 @@ awk 'BEGIN {
   printf "\n" }' >"$L"
 limit_message="Attention: 1 of 2 MIGRATE/DELETE/EXCLUDE rules did not fit in the walkers' evaluation \
 frames (at most 65535 values); these rules are evaluated by one walker at a time."
-for mode in 0 0x10; do
+for mode in 0 0x8 0x10 0x18; do
   run_pr fs1 -P "$L" -I test -L 2 -D $D -d "$mode" -m 1
   expect_eq "mode $mode, a rule past the frames' limit, 1 walker: status" "$rc" 0
   expect_eq "mode $mode, a rule past the frames' limit, 1 walker: no message" \
