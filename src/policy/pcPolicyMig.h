@@ -40,6 +40,10 @@ class pcPolicyMig : public pcRulesPkg {
     // each with its own state (after a successful load; again does
     // nothing). Afterwards only the runs evaluate.
     void shareStatements();
+    // Whether a statement of the MIGRATE/DELETE/EXCLUDE list holds a RAND
+    // without a seed: its numbers then depend on the order in which the
+    // files are evaluated.
+    bool drawsUnseededRandom();
     // Null until shareStatements.
     const pcRuleBindings* bindings() const { return bindings_.get(); }
 
