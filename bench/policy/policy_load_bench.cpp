@@ -11,7 +11,7 @@
 //        policy_load_bench -n NAMES: loads one rule WHERE NAME IN (...) of
 //        NAMES distinct names as policyrun loads a policy: parse, then
 //        the frame layout (pcPolicyMig::shareStatements), and prints
-//        "names: NAMES, load: SECONDS s".
+//        "names: NAMES, load: SECONDS s (parse SECONDS s, layout SECONDS s)".
 //        policy_load_bench -o TERMS: the same for one rule WHERE NAME = ...
 //        OR NAME = ... of TERMS terms ("terms: ...").
 //        -w FILE -n NAMES and -w FILE -o TERMS write those policies.
@@ -132,9 +132,11 @@ int loadAsRun(const std::string& text, const char* label, long count) {
         std::fprintf(stderr, "%s", pkg->errorText());
         return 1;
     }
+    auto tp = benchTiming::clock::now();
     pkg->shareStatements();
     auto t1 = benchTiming::clock::now();
-    std::printf("%s: %ld, load: %.6f s\n", label, count, seconds(t0, t1));
+    std::printf("%s: %ld, load: %.6f s (parse %.6f s, layout %.6f s)\n", label, count,
+                seconds(t0, t1), seconds(t0, tp), seconds(tp, t1));
     delete pkg;
     return 0;
 }
