@@ -91,16 +91,20 @@ size_t sqlFrameLayout::ShapeHash::operator()(const Shape& s) const {
     return h;
 }
 
-int32_t sqlFrameLayout::kindOf(const sqlValueBase* v, Undo& undo) {
-    // Values of one kind have one class, type and size.
-    const size_t hash = std::hash<const void*>()(&typeid(*v)) * 31u ^
-                        std::hash<int32_t>()(v->sqlType() * 65599 + v->precision());
-    std::vector<uint32_t>& candidates = kindsByHash_[hash];
+namespace {
+// Values of one kind have one class, type and size.
+size_t kindHash(const sqlValueBase& v) {
+    return std::hash<const void*>()(&typeid(v)) * 31u ^
+           std::hash<int32_t>()(v.sqlType() * 65599 + v.precision());
+}
+}  // namespace
+
+int32_t sqlFrameLayout::kindOf(const sqlValueBase* v) {
+    std::vector<uint32_t>& candidates = kindsByHash_[kindHash(*v)];
     for (const uint32_t k : candidates)
         if (sameKind(*kinds_[k].model, *v)) return static_cast<int32_t>(k);
     candidates.push_back(static_cast<uint32_t>(kinds_.size()));
     kinds_.push_back(Kind{v, {}});
-    (void)undo;  // new kinds are those past undo.kinds
     return static_cast<int32_t>(kinds_.size() - 1);
 }
 
@@ -135,7 +139,7 @@ int32_t sqlFrameLayout::shapeOf(const sqlFunction* f, std::vector<int32_t>& know
         operandShape = shapeOf(operand, known, undo);
         if (operandShape < 0) return shape;
     }
-    const Shape key{f->kind(), variant, operandShape, kindOf(f->planResult(), undo)};
+    const Shape key{f->kind(), variant, operandShape, kindOf(f->planResult())};
     const auto [at, added] = shapes_.try_emplace(key, static_cast<int32_t>(shapeSlots_.size()));
     if (added) {
         shapeSlots_.push_back(sqlValueBase::kNoFrameSlot);
@@ -145,12 +149,9 @@ int32_t sqlFrameLayout::shapeOf(const sqlFunction* f, std::vector<int32_t>& know
     return shape;
 }
 
-void sqlFrameLayout::undo(const Undo& undo) {
+void sqlFrameLayout::takeBack(const Undo& undo) {
     while (kinds_.size() > undo.kinds) {
-        const sqlValueBase* v = kinds_.back().model;
-        const size_t hash = std::hash<const void*>()(&typeid(*v)) * 31u ^
-                            std::hash<int32_t>()(v->sqlType() * 65599 + v->precision());
-        kindsByHash_[hash].pop_back();
+        kindsByHash_[kindHash(*kinds_.back().model)].pop_back();
         kinds_.pop_back();
     }
     for (const Shape& key : undo.shapes) shapes_.erase(key);
@@ -187,7 +188,7 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
         auto* f = static_cast<sqlFunction*>(rep->slots_[functionBase + i]);
         if (f == nullptr) continue;
         if (keepsRunState(*f)) {
-            this->undo(undo);
+            takeBack(undo);
             return false;
         }
         if (f->scratchBytes() > scratch) scratch = f->scratchBytes();
@@ -207,7 +208,7 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
     for (int32_t i = 0; i < rep->valueSlots(); ++i) {
         auto* v = static_cast<sqlValueBase*>(rep->valueAt(i));
         if (v != nullptr && role[static_cast<size_t>(i)] == kChanging)
-            changing.emplace_back(v, kindOf(v, undo));
+            changing.emplace_back(v, kindOf(v));
     }
     // Slots of a kind are taken in order; a kind gets a new one only when
     // this statement needs more of it than any before; a shape gets one
@@ -227,7 +228,7 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
     fresh += undo.shapes.size();
     clearUsed();
     if (slotModels_.size() + fresh > kSlotLimit) {
-        this->undo(undo);
+        takeBack(undo);
         refusedAtLimit_++;
         return false;
     }

@@ -187,13 +187,14 @@ class sqlFrameLayout {
         size_t kinds;
         std::vector<Shape> shapes;
     };
-    // The kind of v's values, a new one (recorded in undo) when none fits.
-    int32_t kindOf(const sqlValueBase* v, Undo& undo);
+    // The kind of v's values, a new one when none fits (those past
+    // Undo::kinds are taken back when the statement is refused).
+    int32_t kindOf(const sqlValueBase* v);
     // The shape of node f, computed from the instant alone, or -1 when it
     // has none frames can share; known: the shapes of the statement's nodes
     // so far, by registry index (-2: not yet known).
     int32_t shapeOf(const sqlFunction* f, std::vector<int32_t>& known, Undo& undo);
-    void undo(const Undo& undo);
+    void takeBack(const Undo& undo);
 
     std::vector<Kind> kinds_;
     // The kinds by a hash of what sameKind compares first.
