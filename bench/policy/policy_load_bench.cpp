@@ -8,6 +8,13 @@
 // Usage: policy_load_bench [RULES]
 //        policy_load_bench -w FILE [RULES]: only writes the policy text to
 //        FILE, for timing policyrun itself over it.
+//        policy_load_bench -n NAMES: loads one rule WHERE NAME IN (...) of
+//        NAMES distinct names as policyrun loads a policy: parse, then
+//        the frame layout (pcPolicyMig::shareStatements), and prints
+//        "names: NAMES, load: SECONDS s (parse SECONDS s, layout SECONDS s)".
+//        policy_load_bench -o TERMS: the same for one rule WHERE NAME = ...
+//        OR NAME = ... of TERMS terms ("terms: ...").
+//        -w FILE -n NAMES and -w FILE -o TERMS write those policies.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -18,6 +25,7 @@
 #include <vector>
 
 #include "benchTiming.h"
+#include "policy/pcPolicyMig.h"
 #include "policy/pcRulesPkg.h"
 #include "sql/sqlParseRoot.h"
 
@@ -90,6 +98,49 @@ std::string policyText(int rules) {
     return text;
 }
 
+int writeText(const char* path, const std::string& text) {
+    FILE* out = std::fopen(path, "w");
+    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+        std::fclose(out) != 0) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
+// One rule whose WHERE holds count distinct names: an IN list, or a chain
+// of ORs.
+std::string namesPolicy(long count, bool chain) {
+    std::string text = "RULE 'names' DELETE WHERE ";
+    text.reserve(static_cast<size_t>(count) * (chain ? 24 : 12) + 64);
+    text += chain ? "" : "NAME IN (";
+    for (long i = 0; i < count; ++i) {
+        if (i > 0) text += chain ? " OR " : ", ";
+        if (chain) text += "NAME = ";
+        text += "'file" + std::to_string(i) + ".dat'";
+    }
+    text += chain ? "\n" : ")\n";
+    return text;
+}
+
+// Loads text as policyrun does: parse, then the frame layout.
+int loadAsRun(const std::string& text, const char* label, long count) {
+    auto t0 = benchTiming::clock::now();
+    auto* pkg = new pcPolicyMig;
+    const int32_t rc = pkg->parsePolicy(text.data(), static_cast<int32_t>(text.size()), 0);
+    if (rc != 0) {
+        std::fprintf(stderr, "%s", pkg->errorText());
+        return 1;
+    }
+    auto tp = benchTiming::clock::now();
+    pkg->shareStatements();
+    auto t1 = benchTiming::clock::now();
+    std::printf("%s: %ld, load: %.6f s (parse %.6f s, layout %.6f s)\n", label, count,
+                seconds(t0, t1), seconds(t0, tp), seconds(tp, t1));
+    delete pkg;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,20 +150,24 @@ int main(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
+    if (argc > 2 && (std::string(argv[1]) == "-n" || std::string(argv[1]) == "-o")) {
+        const bool chain = argv[1][1] == 'o';
+        const long count = std::atol(argv[2]);
+        if (count < 1) {
+            std::fprintf(stderr, "NAMES and TERMS must be at least 1\n");
+            return 2;
+        }
+        const std::string text = namesPolicy(count, chain);
+        return writeTo == nullptr ? loadAsRun(text, chain ? "terms" : "names", count)
+                                  : writeText(writeTo, text);
+    }
     const int rules = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (rules < 1) {
         std::fprintf(stderr, "RULES must be at least 1\n");
         return 2;
     }
     if (writeTo != nullptr) {
-        const std::string text = policyText(rules);
-        FILE* out = std::fopen(writeTo, "w");
-        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
-            std::fclose(out) != 0) {
-            std::perror(writeTo);
-            return 1;
-        }
-        return 0;
+        return writeText(writeTo, policyText(rules));
     }
     if (sqlStatementParseStep == nullptr) {
         std::fprintf(stderr, "policy_load_bench: this build has no SQL parser\n");

@@ -14,8 +14,10 @@ pcRuleBindings::pcRuleBindings(pcRules& rules) {
         sqlQuery* own[kStatementsPerRule] = {rule->whenStatement(), rule->whereStatement(),
                                              rule->weightStatement()};
         bool framed = true;
+        const int32_t refused = layout_.refusedAtLimit();
         for (sqlQuery* statement : own)
             if (statement != nullptr && !layout_.add(statement)) framed = false;
+        if (layout_.refusedAtLimit() != refused) rulesPastSlotLimit_++;
         if (framed) {
             framedRules_++;
             continue;

@@ -100,6 +100,11 @@ class pcRuleBindings {
     }
     // Rules whose statements all run in frames.
     int32_t framedRules() const { return framedRules_; }
+    // Rules with a statement the layout refused because a frame would pass
+    // its slot limit (they run under their locks).
+    int32_t rulesPastSlotLimit() const { return rulesPastSlotLimit_; }
+    // The slots of every frame.
+    size_t frameSlots() const { return layout_.slotCount(); }
     // The rules of the list when the bindings were made.
     int32_t ruleCount() const { return static_cast<int32_t>(turn_.size()); }
 
@@ -113,6 +118,7 @@ class pcRuleBindings {
     sqlFrameLayout layout_;
     std::vector<uint8_t> turn_;  // a byte a rule: whether it has a Turn
     int32_t framedRules_ = 0;
+    int32_t rulesPastSlotLimit_ = 0;
     std::unordered_map<int32_t, Turn> turns_;
 };
 

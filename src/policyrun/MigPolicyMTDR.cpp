@@ -163,6 +163,14 @@ void MigPolicyMTDR::prepareWalkers() {
     const pcRuleBindings* bindings = package_->bindings();
     if (walkerCount_ > 1 && bindings->framedRules() < ruleCount_)
         locks_.reset(new RuleLocks(ruleCount_));
+    if (walkerCount_ > 1 && bindings->rulesPastSlotLimit() > 0)
+        fprintf(stderr,
+                nlsGetMsg(27, 288,
+                          "Attention: %1$d of %2$d MIGRATE/DELETE/EXCLUDE rules did not fit in the "
+                          "walkers' evaluation frames (at most %3$d values); these rules are "
+                          "evaluated by one walker at a time.\n"),
+                bindings->rulesPastSlotLimit(), ruleCount_,
+                static_cast<int>(sqlFrameLayout::kSlotLimit));
     walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
     const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
     for (int i = 0; i < walkerCount_; i++) {

@@ -27,6 +27,7 @@ class sqlCastFunction : public sqlFunction {
     void reset() override;
     int32_t keepsRunState() const override;
     const char* getName() const override { return "CAST"; }
+    const sqlFunction* operand() const { return operand_; }
 
   private:
     sqlFunction* operand_;

@@ -20,6 +20,7 @@ class sqlCurrentDateFunction : public sqlFunction {
     void reset() override { dropHold(); }
     int32_t keepsRunState() const override { return sqlRunStateInstant; }
     const char* getName() const override;
+    int32_t which() const { return which_; }
 
   private:
     int32_t which_;
@@ -38,6 +39,8 @@ class sqlDateUtilFunction : public sqlFunction {
     // A value is kept only from an operand that holds for the run.
     int32_t keepsRunState() const override { return operand_->keepsRunState(); }
     const char* getName() const override;
+    int32_t function() const { return function_; }
+    const sqlFunction* operand() const { return operand_; }
 
   private:
     void keepForRun();

@@ -1,13 +1,17 @@
 #include "sql/sqlEvalFrame.h"
 
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
 #include "sql/sqlBaseTable.h"
 #include "sql/sqlBaseTableIterator.h"
+#include "sql/sqlCastFunctions.h"
+#include "sql/sqlDateFunctions.h"
 #include "sql/sqlFunction.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlSelectIterator.h"
+#include "sql/sqlValueNodes.h"
 
 constinit thread_local sqlEvalFrame* sqlActiveFrame = nullptr;
 
@@ -80,11 +84,78 @@ bool keepsRunState(const sqlFunction& f) {
 }
 }  // namespace
 
+size_t sqlFrameLayout::ShapeHash::operator()(const Shape& s) const {
+    size_t h = std::hash<int32_t>()(s.node);
+    for (const int32_t part : {s.variant, s.operand, s.value})
+        h = h * 1000003u ^ std::hash<int32_t>()(part);
+    return h;
+}
+
+namespace {
+// Values of one kind have one class, type and size.
+size_t kindHash(const sqlValueBase& v) {
+    return std::hash<const void*>()(&typeid(v)) * 31u ^
+           std::hash<int32_t>()(v.sqlType() * 65599 + v.precision());
+}
+}  // namespace
+
 int32_t sqlFrameLayout::kindOf(const sqlValueBase* v) {
-    for (size_t k = 0; k < kinds_.size(); ++k)
+    std::vector<uint32_t>& candidates = kindsByHash_[kindHash(*v)];
+    for (const uint32_t k : candidates)
         if (sameKind(*kinds_[k].model, *v)) return static_cast<int32_t>(k);
+    candidates.push_back(static_cast<uint32_t>(kinds_.size()));
     kinds_.push_back(Kind{v, {}});
     return static_cast<int32_t>(kinds_.size() - 1);
+}
+
+int32_t sqlFrameLayout::shapeOf(const sqlFunction* f, std::vector<int32_t>& known, Undo& undo) {
+    int32_t& shape = known[static_cast<size_t>(f->registryIndex())];
+    if (shape != -2) return shape;
+    shape = -1;
+    if (!holdsForInstant(*f)) return shape;
+    int32_t variant = 0;
+    const sqlFunction* operand = nullptr;
+    switch (f->kind()) {
+        case sqlFnCurrentDate:
+            variant = static_cast<const sqlCurrentDateFunction*>(f)->which();
+            break;
+        case sqlFnCurrentUser:
+            break;
+        case sqlFnDateUtil:
+            variant = static_cast<const sqlDateUtilFunction*>(f)->function();
+            operand = static_cast<const sqlDateUtilFunction*>(f)->operand();
+            break;
+        case sqlFnCast:
+            operand = static_cast<const sqlCastFunction*>(f)->operand();
+            break;
+        default:
+            return shape;
+    }
+    // Over an operand computed from the instant alone, or none: a constant
+    // operand's value is not part of the shape.
+    int32_t operandShape = -1;
+    if (operand != nullptr) {
+        if (operand->statement() != f->statement()) return shape;
+        operandShape = shapeOf(operand, known, undo);
+        if (operandShape < 0) return shape;
+    }
+    const Shape key{f->kind(), variant, operandShape, kindOf(f->planResult())};
+    const auto [at, added] = shapes_.try_emplace(key, static_cast<int32_t>(shapeSlots_.size()));
+    if (added) {
+        shapeSlots_.push_back(sqlValueBase::kNoFrameSlot);
+        undo.shapes.push_back(key);
+    }
+    shape = at->second;
+    return shape;
+}
+
+void sqlFrameLayout::takeBack(const Undo& undo) {
+    while (kinds_.size() > undo.kinds) {
+        kindsByHash_[kindHash(*kinds_.back().model)].pop_back();
+        kinds_.pop_back();
+    }
+    for (const Shape& key : undo.shapes) shapes_.erase(key);
+    shapeSlots_.resize(shapeSlots_.size() - undo.shapes.size());
 }
 
 bool sqlFrameLayout::add(sqlQuery* statement) {
@@ -98,60 +169,93 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
         const sqlIterator* it = rep->iteratorAt(i);
         if (it != nullptr && it != rep->oneRow_ && it != scan) return false;
     }
-    // Every value but the constants' results changes as the statement runs;
-    // those computed from the instant alone get slots of their own, so that
-    // a frame keeps them while its instant stays.
+    // Every value but the constants' results changes as the statement runs.
+    // Those computed from the instant alone are kept while a frame's
+    // instant stays: each gets a slot of its shape, one for every node of
+    // that shape in the layout, or, without one, a slot of its own. The
+    // roles by value registry index: constant, changing, own, or the shape.
+    constexpr int32_t kChanging = -1;
+    constexpr int32_t kConstant = -2;
+    constexpr int32_t kOwn = -3;
     const int32_t functionBase = rep->base(sqlQueryRep::kFunctions);
     const int32_t functions = rep->room_[sqlQueryRep::kFunctions];
-    int32_t scratch = 0;
-    std::vector<const sqlValueBase*> constants;
+    std::vector<int32_t> role(static_cast<size_t>(rep->valueSlots()), kChanging);
+    std::vector<int32_t> known(static_cast<size_t>(functions), -2);
     std::vector<sqlFunction*> instant;
+    Undo undo{kinds_.size(), {}};
+    int32_t scratch = 0;
     for (int32_t i = 0; i < functions; ++i) {
         auto* f = static_cast<sqlFunction*>(rep->slots_[functionBase + i]);
         if (f == nullptr) continue;
-        if (keepsRunState(*f)) return false;
+        if (keepsRunState(*f)) {
+            takeBack(undo);
+            return false;
+        }
         if (f->scratchBytes() > scratch) scratch = f->scratchBytes();
-        if (f->isConstant())
-            constants.push_back(f->planResult());
-        else if (holdsForInstant(*f))
+        const sqlValueBase* result = f->planResult();
+        const int32_t at = result != nullptr ? result->registryIndex() : -1;
+        if (at < 0 || at >= rep->valueSlots() || rep->valueAt(at) != result) continue;
+        int32_t& r = role[static_cast<size_t>(at)];
+        if (f->isConstant()) {
+            r = kConstant;
+        } else if (holdsForInstant(*f)) {
             instant.push_back(f);
+            const int32_t shape = shapeOf(f, known, undo);
+            r = shape >= 0 ? shape : kOwn;
+        }
     }
     std::vector<std::pair<sqlValueBase*, int32_t>> changing;
-    std::vector<sqlValueBase*> own;
     for (int32_t i = 0; i < rep->valueSlots(); ++i) {
         auto* v = static_cast<sqlValueBase*>(rep->valueAt(i));
-        if (v == nullptr) continue;
-        bool constant = false;
-        for (const sqlValueBase* c : constants) constant = constant || c == v;
-        bool held = false;
-        for (const sqlFunction* f : instant) held = held || f->planResult() == v;
-        if (held)
-            own.push_back(v);
-        else if (!constant)
+        if (v != nullptr && role[static_cast<size_t>(i)] == kChanging)
             changing.emplace_back(v, kindOf(v));
     }
     // Slots of a kind are taken in order; a kind gets a new one only when
-    // this statement needs more of it than any before.
-    std::vector<uint32_t> used(kinds_.size(), 0);
+    // this statement needs more of it than any before; a shape gets one
+    // when it is new.
+    // used_: how many slots of each kind the statement has taken (zero
+    // again after each use, so that a statement costs only its own size).
+    std::vector<uint32_t>& used = used_;
+    if (used.size() < kinds_.size()) used.resize(kinds_.size(), 0);
+    auto clearUsed = [&used, &changing] {
+        for (const auto& [v, k] : changing) used[static_cast<size_t>(k)] = 0;
+    };
     size_t fresh = 0;
     for (const auto& [v, k] : changing)
         if (++used[static_cast<size_t>(k)] > kinds_[static_cast<size_t>(k)].slots.size()) ++fresh;
-    if (slotModels_.size() + fresh + own.size() >= sqlValueBase::kNoFrameSlot) return false;
-    for (sqlValueBase* v : own) {
-        v->setFrameSlot(static_cast<uint16_t>(slotModels_.size()));
-        slotModels_.push_back(v);
+    for (const int32_t r : role)
+        if (r == kOwn) ++fresh;
+    fresh += undo.shapes.size();
+    clearUsed();
+    if (slotModels_.size() + fresh > kSlotLimit) {
+        takeBack(undo);
+        refusedAtLimit_++;
+        return false;
+    }
+    auto newSlot = [this](const sqlValueBase* model) {
+        slotModels_.push_back(model);
+        return static_cast<uint16_t>(slotModels_.size() - 1);
+    };
+    for (int32_t i = 0; i < rep->valueSlots(); ++i) {
+        const int32_t r = role[static_cast<size_t>(i)];
+        if (r == kChanging || r == kConstant) continue;
+        auto* v = static_cast<sqlValueBase*>(rep->valueAt(i));
+        if (r == kOwn) {
+            v->setFrameSlot(newSlot(v));
+            continue;
+        }
+        uint32_t& slot = shapeSlots_[static_cast<size_t>(r)];
+        if (slot == sqlValueBase::kNoFrameSlot) slot = newSlot(v);
+        v->setFrameSlot(static_cast<uint16_t>(slot));
     }
     for (sqlFunction* f : instant) f->holdInFrames();
-    std::fill(used.begin(), used.end(), 0);
     for (const auto& [v, k] : changing) {
         Kind& kind = kinds_[static_cast<size_t>(k)];
         const uint32_t n = used[static_cast<size_t>(k)]++;
-        if (n == kind.slots.size()) {
-            kind.slots.push_back(static_cast<uint32_t>(slotModels_.size()));
-            slotModels_.push_back(kind.model);
-        }
+        if (n == kind.slots.size()) kind.slots.push_back(newSlot(kind.model));
         v->setFrameSlot(static_cast<uint16_t>(kind.slots[n]));
     }
+    clearUsed();
     if (scratch > scratchBytes_) scratchBytes_ = scratch;
     rep->layout_ = this;
     scan->runInFrames();

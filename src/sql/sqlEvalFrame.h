@@ -8,10 +8,12 @@
 // prepared statements (a policy's rules): every value an evaluation writes
 // gets a frame slot, and values of one type share slots from statement to
 // statement, so that one frame, sized for the largest statement, serves
-// them all. While a thread has a frame active (sqlFrameScope), the
-// statements of its layout read and write the frame, never their own
-// state, and any number of threads may run them at once; without one they
-// run as they always did.
+// them all. A value computed from the instant alone is kept while the
+// frame's instant stays, in a slot shared by every expression of its
+// shape. While a thread has a frame active (sqlFrameScope), the statements
+// of its layout read and write the frame, never their own state, and any
+// number of threads may run them at once; without one they run as they
+// always did.
 //
 // A statement runs in frames only when it is the one-row form (a select
 // over a one-row table without key bounds) and none of its nodes keeps
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/fcDate.h"
@@ -32,6 +35,7 @@ class sqlQuery;
 class sqlQueryRep;
 class sqlStatusArea;
 class sqlEvalFrame;
+class sqlFunction;
 
 // The frame of this thread's evaluations, null in plan mode.
 extern constinit thread_local sqlEvalFrame* sqlActiveFrame;
@@ -138,7 +142,8 @@ class sqlFrameLayout {
     sqlFrameLayout& operator=(const sqlFrameLayout&) = delete;
 
     // Gives the statement's values their slots when it can run in frames;
-    // true then. A statement is laid out once, in one layout.
+    // true then. A statement is laid out once, in one layout. Takes time
+    // in proportion to the statement's size.
     bool add(sqlQuery* statement);
     // A frame for one thread: a value per slot, NULL, and the scratch; its
     // statements report to status and their one-row tables read row (not
@@ -147,6 +152,14 @@ class sqlFrameLayout {
     // the statements or with other threads' frames.
     std::unique_ptr<sqlEvalFrame> makeFrame(sqlStatusArea* status, const void* row) const;
 
+    // The slots of a frame.
+    size_t slotCount() const { return slotModels_.size(); }
+    // The most slots a frame may have: a statement that would need more is
+    // refused.
+    static constexpr size_t kSlotLimit = sqlValueBase::kNoFrameSlot;
+    // Statements refused because their slots would pass the limit.
+    int32_t refusedAtLimit() const { return refusedAtLimit_; }
+
   private:
     // One kind of slot: values of one class and type; each statement takes
     // the slots of the kind in their order, as many as it has such values.
@@ -154,9 +167,42 @@ class sqlFrameLayout {
         const sqlValueBase* model;
         std::vector<uint32_t> slots;
     };
+    // A value computed from the instant alone, by what computes it: the
+    // node's kind and variant, the shape of its operand (-1: none) and the
+    // kind of its value. Values of one shape are equal at every instant
+    // and share one slot.
+    struct Shape {
+        int32_t node;
+        int32_t variant;
+        int32_t operand;
+        int32_t value;
+        bool operator==(const Shape&) const = default;
+    };
+    struct ShapeHash {
+        size_t operator()(const Shape& s) const;
+    };
+    // What add records before it knows the statement fits, taken back when
+    // it does not.
+    struct Undo {
+        size_t kinds;
+        std::vector<Shape> shapes;
+    };
+    // The kind of v's values, a new one when none fits (those past
+    // Undo::kinds are taken back when the statement is refused).
     int32_t kindOf(const sqlValueBase* v);
+    // The shape of node f, computed from the instant alone, or -1 when it
+    // has none frames can share; known: the shapes of the statement's nodes
+    // so far, by registry index (-2: not yet known).
+    int32_t shapeOf(const sqlFunction* f, std::vector<int32_t>& known, Undo& undo);
+    void takeBack(const Undo& undo);
 
     std::vector<Kind> kinds_;
+    // The kinds by a hash of what sameKind compares first.
+    std::unordered_map<size_t, std::vector<uint32_t>> kindsByHash_;
+    std::unordered_map<Shape, int32_t, ShapeHash> shapes_;
+    std::vector<uint32_t> shapeSlots_;  // by shape; kNoFrameSlot until given
     std::vector<const sqlValueBase*> slotModels_;
+    std::vector<uint32_t> used_;  // add's count of slots by kind, zero between adds
     int32_t scratchBytes_ = 0;
+    int32_t refusedAtLimit_ = 0;
 };

@@ -226,4 +226,58 @@ TEST_F(FrameNodes, ThreadsInFramesGetWhatPlanModeGets) {
     }
 }
 
+// A frame holds as many slots as a slot number can name, 65,535: a
+// statement that needs them all is laid out, one that needs one more is
+// refused. Refused, it leaves nothing in the layout: a statement laid out
+// afterwards has slots made from its own values, so frames are made from
+// them after the refused one is gone.
+TEST_F(FrameNodes, AStatementPastTheSlotLimitIsRefusedAndLeavesNothingBehind) {
+    // A CASE over a chain of ORs: a slot for each comparison, and a few.
+    auto chain = [this](int terms) {
+        std::string text = "SELECT CASE WHEN NAME = 'n0'";
+        for (int i = 1; i < terms; i++) text += " OR NAME = 'n" + std::to_string(i) + "'";
+        text += " THEN CHAR(NAME, 7) END FROM FILE_ALL";
+        sqlQueryRep* q = sqlQueryRep::create(&db, &area);
+        EXPECT_EQ(q->prepare("KOLM", text.data(), static_cast<int32_t>(text.size()), 0), 0);
+        return q;
+    };
+    size_t fewSlots = 0;
+    {
+        sqlQueryRep* few = chain(10);
+        sqlFrameLayout alone;
+        EXPECT_TRUE(alone.add(few));
+        fewSlots = alone.slotCount();
+        sqlQueryRep::destroy(few);
+    }
+    const int fullTerms = static_cast<int>(sqlFrameLayout::kSlotLimit - fewSlots) + 10;
+    {
+        sqlQueryRep* full = chain(fullTerms);
+        sqlFrameLayout layout;
+        EXPECT_TRUE(layout.add(full));
+        EXPECT_EQ(layout.slotCount(), sqlFrameLayout::kSlotLimit);
+        EXPECT_EQ(layout.refusedAtLimit(), 0);
+        sqlQueryRep::destroy(full);
+    }
+    sqlQueryRep* refused = chain(fullTerms + 1);
+    const std::string small = "SELECT CHAR(NAME, 7) FROM FILE_ALL";
+    sqlQueryRep* taken = sqlQueryRep::create(&db, &area);
+    ASSERT_EQ(taken->prepare("KOLM", small.data(), static_cast<int32_t>(small.size()), 0), 0);
+    sqlFrameLayout layout;
+    EXPECT_FALSE(layout.add(refused));
+    EXPECT_EQ(layout.refusedAtLimit(), 1);
+    EXPECT_EQ(layout.slotCount(), 0U);
+    EXPECT_TRUE(layout.add(taken));
+    sqlQueryRep::destroy(refused);
+    makeFiles(3);
+    setFile(record, 1);
+    const Result expected = run(taken, area);
+    pcFileAttr row;
+    sqlStatusArea status;
+    std::unique_ptr<sqlEvalFrame> frame = layout.makeFrame(&status, &row);
+    const sqlFrameScope scope(frame.get());
+    setFile(row, 1);
+    EXPECT_EQ(run(taken, status), expected);
+    sqlQueryRep::destroy(taken);
+}
+
 }  // namespace

@@ -490,3 +490,101 @@ TEST(SharedEvaluation, AFrameKeepsTheInstantsValuesOnlyWhileTheInstantStays) {
     EXPECT_NE(weights[4], weights[0]);
     EXPECT_EQ(weights[5], weights[0]);
 }
+
+// The instant's values are computed again when only the time of day
+// changes, and when the date moves by a week (the weekday stays): each
+// rule's WHEN or WHERE turns at exactly one of those changes. The rules'
+// instant expressions are alike, so they share their frame slots.
+TEST(SharedEvaluation, AFrameFollowsTheInstantWithinADayAndAcrossAWeek) {
+    const char policy[] =
+        "RULE 'ten' WHEN HOUR(CURRENT_TIMESTAMP) = 10 DELETE WHERE DAY(CURRENT_DATE) = 1\n"
+        "RULE 'nine' WHEN DAY(CURRENT_DATE) = 1 DELETE WHERE HOUR(CURRENT_TIMESTAMP) = 9\n"
+        "RULE 'later' WHEN HOUR(CURRENT_TIMESTAMP) = 10 DELETE\n";
+    const auto length = static_cast<int32_t>(strlen(policy));
+    pcPolicyMig shared;
+    pcPolicyMig reference;
+    ASSERT_EQ(shared.parsePolicy(policy, length, 0), 0);
+    ASSERT_EQ(reference.parsePolicy(policy, length, 0), 0);
+    shared.shareStatements();
+    ASSERT_EQ(shared.bindings()->framedRules(), 3);
+    pcMigrateRun run(shared, nullptr);
+    fcString errorText;
+    fcString failureText{1};
+    pcEvalInstant instant;
+    const pcEvalState plan{&reference.status(), &reference.attributes(), &errorText, &failureText,
+                           &instant};
+    const std::time_t hour = 3600;
+    const std::time_t week = 7 * 86400;
+    const std::time_t nine = kNow + 9 * hour;  // 2026-01-01 09:00:00, day 1
+    const struct {
+        std::time_t now;
+        int32_t rule;
+    } instants[] = {
+        {nine, 1},                // day 1, 09:00
+        {nine + hour, 0},         // an hour later, the same day
+        {nine + hour + week, 2},  // a week later: day 8, the same weekday
+        {nine + hour, 0},         // back
+        {nine, 1},                // back an hour
+        {nine + week, -1},        // day 8, 09:00
+    };
+    for (const auto& at : instants) {
+        int32_t rule = -2;
+        bool hasWeight = false;
+        double weight = 0;
+        run.clearTexts();
+        ASSERT_EQ(run.evaluate(&rule, at.now, "f", "/fs/f", "root", "system", 0, kNow, kNow, 1, 1,
+                               0, 0, &hasWeight, &weight, 60),
+                  0);
+        int32_t planRule = -2;
+        ASSERT_EQ(pcEvaluateMigrateList(reference.rules(), plan, nullptr, nullptr, &planRule,
+                                        at.now, "f", "/fs/f", "root", "system", 0, kNow, kNow, 1, 1,
+                                        0, 0, nullptr, nullptr, 60),
+                  0);
+        EXPECT_EQ(rule, at.rule) << at.now;
+        EXPECT_EQ(planRule, at.rule) << at.now;
+    }
+}
+
+namespace {
+
+// A rule as the guide writes them: a weekday WHEN, days since the last
+// read, an age as an interval from the instant; every 500th rule has a
+// larger WHERE.
+std::string idiomRule(int i) {
+    const std::string n = std::to_string(i);
+    std::string rule;
+    if (i % 2 != 0)
+        rule = "RULE 'w" + n + "' WHEN DAYOFWEEK(CURRENT_DATE) = 1 DELETE WHERE NAME LIKE '%." + n +
+               "' AND DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME) > 30";
+    else
+        rule = "RULE 'm" + n +
+               "' DELETE WHERE MODIFICATION_TIME <= CURRENT_TIMESTAMP - INTERVAL '30' DAYS AND "
+               "LOWER(NAME) LIKE '%." +
+               n + "'";
+    if (i % 500 == 0)
+        rule += " AND (FILE_SIZE > " + n +
+                " OR USER_ID IN (1, 2, 3) OR PATH_NAME LIKE '%/tmp/%' OR "
+                "DAYS(CURRENT_DATE) - DAYS(CREATION_TIME) BETWEEN 1 AND 7)";
+    return rule + "\n";
+}
+
+size_t frameSlotsOf(const std::string& policy) {
+    pcPolicyMig package;
+    EXPECT_EQ(package.parsePolicy(policy.data(), static_cast<int32_t>(policy.size()), 0), 0);
+    package.shareStatements();
+    EXPECT_EQ(package.bindings()->framedRules(), package.rules().migrateRuleCount());
+    return package.bindings()->frameSlots();
+}
+
+}  // namespace
+
+// A frame stays near the largest statement's size however many rules
+// compute the same values from the instant.
+TEST(SharedEvaluation, RulesShareTheSlotsOfWhatTheyComputeFromTheInstant) {
+    std::string policy;
+    for (int i = 1; i <= 5500; i++) policy += idiomRule(i);
+    const size_t all = frameSlotsOf(policy);
+    const size_t one = frameSlotsOf(idiomRule(1));
+    const size_t largest = frameSlotsOf(idiomRule(500));
+    EXPECT_LE(all, one + largest) << "one rule " << one << ", the largest " << largest;
+}

@@ -65,4 +65,26 @@ expect_eq "in-memory run under a rising limit: phases in order" "$codes" \
   "$(printf '%s\n' $codes | sort -n | tr '\n' ' ' | sed 's/^/ /; s/ $//')"
 expect_eq "in-memory run under a rising limit: work files" "$(workfiles)" ""
 
+# A walker's frame is sized by the largest statement, not by the policy:
+# 5,500 rules written with the guide's idioms (the instant's values in
+# each rule) cost no more memory with 24 walkers than one and a half
+# times what they cost with one.
+G=$W/idioms
+for d in $(seq 1 48); do
+  mkdir -p "$G/d$d"
+  (cd "$G/d$d" && touch $(seq -f "f%g.log" 1 10))
+done
+awk 'BEGIN { for (i = 1; i <= 5500; i++)
+  if (i % 2)
+    printf "RULE '\''w%d'\'' WHEN DAYOFWEEK(CURRENT_DATE) = 1 DELETE WHERE NAME LIKE '\''%%.%d'\'' AND DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME) > 30\n", i, i
+  else
+    printf "RULE '\''m%d'\'' DELETE WHERE MODIFICATION_TIME <= CURRENT_TIMESTAMP - INTERVAL '\''30'\'' DAYS AND LOWER(NAME) LIKE '\''%%.%d'\''\n", i, i }' >"$W/idioms.pol"
+peak_kb() { /usr/bin/time -f %M -o "$W/peak" "$PR" "$G" -P "$W/idioms.pol" -I test -L 0 -d 0x10 -D 2025-06-01 -m "$1" </dev/null >/dev/null 2>"$W/err"; rc=$?; cat "$W/peak"; }
+one=$(peak_kb 1)
+expect_eq "5,500 idiom rules, 1 walker: status" "$rc" 0
+many=$(peak_kb 24)
+expect_eq "5,500 idiom rules, 24 walkers: status" "$rc" 0
+expect_eq "5,500 idiom rules: peak at -m 24 ($many KB) within 1.5 times that at -m 1 ($one KB)" \
+  "$(awk -v a="$many" -v b="$one" 'BEGIN { print (a <= 1.5 * b) ? "yes" : "no" }')" yes
+
 finish

@@ -118,4 +118,33 @@ for mode in 0 0x8 0x10 0x18; do
   done
 done
 
+# A rule too large for the walkers' frames (a chain of 70,000 ORs needs a
+# value for each, past the 65,535 a frame holds) runs on one walker at
+# a time: with several walkers the load says so once, and the run chooses
+# what one walker chooses, in every mode (its fileset keeps the run short).
+L=$W/large
+awk 'BEGIN {
+  printf "RULE '\''small'\'' DELETE WHERE NAME LIKE '\''%%3'\'' AND (DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME)) > 10\n"
+  printf "RULE '\''large'\'' DELETE FOR FILESET('\''scratch'\'') WEIGHT(FILE_SIZE) WHERE NAME = '\''n0'\''"
+  for (i = 1; i < 70000; i++) printf " OR NAME = '\''n%d'\''", i * 3
+  printf "\n" }' >"$L"
+limit_message="Attention: 1 of 2 MIGRATE/DELETE/EXCLUDE rules did not fit in the walkers' evaluation \
+frames (at most 65535 values); these rules are evaluated by one walker at a time."
+for mode in 0 0x8 0x10 0x18; do
+  run_pr fs1 -P "$L" -I test -L 2 -D $D -d "$mode" -m 1
+  expect_eq "mode $mode, a rule past the frames' limit, 1 walker: status" "$rc" 0
+  expect_eq "mode $mode, a rule past the frames' limit, 1 walker: no message" \
+    "$(grep -v revision "$W/err")" ""
+  out1=$out
+  expect_has "mode $mode, a rule past the frames' limit: it chooses" "$out1" "RULE 'large' DELETE"
+  expect_has "mode $mode, a rule past the frames' limit: the other" "$out1" "RULE 'small' DELETE"
+  run_pr fs1 -P "$L" -I test -L 2 -D $D -d "$mode" -m 8
+  expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: status" "$rc" 0
+  expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: the message once" \
+    "$(grep -v revision "$W/err")" \
+    "$limit_message"
+  expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: decisions" \
+    "$(printf '%s\n' "$out" | sort)" "$(printf '%s\n' "$out1" | sort)"
+done
+
 finish
