@@ -55,7 +55,7 @@ void seedRand() {
 }
 
 Outcome weighed(int32_t code, int32_t rule, sqlValue* weight, const char* errors) {
-    Outcome o{code, rule, weight != nullptr};
+    Outcome o{code, rule, weight != nullptr, 0, {}};
     if (weight != nullptr) check(weight->getDouble(o.weight) == 0);
     if (errors != nullptr) o.errors = errors;
     return o;
@@ -100,7 +100,7 @@ Outcome placement(pcPolicyMig& policy) {
     int32_t rule = -2;
     int32_t code = policy.evaluatePlacement(&rule, "file.dat", nullptr, "root", kThen, 100, 10);
     check(rule >= -1 && rule < policy.placementRuleCount());
-    return {code, rule, false};
+    return {code, rule, false, 0, {}};
 }
 
 Outcome restore(pcPolicyMig& policy) {
@@ -109,7 +109,7 @@ Outcome restore(pcPolicyMig& policy) {
     int32_t code = policy.evaluateRestore(&rule, kNow, "file.dat", "/fs/d/file.dat", "root",
                                           "system", kThen, kThen, kThen + 3600, 5000, 8, 100, 10);
     check(rule >= -1 && rule < policy.restoreRuleCount());
-    return {code, rule, false};
+    return {code, rule, false, 0, {}};
 }
 
 bool same(const Outcome& a, const Outcome& b) {
