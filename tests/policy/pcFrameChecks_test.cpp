@@ -151,7 +151,7 @@ TEST_F(FrameChecks, ResettingOrPreparingALaidOutStatementStops) {
 // frame's copy and the value outside a frame take the writes.
 TEST_F(FrameChecks, AWriteToALaidOutValueInAFrameStopsInSanitizerBuilds) {
     if (!SQL_CHECK_FRAME_WRITES) GTEST_SKIP() << "checked in the sanitizer builds only";
-    sqlQueryRep* q = select("USER_ID + 1");
+    sqlQueryRep* q = select("LENGTH(NAME) + 1");
     sqlFrameLayout& layout = layOut({q});
     auto* plan = dynamic_cast<sqlValueBase*>(q->rootIterator()->columnValue(0));
     ASSERT_NE(plan, nullptr);
