@@ -48,6 +48,19 @@ void pcPolicyMig::shareStatements() {
     if (bindings_ == nullptr) bindings_ = std::make_unique<pcRuleBindings>(rules());
 }
 
+bool pcPolicyMig::drawsUnseededRandom() {
+    pcRules& list = rules();
+    for (int32_t i = 0; i < list.migrateRuleCount(); i++) {
+        pcMigrateRule* rule = list.migrateRule(i);
+        for (sqlQuery* statement :
+             {rule->whenStatement(), rule->whereStatement(), rule->weightStatement()}) {
+            auto* rep = dynamic_cast<sqlQueryRep*>(statement);
+            if (rep != nullptr && rep->drawsUnseededRandom()) return true;
+        }
+    }
+    return false;
+}
+
 pcMigrateRun::pcMigrateRun(pcPolicyMig& package, pcRuleGate* gate)
     : package_(package), gate_(gate) {}
 

@@ -41,6 +41,10 @@ class pcPolicyMig : public pcRulesPkg {
     // nothing). Afterwards the runs evaluate, each in its own frame, and
     // evaluateMigrateRules in the package's own.
     void shareStatements();
+    // Whether a statement of the MIGRATE/DELETE/EXCLUDE list holds a RAND
+    // without a seed: its numbers then depend on the order in which the
+    // files are evaluated.
+    bool drawsUnseededRandom();
     // Null until shareStatements.
     const pcRuleBindings* bindings() const { return bindings_.get(); }
 

@@ -150,6 +150,7 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
                     rule->name(), i, names[k], labels[k]);
         }
     }
+    drawsUnseeded_ = package_->drawsUnseededRandom();
     prepareWalkers();
 }
 
@@ -207,14 +208,19 @@ void MigPolicyMTDR::Walker::failed(int32_t rule, const char* message) {
         // Once per failing rule: the text keeps its room for later files.
         slot = static_cast<int32_t>(failures.size());
         failures.emplace_back();
+        failures.back().path.reserve(pcPathNameMax);
         failures.back().text.reserve(kTextMax);
-    } else if (inode >= failures[static_cast<size_t>(slot)].inode) {
-        failures[static_cast<size_t>(slot)].files++;
-        return;
+    } else {
+        Failure& kept = failures[static_cast<size_t>(slot)];
+        if (inode > kept.inode || (inode == kept.inode && strcmp(path, kept.path.c_str()) >= 0)) {
+            kept.files++;
+            return;
+        }
     }
     Failure& f = failures[static_cast<size_t>(slot)];
     f.files++;
     f.inode = inode;
+    f.path.assign(path);
     f.text.assign(text, length);
 }
 
@@ -233,7 +239,7 @@ void MigPolicyMTDR::reportFailures() {
             if (slot < 0) continue;
             const Failure& f = walkers_[i].failures[static_cast<size_t>(slot)];
             files += f.files;
-            if (first == nullptr || f.inode < first->inode) first = &f;
+            if (first == nullptr || f.before(first->inode, first->path)) first = &f;
         }
         if (first == nullptr) continue;
         fprintf(stderr,
@@ -328,6 +334,7 @@ int MigPolicyMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, const
     if (shared) w.lock.lock();
     int occupancy = occupancyOf(w, pool);
     w.inode = inode;
+    w.path = full;
     int32_t result = 0;
     const char* errorText = nullptr;
     // Without a loaded policy there is no run, and no rule applies.

@@ -55,10 +55,16 @@ class MigPolicyMTDR : public FindlsMTDR {
     // Adds the walkers' rule hits to the statistics; the writer's close
     // result.
     int finish() override;
+    // A policy that draws unseeded RAND numbers is evaluated in the list's
+    // order on the inode scan's calling thread (the helpers still read the
+    // attributes ahead), so that every file gets the same draw at any
+    // thread count and in every run.
+    bool putsOnHelpers() const override { return !drawsUnseeded_; }
     // Called once the walk or the inode scan has ended: counts the files
     // whose evaluation failed among the skipped files and prints on
     // standard error one line per rule that failed, with its number of
-    // files and the failure of the file with the lowest inode number.
+    // files and the failure of the file with the lowest inode number (of
+    // its links, the one whose full path is lowest in byte order).
     void reportFailures();
 
     // The rule's one-line description into buf (at most size - 1 bytes and
@@ -89,11 +95,18 @@ class MigPolicyMTDR : public FindlsMTDR {
     };
 
     // The failures of one rule in one walker's evaluations: the files, and
-    // the text of the failure of the file with the lowest inode number.
+    // the full path and failure text of the first in order of inode number,
+    // then of full path in byte order (a file of several links is evaluated
+    // at each; which link a walker meets first varies).
     struct Failure {
         uint64_t files = 0;
         uint32_t inode = 0;
+        std::string path;
         std::string text;
+
+        bool before(uint32_t otherInode, const std::string& otherPath) const {
+            return inode != otherInode ? inode < otherInode : path < otherPath;
+        }
     };
 
     // One walker's evaluation: its run over the shared policy, its pool
@@ -108,9 +121,11 @@ class MigPolicyMTDR : public FindlsMTDR {
         char lastPool[256] = "";
         bool havePool = false;
         int lastOccupancy = 0;
-        // The file being evaluated, files whose evaluation failed, and
-        // each rule's place in failures (-1 before its first failure).
+        // The file being evaluated and its full path, files whose
+        // evaluation failed, and each rule's place in failures (-1 before
+        // its first failure).
         uint32_t inode = 0;
+        const char* path = "";
         uint64_t failedFiles = 0;
         int32_t ruleCount = 0;
         std::unique_ptr<int32_t[]> failureSlot;
@@ -140,4 +155,5 @@ class MigPolicyMTDR : public FindlsMTDR {
     std::unique_ptr<RuleLocks> locks_;
     std::unique_ptr<Walker[]> walkers_;
     int walkerCount_ = 0;
+    bool drawsUnseeded_ = false;
 };

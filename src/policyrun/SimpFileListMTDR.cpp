@@ -2,9 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "policyrun/NameRecord.h"
+#include "runtime/escapeText.h"
 #include "runtime/nls.h"
+
+namespace {
+// A text escaped as the library's journal shows names, so that a report
+// naming it is one line whatever it holds.
+std::string shown(const std::string& text) {
+    std::string out(text.size() * kEscapedByteMax + 1, '\0');
+    out.resize(escapeText(out.data(), out.size(), text.c_str()));
+    return out;
+}
+}  // namespace
 
 SimpFileListMTDR::SimpFileListMTDR(const fcString& startPath, const fcString& listPath,
                                    char terminator, bool lockFlag)
@@ -24,20 +36,23 @@ int SimpFileListMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, co
     size_t dirLen = strlen(dirPath);
     NameRecordFit fit = nameRecordFits(name, nameLen, dirPath, dirLen, terminator_);
     if (fit != NameRecordFit::Ok) {
-        char where[kNameRecordMaxDirPath + kNameRecordMaxName + 2];
-        snprintf(where, sizeof where, "%s%s%s", dirPath, dirLen > 0 ? "/" : "", name);
+        std::string where(dirPath, dirLen);
+        if (dirLen > 0) where += '/';
+        where += name;
+        const std::string start = shown(SimpleMTDR::path());
+        where = shown(where);
         if (fit == NameRecordFit::HoldsTerminator)
             fprintf(stderr,
                     nlsGetMsg(27, 262,
                               "Error: file %s/%s skipped: its name or directory path holds the "
                               "work-file record terminator\n"),
-                    SimpleMTDR::path(), where);
+                    start.c_str(), where.c_str());
         else
             fprintf(stderr,
                     nlsGetMsg(27, 261,
                               "Error: file %s/%s skipped: its name or directory path is too long "
                               "for a work-file record\n"),
-                    SimpleMTDR::path(), where);
+                    start.c_str(), where.c_str());
         ctx->errors++;
         countSkipped();
         return 0;

@@ -1,6 +1,7 @@
 #include "sql/sqlNumericFunctions.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "sql/sqlCode.h"
 #include "sql/sqlMathRules.h"
@@ -10,15 +11,51 @@
 
 namespace {
 
-// RAND's generator, one per thread: a seed given on a thread decides what
-// that thread's RAND gives next, whatever other threads evaluate at the
-// same time. Each starts as the C library's own does, seeded with 1.
+// A generator of RAND's numbers, started as the C library's own is, seeded
+// with 1.
 struct RandGenerator {
     char state[128];
     random_data data{};
     RandGenerator() { initstate_r(1, state, sizeof state, &data); }
 };
-thread_local RandGenerator randGenerator;
+
+// The process's sequence, which every unseeded RAND draws from, whatever
+// thread evaluates it: the draws of all threads together are that one
+// sequence, and no two threads repeat each other's numbers.
+struct SharedRand {
+    std::mutex lock;
+    RandGenerator generator;
+};
+SharedRand& sharedRand() {
+    static SharedRand shared;
+    return shared;
+}
+
+// A thread's own generator, used once a seeded RAND has run on the thread:
+// the seed decides what that thread's RAND gives next, whatever other
+// threads evaluate at the same time.
+struct SeededRand {
+    RandGenerator generator;
+    bool seeded = false;
+};
+thread_local SeededRand seededRand;
+
+int32_t drawRand(bool seed, uint32_t value) {
+    int32_t n = 0;
+    SeededRand& own = seededRand;
+    if (seed) {
+        srandom_r(value, &own.generator.data);
+        own.seeded = true;
+    }
+    if (own.seeded) {
+        random_r(&own.generator.data, &n);
+        return n;
+    }
+    SharedRand& shared = sharedRand();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    random_r(&shared.generator.data, &n);
+    return n;
+}
 
 // -323 unless the operand is a number or an interval.
 int32_t checkNumericOrInterval(sqlQueryRep* q, sqlFunction* operand) {
@@ -108,6 +145,7 @@ sqlMathUtil1Function::sqlMathUtil1Function(sqlQueryRep* statement, int32_t token
                                            sqlFunction* operand)
     : sqlFunction(statement, sqlFnMathUtil1, token), function_(function), operand_(operand) {
     constant_ = operand_ != nullptr && function_ != sqlMathRand && operand_->isConstant();
+    if (function_ == sqlMathRand && operand_ == nullptr) statement_->noteUnseededRandom();
     hasAggregate_ = operand_ != nullptr && operand_->hasAggregate();
 }
 
@@ -162,9 +200,7 @@ int32_t sqlMathUtil1Function::evaluate() {
     }
     double r = 0;
     if (function_ == sqlMathRand) {
-        if (operand_ != nullptr) srandom_r(sqlRandSeed(x), &randGenerator.data);
-        int32_t n = 0;
-        random_r(&randGenerator.data, &n);
+        const int32_t n = operand_ != nullptr ? drawRand(true, sqlRandSeed(x)) : drawRand(false, 0);
         r = static_cast<double>(n) / 2147483647.0;
     } else if (sqlMathUtilCompute(function_, x, &r) != 0) {
         statement_->setValueErrorAt(sqlCodeInvalidArgument, operand_->token(),

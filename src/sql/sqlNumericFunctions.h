@@ -35,7 +35,10 @@ class sqlSignFunction : public sqlFunction {
 };
 
 // function: sqlMathUtilFunction (0 SQRT .. 4 RAND); operand null for RAND
-// without a seed. RAND is never constant.
+// without a seed. RAND is never constant. An unseeded RAND draws the next
+// number of the process's one sequence, whatever thread evaluates it, until
+// a seeded RAND runs on the thread: that seeds the thread's own generator,
+// which the thread's RAND then continues.
 class sqlMathUtil1Function : public sqlFunction {
   public:
     sqlMathUtil1Function(sqlQueryRep* statement, int32_t token, int32_t function,

@@ -634,6 +634,7 @@ void sqlQueryRep::reset() {
     optimisationLevel_ = 2;
     root_ = nullptr;
     oneRow_ = nullptr;
+    unseededRandom_ = false;
     // Values, then nodes, then iterators. Each destructor gives back its own
     // slot; the slot is emptied here too in case it did not.
     for (int32_t i = 0; i < room_[kValues]; ++i) {

@@ -195,6 +195,11 @@ class sqlQueryRep : public sqlQuery {
     // user other than the previous open's: values computed from those alone
     // stay valid from one run to the next while it stays the same.
     uint32_t instantGeneration() const { return instantGeneration_; }
+    // Whether the statement holds a RAND without a seed, which draws the
+    // process's next number: what it gives depends on the order in which
+    // the evaluations draw.
+    bool drawsUnseededRandom() const { return unseededRandom_; }
+    void noteUnseededRandom() { unseededRandom_ = true; }
     int32_t isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
   protected:
@@ -216,7 +221,8 @@ class sqlQueryRep : public sqlQuery {
     sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
-    bool instantHadUser_ = false;  // whether the last open gave a user name
+    bool instantHadUser_ = false;
+    bool unseededRandom_ = false;  // whether the last open gave a user name
     bool open_ = false;
     fcTime currentTime_;
     int32_t timeZoneMinutes_ = 0;

@@ -523,8 +523,12 @@ class KeepingMTDR : public SimpleMTDR {
 // Helpers that evaluate for the inode scan keep each entry's lines, error
 // texts and records, and the calling thread writes them in the list's
 // order: with any number of threads the output is that of one thread,
-// also around entries gone since the walk, which the calling thread
-// handles in their place.
+// also around entries gone since the walk and entries whose inode now has
+// another generation, which the calling thread handles in their place (a
+// helper handing one over would print its report at once, while the
+// calling thread holds back the batch's kept output until every entry of
+// the batch is done: the report would come before those of earlier
+// entries).
 TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
     std::string start = fsRoot() + "/kept";
     pcStashWriterMap stash(true);
@@ -535,8 +539,9 @@ TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
 
     std::string out1, err1;
     std::vector<std::string> records1;
+    const size_t changed = std::size(kGenerationChanged);
     for (int threads : {1, 3, 8, 24}) {
-        Settings s(threads, 0);
+        Settings s(threads, REPORT_VANISHED);
         pcStashReaderMap reader(&stash);
         KeepingMTDR v(start);
         testing::internal::CaptureStderr();
@@ -544,11 +549,18 @@ TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
             captureStdout([&] { ASSERT_EQ(inodeScan(start.c_str(), &reader, &v), 0); });
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(v.files(), 1600u) << threads;
-        EXPECT_EQ(v.skipped(), 2u) << threads;
+        EXPECT_EQ(v.skipped(), 2 + changed) << threads;
         EXPECT_EQ(v.offCaller, 0) << threads;
         if (threads == 1) {
             EXPECT_EQ(v.onHelpers, 0);
-            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1598);
+            EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')),
+                      1598 - changed);
+            // Each gone or changed entry reported (-L 2).
+            size_t reports = 0;
+            for (size_t at = 0;
+                 (at = err.find("Error on tarq_next_inode(", at)) != std::string::npos; at++)
+                reports++;
+            EXPECT_EQ(reports, 2 + changed) << err;
             // Every record passed reaches the writer (about one entry in two:
             // how many depends on the inode numbers the file system gave).
             EXPECT_EQ(v.records.size(), v.passed.load());

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "ChildRun.h"
 #include "policyrun/Inode2NameDB.h"
 #include "policyrun/NameRecord.h"
+#include "policyrun/SimpFileListMTDR.h"
 #include "policyrun/SimpFileListReader.h"
 
 namespace {
@@ -192,6 +194,46 @@ TEST(SimpFileListReader, OtherTerminatorAndMalformedListEndsTheRun) {
     EXPECT_TRUE(res.exited);
     EXPECT_EQ(res.status, 71);
     EXPECT_EQ(res.err, "Error parsing work file " + path + ": code 5\n");
+}
+
+// A file whose record the list cannot carry is reported on one line
+// naming its full path, escaped as the journal shows names (a blank as
+// \040, a newline as \012, a "\\" as \134), and nothing is written.
+TEST(SimpFileListMTDR, WhatTheListCannotCarryIsReportedOnOneLine) {
+    TempDir dir;
+    std::string list = dir.file("list");
+    const std::string longDir = "a b\n" + std::string(kNameRecordMaxDirPath, 'd');
+    const std::string longShown = "a\\040b\\012" + std::string(kNameRecordMaxDirPath, 'd');
+    struct Case {
+        std::string dirPath, name, message;
+    } cases[] = {
+        {"", "two\nlines",
+         "Error: file /fs/s\\040t/two\\012lines skipped: its name or directory path holds the "
+         "work-file record terminator\n"},
+        {"d\n1/e\\f", "g",
+         "Error: file /fs/s\\040t/d\\0121/e\\134f/g skipped: its name or directory path holds "
+         "the work-file record terminator\n"},
+        {longDir, "h i",
+         "Error: file /fs/s\\040t/" + longShown +
+             "/h\\040i skipped: its name or directory path is too long for a work-file record\n"},
+    };
+    SimpFileListMTDR w(fcString("/fs/s t"), fcString(list.c_str()), '\n', false);
+    for (const Case& c : cases) {
+        WalkerContext ctx;
+        memset(&ctx, 0, sizeof ctx);
+        ctx.visitor = &w;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(w.put(5, 1, TARQ_DE_REG, c.name.c_str(), 2, 1, c.dirPath.c_str(), &ctx), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(ctx.errors, 1u);
+        releaseOutput(&ctx);
+    }
+    EXPECT_EQ(w.skipped(), 3u);
+    ASSERT_EQ(w.finish(), 0);
+    FILE* f = fopen(list.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), EOF);
+    fclose(f);
 }
 
 namespace {

@@ -26,6 +26,10 @@
 
 namespace walktest {
 
+// Below the root: files that the scan reads with a changed generation.
+inline const char* const kGenerationChanged[] = {"kept/d0/f200", "kept/d1/f57", "kept/d2/f311",
+                                                 "kept/d3/f120"};
+
 // The root of the test file system; faults are injected below faulty/.
 inline std::string& fsRoot() {
     static std::string root;
@@ -42,6 +46,10 @@ class FsEnvironment : public testing::Environment {
         out << "fs walktest " << fsRoot() << "\n"
             << "fault iopen " << fsRoot() << "/faulty/gone ENOENT\n"
             << "fault ireaddir " << fsRoot() << "/faulty/broken EIO\n";
+        // Files whose inode the scan finds with another generation than
+        // the walk's, as after the inode was reused.
+        for (const char* file : kGenerationChanged)
+            out << "fault next " << fsRoot() << "/" << file << " generation\n";
         out.close();
         setenv("TARQ_CONFIG", cfg.c_str(), 1);
     }

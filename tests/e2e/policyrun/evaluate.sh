@@ -260,6 +260,25 @@ WEIGHT(inf) DELETE $T/sub/9"
   done
 done
 
+# A failing file of several links: its failure is that of the link whose
+# full path comes first in byte order (a/x10 before n0, though the name
+# list and the walk meet n0 to n9 first), the same in every mode, at every
+# -m and in every run.
+T=$FS/links
+mkdir -p "$T/a"
+echo x >"$T/n0"
+for i in 1 2 3 4 5 6 7 8 9; do ln "$T/n0" "$T/n$i"; done
+ln "$T/n0" "$T/a/x10"
+echo "RULE 'num' DELETE WHERE INTEGER(NAME) > 5" >"$W/links"
+for mode in 0 0x8 0x10 0x18; do
+  for m in 1 8 8 8; do
+    run_pr "$T" -P "$W/links" -I test -L 0 -m $m -d $mode -D $D
+    expect_eq "failing links, mode $mode -m $m: status" "$rc" 0
+    expect_eq "failing links, mode $mode -m $m: messages" "$(grep -v revision "$W/err")" \
+      "Error: RULE 'num' (0) could not be evaluated for 11 files; the first failure: The value 'x10' can not be assigned or converted to SQL data type INTEGER."
+  done
+done
+
 # A file's fileset does not depend on which of its links the walk met
 # last: the fileset its state names (fileset=ID beside pool=), else the
 # fileset of its directory for a file of one link, and the root's fileset

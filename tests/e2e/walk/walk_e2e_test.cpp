@@ -580,6 +580,24 @@ TEST_F(WalkE2E, InterruptAtEachPause) {
     }
 }
 
+namespace {
+// A text as the journal shows it: blanks, control bytes, "\\" and bytes
+// above 0x7e as "\\" and three octal digits.
+std::string journalEscaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c > ' ' && c != '\\' && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char octal[8];
+            snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        }
+    }
+    return out;
+}
+}  // namespace
+
 // With a newline as the record terminator, files whose names hold it are
 // reported and skipped instead of splitting into forged records; the rest
 // is listed as usual.
@@ -612,6 +630,21 @@ TEST_F(WalkE2E, RecordTerminatorInANameIsSkipped) {
              pos++)
             reports++;
         EXPECT_EQ(reports, holding) << err;
+        // Each on one line, naming the file's full path escaped as the
+        // journal shows names.
+        std::vector<std::string> want;
+        for (const FindEntry& f : entries)
+            if (f.type == 8 && f.path.find('\n') != std::string::npos)
+                want.push_back("Error: file " + journalEscaped(start + "/" + f.path) +
+                               " skipped: its name or directory path holds the work-file record "
+                               "terminator");
+        std::vector<std::string> got;
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Error: file ", 0) == 0) got.push_back(line);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << err;
         EXPECT_NE(out.find("other objects, " + std::to_string(holding) +
                            " 'skipped' files and/or errors.\n"),
                   std::string::npos)
