@@ -124,7 +124,8 @@ int kxdevOpen(const char* devicePath, int flags) {
     if (!ss0 && strcmp(name, "trace0") != 0) return failWith(ENOENT);
     char path[4096];
     if (!standInPath(path, sizeof path, name)) return failWith(ENAMETOOLONG);
-    int openFlags = flags & (O_ACCMODE | O_CLOEXEC);
+    // A link planted under the name is never followed.
+    int openFlags = (flags & (O_ACCMODE | O_CLOEXEC)) | O_NOFOLLOW;
     if (!ss0) openFlags |= O_APPEND;  // one record after another
     int fd = open(path, openFlags);
     if (fd < 0) return -1;

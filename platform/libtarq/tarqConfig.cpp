@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -122,6 +123,12 @@ bool openRoot(FsInfo& fs, std::string* problem, int* err) {
     }
     fs.dev = st.st_dev;
     fs.rootIno = st.st_ino;
+    struct statfs sf;
+    fs.magic = ::fstatfs(fs.rootFd, &sf) == 0 ? static_cast<unsigned long>(sf.f_type) : 0;
+    struct statx sx;
+    if (::statx(fs.rootFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID))
+        fs.mountId = static_cast<int>(sx.stx_mnt_id);
     uint32_t rootFileset = 0;
     std::vector<InodeIndex::Junction> junctions;
     for (const FilesetInfo& f : fs.filesets) {
@@ -213,10 +220,12 @@ class Loader {
     static constexpr size_t kMaxConfigBytes = 1 << 20;
 
     // The whole file into text; false (reported, c_.err set) when it cannot
-    // be read to its end, is no regular file's text (a directory), or holds
-    // more than a configuration of 1 MiB (a device that never ends).
+    // be read to its end, is no regular file's text (a directory, a FIFO),
+    // or holds more than a configuration of 1 MiB (a device that never
+    // ends).
     bool readWhole(std::string* text) {
-        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO nobody writes is refused.
+        int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return readFailure(errno);
         struct stat st;
         if (::fstat(fd, &st) != 0) {
@@ -228,6 +237,11 @@ class Loader {
             ::close(fd);
             return readFailure(EISDIR);
         }
+        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) {
+            ::close(fd);
+            return readFailure(EINVAL);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd, buf, sizeof buf);
@@ -771,6 +785,16 @@ int walkWholeTree(FsInfo& fs) {
     }
     fs.walked = true;
     return 0;
+}
+
+uint32_t linkedFileset(FsInfo& fs, uint64_t ino, uint32_t dirFileset) {
+    if (fs.filesets.size() < 2) return dirFileset;
+    // The walk meets every link in the tree, and the index notes every
+    // place it has met a file at.
+    if (!fs.walked.load() && walkWholeTree(fs) != 0) return dirFileset;
+    uint32_t low = dirFileset;
+    if (fs.index.lowestFileset(ino, &low) && dirFileset < low) low = dirFileset;
+    return low;
 }
 
 }  // namespace tarq

@@ -47,13 +47,18 @@ struct FsInfo {
     int rootFd = -1;
     dev_t dev = 0;
     uint64_t rootIno = 0;
+    // What its file handles are read by: the file system's magic number
+    // and the mount id of the root (-1 when the kernel does not say).
+    unsigned long magic = 0;
+    int mountId = -1;
     std::vector<std::unique_ptr<PoolInfo>> pools;
     std::vector<FilesetInfo> filesets;
     bool anyBase = false;
     InodeIndex index;
 
-    // Walk of the whole tree: completes the index and counts the files of
-    // base= pools. Done at most once per process.
+    // Walk of the whole tree: completes the index (so that it has met
+    // every link of every file) and counts the files of base= pools. Done
+    // at most once per process.
     std::mutex walkLock;
     std::atomic<bool> walked{false};
     // Serialises state changes of tarq_fcntl with the pool counts (taken
@@ -125,6 +130,11 @@ FsInfo* fsByName(const char* name);
 
 // Counts the files of base= pools and completes the index (once).
 int walkWholeTree(FsInfo& fs);
+// The fileset of a file of several links that is given none by its state,
+// met in a directory of fileset `dirFileset`: the lowest fileset id among
+// the directories that hold its links (walking the tree first when the
+// file system has more than one fileset and it has not been walked).
+uint32_t linkedFileset(FsInfo& fs, uint64_t ino, uint32_t dirFileset);
 // The statistics entry of one pool (counts the files first when needed).
 int poolEntry(FsInfo& fs, const PoolInfo& pool, tarq_statfspool_t* out);
 // Enters the directories from the root down to `path` into the index.
@@ -150,19 +160,22 @@ bool parseState(const char* text, size_t len, FileState* st);
 size_t formatState(const FileState& st, char* buf, size_t size);
 uint16_t flagWord(const FileState& st);
 
-// Inode generation of `name` in directory `dirfd` (a symbolic link itself),
-// or with the empty name of the file that `dirfd` is open on: the one of the
-// file system's handle, else one derived from the birth time; 0 when there
-// is neither.
-uint32_t generationAt(int dirfd, const char* name, uint64_t ino);
+// Inode generation of `name` in directory `dirfd` of file system `fs` (a
+// symbolic link itself), or with the empty name of the file that `dirfd` is
+// open on: the one of the file system's handle, else one derived from the
+// birth time; 0 when there is neither.
+uint32_t generationAt(const FsInfo& fs, int dirfd, const char* name, uint64_t ino);
 
-// The same with how it was found: Same (the handle names inode `ino`; *gen
-// is its generation), Derived (the file system gives no handle, or one of
-// an unknown kind: *gen comes from the birth time of inode `ino`), Other
-// (the name leads to another inode), Gone (no such entry any more) or None
-// (neither a handle nor a birth time: the file has no generation; *gen 0).
+// The same with how it was found: Same (the handle is inode `ino`'s; *gen
+// is the generation it holds, or, for a handle whose layout is not known
+// for the file system, a digest of the whole handle), Derived (the file
+// system gives no handle: *gen comes from the birth time of inode `ino`),
+// Other (the name leads to another inode), Gone (no such entry any more)
+// or None (neither a handle nor a birth time: the file has no generation;
+// *gen 0).
 enum class HandleAnswer { Same, Derived, Other, Gone, None };
-HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen);
+HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_t ino,
+                          uint32_t* gen);
 
 // The generation derived from a birth time: a file made later under the
 // same inode number has another birth time, so (but for a chance of one

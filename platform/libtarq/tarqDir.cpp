@@ -98,7 +98,7 @@ int tarq_ifile::refill() {
         it.type = type;
         bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         // The walk drops "." and ".." unread: no generation for them.
-        it.gen = dot ? 0 : generationAt(fd, name, d->d_ino);
+        it.gen = dot ? 0 : generationAt(*fs, fd, name, d->d_ino);
         if (!dot) batch[nBatch++] = {d->d_ino, name, it.nameLen, type};
     }
     fs->index.insert(dirIdx, batch, nBatch);

@@ -47,6 +47,7 @@ void InodeIndex::clear() {
     for (Shard& sh : shards_) {
         std::vector<uint32_t>().swap(sh.buckets);
         sh.count = 0;
+        std::unordered_map<uint64_t, uint32_t>().swap(sh.places);
     }
     std::vector<uint32_t>().swap(sorted_);
     sortedFor_ = 0;
@@ -202,6 +203,15 @@ void InodeIndex::insert(uint32_t parent, const NewEntry* in, size_t count, uint3
                             static_cast<uint8_t>(oldName[0]) == len &&
                             std::memcmp(oldName + 1, e.name, len) == 0;
                 uint32_t off = 0;
+                if (!same && e.type != DT_DIR) {
+                    // Another link (or a new name): every place a file was
+                    // met at counts for its fileset.
+                    uint32_t was = filesetOfSlot(slotOf(old->info.load(std::memory_order_relaxed)));
+                    uint32_t now = filesetOfSlot(slotOf(info));
+                    uint32_t low = was < now ? was : now;
+                    auto [p, fresh] = sh.places.try_emplace(e.ino, low);
+                    if (!fresh && low < p->second) p->second = low;
+                }
                 if (!same && storeName(e.name, len, &off))
                     old->where.store(makeWhere(parent, off), std::memory_order_release);
                 old->info.store(info, std::memory_order_release);
@@ -224,6 +234,15 @@ void InodeIndex::insert(uint32_t parent, const NewEntry* in, size_t count, uint3
         ++sh.count;
         if (results) results[i] = idx;
     }
+}
+
+bool InodeIndex::lowestFileset(uint64_t ino, uint32_t* fileset) const {
+    const Shard& sh = shardOf(ino);
+    std::lock_guard<std::mutex> g(sh.lock);
+    auto at = sh.places.find(ino);
+    if (at == sh.places.end()) return false;
+    *fileset = at->second;
+    return true;
 }
 
 bool InodeIndex::place(uint32_t idx, Place* out, uint32_t* fileset) const {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace tarq {
@@ -75,6 +76,11 @@ class InodeIndex {
     // The fileset of the root.
     uint32_t rootFileset() const { return filesetIds_[0]; }
 
+    // For an entry other than a directory that was added at more than one
+    // place (a file of several links, or one renamed): the lowest fileset
+    // id among those places. False when it was only ever met at one place.
+    bool lowestFileset(uint64_t ino, uint32_t* fileset) const;
+
     // Inode number of entry `idx`, 0 when there is no such entry.
     uint64_t inodeOf(uint32_t idx) const;
 
@@ -110,6 +116,8 @@ class InodeIndex {
         mutable std::mutex lock;
         std::vector<uint32_t> buckets;  // entry index + 1, 0 = empty
         size_t count = 0;
+        // Entries met at more than one place: the lowest fileset id of them.
+        std::unordered_map<uint64_t, uint32_t> places;
     };
 
     Entry* entry(uint32_t idx) const;

@@ -166,7 +166,7 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
         if (n > 0) parseState(text, static_cast<size_t>(n), &state);
     }
     uint32_t gen = 0;
-    HandleAnswer h = generationOf(dfd, name, ino, &gen);
+    HandleAnswer h = generationOf(fs, dfd, name, ino, &gen);
     if (h == HandleAnswer::Other || h == HandleAnswer::Gone) return VANISHED;
     if (noGeneration) {
         h = HandleAnswer::None;
@@ -199,12 +199,13 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     r.ia_ctime_nsec = st.stx_ctime.tv_nsec;
     // A file's fileset never depends on the link the walk met last: the
     // one its state names, else its directory's for a file of one link,
-    // else (links that may lie in several filesets) the root's.
+    // else the lowest among those of the directories that hold its links
+    // (all of them known before the first record of such a file is given).
     if (!S_ISDIR(st.stx_mode)) {
         if (state.hasFileset)
             fileset = state.fileset;
         else if (st.stx_nlink > 1)
-            fileset = fs.index.rootFileset();
+            fileset = linkedFileset(fs, ino, fileset);
     }
     r.ia_filesetid = fileset;
     r.ia_poolid = state.hasPool ? state.pool : fs.defaultPool()->id;

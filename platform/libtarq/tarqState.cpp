@@ -48,7 +48,61 @@ HandleAnswer birthAnswer(int dirfd, const char* name, uint64_t ino, uint32_t* ge
 
 }  // namespace
 
-HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* gen) {
+namespace {
+
+// How the bytes of a handle are read: as a layout known for the file system
+// that gave it, or as a whole.
+enum class Layout {
+    Ino32Gen,  // 32-bit inode, generation
+    GenIno64,  // generation, 64-bit inode (low word first)
+    Ino64Gen,  // 64-bit inode (low word first), generation
+    ObjectId,  // 64-bit object id, 64-bit root id, generation
+    Whole,
+};
+
+constexpr unsigned long EXT_MAGIC = 0xEF53;  // ext2, ext3, ext4
+constexpr unsigned long XFS_MAGIC = 0x58465342;
+constexpr unsigned long TMPFS_MAGIC = 0x01021994;
+constexpr unsigned long BTRFS_MAGIC = 0x9123683E;
+
+// The layouts checked for each file system, by handle type. A type means
+// different things on different file systems (0x81 is a 64-bit inode on
+// XFS, a server's node id on a user-space file system), so every other
+// pair is read as a whole.
+Layout layoutOf(unsigned long magic, int type) {
+    switch (magic) {
+        case EXT_MAGIC:
+            if (type == 1 || type == 2) return Layout::Ino32Gen;
+            break;
+        case XFS_MAGIC:
+            if (type == 1 || type == 2) return Layout::Ino32Gen;
+            if (type == 0x81 || type == 0x82) return Layout::Ino64Gen;
+            break;
+        case TMPFS_MAGIC:
+            if (type == 1) return Layout::GenIno64;
+            break;
+        case BTRFS_MAGIC:
+            if (type >= 0x4d && type <= 0x4f) return Layout::ObjectId;
+            break;
+        default:
+            break;
+    }
+    return Layout::Whole;
+}
+
+// A generation that stands for the whole handle: another file under the
+// same inode number has another handle, so (but for a chance of one in
+// 2^32) another generation.
+uint32_t handleDigest(int type, const unsigned char* bytes, unsigned n) {
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint32_t>(type);
+    for (unsigned i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_t ino,
+                          uint32_t* gen) {
     *gen = 0;
     struct {
         struct file_handle h;
@@ -61,42 +115,50 @@ HandleAnswer generationOf(int dirfd, const char* name, uint64_t ino, uint32_t* g
         if (errno == ENOENT || errno == ENOTDIR) return HandleAnswer::Gone;
         return birthAnswer(dirfd, name, ino, gen);
     }
+    unsigned n = fh.h.handle_bytes < MAX_HANDLE_SZ ? fh.h.handle_bytes : MAX_HANDLE_SZ;
+    // A handle of another mount (a file system mounted below the root) is
+    // not read by the root's layouts.
+    Layout layout = fs.mountId >= 0 && mountId != fs.mountId ? Layout::Whole
+                                                             : layoutOf(fs.magic, fh.h.handle_type);
     uint32_t w[5] = {0, 0, 0, 0, 0};
-    std::memcpy(w, fh.h.f_handle, fh.h.handle_bytes < sizeof w ? fh.h.handle_bytes : sizeof w);
-    uint32_t ino32 = static_cast<uint32_t>(ino);
+    std::memcpy(w, fh.h.f_handle, n < sizeof w ? n : sizeof w);
     auto answer = [&](uint64_t handleIno, uint32_t g) {
         if (handleIno != ino) return HandleAnswer::Other;
         *gen = g;
         return HandleAnswer::Same;
     };
-    switch (fh.h.handle_type) {
-        case 1:  // 32-bit inode and generation
-        case 2:  // the same with the parent's
-            if (fh.h.handle_bytes >= 8 && w[0] == ino32 && ino <= UINT32_MAX)
-                return answer(ino, w[1]);
-            if (fh.h.handle_bytes >= 12 && w[1] == ino32 && ino <= UINT32_MAX)
-                return answer(ino, w[0]);  // generation first
-            if (fh.h.handle_bytes >= 8) return HandleAnswer::Other;
+    switch (layout) {
+        case Layout::Ino32Gen:
+            if (n >= 8) return answer(w[0], w[1]);
             break;
-        case 0x81:  // 64-bit inode and generation
-        case 0x82:
-            if (fh.h.handle_bytes >= 12) return answer(uint64_t(w[1]) << 32 | w[0], w[2]);
+        case Layout::GenIno64:
+            if (n >= 12) return answer(uint64_t(w[2]) << 32 | w[1], w[0]);
+            if (n >= 8) return answer(w[1], w[0]);
             break;
-        case 0x4d:  // object id, root id, generation
-        case 0x4e:
-        case 0x4f:
-            if (fh.h.handle_bytes >= 20) return answer(uint64_t(w[1]) << 32 | w[0], w[4]);
+        case Layout::Ino64Gen:
+            if (n >= 12) return answer(uint64_t(w[1]) << 32 | w[0], w[2]);
             break;
-        default:
+        case Layout::ObjectId:
+            if (n >= 20) return answer(uint64_t(w[1]) << 32 | w[0], w[4]);
+            break;
+        case Layout::Whole:
             break;
     }
-    // A handle of a kind that carries no generation we can read.
-    return birthAnswer(dirfd, name, ino, gen);
+    // The handle as a whole: the name is looked at again to tell whether
+    // it still is inode `ino`, and the digest of the handle is the
+    // generation.
+    struct statx st;
+    int sflags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, sflags, STATX_INO, &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
+    if (st.stx_ino != ino) return HandleAnswer::Other;
+    *gen = handleDigest(fh.h.handle_type, fh.h.f_handle, n);
+    return HandleAnswer::Same;
 }
 
-uint32_t generationAt(int dirfd, const char* name, uint64_t ino) {
+uint32_t generationAt(const FsInfo& fs, int dirfd, const char* name, uint64_t ino) {
     uint32_t gen = 0;
-    generationOf(dirfd, name, ino, &gen);
+    generationOf(fs, dirfd, name, ino, &gen);
     return gen;
 }
 

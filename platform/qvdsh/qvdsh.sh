@@ -12,16 +12,27 @@
 # status is 0 when every run succeeded, else 1 (with one line per failed
 # node on standard error); 2 for a wrong command line.
 
-# A standard descriptor closed by the caller is held by /dev/null, opened
-# read-only, before anything else is opened, so that no file or pipe of ours
-# or of a node's run becomes one of them: reads find the end of input,
-# writes fail. (Bash may have opened this script itself on the lowest free
-# descriptor; that one is replaced too.)
-for fd in 0 1 2; do
-  if [ ! -e "/proc/$$/fd/$fd" ] || [ "/proc/$$/fd/$fd" -ef "${BASH_SOURCE[0]}" ]; then
-    eval "exec $fd</dev/null"
-  fi
-done
+# A standard descriptor closed by the caller is held by /dev/null (opened
+# write-only on standard input, read-only on the others) before anything
+# else is opened, so that no file or pipe of ours or of a node's run
+# becomes one of them: reads and writes fail as on the closed descriptor.
+# (Bash may have opened this script itself on the lowest free descriptor;
+# that one is replaced too.) Without /proc (a chroot, a minimal container)
+# a descriptor is closed when it cannot be duplicated; standard error is
+# tried first, so that the others' failures are told nowhere.
+hold() { if [ "$1" = 0 ]; then exec 0>/dev/null; else eval "exec $1</dev/null"; fi; }
+if [ -d "/proc/$$/fd" ]; then
+  for fd in 0 1 2; do
+    if [ ! -e "/proc/$$/fd/$fd" ] || [ "/proc/$$/fd/$fd" -ef "${BASH_SOURCE[0]}" ]; then
+      hold $fd
+    fi
+  done
+else
+  { : 9>&2; } || hold 2
+  for fd in 0 1; do
+    { eval ": 9>&$fd"; } 2>/dev/null || hold $fd
+  done
+fi
 
 usage() {
   echo "Usage: qvdsh -N node[,node...] command [argument...]" >&2

@@ -178,12 +178,14 @@ bool setUpFailed(const Config& c) {
     return false;
 }
 
-// Why the directory, or a link by its name, is refused: another user may
-// change it, so could plant links under the names of the daemon's files or
-// replace them while the daemon runs. Null when it is the caller's alone.
+// Why the directory, or a link by its name, is refused: another user (or
+// a member of its group) may change it, so could plant links under the
+// names of the daemon's files or replace them while the daemon runs. Null
+// when it is the caller's alone.
 const char* refusal(const struct stat& st) {
     if (st.st_uid != geteuid()) return "it belongs to another user";
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWOTH) != 0) return "others may write to it";
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWGRP) != 0) return "its group may write to it";
     return nullptr;
 }
 

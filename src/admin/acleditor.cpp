@@ -60,6 +60,18 @@ void onSignal(int sig) {
     raise(sig);
 }
 
+// The signals acleditor handles, and which of them its caller ignored
+// (nohup, trap ''): those stay ignored, here and in every child.
+constexpr int kHandled[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+bool gIgnored[NSIG] = {};
+
+void noteInheritedDispositions() {
+    for (int sig : kHandled) {
+        struct sigaction sa {};
+        gIgnored[sig] = sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN;
+    }
+}
+
 const char* baseName(const char* path) {
     const char* slash = strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
@@ -69,7 +81,8 @@ const char* baseName(const char* path) {
 // exit status; a child ended by a signal gives 128 + the signal number.
 // While the child runs, the interrupt and quit keys are the child's alone
 // (ignored here, as system() does), and a hang-up or termination waits for
-// its end: the temporary file is never removed under the child.
+// its end: the temporary file is never removed under the child. The child
+// starts with the dispositions acleditor inherited.
 int runProgram(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -101,10 +114,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& args) {
         return 2;
     }
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
+        for (int sig : kHandled) signal(sig, gIgnored[sig] ? SIG_IGN : SIG_DFL);
         sigprocmask(SIG_SETMASK, &oldMask, nullptr);
         execv(path.c_str(), argv.data());
         fprintf(stderr, nlsGetMsg(27, 211, "%s: Cannot execute %s\n"), baseName(args[0].c_str()),
@@ -136,16 +146,10 @@ bool modificationTime(time_t& out) {
     return true;
 }
 
-// Reads one answer line; false at the end of input.
+// Reads one answer line (the text up to its first NUL); false at the end
+// of input or when it cannot be read.
 bool readAnswer(char* buf, int size) {
-    if (fgets(buf, size, stdin) == nullptr) return false;
-    // The rest of an over-long line belongs to this answer.
-    if (strchr(buf, '\n') == nullptr) {
-        int c;
-        while ((c = getchar()) != EOF && c != '\n') {
-        }
-    }
-    return true;
+    return readAnswerLine(stdin, buf, size) != AnswerLine::kNone;
 }
 
 }  // namespace
@@ -153,6 +157,7 @@ bool readAnswer(char* buf, int size) {
 int main(int argc, char** argv) {
     holdClosedStandardStreams();
     defaultChildSignal();
+    noteInheritedDispositions();
     nlsInit();
     gProgram = baseName(argv[0]);
 
@@ -194,7 +199,9 @@ int main(int argc, char** argv) {
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaction(sig, &sa, nullptr);
+    for (int sig : kHandled) {
+        if (!gIgnored[sig]) sigaction(sig, &sa, nullptr);
+    }
 
     sigset_t block, old;
     sigemptyset(&block);

@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    int fd = open(disk.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or socket is no disk: refused (EINVAL), never waited on.
+    int fd = openNamedFile(disk.path.c_str());
     if (fd < 0) {
         int err = errno;
         fprintf(stderr, "addrmapper: Error opening the raw device %s\n", disk.path.c_str());

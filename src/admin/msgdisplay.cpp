@@ -10,6 +10,7 @@
 // percent sign; "%n", a "*" width or precision and an unknown letter are
 // written as they stand.
 #include <nl_types.h>
+#include <unistd.h>
 
 #include <climits>
 #include <clocale>
@@ -103,7 +104,15 @@ int main(int argc, char** argv) {
     }
     int set = atoi(argv[2]);
     int number = atoi(argv[4]);
-    nl_catd cat = catopen(argv[3], 0);
+    // A catalogue named by its path must be a file: a FIFO (or socket) is
+    // no catalogue, and is never waited on.
+    bool usable = true;
+    if (strchr(argv[3], '/') != nullptr) {
+        int fd = openNamedFile(argv[3]);
+        usable = fd >= 0;
+        if (usable) close(fd);
+    }
+    nl_catd cat = usable ? catopen(argv[3], 0) : reinterpret_cast<nl_catd>(-1);
     const char* msg = argv[5];
     if (cat != reinterpret_cast<nl_catd>(-1)) msg = catgets(cat, set, number, argv[5]);
     if (msg == nullptr) msg = argv[5];

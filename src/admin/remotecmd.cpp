@@ -126,10 +126,30 @@ void dropWaiting(int sock) {
     }
 }
 
+// The address the kernel sends to for `target`, which the node's answers
+// come from: 127.0.0.1 for 0 or 0.0.0.0, the target itself otherwise (the
+// peer of a datagram socket connected to it).
+in_addr peerAddress(const sockaddr_in& target) {
+    in_addr peer = target.sin_addr;
+    int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return peer;
+    sockaddr_in to = target;
+    to.sin_port = htons(9);  // any port: nothing is sent
+    sockaddr_in got{};
+    socklen_t len = sizeof got;
+    if (connect(probe, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+        getpeername(probe, reinterpret_cast<sockaddr*>(&got), &len) == 0 &&
+        got.sin_family == AF_INET) {
+        peer = got.sin_addr;
+    }
+    close(probe);
+    return peer;
+}
+
 class Watchdog {
   public:
     Watchdog(int sock, const sockaddr_in& target, const std::string& host, const Timings& t)
-        : sock_(sock), target_(target), host_(host), timings_(t) {
+        : sock_(sock), target_(target), replyFrom_(peerAddress(target)), host_(host), timings_(t) {
         ident_ = ownIdent();
         for (size_t i = 8; i < kRequestSize; ++i) request_[i] = static_cast<unsigned char>(i - 8);
     }
@@ -220,7 +240,7 @@ class Watchdog {
         if (len < 1) return false;
         size_t ipLen = static_cast<size_t>(pkt[0] & 0x0f) * 4;
         if (len < ipLen + 8) return false;
-        if (from.sin_addr.s_addr != target_.sin_addr.s_addr) return false;
+        if (from.sin_addr.s_addr != replyFrom_.s_addr) return false;
         const unsigned char* icmp = pkt + ipLen;
         return icmp[0] == ICMP_ECHOREPLY && memcmp(icmp + 4, &ident_, 2) == 0 &&
                memcmp(icmp + 6, &seq, 2) == 0;
@@ -240,6 +260,7 @@ class Watchdog {
 
     int sock_;
     sockaddr_in target_;
+    in_addr replyFrom_;  // the address the node's answers come from
     std::string host_;
     Timings timings_;
     uint16_t ident_;

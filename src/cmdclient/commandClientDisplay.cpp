@@ -13,6 +13,7 @@
 #include "cmdclient/commandClientIO.h"
 #include "cmdclient/daemonMessageFormat.h"
 #include "runtime/errnomap.h"
+#include "runtime/inheritedState.h"
 #include "runtime/nls.h"
 
 namespace {
@@ -20,20 +21,13 @@ namespace {
 constexpr int kReplyTextMax = 127;   // look-up answers, with their NUL
 constexpr int kAnswerLineMax = 128;  // line buffer of the yes/no question
 
-// Reads a line into buf (at most size - 1 characters); the rest of a
-// longer line is read and dropped, so that it cannot answer the next
-// question. False at end of input or on an error, with *status the reply
-// status for it.
-bool readLine(char* buf, int size, int* status) {
-    errno = 0;
-    if (fgets(buf, size, stdin) != nullptr) {
-        if (strchr(buf, '\n') == nullptr) {
-            int c;
-            while ((c = getchar()) != EOF && c != '\n') {
-            }
-        }
-        return true;
-    }
+// Reads an answer line into buf (at most size - 1 bytes; the answer is the
+// text up to its first NUL). False at end of input or on an error, with
+// *status the reply status for it.
+bool readLine(char* buf, int size, int* status, AnswerLine* found = nullptr) {
+    AnswerLine got = readAnswerLine(stdin, buf, size);
+    if (found != nullptr) *found = got;
+    if (got != AnswerLine::kNone) return true;
     int code = getErrno();
     *status = code != 0 ? code : -1;
     return false;
@@ -115,11 +109,16 @@ int CommandClient::displayMessage(int type) {
             fflush(stderr);
             char line[kAnswerLineMax];
             int status = 0;
-            if (!readLine(line, sizeof line, &status)) {
+            AnswerLine found;
+            if (!readLine(line, sizeof line, &status, &found)) {
                 return sendClientReply(dataSocket, type, status, nullptr, 0);
             }
             char* save = nullptr;
             const char* first = strtok_r(line, " \t\n\r\v", &save);
+            // An input without newlines (/dev/zero) would ask for ever.
+            if (first == nullptr && found == AnswerLine::kUnended) {
+                return sendClientReply(dataSocket, type, TARQErrno(EINVAL), nullptr, 0);
+            }
             if (first == nullptr) {
                 show(shown, stderr);
                 continue;

@@ -28,8 +28,10 @@ int failureCode() {
 
 // Runs the editor on path as the real user and group, with the hang-up,
 // interrupt, quit and termination signals blocked while it runs. One of
-// them that came meanwhile removes the file, still blocked, and then ends
-// the program as the signal does once the mask is restored.
+// them that came meanwhile and ends the program once the mask is restored
+// removes the file first, still blocked. One the caller ignores is taken
+// off, and one the caller blocked stays pending: the edit goes on. An
+// editor that cannot be started leaves the text as it was, and says so.
 void runEditor(const char* editor, const char* path) {
     sigset_t block, old;
     sigemptyset(&block);
@@ -57,16 +59,29 @@ void runEditor(const char* editor, const char* path) {
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+    } else {
+        fprintf(stderr, "%s: %s\n", editor, strerror(errno));
     }
-    // Only a signal that the restored mask lets through ends the program.
+    // Only a signal that the restored mask lets through and whose action
+    // is the default ends the program.
     sigset_t pending;
     sigpending(&pending);
+    bool ends = false;
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-        if (sigismember(&pending, sig) == 1 && sigismember(&old, sig) == 0) {
-            unlink(path);
-            break;
+        if (sigismember(&pending, sig) != 1 || sigismember(&old, sig) == 1) continue;
+        struct sigaction action {};
+        sigaction(sig, nullptr, &action);
+        if (action.sa_handler == SIG_DFL) {
+            ends = true;
+        } else if (action.sa_handler == SIG_IGN) {
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            struct timespec now {};
+            sigtimedwait(&one, nullptr, &now);
         }
     }
+    if (ends) unlink(path);
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "cmdclient/commandClient.h"
 #include "cmdclient/commandClientIO.h"
 #include "runtime/errnomap.h"
+#include "runtime/inheritedState.h"
 #include "runtime/nls.h"
 
 namespace {
@@ -29,7 +30,8 @@ void printSendFailure(int code) {
             internalCodeText(code));
 }
 
-// Opens path for reading with the rights of the real user and group.
+// Opens path for reading with the rights of the real user and group; a
+// FIFO or socket is refused (EINVAL), never waited on.
 int openAsRealUser(const char* path) {
     uid_t euid = geteuid();
     gid_t egid = getegid();
@@ -44,7 +46,7 @@ int openAsRealUser(const char* path) {
             return -1;
         }
     }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = openNamedFile(path);
     if (drop) {
         int err = errno;
         if (seteuid(euid) != 0 || setegid(egid) != 0) {

@@ -30,8 +30,9 @@ class ActionSlot {
     ActionSlot(const ActionSlot&) = delete;
     ActionSlot& operator=(const ActionSlot&) = delete;
 
-    // Room for a private name (".policyrun.del." and two numbers).
-    static constexpr int kAsideMax = 64;
+    // Room for a private name (".policyrun.del." and two numbers), a slash
+    // and a file name.
+    static constexpr int kAsideMax = 64 + 1 + 255 + 1;
 
   private:
     friend struct ActionRegistry;

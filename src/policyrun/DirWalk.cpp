@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "policyrun/Fatal.h"
 #include "policyrun/MutexThing.h"
@@ -34,6 +35,78 @@ StackEntry* stackHead = nullptr;
 int waitingWalkers = 0;
 int busyWalkers = 0;
 int finishedWalkers = 0;
+
+// The walkers that may evaluate at once: with more walkers than processors
+// to run on, a walker reads the attributes of a batch of its directory's
+// files first (as many reads in flight as walkers) and takes one of the
+// gate's places only to hand the batch to the visitor. Without it (every
+// walker may compute at once, or the visitor reads no attributes) each
+// entry is handed over as it is read.
+class EvaluationGate {
+  public:
+    void open(int places) {
+        pthread_mutex_lock(&lock_);
+        free_ = places;
+        waiting_ = 0;
+        pthread_mutex_unlock(&lock_);
+    }
+    void enter() {
+        pthread_mutex_lock(&lock_);
+        while (free_ == 0) {
+            waiting_++;
+            pthread_cond_wait(&freed_, &lock_);
+            waiting_--;
+        }
+        free_--;
+        pthread_mutex_unlock(&lock_);
+    }
+    void leave() {
+        pthread_mutex_lock(&lock_);
+        free_++;
+        if (waiting_ > 0) pthread_cond_signal(&freed_);
+        pthread_mutex_unlock(&lock_);
+    }
+
+  private:
+    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t freed_ = PTHREAD_COND_INITIALIZER;
+    int free_ = 0;
+    int waiting_ = 0;
+};
+EvaluationGate evaluationGate;
+bool gatedWalk = false;
+
+// One entry of a directory read ahead of its hand-over: a regular file's
+// attribute record is read with it.
+struct WalkItem {
+    uint32_t inode;
+    uint32_t generation;
+    uint16_t type;
+    char name[256];
+    PrefetchedInode ahead;
+};
+constexpr int kWalkBatch = 32;
+
+// Positions the scan on the inode and reads its record into p, as
+// fetchInode would.
+void readInodeAhead(tarq_iscan_t* iscan, uint32_t inode, PrefetchedInode& p) {
+    p.inode = inode;
+    p.seekFailed = p.nextFailed = p.found = false;
+    p.error = 0;
+    if (tarq_seek_inode(iscan, inode) != 0) {
+        p.seekFailed = true;
+        p.error = errno;
+        return;
+    }
+    const tarq_iattr_t* rec = nullptr;
+    if (tarq_next_inode(iscan, 0, &rec) != 0) {
+        p.nextFailed = true;
+        p.error = errno;
+    } else if (rec != nullptr) {
+        p.found = true;
+        p.rec = *rec;
+    }
+}
 
 bool dotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -127,10 +200,40 @@ StackEntry* dequeueDir(WalkerContext* ctx) {
     }
 }
 
-// Reads one directory and hands its entries to the visitor. 0 when read to
-// its end; otherwise the error, reported and counted (a fatal one ends the
-// run).
-int walkDir(StackEntry* dir, WalkerContext* ctx) {
+// Hands one entry to the visitor and queues a subdirectory.
+void putEntry(StackEntry* dir, uint32_t inode, uint32_t generation, uint16_t type, const char* name,
+              size_t nameLen, WalkerContext* ctx) {
+    ctx->visitor->put(inode, generation, type, name, dir->inode, dir->generation, dir->path, ctx);
+    ctx->visits++;
+    if (type != TARQ_DE_DIR) return;
+    int rc = queueDir(dir->path, dir->pathLen, name, nameLen, inode, generation, ctx);
+    if (rc != 0) {
+        // The subdirectory is not walked; the rest of this one is.
+        countDirError(ctx);
+        chk_fatal(rc);
+    }
+}
+
+// Hands the batch's entries to the visitor in their order, within one of
+// the gate's places; empties the batch.
+void putBatch(StackEntry* dir, WalkItem* items, int& count, WalkerContext* ctx) {
+    if (count == 0) return;
+    evaluationGate.enter();
+    for (int i = 0; i < count; i++) {
+        WalkItem& it = items[i];
+        ctx->ahead = it.type == TARQ_DE_REG ? &it.ahead : nullptr;
+        putEntry(dir, it.inode, it.generation, it.type, it.name, strlen(it.name), ctx);
+        ctx->ahead = nullptr;
+    }
+    evaluationGate.leave();
+    count = 0;
+}
+
+// Reads one directory and hands its entries to the visitor (in batches
+// read ahead when the walk is gated and the context has its batch). 0 when
+// read to its end; otherwise the error, reported and counted (a fatal one
+// ends the run).
+int walkDir(StackEntry* dir, WalkerContext* ctx, WalkItem* batch) {
     MTDR* visitor = ctx->visitor;
     tarq_ifile_t* idir = tarq_iopen(ctx->fsHandle, dir->inode, 0, nullptr, nullptr);
     if (idir == nullptr) {
@@ -142,10 +245,12 @@ int walkDir(StackEntry* dir, WalkerContext* ctx) {
         return chk_fatal(err);
     }
     ctx->dirsOpened++;
+    int pending = 0;
     for (;;) {
         const tarq_direntx_t* de = nullptr;
         if (tarq_ireaddir(idir, &de) != 0) {
             int err = errno;
+            putBatch(dir, batch, pending, ctx);
             if (reportDirError(err))
                 fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
                         visitor->path(), dir->path, strerror(err));
@@ -154,24 +259,26 @@ int walkDir(StackEntry* dir, WalkerContext* ctx) {
             return chk_fatal(err);
         }
         if (de == nullptr) break;
-        if (de->d_type == TARQ_DE_DIR) {
-            if (dotOrDotDot(de->d_name)) continue;
-            visitor->put(de->d_ino, de->d_gen, TARQ_DE_DIR, de->d_name, dir->inode, dir->generation,
-                         dir->path, ctx);
-            ctx->visits++;
-            int rc = queueDir(dir->path, dir->pathLen, de->d_name, de->d_namelen, de->d_ino,
-                              de->d_gen, ctx);
-            if (rc != 0) {
-                // The subdirectory is not walked; the rest of this one is.
-                countDirError(ctx);
-                chk_fatal(rc);
-            }
-        } else {
-            visitor->put(de->d_ino, de->d_gen, de->d_type, de->d_name, dir->inode, dir->generation,
-                         dir->path, ctx);
-            ctx->visits++;
+        if (de->d_type == TARQ_DE_DIR && dotOrDotDot(de->d_name)) continue;
+        if (batch == nullptr) {
+            if (gatedWalk) evaluationGate.enter();
+            putEntry(dir, de->d_ino, de->d_gen, de->d_type, de->d_name, de->d_namelen, ctx);
+            if (gatedWalk) evaluationGate.leave();
+            continue;
         }
+        // The entry waits in the batch, a regular file with its record,
+        // read while the directory is open.
+        WalkItem& it = batch[pending++];
+        it.inode = de->d_ino;
+        it.generation = de->d_gen;
+        it.type = de->d_type;
+        const size_t n = de->d_namelen < sizeof it.name ? de->d_namelen : sizeof it.name - 1;
+        memcpy(it.name, de->d_name, n);
+        it.name[n] = '\0';
+        if (it.type == TARQ_DE_REG) readInodeAhead(ctx->iscan, it.inode, it.ahead);
+        if (pending == kWalkBatch) putBatch(dir, batch, pending, ctx);
     }
+    putBatch(dir, batch, pending, ctx);
     tarq_iclose(idir);
     return 0;
 }
@@ -226,14 +333,19 @@ void* walkerThread(void* arg) {
     {
         WalkerScan scan(ctx);
         result = scan.open();
+        // The walker's batch, when the walk is gated (without memory for
+        // it, the walker takes a place for each entry as it reads it).
+        WalkItem* batch =
+            gatedWalk ? static_cast<WalkItem*>(malloc(kWalkBatch * sizeof(WalkItem))) : nullptr;
         if (result == 0) {
             // A directory that fails is counted; the walker goes on with the
             // next one (a fatal failure ends the run inside walkDir).
             while (StackEntry* e = dequeueDir(ctx)) {
-                walkDir(e, ctx);
+                walkDir(e, ctx, batch);
                 free(e);
             }
         }
+        free(batch);
         releaseOutput(ctx);
     }
 
@@ -278,8 +390,12 @@ int dirInodeWalk(MTDR* visitor) {
     visitor->setRoot(rootInode, 0);
 
     int n = prShared.threadCount > 0 ? prShared.threadCount : 1;
-    WalkerContext* ctx =
-        static_cast<WalkerContext*>(calloc(static_cast<size_t>(n), sizeof(WalkerContext)));
+    // Each context on cache lines of its own: a walker writes its own for
+    // every entry.
+    WalkerContext* ctx = static_cast<WalkerContext*>(
+        aligned_alloc(alignof(WalkerContext), static_cast<size_t>(n) * sizeof(WalkerContext)));
+    if (ctx != nullptr)
+        memset(static_cast<void*>(ctx), 0, static_cast<size_t>(n) * sizeof(WalkerContext));
     if (ctx == nullptr) {
         fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
         return ENOMEM;
@@ -300,8 +416,19 @@ int dirInodeWalk(MTDR* visitor) {
         free(ctx);
         return rc;
     }
+    // More walkers than processors: the visitor that reads attributes (and
+    // computes with them) is handed entries by as many walkers at once as
+    // there are processors.
+    const int computing = computingThreads(n);
+    gatedWalk = computing < n && visitor->readsInodes();
+    evaluationGate.open(computing);
 
-    for (int i = 1; i < n; i++) {
+    // With several walkers, walker 0 has a thread of its own too: what a
+    // walker writes for every entry then lies in memory of its own thread,
+    // none of it beside the compiled policy that the calling thread made
+    // and every walker reads.
+    const int first = n > 1 ? 0 : 1;
+    for (int i = first; i < n; i++) {
         rc = createThread(&ctx[i].thread, nullptr, walkerThread, &ctx[i]);
         if (rc != 0) {
             fprintf(stderr, nlsGetMsg(27, 173, "Error on pthread_create #%d: %s\n"), i,
@@ -309,9 +436,11 @@ int dirInodeWalk(MTDR* visitor) {
             fatalExit(rc);
         }
     }
-    ctx[0].thread = pthread_self();
-    walkerThread(&ctx[0]);
-    for (int i = 1; i < n; i++) {
+    if (first == 1) {
+        ctx[0].thread = pthread_self();
+        walkerThread(&ctx[0]);
+    }
+    for (int i = first; i < n; i++) {
         rc = pthread_join(ctx[i].thread, nullptr);
         if (rc != 0) {
             fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i, strerror(rc));
@@ -346,14 +475,18 @@ namespace {
 
 // The inode scan with helpers: the calling thread reads the name list in
 // batches; the helpers (and the calling thread, when it waits) read the
-// batch's inodes ahead, each through its own inode scan and with a walker
-// context of its own. For a visitor that lets them, they also hand each
-// entry whose record they read to the visitor, which keeps its output in
-// the entry's chunk of the batch. The calling thread then goes through the
-// batch before in the list's order: it writes out what was kept for an
-// entry the helpers handed over, and hands every other entry to the
-// visitor itself, with what it would have read itself. So everything the
-// visitor writes comes out in the list's order, as from one thread.
+// batch's inodes ahead, a chunk at a time, each through its own inode scan
+// and with a walker context of its own. For a visitor that lets them, the
+// helpers that may compute (with the calling thread, as many as there are
+// processors to run on) also hand each entry whose record they read to the
+// visitor, which keeps its output in the entry's chunk of the batch; the
+// other helpers only read, and leave the chunks they read to the computing
+// threads. The calling thread then goes through the batch before in the
+// list's order: it writes out what was kept for an entry that was handed
+// over, and hands every other entry to the visitor itself, with what was
+// read for it. So everything the visitor writes comes out in the list's
+// order, as from one thread, and no more threads compute at once than there
+// are processors, while all of them read.
 class ScanAhead {
   public:
     static constexpr int kBatch = 512;
@@ -372,11 +505,19 @@ class ScanAhead {
         size_t keptFrom = 0, keptTo = 0;
     };
 
-    ScanAhead(Inode2NameDBReader* reader, MTDR* visitor, int helpers)
+    // threads: -m; computing: how many threads may compute at once. For a
+    // visitor that lets the helpers hand entries over, the calling thread
+    // hands none over itself (it makes the compiled policy, and what an
+    // evaluating thread writes for every entry should lie in memory of its
+    // own, away from that): `computing` helpers do, and as many more
+    // helpers only read as make up -m. Otherwise -m - 1 helpers read, and
+    // the calling thread hands every entry over.
+    ScanAhead(Inode2NameDBReader* reader, MTDR* visitor, int threads, int computing)
         : reader_(reader),
           visitor_(visitor),
-          helpers_(helpers),
-          handOver_(visitor->putsOnHelpers()) {}
+          handOver_(visitor->putsOnHelpers()),
+          helpers_(handOver_ && threads - 1 < computing ? computing : threads - 1),
+          computingHelpers_(handOver_ ? computing : 0) {}
     ScanAhead(const ScanAhead&) = delete;
     ScanAhead& operator=(const ScanAhead&) = delete;
 
@@ -384,72 +525,82 @@ class ScanAhead {
     int run(WalkerContext* ctx);
 
   private:
+    // A chunk is claimed free, by a reading helper (reading) or by a thread
+    // that reads and hands over (working); one that a reading helper has
+    // read waits (read) for a thread that hands it over.
+    enum ChunkState : uint8_t { kFree, kReading, kRead, kWorking, kDone };
+    // Each chunk's kept output on lines of its own: its thread writes it
+    // for every piece.
+    struct alignas(64) Kept {
+        KeptOutput out;
+    };
     struct Batch {
         Item items[kBatch];
-        KeptOutput kept[kChunks];
+        Kept kept[kChunks];
+        ChunkState state[kChunks];
         int count = 0;
-        int claimed = 0;
+        int chunks = 0;
+        int nextFree = 0;  // the chunks below it are claimed
+        int waiting = 0;   // chunks read, waiting to be handed over
         int done = 0;
         bool live = false;  // open to the helpers
         uint64_t seq = 0;
     };
-    struct Helper {
+    struct alignas(64) Helper {
         ScanAhead* self;
         pthread_t thread;
         bool started;
+        bool computes;
         WalkerContext ctx;
     };
 
+    // Who works on chunks: a helper that only reads, one that may compute,
+    // and the calling thread, which computes only while no computing
+    // helper is there to.
+    enum Role { kReader, kComputer, kCaller };
+
     static void* helperThread(void* arg);
-    void help(WalkerContext* ctx, bool untilDone, Batch* only);
-    void work(WalkerContext* ctx, Batch& b, int from, int to);
+    void help(WalkerContext* ctx, Role role, Batch* only);
+    Batch* claim(bool computes, Batch* only, int& chunk, bool& read);
+    void work(WalkerContext* ctx, Batch& b, int chunk, bool read, bool handOver);
+    void open(Batch& b, uint64_t seq);
     int fill(Batch& b);
-    static void readAhead(tarq_iscan_t* iscan, Item& item);
+    static void readAhead(tarq_iscan_t* iscan, Item& item) {
+        readInodeAhead(iscan, item.inode, item.ahead);
+    }
 
     Inode2NameDBReader* reader_;
     MTDR* visitor_;
-    int helpers_;
     bool handOver_;
+    int helpers_;
+    int computingHelpers_;
     pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t work_ = PTHREAD_COND_INITIALIZER;
-    pthread_cond_t done_ = PTHREAD_COND_INITIALIZER;
+    pthread_cond_t work_ = PTHREAD_COND_INITIALIZER;      // computing helpers wait here
+    pthread_cond_t readWork_ = PTHREAD_COND_INITIALIZER;  // reading helpers wait here
+    pthread_cond_t done_ = PTHREAD_COND_INITIALIZER;      // the calling thread waits here
     bool stop_ = false;
+    int computingLive_ = 0;  // computing helpers started that have their scan
     Batch batches_[2];
 };
 
-void ScanAhead::readAhead(tarq_iscan_t* iscan, Item& item) {
-    PrefetchedInode& p = item.ahead;
-    p.inode = item.inode;
-    p.seekFailed = p.nextFailed = p.found = false;
-    p.error = 0;
-    if (tarq_seek_inode(iscan, item.inode) != 0) {
-        p.seekFailed = true;
-        p.error = errno;
-        return;
-    }
-    const tarq_iattr_t* rec = nullptr;
-    if (tarq_next_inode(iscan, 0, &rec) != 0) {
-        p.nextFailed = true;
-        p.error = errno;
-    } else if (rec != nullptr) {
-        p.found = true;
-        p.rec = *rec;
-    }
-}
-
-// Reads the entries from..to of a chunk ahead and, when the visitor lets
-// the helpers, hands over those whose record came back as the entry's.
+// Reads the chunk's entries ahead (unless a reading helper did) and, with
+// handOver, hands over those whose record came back as the entry's.
 // Entries whose reading failed are left to the calling thread, which
 // reports them in their place.
-void ScanAhead::work(WalkerContext* ctx, Batch& b, int from, int to) {
-    KeptOutput& kept = b.kept[from / kChunk];
-    kept.clear();
+void ScanAhead::work(WalkerContext* ctx, Batch& b, int chunk, bool read, bool handOver) {
+    KeptOutput& kept = b.kept[chunk].out;
+    const int from = chunk * kChunk;
+    const int to = from + kChunk < b.count ? from + kChunk : b.count;
+    if (handOver) kept.clear();
     for (int i = from; i < to; i++) {
         Item& it = b.items[i];
-        readAhead(ctx->iscan, it);
+        if (read) {
+            readAhead(ctx->iscan, it);
+            it.handed = false;
+        }
+        if (!handOver) continue;
         const PrefetchedInode& p = it.ahead;
-        it.handed =
-            handOver_ && p.found && p.rec.ia_inode == it.inode && p.rec.ia_gen == it.generation;
+        it.handed = p.found && p.rec.ia_inode == it.inode && p.rec.ia_gen == it.generation;
         if (!it.handed) continue;
         it.keptFrom = kept.position();
         ctx->kept = &kept;
@@ -462,35 +613,71 @@ void ScanAhead::work(WalkerContext* ctx, Batch& b, int from, int to) {
     }
 }
 
-// Works on chunks until there is nothing to claim (or, with `only`, until
-// that batch is all claimed); with untilDone also waits until `only` is
-// done by everybody. Called with the lock held; returns with it.
-void ScanAhead::help(WalkerContext* ctx, bool untilDone, Batch* only) {
-    for (;;) {
-        Batch* b = nullptr;
-        if (only != nullptr) {
-            if (only->claimed < only->count) b = only;
-        } else {
-            for (Batch& x : batches_)
-                if (x.live && x.claimed < x.count && (b == nullptr || x.seq < b->seq)) b = &x;
+// A chunk to work on (the oldest first, and for a computing thread a chunk
+// a reading helper read before a free one), marked as claimed; `read` says
+// whether it is still to be read. Null when there is none (in `only`, when
+// given). Called with the lock held.
+ScanAhead::Batch* ScanAhead::claim(bool computes, Batch* only, int& chunk, bool& read) {
+    Batch* order[2] = {&batches_[0], &batches_[1]};
+    if (order[1]->seq < order[0]->seq) std::swap(order[0], order[1]);
+    for (int pass = computes && handOver_ ? 0 : 1; pass < 2; pass++) {
+        for (Batch* b : order) {
+            if (only != nullptr ? b != only : !b->live) continue;
+            if (pass == 0) {
+                if (b->waiting == 0) continue;
+                for (int c = 0; c < b->nextFree; c++) {
+                    if (b->state[c] != kRead) continue;
+                    b->state[c] = kWorking;
+                    b->waiting--;
+                    chunk = c;
+                    read = false;
+                    return b;
+                }
+            } else if (b->nextFree < b->chunks) {
+                chunk = b->nextFree++;
+                b->state[chunk] = computes ? kWorking : kReading;
+                read = true;
+                return b;
+            }
         }
+    }
+    return nullptr;
+}
+
+// Works on chunks until there is nothing to claim (or, with `only`, until
+// that batch is done by everybody). Called with the lock held; returns
+// with it.
+void ScanAhead::help(WalkerContext* ctx, Role role, Batch* only) {
+    for (;;) {
+        const bool computes =
+            role == kComputer || (role == kCaller && (!handOver_ || computingLive_ == 0));
+        int chunk = 0;
+        bool read = false;
+        Batch* b = claim(computes, only, chunk, read);
         if (b == nullptr) {
             if (only != nullptr) {
-                while (untilDone && only->done < only->count) pthread_cond_wait(&done_, &lock_);
-                return;
+                if (only->done == only->chunks) return;
+                pthread_cond_wait(&done_, &lock_);
+                continue;
             }
             if (stop_) return;
-            pthread_cond_wait(&work_, &lock_);
+            pthread_cond_wait(computes ? &work_ : &readWork_, &lock_);
             continue;
         }
-        int from = b->claimed;
-        int to = from + kChunk < b->count ? from + kChunk : b->count;
-        b->claimed = to;
+        const bool handOver = computes && handOver_;
         pthread_mutex_unlock(&lock_);
-        work(ctx, *b, from, to);
+        work(ctx, *b, chunk, read, handOver);
         pthread_mutex_lock(&lock_);
-        b->done += to - from;
-        if (b->done == b->count) pthread_cond_broadcast(&done_);
+        if (handOver || !handOver_) {
+            // Nothing more to do for it before the calling thread's turn.
+            b->state[chunk] = kDone;
+            if (++b->done == b->chunks) pthread_cond_broadcast(&done_);
+        } else {
+            b->state[chunk] = kRead;
+            b->waiting++;
+            pthread_cond_signal(&work_);
+            pthread_cond_broadcast(&done_);
+        }
     }
 }
 
@@ -504,10 +691,17 @@ void* ScanAhead::helperThread(void* arg) {
         ctx->fsHandle != nullptr ? tarq_open_inodescan(ctx->fsHandle, nullptr, nullptr) : nullptr;
     if (ctx->iscan != nullptr) {
         pthread_mutex_lock(&self->lock_);
-        self->help(ctx, false, nullptr);
+        self->help(ctx, h->computes ? kComputer : kReader, nullptr);
         pthread_mutex_unlock(&self->lock_);
         tarq_close_inodescan(ctx->iscan);
         ctx->iscan = nullptr;
+    } else if (h->computes) {
+        // One computing helper less: with none left, the calling thread
+        // computes.
+        pthread_mutex_lock(&self->lock_);
+        self->computingLive_--;
+        pthread_cond_broadcast(&self->done_);
+        pthread_mutex_unlock(&self->lock_);
     }
     if (ctx->fsHandle != nullptr) self->visitor_->freeFsHandle(ctx->fsHandle);
     ctx->fsHandle = nullptr;
@@ -529,29 +723,49 @@ int ScanAhead::fill(Batch& b) {
     return 0;
 }
 
+// Opens a filled batch to the helpers.
+void ScanAhead::open(Batch& b, uint64_t seq) {
+    pthread_mutex_lock(&lock_);
+    b.chunks = (b.count + kChunk - 1) / kChunk;
+    for (int c = 0; c < b.chunks; c++) b.state[c] = kFree;
+    b.nextFree = b.waiting = b.done = 0;
+    b.seq = seq;
+    b.live = true;
+    pthread_cond_broadcast(&work_);
+    pthread_cond_broadcast(&readWork_);
+    pthread_mutex_unlock(&lock_);
+}
+
 int ScanAhead::run(WalkerContext* ctx) {
     // Walker numbers after the calling thread's 0: the visitor keeps its
-    // per-walker state by them.
-    Helper* helpers = static_cast<Helper*>(calloc(static_cast<size_t>(helpers_), sizeof(Helper)));
+    // per-walker state by them. The computing helpers come first.
+    auto* helpers = new (std::nothrow) Helper[static_cast<size_t>(helpers_)]();
     for (int i = 0; helpers != nullptr && i < helpers_; i++) {
         Helper& h = helpers[i];
         h.self = this;
+        h.computes = i < computingHelpers_;
         h.ctx.number = i + 1;
         h.ctx.visitor = visitor_;
+        if (h.computes) {
+            pthread_mutex_lock(&lock_);
+            computingLive_++;
+            pthread_mutex_unlock(&lock_);
+        }
         h.started = createThread(&h.thread, nullptr, helperThread, &h) == 0;
-        if (h.started) h.ctx.thread = h.thread;
+        if (h.started) {
+            h.ctx.thread = h.thread;
+        } else if (h.computes) {
+            pthread_mutex_lock(&lock_);
+            computingLive_--;
+            pthread_mutex_unlock(&lock_);
+        }
     }
     int rc = reader_->start(0, 0);
     uint64_t seq = 0;
     int k = 0;
     if (rc == 0) {
         rc = fill(batches_[0]);
-        pthread_mutex_lock(&lock_);
-        batches_[0].claimed = batches_[0].done = 0;
-        batches_[0].seq = seq++;
-        batches_[0].live = true;
-        pthread_cond_broadcast(&work_);
-        pthread_mutex_unlock(&lock_);
+        open(batches_[0], seq++);
     }
     while (batches_[k].live) {
         Batch& cur = batches_[k];
@@ -560,20 +774,15 @@ int ScanAhead::run(WalkerContext* ctx) {
         int nextRc = rc;
         if (rc == 0) {
             nextRc = fill(next);
-            pthread_mutex_lock(&lock_);
-            next.claimed = next.done = 0;
-            next.seq = seq++;
-            next.live = true;
-            pthread_cond_broadcast(&work_);
-            pthread_mutex_unlock(&lock_);
+            open(next, seq++);
         }
         pthread_mutex_lock(&lock_);
-        help(ctx, true, &cur);
+        help(ctx, kCaller, &cur);
         pthread_mutex_unlock(&lock_);
         for (int i = 0; i < cur.count; i++) {
             Item& it = cur.items[i];
             if (it.handed) {
-                visitor_->writeKept(cur.kept[i / kChunk], it.keptFrom, it.keptTo, ctx);
+                visitor_->writeKept(cur.kept[i / kChunk].out, it.keptFrom, it.keptTo, ctx);
                 continue;
             }
             ctx->ahead = &it.ahead;
@@ -590,10 +799,11 @@ int ScanAhead::run(WalkerContext* ctx) {
     pthread_mutex_lock(&lock_);
     stop_ = true;
     pthread_cond_broadcast(&work_);
+    pthread_cond_broadcast(&readWork_);
     pthread_mutex_unlock(&lock_);
     for (int i = 0; helpers != nullptr && i < helpers_; i++)
         if (helpers[i].started) pthread_join(helpers[i].thread, nullptr);
-    free(helpers);
+    delete[] helpers;
     return rc;
 }
 
@@ -613,7 +823,8 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
             int helpers =
                 prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount - 1 : 0;
             if (helpers > 0) {
-                auto* ahead = new (std::nothrow) ScanAhead(reader, visitor, helpers);
+                auto* ahead = new (std::nothrow) ScanAhead(reader, visitor, prShared.threadCount,
+                                                           computingThreads(prShared.threadCount));
                 if (ahead != nullptr) {
                     rc = ahead->run(&ctx);
                     delete ahead;

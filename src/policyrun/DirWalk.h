@@ -8,6 +8,12 @@
 // another is busy (a busy walker may still push); the walk ends when the
 // stack is empty and no walker is busy.
 //
+// With more walkers than processors the process may run on (its affinity
+// mask), a visitor that reads attribute records is handed entries by no
+// more walkers at once than there are processors: each walker reads a
+// batch of its directory's entries with their records first (so -m sets
+// the reads in flight) and then takes a place to hand the batch over.
+//
 // A directory that cannot be read (it vanished, it is no directory any
 // more, an error of the library) is reported and counted as skipped, and
 // the walker takes the next one; a directory whose path below the starting
@@ -20,10 +26,11 @@
 // reads attribute records and the thread count is above 1, that many less
 // one helpers read the records of the entries coming next ahead of it,
 // each through its own inode scan; for a visitor that lets them
-// (putsOnHelpers) they also hand those entries to the visitor, each with
-// a walker context of its own, and keep what it writes, which the calling
-// thread writes out in the list's order. The visitor's output is the same
-// with any thread count.
+// (putsOnHelpers) those that may compute (with the calling thread, as many
+// as there are processors to run on) also hand those entries to the
+// visitor, each with a walker context of its own, and keep what it writes,
+// which the calling thread writes out in the list's order. The visitor's
+// output is the same with any thread count.
 #pragma once
 
 #include "policyrun/Inode2NameDB.h"

@@ -105,9 +105,15 @@ int pdrExecuteMulti::run() {
             previous = -1;
         }
     }
-    // Deletions put off for lack of room are tried again now that the
-    // source is empty (the other deletions have freed room), each answered
-    // then.
+    // Deletions put off for lack of room are tried again once every
+    // executor of the group has finished its first pass: no other deletion
+    // of this process is in flight then, and those done have freed what
+    // room they could. Each is answered then.
+    firstPasses_.lock();
+    if (++firstPassesDone_ == count()) firstPasses_.broadcast();
+    if (writer->hasDeferred())
+        while (firstPassesDone_ < count()) firstPasses_.wait();
+    firstPasses_.unlock();
     for (int rc; (rc = writer->retryDeferred()) != PDR_END;) {
         if (rc != 0) countChosenFailure(source_);
         if (answering) answering = report_->report(rc != 0 ? -1 : 1) == 0;

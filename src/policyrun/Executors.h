@@ -73,4 +73,8 @@ class pdrExecuteMulti : public Threads {
     uint64_t total_ = 0;  // under the group's mutex
     std::atomic<int> next_{1};
     std::atomic<int> ended_{0};
+    // The threads that have finished their first pass over the source
+    // (under firstPasses_'s mutex; its condition: all have).
+    CondyThing firstPasses_;
+    int firstPassesDone_ = 0;
 };

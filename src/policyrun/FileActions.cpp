@@ -59,6 +59,9 @@ bool isVanished(int err) { return err == ENOENT && !prReport(REPORT_VANISHED); }
 constexpr int kReplaced = -100;
 constexpr int kSwapped = -101;
 constexpr int kNoGeneration = -102;
+// No private directory can be had in the file's directory: one made there
+// is not one that only this process's user may enter.
+constexpr int kNoPrivateDir = -103;
 
 // Set-aside refusals that name no room for the new directory entry.
 bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
@@ -354,6 +357,16 @@ int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat*
         rc = kReplaced;
     else
         rc = generationOf(r.inode, name, &gen);
+    if (rc == ENOENT) {
+        // The library knows the pinned inode nowhere: the file left its
+        // name after it was pinned. Another file now under the name took
+        // it while the action was under way; no entry at all is a file
+        // that vanished.
+        struct stat now;
+        if (::fstatat(dirfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (now.st_ino != st->st_ino || now.st_dev != st->st_dev))
+            rc = kSwapped;
+    }
     if (rc == 0 && gen != r.generation) rc = kReplaced;
     if (rc != 0)
         closeFd(fd);
@@ -507,78 +520,181 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
     return rc;
 }
 
-int FileActor::setAside(int dirfd, const char* name, char* aside) {
+void FileActor::privateName(char* buf) const {
+    snprintf(buf, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, static_cast<long>(getpid()),
+             asideCount_);
+}
+
+int FileActor::makePrivateDir(int dirfd, char* priv, int* privfd) {
     for (int tries = 1;; tries++) {
-        snprintf(aside, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, static_cast<long>(getpid()),
-                 asideCount_);
-        // From here until the file is gone or back, an ending run that
-        // cannot wait for this deletion names the private name.
-        actionSetAside(aside);
-        if (::renameat2(dirfd, name, dirfd, aside, RENAME_NOREPLACE) == 0) return 0;
-        int err = errno;
-        actionSetAside(nullptr);
+        privateName(priv);
+        int err;
+        if (::mkdirat(dirfd, priv, 0700) != 0) {
+            err = errno;
+        } else {
+            // Opened as made: a directory of this process's user that no
+            // one else may enter. Anything else under the name (another
+            // directory put there at once) is passed over.
+            int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat st;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+                if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+                    *privfd = fd;
+                    return 0;
+                }
+                // A file system that gives new directories another owner
+                // (or another user's directory put under the name at once):
+                // removed when empty, and no private directory here.
+                removePrivateDir(dirfd, priv, fd);
+                return kNoPrivateDir;
+            }
+            closeFd(fd);
+            err = EEXIST;
+        }
         if (err != EEXIST || tries == kDeleteAsideTries) return err;
         // A name left by an earlier run of the same process id.
         asideCount_ = nextAsideCount();
     }
 }
 
-int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
-                           bool mayPutOff, bool* reported) {
-    char aside[kAsideNameMax];
-    char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax];
-    int err = setAside(dirfd, r.name, aside);
-    if (err != 0) {
-        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-            // Without a rename that replaces nothing there is no safe
-            // deletion: the file stays.
-            fprintf(stderr,
-                    nlsGetMsg(27, 240,
-                              "Error deleting %1$s: the file system cannot set the file aside "
-                              "first (%2$s); not deleted\n"),
-                    path, strerror(err));
-            *reported = true;
-        } else if (noRoom(err)) {
-            // The private name is a new directory entry, which may need a
-            // new directory block: the other deletions free room.
-            if (mayPutOff) return kDeleteNoRoomYet;
-            fprintf(stderr,
-                    nlsGetMsg(27, 256,
-                              "Error deleting %1$s: no room was left on the file system to set "
-                              "it aside (%2$s); not deleted\n"),
-                    path, strerror(err));
-            *reported = true;
-        } else if (err == EEXIST) {
-            asidePathOf(path, aside, asidePath, sizeof asidePath);
-            fprintf(stderr,
-                    nlsGetMsg(27, 255,
-                              "Error deleting %1$s: every private name tried to set it aside "
-                              "under was taken, the last %2$s; not deleted\n"),
-                    path, asidePath);
-            *reported = true;
-        }
-        return err;
+void FileActor::removePrivateDir(int dirfd, const char* priv, int privfd) {
+    // Empty by now; removed only while its name still leads to it (and
+    // rmdir removes nothing but an empty directory).
+    struct stat held, named;
+    if (::fstat(privfd, &held) == 0 && ::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        ::unlinkat(dirfd, priv, AT_REMOVEDIR);
+    closeFd(privfd);
+}
+
+int FileActor::setAsideInPlace(int dirfd, const char* name, char* aside) {
+    for (int tries = 1;; tries++) {
+        privateName(aside);
+        // From here until the file is gone or back, an ending run that
+        // cannot wait for this deletion names the private name.
+        actionSetAside(aside);
+        if (::renameat2(dirfd, name, dirfd, aside, RENAME_NOREPLACE) == 0) return 0;
+        int err = errno;
+        actionSetAside(nullptr);
+        if ((err != EEXIST && !noRoom(err)) || tries == kDeleteAsideTries) return err;
+        // A name left by an earlier run of the same process id, or one
+        // whose directory block is full: in a directory of hashed blocks
+        // another name may go to a block with room.
+        asideCount_ = nextAsideCount();
     }
+}
+
+int FileActor::setAsideFailed(int err, const char* path, const char* asidePath, bool mayPutOff,
+                              bool* reported) {
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        // Without a rename that replaces nothing there is no safe
+        // deletion: the file stays.
+        fprintf(stderr,
+                nlsGetMsg(27, 240,
+                          "Error deleting %1$s: the file system cannot set the file aside "
+                          "first (%2$s); not deleted\n"),
+                path, strerror(err));
+        *reported = true;
+    } else if (noRoom(err)) {
+        // A private name is a new directory entry, which may need a new
+        // directory block: the other deletions free room.
+        if (mayPutOff) return kDeleteNoRoomYet;
+        fprintf(stderr,
+                nlsGetMsg(27, 256,
+                          "Error deleting %1$s: no room was left on the file system to set "
+                          "it aside (%2$s); not deleted\n"),
+                path, strerror(err));
+        *reported = true;
+    } else if (err == EEXIST) {
+        fprintf(stderr,
+                nlsGetMsg(27, 255,
+                          "Error deleting %1$s: every private name tried to set it aside "
+                          "under was taken, the last %2$s; not deleted\n"),
+                path, asidePath);
+        *reported = true;
+    }
+    return err;
+}
+
+int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, int pinned,
+                           const char* path, bool mayPutOff, bool* reported) {
+    char priv[kAsideNameMax];
+    char shown[kAsideNameMax + kPDRMaxName + 1];
+    char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax + kPDRMaxName + 2];
+    int privfd = -1;
+    int err = makePrivateDir(dirfd, priv, &privfd);
+    if (err == 0) {
+        // The file goes into the private directory under its own name. No
+        // one else may put a file there, so the name the unlink uses below
+        // leads to the file checked there.
+        snprintf(shown, sizeof shown, "%s/%s", priv, r.name);
+        actionSetAside(shown);
+        if (::renameat2(dirfd, r.name, privfd, r.name, RENAME_NOREPLACE) != 0) {
+            err = errno;
+            actionSetAside(nullptr);
+            removePrivateDir(dirfd, priv, privfd);
+            asidePathOf(path, shown, asidePath, sizeof asidePath);
+            return setAsideFailed(err, path, asidePath, mayPutOff, reported);
+        }
+        int rc = deleteAside(dirfd, privfd, r.name, shown, r, checked, pinned, path, reported);
+        // Kept when it still holds the file (named in the message).
+        removePrivateDir(dirfd, priv, privfd);
+        return rc;
+    }
+    if (!noRoom(err) && err != EMLINK && err != kNoPrivateDir) {
+        asidePathOf(path, priv, asidePath, sizeof asidePath);
+        return setAsideFailed(err, path, asidePath, mayPutOff, reported);
+    }
+    // No room for a directory (or no more subdirectories here, or none
+    // private): the file is set aside under a private name in its own
+    // directory.
+    err = setAsideInPlace(dirfd, r.name, priv);
+    if (err != 0) {
+        asidePathOf(path, priv, asidePath, sizeof asidePath);
+        return setAsideFailed(err, path, asidePath, mayPutOff, reported);
+    }
+    return deleteAside(dirfd, dirfd, priv, priv, r, checked, pinned, path, reported);
+}
+
+int FileActor::deleteAside(int dirfd, int asideDir, const char* asideName, const char* shown,
+                           const PDR& r, const struct stat& checked, int pinned, const char* path,
+                           bool* reported) {
+    char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax + kPDRMaxName + 2];
     // The checked file is held open, so no other file can have its inode
     // number: the same number under the private name is the same file.
     struct stat st;
     int rc = 0;
-    if (::fstatat(dirfd, aside, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(asideDir, asideName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         rc = errno;
     else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
         rc = kSwapped;  // another file was swapped in before the rename
     if (rc == 0) {
-        if (::unlinkat(dirfd, aside, 0) == 0) {
+        if (::unlinkat(asideDir, asideName, 0) == 0) {
             actionSetAside(nullptr);
             return 0;
         }
         rc = errno;
     }
+    // The file checked lost its last name while it was set aside: another
+    // file was renamed onto its private name (possible only where that
+    // name lies in the file's own directory).
+    struct stat now;
+    bool removed = rc == kSwapped && ::fstat(pinned, &now) == 0 && now.st_nlink == 0;
     // Not deleted: back under its name, replacing nothing.
-    int back = ::renameat2(dirfd, aside, dirfd, r.name, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    int back = ::renameat2(asideDir, asideName, dirfd, r.name, RENAME_NOREPLACE) == 0 ? 0 : errno;
     actionSetAside(nullptr);
+    asidePathOf(path, shown, asidePath, sizeof asidePath);
+    if (back == 0 && removed) {
+        fprintf(stderr,
+                nlsGetMsg(27, 257,
+                          "Error deleting %1$s: another file was renamed onto %2$s, the private "
+                          "name it was set aside under, which removed it; that other file is "
+                          "moved to %1$s\n"),
+                path, asidePath);
+        *reported = true;
+        return ENOENT;
+    }
     if (back != 0) {
-        asidePathOf(path, aside, asidePath, sizeof asidePath);
         flockfile(stderr);
         // Why the file set aside was not deleted, then why it stays there.
         if (rc > 0)
@@ -610,7 +726,8 @@ int FileActor::remove(const PDR& r, const char* path, bool mayPutOff) {
     int rc = reach(r, &dirfd, &st, &pinned);
     if (rc == 0) {
         // Directories are not unlinked (what unlinkat would say).
-        rc = S_ISDIR(st.st_mode) ? EISDIR : removeAside(dirfd, r, st, path, mayPutOff, &reported);
+        rc = S_ISDIR(st.st_mode) ? EISDIR
+                                 : removeAside(dirfd, r, st, pinned, path, mayPutOff, &reported);
         closeFd(pinned);
         closeFd(dirfd);
     }

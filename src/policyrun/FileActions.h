@@ -14,11 +14,17 @@
 // descriptor only when it is the file held open (device and inode; held,
 // the inode number cannot pass to another file meanwhile).
 //
-// A deletion sets the entry aside first: it is renamed, replacing nothing,
-// to a private name in the same directory (kDeleteAsidePrefix, the process
-// id and a count), checked under that name and unlinked, so that a file
-// swapped in under the old name meanwhile is never the one deleted. A file
-// that is not the scanned one goes back under its name.
+// A deletion sets the entry aside first: it makes a private directory
+// (mode 0700) in the file's directory under a private name
+// (kDeleteAsidePrefix, the process id and a count), holds it open, renames
+// the entry into it under its own name, replacing nothing, checks it there
+// and unlinks it through that descriptor, then removes the empty private
+// directory. A file swapped in under the old name meanwhile is never the
+// one deleted, and no other user can put a file under the name the unlink
+// uses. A file that is not the scanned one goes back under its name. Where
+// no directory can be made for lack of room (a full file system), the
+// entry is renamed to the private name itself in its own directory,
+// checked there and unlinked by that name.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,8 +38,11 @@ struct tarq_fssnap_handle;
 struct tarq_iscan;
 
 // The private name a file is deleted under: this prefix, the process id, a
-// dot and a count (".policyrun.del.4242.3"). A name of this form left in a
-// directory is a file a run set aside and could not delete or put back.
+// dot and a count (".policyrun.del.4242.3"), the name of the private
+// directory that holds the file under its own name (or, on a full file
+// system, of the file itself). A name of this form left in a directory is
+// a file a run set aside and could not delete or put back (or an empty
+// private directory a killed run left).
 // The count is the actor's own, small and unique within the process (an
 // actor sets one file aside at a time); a name already taken, left by an
 // earlier run of the same process id, is passed over for a new count, at
@@ -115,15 +124,35 @@ class FileActor {
     int lookupGeneration(uint32_t inode, uint32_t* generation);
     // Lets the library learn where entry `name` of that directory is now.
     bool relearn(const char* name);
-    // Sets the checked entry (status `checked`, held open) aside, checks
-    // it there and unlinks it. *reported: the failure's message is printed.
-    int removeAside(int dirfd, const PDR& r, const struct stat& checked, const char* path,
-                    bool mayPutOff, bool* reported);
-    // Renames entry `name` of dirfd to a private name, written into aside
-    // (kAsideNameMax bytes): 0 or the error number (EEXIST when every name tried
-    // was taken).
+    // Sets the checked entry (status `checked`, held open in pinned) aside,
+    // checks it there and unlinks it. *reported: the failure's message is
+    // printed.
+    int removeAside(int dirfd, const PDR& r, const struct stat& checked, int pinned,
+                    const char* path, bool mayPutOff, bool* reported);
+    // The private name of this actor's count, into buf (kAsideNameMax).
     static constexpr size_t kAsideNameMax = 64;
-    int setAside(int dirfd, const char* name, char* aside);
+    void privateName(char* buf) const;
+    // Makes a private directory (mode 0700) in dirfd under a private name,
+    // written into priv, and opens it into *privfd: 0 or the error number
+    // (EEXIST when every name tried was taken).
+    int makePrivateDir(int dirfd, char* priv, int* privfd);
+    // Removes the private directory priv of dirfd when it is empty and its
+    // name still leads to it; closes privfd.
+    static void removePrivateDir(int dirfd, const char* priv, int privfd);
+    // Renames entry `name` of dirfd to a private name in dirfd, written
+    // into aside: 0 or the error number (EEXIST when every name tried was
+    // taken).
+    int setAsideInPlace(int dirfd, const char* name, char* aside);
+    // Reports a set-aside that failed with err (asidePath: the last private
+    // name tried): err, or kDeleteNoRoomYet when mayPutOff and there was no
+    // room.
+    static int setAsideFailed(int err, const char* path, const char* asidePath, bool mayPutOff,
+                              bool* reported);
+    // Unlinks entry asideName of asideDir, the file set aside, when it is
+    // the checked file; else puts it back under its name in dirfd. shown:
+    // the private name relative to the file's directory, for messages.
+    int deleteAside(int dirfd, int asideDir, const char* asideName, const char* shown, const PDR& r,
+                    const struct stat& checked, int pinned, const char* path, bool* reported);
     // Prints why the file was not acted on (unless it merely vanished and
     // the verbosity is below 2); the error number for the caller.
     int failed(int rc, const char* path, bool deleting);

@@ -52,8 +52,9 @@ struct PrefetchedInode {
 constexpr size_t kOutPieceMax = 16384;
 constexpr size_t kOutBlockSize = 131072;
 
-// One per walker thread (or scan loop); the last argument of every put.
-struct WalkerContext {
+// One per walker thread (or scan loop); the last argument of every put. On
+// cache lines of its own, as its walker writes it for every entry.
+struct alignas(64) WalkerContext {
     pthread_t thread;
     int number;  // walker number, 0 for the calling thread
     MTDR* visitor;

@@ -23,6 +23,8 @@ class PDRWriter : public virtual Cleanable {
     // whose write gave PDR_DEFERRED: its result as write would give it, or
     // PDR_END when none is left.
     virtual int retryDeferred() { return PDR_END; }
+    // True while a record whose write gave PDR_DEFERRED waits for its retry.
+    virtual bool hasDeferred() const { return false; }
 
     uint64_t written() const { return written_.load(std::memory_order_relaxed); }
     const char* className() const override { return "PDRWriter"; }

@@ -21,6 +21,7 @@ class PDRWriterExec : public PDRWriterXHelper {
     // The kept deletion tried again in full, in the order kept; a file
     // still without room is reported and its error number given.
     int retryDeferred() override;
+    bool hasDeferred() const override { return retried_ < deferred_.size(); }
     const char* className() const override { return "PDRWriterExec"; }
 
   private:

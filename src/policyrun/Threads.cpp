@@ -1,5 +1,8 @@
 #include "policyrun/Threads.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,17 @@ int createThread(pthread_t* id, const pthread_attr_t* attr, void* (*start)(void*
     int rc = pthread_create(id, attr, start, arg);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return rc;
+}
+
+int computingThreads(int threads) {
+    int processors = 0;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) processors = CPU_COUNT(&mask);
+    if (processors < 1) processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    if (processors < 1) processors = 1;
+    if (threads < 1) return 1;
+    return threads < processors ? threads : processors;
 }
 
 Threads::Threads(int n) : n_(n > 0 ? n : 0), ids_(new pthread_t[n_ + 1]()) {}

@@ -10,6 +10,11 @@
 // interrupt waiter ever takes a signal. Returns pthread_create's result.
 int createThread(pthread_t* id, const pthread_attr_t* attr, void* (*start)(void*), void* arg);
 
+// How many of threads may compute at once: at most the processors the
+// calling thread may run on (its affinity mask, which the threads it
+// creates inherit), at least 1.
+int computingThreads(int threads);
+
 // A group of n threads that all run the group's run(). The group's mutex
 // is for the subclasses' shared totals. Entry 0 of the identifier array
 // stands for the calling thread and is never filled.

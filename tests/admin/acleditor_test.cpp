@@ -46,15 +46,15 @@ class Acleditor : public ::testing::Test {
     // Runs acleditor with `args`; `env` adds settings (EDITOR defaults to
     // the scripted editor). Sets log (with the temporary name as TEMP) and
     // leftovers (what is in /tmp afterwards).
-    // With ignoreChild the caller ignores SIGCHLD, as a shell's trap '' CHLD
-    // hands on.
+    // `caller` is shell text put before the program: "trap '' CHLD;" (a
+    // caller that ignores SIGCHLD), "nohup".
     Result edit(const std::vector<std::string>& args, const std::string& input,
-                std::vector<std::string> env = {}, bool ignoreChild = false) {
+                std::vector<std::string> env = {}, const std::string& caller = "") {
         std::vector<std::string> all = {"ACL_LOG=" + dir_.file("log"),
                                         "ACL_APPLIED=" + dir_.file("applied"),
                                         "EDITOR=" + kSiblings + "/editor"};
         all.insert(all.end(), env.begin(), env.end());
-        std::string script = privateTmp() + (ignoreChild ? " trap '' CHLD;" : "") +
+        std::string script = privateTmp() + " " + caller +
                              " \"$0\" \"$@\"; rc=$?; ls -A /tmp | grep -vxF -e \"$keep\" >" +
                              dir_.file("left") + "; exit $rc";
         std::vector<std::string> argv = {
@@ -114,6 +114,15 @@ TEST_F(Acleditor, EditCycles) {
          std::string(kQuestion) + kPressReturn + kQuestion + kPressReturn + kQuestion,
          0,
          true},
+        // The answer ends at a NUL byte; the next line answers the next
+        // question.
+        {"NUL byte in an answer",
+         std::string("y\0x\n\nn\n", 7),
+         {"ACL_PUT=22 0"},
+         get + ed + put + ed,
+         std::string(kQuestion) + kPressReturn + kQuestion,
+         0,
+         false},
         {"setter failure is the status", "y\n", {"ACL_PUT=7"}, get + ed + put, kQuestion, 7, false},
         {"setter killed is not applied",
          "y\n",
@@ -273,10 +282,34 @@ TEST_F(Acleditor, EditorStartsWithTheCallersSignalMask) {
 // A caller that ignores SIGCHLD changes nothing: the siblings and the editor
 // are still waited for.
 TEST_F(Acleditor, CallerIgnoringTheChildSignal) {
-    Result r = edit({"f"}, "y\n", {}, true);
+    Result r = edit({"f"}, "y\n", {}, "trap '' CHLD;");
     EXPECT_EQ(r.err, kQuestion);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(log, "dxgetacl -o TEMP f\neditor TEMP\ndxputacl -i TEMP f\n");
+    EXPECT_EQ(admintest::readFile(dir_.file("applied")),
+              "user::rw-\ngroup::r--\nother::r--\nmask::r-x\n");
+    EXPECT_EQ(leftovers, "");
+}
+
+// An input that holds no newline gives an empty answer, which declines:
+// acleditor does not spin on it.
+TEST_F(Acleditor, InputWithoutNewlines) {
+    Result r = edit({"f"}, "", {}, "</dev/zero timeout 20");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, kQuestion);
+    EXPECT_EQ(log, "dxgetacl -o TEMP f\neditor TEMP\n");
+    EXPECT_FALSE(admintest::exists(dir_.file("applied")));
+    EXPECT_EQ(leftovers, "");
+}
+
+// Under nohup a hang-up stays ignored, in acleditor and in the editor it
+// starts: an editor that sends SIGHUP to both saves, and the list is
+// applied.
+TEST_F(Acleditor, HangUpIgnoredByTheCallerStaysIgnored) {
+    const std::string editor = "EDITOR=" + std::string(TARQ_BINARY_DIR) + "/tests/signalEditor";
+    Result r = edit({"f"}, "y\n", {editor, "EDITOR_SIGNAL=1", "EDITOR_SIGNAL_PARENT=1"}, "nohup");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(log, "dxgetacl -o TEMP f\ndxputacl -i TEMP f\n");
     EXPECT_EQ(admintest::readFile(dir_.file("applied")),
               "user::rw-\ngroup::r--\nother::r--\nmask::r-x\n");
     EXPECT_EQ(leftovers, "");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <linux/hdreg.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -75,6 +76,15 @@ TEST(Addrmapper, UsageAndOpenErrors) {
     r = mapper({"no-such-disk", "-p1", "1", "-p2", "2"});
     EXPECT_EQ(r.err, "addrmapper: Error opening the raw device /dev/no-such-disk\n");
     EXPECT_EQ(r.status, ENOENT);
+
+    // A FIFO is no disk: refused at once (nobody writes it), never waited on.
+    admintest::ScratchDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    r = runProgram({"/usr/bin/timeout", "10", bin("addrmapper"), fifo, "-l", "5"}, "");
+    EXPECT_EQ(r.err, "addrmapper: Error opening the raw device " + fifo + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, EINVAL);
 }
 
 // The address arithmetic on a partition that starts at sector 63, as the

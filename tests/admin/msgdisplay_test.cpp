@@ -3,6 +3,7 @@
 // message is missing, and texts whose conversions would be unsafe as a
 // printf format.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ TEST_F(Msgdisplay, CatalogueAndDefaultText) {
         EXPECT_EQ(r.out, c.out) << c.args[2] << " " << c.args[3];
         EXPECT_EQ(r.status, 0);
     }
+}
+
+// A FIFO named as the catalogue is no catalogue: the default text, at once
+// (nobody writes the FIFO).
+TEST_F(Msgdisplay, FifoIsNoCatalogue) {
+    std::string fifo = dir_.file("fifo.cat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Result r = runProgram(
+        {"/usr/bin/timeout", "10", bin("msgdisplay"), "-s", "3", fifo, "7", "dflt %s", "a"}, "");
+    EXPECT_EQ(r.out, "dflt a");
+    EXPECT_EQ(r.status, 0);
 }
 
 // Every conversion takes an argument as text; what is not a conversion the

@@ -109,6 +109,19 @@ TEST_F(Remotecmd, LiveNodePassesTheStatusThrough) {
     EXPECT_EQ(r.status, 128 + SIGKILL);
 }
 
+// The node named by 0 or 0.0.0.0 is this host: its answers come from the
+// address the requests go to (127.0.0.1), and they count.
+TEST_F(Remotecmd, NodeNamedByTheAnyAddressAnswers) {
+    for (const char* host : {"0", "0.0.0.0"}) {
+        SCOPED_TRACE(host);
+        Result r = run(rsh(), {host, "x"}, {"RSH_SLEEP=1.5", "RSH_EXIT=3"});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(log, std::string("rsh ") + host + " x\n");
+    }
+}
+
 TEST_F(Remotecmd, ManyArguments) {
     std::vector<std::string> args = {"127.0.0.1"};
     std::string expected = "rsh 127.0.0.1";

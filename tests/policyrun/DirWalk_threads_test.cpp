@@ -6,6 +6,7 @@
 #include "policyrun/DirWalk.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -575,5 +576,108 @@ TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
         EXPECT_EQ(out, out1) << threads << " threads";
         EXPECT_EQ(err, err1) << threads << " threads";
         EXPECT_EQ(v.records, records1) << threads << " threads";
+    }
+}
+
+namespace {
+// Reads every regular file's attributes and, while it holds them, stays a
+// little in put, counting the threads inside put at once: the largest
+// count is how many threads computed at once. Records what each file gave.
+class ComputingMTDR : public SimpleMTDR {
+  public:
+    explicit ComputingMTDR(const std::string& start) : SimpleMTDR(fcString(start.c_str())) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t,
+            uint32_t, const char* dirPath, WalkerContext* ctx) override {
+        countEntry(type);
+        if (type != TARQ_DE_REG) return 0;
+        const tarq_iattr_t* attr = nullptr;
+        int rc = fetchInode(this, inode, generation, name, dirPath, ctx, &attr);
+        if (rc != 0) return rc;
+        const int now = inside_.fetch_add(1) + 1;
+        int high = most.load();
+        while (now > high && !most.compare_exchange_weak(high, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        inside_.fetch_sub(1);
+        // The scan's paths are absolute, the walk's below the start.
+        std::string dir = dirPath;
+        const std::string start = std::string(path()) + "/";
+        if (dir.compare(0, start.size(), start) == 0) dir.erase(0, start.size());
+        std::lock_guard<std::mutex> g(lock_);
+        seen.insert(dir + "/" + name + " " + std::to_string(static_cast<long long>(attr->ia_size)));
+        return 0;
+    }
+    bool readsInodes() const override { return true; }
+    bool putsOnHelpers() const override { return true; }
+
+    std::atomic<int> most{0};
+    std::multiset<std::string> seen;
+
+  private:
+    std::atomic<int> inside_{0};
+    std::mutex lock_;
+};
+
+// Lets the calling thread (and the threads it starts) run on the first
+// `count` processors of its mask for the object's life.
+class ProcessorMask {
+  public:
+    explicit ProcessorMask(int count) {
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; cpu++) {
+            if (!CPU_ISSET(cpu, &saved_)) continue;
+            CPU_SET(cpu, &fewer);
+            taken++;
+        }
+        set_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    }
+    ~ProcessorMask() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    bool set() const { return set_; }
+
+  private:
+    cpu_set_t saved_;
+    bool set_ = false;
+};
+}  // namespace
+
+// However many walkers -m asks for, no more threads compute at once than
+// the processors the process may run on, in the one-pass walk and in the
+// inode scan, while every walker still reads; and each file is still
+// handed over once, with its own attributes.
+TEST(DirWalk, NoMoreThreadsComputeThanProcessors) {
+    std::string start = fsRoot() + "/capped";
+    pcStashWriterMap stash(true);
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 5, 120, 4, stash));
+    std::multiset<std::string> expected;
+    for (int d = 0; d < 5; d++)
+        for (int f = 0; f < 120; f++)
+            expected.insert("d" + std::to_string(d) + "/f" + std::to_string(f) + " " +
+                            std::to_string(f));
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const int available = CPU_COUNT(&all);
+    Watchdog dog(240);
+    for (int processors : {1, 2}) {
+        if (processors > available) continue;
+        ProcessorMask mask(processors);
+        ASSERT_TRUE(mask.set());
+        for (int threads : {processors + 1, 8, 24}) {
+            Settings s(threads, 0);
+            ComputingMTDR walked(start);
+            ASSERT_EQ(dirInodeWalk(&walked), 0);
+            EXPECT_EQ(walked.seen, expected) << threads << " walkers";
+            EXPECT_GE(walked.most.load(), 1);
+            EXPECT_LE(walked.most.load(), processors) << threads << " walkers, one-pass walk";
+
+            pcStashReaderMap reader(&stash);
+            ComputingMTDR scanned(start);
+            ASSERT_EQ(inodeScan(start.c_str(), &reader, &scanned), 0);
+            EXPECT_EQ(scanned.seen, expected) << threads << " threads";
+            EXPECT_LE(scanned.most.load(), processors) << threads << " threads, inode scan";
+        }
     }
 }

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,19 @@ bool endsWith(const std::string& s, const std::string& tail) {
            s.compare(s.size() - tail.size(), tail.size(), tail) == 0 &&
            s[s.size() - tail.size() - 1] == '/';
 }
+// Whether entry name of dirfd is a private place a deletion sets its file
+// aside in: a private name, or a name in a private directory.
+bool toPrivatePlace(int dirfd, const char* name) {
+    const size_t n = std::strlen(kDeleteAsidePrefix);
+    if (std::strncmp(name, kDeleteAsidePrefix, n) == 0) return true;
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    ssize_t len = dirfd >= 0 ? ::readlink(link, target, sizeof target - 1) : -1;
+    if (len <= 0) return false;
+    target[len] = '\0';
+    const char* base = std::strrchr(target, '/');
+    return base != nullptr && std::strncmp(base + 1, kDeleteAsidePrefix, n) == 0;
+}
 }  // namespace hooks
 
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
@@ -80,8 +95,7 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
     static auto real =
         hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
     int rc = real(oldDir, oldName, newDir, newName, flags);
-    if (rc == 0 &&
-        std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0) {
+    if (rc == 0 && hooks::toPrivatePlace(newDir, newName)) {
         if (oldName == hooks::heldDelete) {
             hooks::tell('h');
             hooks::hold();
@@ -286,9 +300,12 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
             std::string held = dir + "/del1";
             ASSERT_EQ(asides.size(), 1u);
             gone.erase(held);
+            // A private directory holds the file under its own name.
+            std::string left = *asides.begin();
+            if (std::filesystem::is_directory(left)) left += "/del1";
             expectErr = "Error deleting " + held +
-                        ": the run ended while the file was set aside; it may be left as " +
-                        *asides.begin() + "\n";
+                        ": the run ended while the file was set aside; it may be left as " + left +
+                        "\n";
             asides.clear();
         }
         EXPECT_EQ(deleted, gone);

@@ -2,7 +2,7 @@
 // failures are counted on the source's reader, and a helper's report
 // object sees one request per thread and one result per record. Deletions
 // run over a real tree through the library, with this program's renameat2
-// standing in for a full file system.
+// and mkdirat standing in for a full file system.
 #include "policyrun/Executors.h"
 
 #include <dlfcn.h>
@@ -13,10 +13,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,13 +38,35 @@ namespace {
 std::mutex g_roomLock;
 std::map<std::string, int> g_noRoom;
 std::vector<std::string> g_asides;
+// When set, asked first about every rename to a private name, with the
+// file's name, outside the lock: true refuses it with ENOSPC.
+std::function<bool(const std::string&)> g_noRoomHook;
+// While set, no private directory can be made (ENOSPC): a full file
+// system, where files are set aside under private names in their own
+// directories.
+std::atomic<bool> g_noDirRoom{false};
 }  // namespace
+
+extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
+    static auto real =
+        reinterpret_cast<int (*)(int, const char*, mode_t)>(dlsym(RTLD_NEXT, "mkdirat"));
+    if (g_noDirRoom &&
+        std::strncmp(name, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(dirfd, name, mode);
+}
 
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
                          unsigned flags) noexcept {
     static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(
         dlsym(RTLD_NEXT, "renameat2"));
     if (std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0) {
+        if (g_noRoomHook && g_noRoomHook(oldName)) {
+            errno = ENOSPC;
+            return -1;
+        }
         std::lock_guard<std::mutex> g(g_roomLock);
         g_asides.push_back(oldName);
         auto it = g_noRoom.find(oldName);
@@ -193,9 +218,35 @@ TEST(Executors, AGoneMasterEndsTheThreadsQuietly) {
     EXPECT_EQ(source.getStatus(), 0) << "the rest of the list stays unread";
 }
 
+// Appends the deletion of g_tree/fs/dir/name as the scan saw it.
+void appendDeletion(PDRList& list, const char* dir, const char* name) {
+    std::string full = g_tree + "/fs/" + dir + "/" + name;
+    struct stat st;
+    ASSERT_EQ(::lstat(full.c_str(), &st), 0);
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(full.c_str());
+    ASSERT_NE(h, nullptr);
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    const tarq_iattr_t* ia = nullptr;
+    uint32_t ino = static_cast<uint32_t>(st.st_ino);
+    ASSERT_EQ(tarq_seek_inode(scan, ino), 0);
+    ASSERT_EQ(tarq_next_inode(scan, ino + 1, &ia), 0);
+    ASSERT_NE(ia, nullptr);
+    PDR r;
+    r.inode = ino;
+    r.generation = ia->ia_gen;
+    r.dirPath = dir;
+    r.name = name;
+    r.action = PDR_DELETE;
+    r.fromPool = "system";
+    list.append(r, true);
+    tarq_close_inodescan(scan);
+    tarq_free_fssnaphandle(h);
+}
+
 // A deletion whose set-aside finds no room (a full directory block) is put
-// off until the chosen source is empty, while the other deletions free
-// room, and is then tried again in full; a helper answers that record only
+// off until the chosen source is empty and every executor's first pass is
+// over, while the other deletions free room, and is then tried again in
+// full; a helper answers that record only
 // after the retry. One that still finds no room is reported and counted.
 TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
@@ -206,34 +257,14 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     const char* names[] = {"late", "b", "c", "never"};
     for (const char* n : names) std::ofstream(dir + "/" + n) << n << "\n";
     PDRList list;
-    for (const char* n : names) {
-        std::string full = dir + "/" + n;
-        struct stat st;
-        ASSERT_EQ(::lstat(full.c_str(), &st), 0);
-        tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(full.c_str());
-        ASSERT_NE(h, nullptr);
-        tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
-        const tarq_iattr_t* ia = nullptr;
-        uint32_t ino = static_cast<uint32_t>(st.st_ino);
-        ASSERT_EQ(tarq_seek_inode(scan, ino), 0);
-        ASSERT_EQ(tarq_next_inode(scan, ino + 1, &ia), 0);
-        ASSERT_NE(ia, nullptr);
-        PDR r;
-        r.inode = ino;
-        r.generation = ia->ia_gen;
-        r.dirPath = "full";
-        r.name = n;
-        r.action = PDR_DELETE;
-        r.fromPool = "system";
-        list.append(r, true);
-        tarq_close_inodescan(scan);
-        tarq_free_fssnaphandle(h);
-    }
+    for (const char* n : names) appendDeletion(list, "full", n);
     {
         std::lock_guard<std::mutex> g(g_roomLock);
-        g_noRoom = {{"late", 1}, {"never", 100}};
+        // late finds no room under any of the 8 names of its first try.
+        g_noRoom = {{"late", 8}, {"never", 100}};
         g_asides.clear();
     }
+    g_noDirRoom = true;
     PDRReaderVM reader(&list);
     ChosenSource source(&reader);
     Recording report;
@@ -245,11 +276,18 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     group.join();
     std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
+    g_noDirRoom = false;
     {
         std::lock_guard<std::mutex> g(g_roomLock);
         g_noRoom.clear();
-        EXPECT_EQ(g_asides, (std::vector<std::string>{"late", "b", "c", "never", "late", "never"}))
-            << "each put off tried again in full once the source is empty";
+        // A name without room is passed over for the next, 8 at most: late
+        // finds room at its retry only, never not at all.
+        std::vector<std::string> tries(8, "late");
+        tries.insert(tries.end(), {"b", "c"});
+        tries.insert(tries.end(), 8, "never");
+        tries.push_back("late");
+        tries.insert(tries.end(), 8, "never");
+        EXPECT_EQ(g_asides, tries) << "each put off tried again in full once the source is empty";
     }
     EXPECT_EQ(out, "DELETED " + dir + "/b\nDELETED " + dir + "/c\nDELETED " + dir + "/late\n");
     EXPECT_EQ(err, "Error deleting " + dir +
@@ -264,6 +302,74 @@ TEST(Executors, ASetAsideWithoutRoomIsTriedAgainAtTheEnd) {
     for (const char* n : {"late", "b", "c"})
         EXPECT_NE(::lstat((dir + "/" + n).c_str(), &st), 0) << n;
     EXPECT_EQ(::lstat((dir + "/never").c_str(), &st), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Two executors: the first one's deletion finds no room and its source is
+// then empty, while the other one is still deleting the file whose room it
+// needs. The put-off deletion is tried again only once the other executor
+// has finished its first pass too, and then finds the room.
+TEST(Executors, APutOffDeletionWaitsForEveryExecutorsFirstPass) {
+    prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS | REPORT_VANISHED;
+    prShared.debugFlags = 0;
+    const std::string dir = g_tree + "/fs/two";
+    std::filesystem::remove_all(dir);
+    ::mkdir(dir.c_str(), 0755);
+    for (const char* n : {"small", "big"}) std::ofstream(dir + "/" + n) << n << "\n";
+    PDRList list;
+    appendDeletion(list, "two", "small");
+    appendDeletion(list, "two", "big");
+    PDRReaderVM reader(&list);
+    ChosenSource source(&reader);
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool bigStarted = false, room = false, smallRetried = false;
+    int smallTriesWithoutRoom = 0;
+    const auto patience = std::chrono::seconds(5);
+    g_noRoomHook = [&](const std::string& name) {
+        std::unique_lock<std::mutex> g(m);
+        if (name == "big") {
+            // Held until the other executor's source is empty and it has
+            // tried again (or, when it waits for this one, for a second).
+            bigStarted = true;
+            changed.notify_all();
+            // The source's end is not told here: looked at every 10 ms.
+            for (auto until = std::chrono::steady_clock::now() + patience;
+                 source.getStatus() == 0 && std::chrono::steady_clock::now() < until;)
+                changed.wait_for(g, std::chrono::milliseconds(10));
+            changed.wait_for(g, std::chrono::seconds(1), [&] { return smallRetried; });
+            room = true;  // the big file's blocks are freed
+            return false;
+        }
+        if (name != "small" || room) return false;
+        // The first executor holds small until the other one has taken big.
+        changed.wait_for(g, patience, [&] { return bigStarted; });
+        // A try once the source is empty is the retry.
+        if (source.getStatus() != 0) {
+            smallRetried = true;
+            smallTriesWithoutRoom++;
+        }
+        changed.notify_all();
+        return true;
+    };
+    const std::string fsPath = g_tree + "/fs";
+    pdrExecuteMulti group(2, fsPath.c_str(), &source, nullptr, false, nullptr, true);
+    g_noDirRoom = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    group.start();
+    group.join();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    g_noDirRoom = false;
+    g_noRoomHook = nullptr;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(smallTriesWithoutRoom, 0) << "no retry before the other executor's first pass ended";
+    EXPECT_NE(out.find("DELETED " + dir + "/small\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DELETED " + dir + "/big\n"), std::string::npos) << out;
+    EXPECT_EQ(reader.failures(), 0u);
+    EXPECT_EQ(std::filesystem::is_empty(dir), true);
     std::filesystem::remove_all(dir);
 }
 

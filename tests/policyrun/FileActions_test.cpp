@@ -5,11 +5,14 @@
 #include "policyrun/FileActions.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LibraryGeneration.h"
@@ -29,17 +33,23 @@
 // steps: this program's definitions stand before those of the library and
 // the C library, and pass every call on to them unless a hook says else.
 namespace hooks {
+// Run once, before the next inode lookup.
+std::function<void()> beforeLookup;
 // Run once, after the next inode lookup that found the inode it sought.
 std::function<void()> afterLookup;
 // Run once, after the next rename of a file to a private name.
 std::function<void()> afterAside;
+// Run once, after the next private directory is made.
+std::function<void()> afterMkdir;
 // When set, the answers of the inode lookups, by inode alone.
 const std::map<uint32_t, uint32_t>* generations = nullptr;
 // When not 0, renameat2 fails with it.
 int renameError = 0;
 // When not 0, a rename from a private name (a put-back) fails with it.
 int putBackError = 0;
-// Renames to a private name tried.
+// When not 0, the making of a private directory fails with it.
+int mkdirError = 0;
+// Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
 
@@ -58,6 +68,7 @@ void runOnce(std::function<void()>& hook) {
 extern "C" int tarq_seek_inode(tarq_iscan_t* scan, tarq_ino_t ino) {
     static auto real = hooks::next<int (*)(tarq_iscan_t*, tarq_ino_t)>("tarq_seek_inode");
     hooks::sought = ino;
+    hooks::runOnce(hooks::beforeLookup);
     return real(scan, ino);
 }
 
@@ -82,13 +93,44 @@ extern "C" int tarq_next_inode(tarq_iscan_t* scan, tarq_ino_t term, const tarq_i
     return rc;
 }
 
+namespace hooks {
+bool isPrivate(const char* name) {
+    return std::strncmp(name, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0;
+}
+// Whether an entry of dirfd named name is a private place: a private name,
+// or any name in a private directory.
+bool inPrivatePlace(int dirfd, const char* name) {
+    if (isPrivate(name)) return true;
+    char link[64], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    ssize_t n = dirfd >= 0 ? ::readlink(link, target, sizeof target - 1) : -1;
+    if (n <= 0) return false;
+    target[n] = '\0';
+    const char* base = std::strrchr(target, '/');
+    return base != nullptr && isPrivate(base + 1);
+}
+}  // namespace hooks
+
+extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
+    static auto real = hooks::next<int (*)(int, const char*, mode_t)>("mkdirat");
+    if (hooks::isPrivate(name)) {
+        hooks::asideAttempts++;
+        if (hooks::mkdirError != 0) {
+            errno = hooks::mkdirError;
+            return -1;
+        }
+    }
+    int rc = real(dirfd, name, mode);
+    if (rc == 0 && hooks::isPrivate(name)) hooks::runOnce(hooks::afterMkdir);
+    return rc;
+}
+
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
                          unsigned flags) noexcept {
     static auto real =
         hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    const size_t prefix = std::strlen(kDeleteAsidePrefix);
-    if (std::strncmp(newName, kDeleteAsidePrefix, prefix) == 0) hooks::asideAttempts++;
-    if (hooks::putBackError != 0 && std::strncmp(oldName, kDeleteAsidePrefix, prefix) == 0) {
+    if (hooks::isPrivate(newName)) hooks::asideAttempts++;
+    if (hooks::putBackError != 0 && hooks::inPrivatePlace(oldDir, oldName)) {
         errno = hooks::putBackError;
         return -1;
     }
@@ -97,8 +139,7 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         return -1;
     }
     int rc = real(oldDir, oldName, newDir, newName, flags);
-    if (rc == 0 && std::strncmp(newName, kDeleteAsidePrefix, std::strlen(kDeleteAsidePrefix)) == 0)
-        hooks::runOnce(hooks::afterAside);
+    if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) hooks::runOnce(hooks::afterAside);
     return rc;
 }
 
@@ -444,6 +485,43 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         };
     };
     auto takeName = [&](const std::string& text) { return [=] { makeFile(name, text); }; };
+    // Another user who may write the directory renames a file of theirs
+    // onto the private name (or into the private directory): the name
+    // the file was set aside under, whatever it is, and the name the
+    // deletion would unlink.
+    const std::string theirs = scratch + "/race/theirs";
+    std::string tried;
+    auto renameOntoAside = [&] {
+        std::string aside;
+        for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
+            if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
+                aside = e.path().string();
+        tried = aside;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+            makeFile(theirs, "theirs\n");
+            if (::rename(theirs.c_str(), aside.c_str()) != 0)
+                if (::rename(theirs.c_str(), (aside + "/f").c_str()) != 0) _exit(2);
+            _exit(0);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+    };
+    // A file system that gives the private directory another owner (as
+    // one that maps this user to another does).
+    auto otherOwner = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
+            if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
+                (void)!::chown(e.path().c_str(), 65534, 65534);
+    };
+    // The scanned file moved out of the library's reach, another under its
+    // name: the library finds the inode nowhere.
+    const std::string away = outside + "/away";
+    auto swapAway = [=] {
+        ::rename(name.c_str(), away.c_str());
+        makeFile(name, "intruder\n");
+    };
     struct Case {
         const char* what;
         std::function<void()> afterCheck, afterAside;
@@ -453,7 +531,18 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::string movedHolds;  // under name.moved
         std::string asideHolds;  // under a private name
         std::string err;         // "ASIDE" stands for the private name's path
+        std::function<void()> beforeLookup = nullptr;
+        int mkdirError = 0;
+        std::function<void()> afterMkdir = nullptr;
     } cases[] = {
+        {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
+         "intruder\n", "", "",
+         "Error deleting " + name +
+             ": another file has taken its name since the scan; not "
+             "deleted\n",
+         swapAway},
+        {"moved away between the pin and the generation read, nothing under the name", nullptr,
+         nullptr, 0, 0, ENOENT, "", "", "", "", [=] { ::rename(name.c_str(), away.c_str()); }},
         {"swapped in between the check and the deletion", swapIn("intruder\n"), nullptr, 0, 0,
          ENOENT, "intruder\n", "scanned\n", "",
          "Error deleting " + name +
@@ -476,7 +565,19 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
              strerror(EINVAL) + "); not deleted\n"},
         {"no room left to set it aside", nullptr, nullptr, ENOSPC, 0, ENOSPC, "scanned\n", "", "",
          "Error deleting " + name + ": no room was left on the file system to set it aside (" +
-             strerror(ENOSPC) + "); not deleted\n"},
+             strerror(ENOSPC) + "); not deleted\n",
+         nullptr, ENOSPC},
+        {"another user renames a file onto the private name once the file is set aside", nullptr,
+         renameOntoAside, 0, 0, 0, "", "", "", "", nullptr, 0},
+        {"no room for a private directory: set aside in its own directory", nullptr, nullptr, 0, 0,
+         0, "", "", "", "", nullptr, ENOSPC},
+        {"a private directory given another owner: set aside in its own directory", nullptr,
+         nullptr, 0, 0, 0, "", "", "", "", nullptr, 0, otherOwner},
+        {"no room for a private directory, and another user renames a file onto the private name",
+         nullptr, renameOntoAside, 0, 0, ENOENT, "theirs\n", "", "",
+         "Error deleting " + name + ": another file was renamed onto ASIDE, the private name it " +
+             "was set aside under, which removed it; that other file is moved to " + name + "\n",
+         nullptr, ENOSPC},
     };
     FileActor actor(scratch.c_str());
     for (Case& c : cases) {
@@ -486,17 +587,31 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         makeFile(name, "scanned\n");
         Rec rec("race", "f");
         ASSERT_NE(rec.pdr.generation, 0u);
+        hooks::beforeLookup = c.beforeLookup;
         hooks::afterLookup = c.afterCheck;
         hooks::afterAside = c.afterAside;
         hooks::renameError = c.renameError;
         hooks::putBackError = c.putBackError;
+        hooks::mkdirError = c.mkdirError;
+        hooks::afterMkdir = c.afterMkdir;
+        // Others may write the directory (and reach it).
+        ::chmod(topDir.c_str(), 0755);
+        ::chmod((scratch + "/race").c_str(), 0777);
+        std::filesystem::remove(theirs);
+        tried.clear();
         testing::internal::CaptureStderr();
         int rc = actor.remove(rec.pdr, rec.path().c_str());
         std::string err = testing::internal::GetCapturedStderr();
+        if (c.beforeLookup) {
+            EXPECT_EQ(readAll(away), "scanned\n");
+        }
+        hooks::beforeLookup = nullptr;
         hooks::afterLookup = nullptr;
         hooks::afterAside = nullptr;
         hooks::renameError = 0;
         hooks::putBackError = 0;
+        hooks::mkdirError = 0;
+        hooks::afterMkdir = nullptr;
         EXPECT_EQ(rc, c.rc);
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race")) {
@@ -505,11 +620,20 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         }
         EXPECT_EQ(readAll(name), c.nameHolds);
         EXPECT_EQ(readAll(name + ".moved"), c.movedHolds);
-        EXPECT_EQ(aside.empty() ? "" : readAll(aside), c.asideHolds);
         if (!aside.empty()) {
             EXPECT_EQ(
                 aside.substr(scratch.size() + 6),
                 kDeleteAsidePrefix + std::to_string(getpid()) + aside.substr(aside.rfind('.')));
+            // A private directory holds the file under its own name.
+            if (std::filesystem::is_directory(aside)) aside += "/f";
+        }
+        EXPECT_EQ(aside.empty() ? "" : readAll(aside), c.asideHolds);
+        EXPECT_EQ(aside.empty(), c.asideHolds.empty()) << "no private name left empty: " << aside;
+        if (!tried.empty()) {
+            // The other user's file is deleted by no one.
+            std::string kept = readAll(theirs) + readAll(name);
+            EXPECT_EQ(kept, "theirs\n");
+            if (aside.empty()) aside = tried;
         }
         size_t at = c.err.find("ASIDE");
         if (at != std::string::npos) c.err.replace(at, 5, aside);
@@ -598,14 +722,13 @@ TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
     EXPECT_NE(::lstat(b.path().c_str(), &st), 0) << "b deleted under another count";
     EXPECT_EQ(readAll(aside), "leftover\n");
 
-    hooks::renameError = EEXIST;
+    hooks::mkdirError = EEXIST;
     hooks::asideAttempts = 0;
     testing::internal::CaptureStderr();
     EXPECT_EQ(actor.remove(c.pdr, c.path().c_str()), EEXIST);
     std::string err = testing::internal::GetCapturedStderr();
-    hooks::renameError = 0;
-    EXPECT_GT(hooks::asideAttempts, 1);
-    EXPECT_LE(hooks::asideAttempts, 10) << "a few counts at most";
+    hooks::mkdirError = 0;
+    EXPECT_EQ(hooks::asideAttempts, 8) << "8 private names tried";
     const std::string head = "Error deleting " + c.path() +
                              ": every private name tried to set it aside under was taken, the "
                              "last " +
@@ -618,7 +741,8 @@ TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
 // Between the migration's check and its own open of the file, the name is
 // given to another file: one that may get the checked file's inode number
 // (the number is free once the file is gone, unless the check holds it),
-// or a symbolic link. The request never reaches the other file.
+// a symbolic link (to a file or to nothing) or a FIFO. The request never
+// reaches the other file, and the migration does not wait.
 TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
     const std::string dir = scratch + "/mig";
     const std::string name = dir + "/f";
@@ -644,12 +768,37 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         ::unlink(name.c_str());
         ::symlink("elsewhere", name.c_str());
     };
+    auto dangling = [&] {
+        ::unlink(name.c_str());
+        ::symlink("nowhere", name.c_str());
+    };
+    // An open that waits for a writer is let go after 2 seconds: late.
+    std::vector<std::thread> writers;
+    auto fifo = [&] {
+        ::unlink(name.c_str());
+        ::mkfifo(name.c_str(), 0644);
+        writers.emplace_back([path = name] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    };
+    // The scanned file moved out of the library's reach, another under its
+    // name: the library finds the inode nowhere.
+    auto swapAway = [&] {
+        ::rename(name.c_str(), (outside + "/away").c_str());
+        makeFile(name, "intruder\n");
+    };
     struct Case {
         const char* what;
         std::function<void()> afterCheck;
+        std::function<void()> beforeLookup = nullptr;
     } cases[] = {
+        {"another file swapped in between the pin and the generation read", nullptr, swapAway},
         {"a new file under the name", reuse},
         {"a symbolic link under the name", link},
+        {"a dangling symbolic link under the name", dangling},
+        {"a FIFO under the name", fifo},
     };
     FileActor actor(scratch.c_str());
     prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
@@ -661,19 +810,25 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         Rec rec("mig", "f", "gold");
         ASSERT_NE(rec.pdr.generation, 0u);
         size_t before = journalLines().size();
+        hooks::beforeLookup = c.beforeLookup;
         hooks::afterLookup = c.afterCheck;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        auto began = std::chrono::steady_clock::now();
         int rc = actor.migrate(rec.pdr, rec.path().c_str(), false);
+        auto took = std::chrono::steady_clock::now() - began;
         std::string err = testing::internal::GetCapturedStderr();
         std::string out = testing::internal::GetCapturedStdout();
+        hooks::beforeLookup = nullptr;
         hooks::afterLookup = nullptr;
+        EXPECT_LT(took, std::chrono::seconds(1)) << "at once";
         EXPECT_EQ(rc, ENOENT);
         EXPECT_EQ(out, "");
         EXPECT_EQ(err, "Error migrating " + name +
                            ": another file has taken its name since the scan; not migrated\n");
         EXPECT_EQ(journalLines().size(), before) << "no request for the other file";
     }
+    for (std::thread& t : writers) t.join();
     std::filesystem::remove_all(dir);
 }
 

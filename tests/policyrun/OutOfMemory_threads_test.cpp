@@ -7,13 +7,16 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <string>
 
 #include "ChildRun.h"
 #include "foundation/fcAlloc.h"
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/OutOfMemory.h"
+#include "policyrun/PDR.h"
 #include "policyrun/Threads.h"
 #include "policyrun/WorkFile.h"
 
@@ -58,6 +61,14 @@ void* operatorNew(void*) {
 }
 
 void* thrownBadAlloc(void*) { throw std::bad_alloc(); }
+
+// An executor that runs out of memory inside its own migration.
+void* executorInItsAction(void*) {
+    ActionSlot slot;
+    if (actionBegins(PDR_MIGRATE, "/fs/own")) operatorNew(nullptr);
+    actionEnds();
+    return nullptr;
+}
 
 void* growingString(void*) {
     std::string s;
@@ -115,4 +126,26 @@ TEST(OutOfMemory, EndsTheRunFromAnyThreadAndRemovesWorkFiles) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(fileExists(path));
     }
+}
+
+// The executor that runs out of memory has acted: its own action is not
+// waited for nor named, so with no other action in flight the run ends at
+// once.
+TEST(OutOfMemory, AnExecutorInItsOwnActionEndsAtOnce) {
+    if (TARQ_SANITIZED) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+    auto began = std::chrono::steady_clock::now();
+    ChildResult r = runInChild([&] {
+        installOutOfMemoryHandling();
+        setRunPhase(RunPhase::Execute);
+        limitAddressSpace();
+        pthread_t id;
+        if (createThread(&id, nullptr, executorInItsAction, nullptr) == 0)
+            pthread_join(id, nullptr);
+        _exit(99);
+    });
+    auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+    EXPECT_EQ(r.status, ENOMEM);
+    EXPECT_EQ(r.err, "Error: Out of memory, Code: 306\n") << "no line for its own action";
+    EXPECT_LT(took, std::chrono::seconds(1));
 }

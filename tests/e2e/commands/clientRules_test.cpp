@@ -305,6 +305,28 @@ TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
          {"ask 1 999 \"Name: \" max=10", really, "done 0"},
          "123456789\ny\n",
          {"reply type=4 status=0 length=10 text=\"123456789\"", "reply type=3 status=0 answer=1"}},
+        // The answer ends at a NUL byte; the line's newline was read all
+        // the same, and the next line answers the next question.
+        {"NUL byte in a line input",
+         {"ask 1 999 \"Name: \" max=10", really, "done 0"},
+         std::string("ab\0cd\ny\n", 8),
+         {"reply type=4 status=0 length=3 text=\"ab\"", "reply type=3 status=0 answer=1"}},
+        {"NUL byte in a yes/no answer",
+         {really, "ask 1 999 \"Name: \"", "done 0"},
+         std::string("n\0y\nnext\n", 9),
+         {"reply type=3 status=0 answer=0", "reply type=4 status=0 length=6 text=\"next\\n\""}},
+        {"NUL byte at the start of a long line",
+         {"ask 1 999 \"Name: \" max=10", "ask 1 999 \"Next: \"", "done 0"},
+         std::string(1, '\0') + std::string(300, 'x') + "\nnext\n",
+         {"reply type=4 status=0 length=1 text=\"\"",
+          "reply type=4 status=0 length=6 text=\"next\\n\""}},
+        // At most 64 KiB of a line's rest is dropped: what lies beyond
+        // answers the next question.
+        {"rest longer than 64 KiB",
+         {"ask 1 999 \"Name: \" max=10", "ask 1 999 \"Next: \"", "done 0"},
+         "123456789" + std::string(65536, 'x') + "tail\nnext\n",
+         {"reply type=4 status=0 length=10 text=\"123456789\"",
+          "reply type=4 status=0 length=6 text=\"tail\\n\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +335,25 @@ TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
         for (const std::string& reply : c.replies) EXPECT_TRUE(r.has(reply)) << r.describe();
         EXPECT_EQ(r.exitStatus, 0) << r.describe();
     }
+}
+
+// An input that never holds a newline (/dev/zero) answers a line question
+// with the empty text and a yes/no question with no answer: the front end
+// never spins on it.
+TEST(ClientHandlers, InputWithoutNewlines) {
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"ask 1 999 \"Name: \"", "yesno 1 999 \"Go on? \"", "done 0"};
+    o.programArgs = {program("makefs"), "fs1"};
+    o.stdinPath = "/dev/zero";
+    o.replyTimeout = 5;
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.daemonStatus, 0) << r.describe();
+    EXPECT_TRUE(r.has("reply type=4 status=0 length=1 text=\"\"")) << r.describe();
+    EXPECT_TRUE(r.has("reply type=3 status=" + std::to_string(TARQErrno(EINVAL)) + " answer=0"))
+        << r.describe();
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_EQ(r.err, "Go on? ");
 }
 
 TEST(ClientHandlers, LineInputAtEndOfInput) {
@@ -411,6 +452,22 @@ TEST_F(Editor, EditorThatCannotRunLeavesTheText) {
     EXPECT_NE(r.err.find(tmp / "no-such-editor"), std::string::npos) << r.err;
 }
 
+// An editor that cannot be started at all (no process may be made) leaves
+// the text as it was, and the front end says why.
+TEST_F(Editor, EditorThatCannotBeStartedSaysSo) {
+    std::string ed = editor("echo edited >> \"$1\"\n");
+    RunOptions o;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"edit \"same\\n\"", "done 0"};
+    o.env = {{"EDITOR", ed}};
+    o.programArgs = {"/usr/bin/env", std::string("LD_PRELOAD=") + TARQ_FORK_FAILS_SHIM,
+                     "ASAN_OPTIONS=verify_asan_link_order=0", program("makefs"), "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    EXPECT_TRUE(r.has("reply type=10 status=0 length=6 text=\"same\\n\"")) << r.describe();
+    EXPECT_EQ(r.err, ed + ": " + strerror(EAGAIN) + "\n");
+}
+
 TEST_F(Editor, RelativeEditorIsRefused) {
     DaemonRun r = edit("vi", true, "edit \"text\"");
     EXPECT_EQ(r.exitStatus, 22) << r.describe();
@@ -446,6 +503,45 @@ TEST_F(Editor, SignalDuringTheEditRemovesTheFile) {
         EXPECT_TRUE(r.has("signal " + std::to_string(sig))) << r.describe();
         EXPECT_EQ(r.line("reply type=10"), "") << r.describe();
         unlink(file.c_str());
+    }
+}
+
+// A signal that the front end's caller ignores (nohup, trap '' in a
+// script) or blocks does not end the front end: the edit goes on, and the
+// edited text reaches the daemon.
+TEST_F(Editor, SignalTheCallerIgnoresOrBlocksLetsTheEditGoOn) {
+    struct Case {
+        int sig;
+        bool blocked;  // else ignored
+    };
+    std::vector<Case> cases = {
+        {SIGHUP, false}, {SIGINT, false}, {SIGQUIT, false}, {SIGTERM, false}, {SIGINT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.blocked ? ", blocked" : ", ignored"));
+        std::string ed =
+            editor("kill -" + std::to_string(c.sig) + " $PPID\nsleep 0.2\necho edited >> \"$1\"\n");
+        RunOptions o;
+        o.daemonOptions = {"--command", "1"};
+        o.steps = {"edit \"text\\n\"", "done 0"};
+        o.env = {{"EDITOR", ed}};
+        if (c.blocked) {
+            o.programArgs = {program("makefs"), "fs1"};
+        } else {
+            o.programArgs = {"/bin/bash", "-c",
+                             "trap '' " + std::to_string(c.sig) + "; exec \"$0\" \"$@\"",
+                             program("makefs"), "fs1"};
+        }
+        // The daemon and the front end inherit the mask.
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, c.sig);
+        if (c.blocked) pthread_sigmask(SIG_BLOCK, &block, &old);
+        DaemonRun r = runWithDaemon(o);
+        if (c.blocked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        EXPECT_EQ(r.exitStatus, 0) << r.describe();
+        EXPECT_TRUE(r.has("reply type=10 status=0 length=13 text=\"text\\nedited\\n\""))
+            << r.describe();
+        EXPECT_EQ(r.err, "") << r.describe();
     }
 }
 
@@ -551,6 +647,17 @@ TEST_F(ListFile, MissingListFileEndsTheCommand) {
     EXPECT_EQ(directory.err, std::string("Could not send message to file system daemon: ") +
                                  strerror(EISDIR) + "\n");
     EXPECT_EQ(directory.line("file "), "") << directory.describe();
+
+    // A FIFO (nobody writing it) is refused at once, never waited on.
+    std::string fifo = tmp / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    o.programArgs = {program("makefs"), "fs1", "-F", fifo};
+    o.replyTimeout = 3;
+    DaemonRun pipe = runWithDaemon(o);
+    EXPECT_EQ(pipe.exitStatus, EINVAL) << pipe.describe();
+    EXPECT_EQ(pipe.err, std::string("Could not send message to file system daemon: ") +
+                            strerror(EINVAL) + "\n");
+    EXPECT_EQ(pipe.line("file "), "") << pipe.describe();
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ struct RunOptions {
     std::vector<std::string> programArgs;                  // argv, argv[0] included
     std::string stdinText;                                 // the program's standard input
     bool stdinNull = false;                                // /dev/null instead
+    std::string stdinPath;                                 // that file instead
     std::vector<std::pair<std::string, std::string>> env;  // set ("" value with unset=true)
     std::vector<std::string> unsetEnv;
     // The program's standard output: a file (read into DaemonRun::out),
@@ -121,7 +122,9 @@ inline DaemonRun runWithDaemon(const RunOptions& o) {
                                      "--reply-timeout",
                                      std::to_string(o.replyTimeout),
                                      "--stdin",
-                                     o.stdinNull ? "/dev/null" : inPath};
+                                     o.stdinNull           ? "/dev/null"
+                                     : o.stdinPath.empty() ? inPath
+                                                           : o.stdinPath};
     args.insert(args.end(), o.daemonOptions.begin(), o.daemonOptions.end());
     for (const std::string& s : o.steps) {
         args.push_back("-e");

@@ -281,8 +281,9 @@ done
 
 # A file's fileset does not depend on which of its links the walk met
 # last: the fileset its state names (fileset=ID beside pool=), else the
-# fileset of its directory for a file of one link, and the root's fileset
-# for a file of several links (here across the junction of scratch).
+# fileset of its directory for a file of one link, and for a file of
+# several links across the junction of scratch the lowest fileset id among
+# its links' (root).
 echo a >"$FS/sub/x/hl-a"
 ln "$FS/sub/x/hl-a" "$FS/hl-b"
 echo c >"$FS/sub/x/hl-c"
@@ -345,5 +346,44 @@ for mode in 0 0x8 0x10 0x18; do
     expect_eq "$what: other weights" "$(printf '%s\n' "$out" | grep -c "^WEIGHT(" )" 600
   done
 done
+
+# A file whose links all lie in one fileset is in that fileset, whatever
+# the mode, the walkers and the target, so an EXCLUDE FOR FILESET protects
+# it; a file with links on both sides of a junction is in the fileset of
+# lowest id among those its links lie in (here root). The run on home/u
+# meets only one link of each file there.
+H=$W/fsh
+mkdir -p "$H/home/u" "$H/home/v" "$H/pub"
+echo 1 >"$H/home/u/one.dat"
+ln "$H/home/u/one.dat" "$H/home/v/one.dat"
+echo 2 >"$H/home/u/cross.dat"
+ln "$H/home/u/cross.dat" "$H/pub/cross.dat"
+echo 3 >"$H/pub/plain.dat"
+cat >"$W/home.conf" <<CONF
+fs fsh $H
+fileset fsh 0 root .
+fileset fsh 1 home home
+CONF
+cat >"$W/keep" <<'POL'
+RULE 'keep' EXCLUDE FOR FILESET('home')
+RULE 'd' DELETE WHERE NAME LIKE '%.dat'
+POL
+saved_config=$TARQ_CONFIG
+export TARQ_CONFIG=$W/home.conf
+for mode in 0 0x8 0x10 0x18; do
+  for m in 1 4; do
+    run_pr "$H" -P "$W/keep" -I test -L 2 -m $m -d $mode -D $D
+    expect_eq "home links, mode $mode -m $m: status" "$rc" 0
+    expect_eq "home links, mode $mode -m $m: chosen" "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" \
+      "WEIGHT(inf) DELETE $H/home/u/cross.dat
+WEIGHT(inf) DELETE $H/pub/cross.dat
+WEIGHT(inf) DELETE $H/pub/plain.dat"
+    run_pr "$H/home/u" -P "$W/keep" -I test -L 2 -m $m -d $mode -D $D
+    expect_eq "home links below home/u, mode $mode -m $m: status" "$rc" 0
+    expect_eq "home links below home/u, mode $mode -m $m: chosen" \
+      "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" "WEIGHT(inf) DELETE $H/home/u/cross.dat"
+  done
+done
+export TARQ_CONFIG=$saved_config
 
 finish

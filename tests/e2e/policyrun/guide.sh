@@ -10,12 +10,16 @@ GUIDE=$(cd "$(dirname "$0")/../../.." && pwd)/doc/policy-guide.md
 # The file system of the examples: pools system and gold, the filesets
 # root and home (junction home). Every file is in system but one, which is
 # in gold. Times are whole seconds, some of them on either side of the
-# examples' day boundaries (-D 2025-06-01). old_logs has a look-alike,
-# oldXlogs, that a LIKE pattern with an unescaped _ also matches.
+# examples' day boundaries (-D 2025-06-01), but one, changed half a second
+# after a boundary, which the policy sees as on it. old_logs has a
+# look-alike, oldXlogs, that a LIKE pattern with an unescaped _ also
+# matches. Two files have two links: home/u/shared.txt both below home (it
+# is in home), home/both.txt one on each side of the junction (it is in
+# the fileset of lowest id among its links', root).
 FS=$W/srv/fs1
 conf=$W/tarq.conf
 export TARQ_CONFIG=$conf
-mkdir -p "$FS"/scratch/deep "$FS"/projects "$FS"/photos "$FS"/home "$FS"/old_logs "$FS"/oldXlogs
+mkdir -p "$FS"/scratch/deep "$FS"/projects "$FS"/photos "$FS"/home/u "$FS"/old_logs "$FS"/oldXlogs
 cat >"$conf" <<CONF
 fs fs1 $FS
 pool fs1 0 system data total=100000000 used=1000
@@ -26,8 +30,9 @@ CONF
 # Each file's pool and fileset, as the premise checks read them.
 attrs=$W/attrs
 : >"$attrs"
-# path | size | modified (UTC) | accessed (UTC) | owner | pool id (empty: system)
-while IFS='|' read -r path size mtime atime owner pool; do
+# path | size | modified (UTC) | accessed (UTC) | owner | pool id (empty:
+# system) | fileset (empty: its directory's) | second link (empty: none)
+while IFS='|' read -r path size mtime atime owner pool fileset link; do
   truncate -s "$size" "$FS/$path"
   TZ=UTC touch -m -d "$mtime" "$FS/$path"
   TZ=UTC touch -a -d "$atime" "$FS/$path"
@@ -37,16 +42,23 @@ while IFS='|' read -r path size mtime atime owner pool; do
     setfattr -n user.tarq -v "pool=$pool" "$FS/$path" || fail "setfattr $path"
     poolname=gold
   fi
-  case $path in
-    home/*) fileset=home ;;
-    *) fileset=root ;;
-  esac
+  if [ -z "$fileset" ]; then
+    case $path in
+      home/*) fileset=home ;;
+      *) fileset=root ;;
+    esac
+  fi
   printf '%s %s %s\n' "$poolname" "$fileset" "$FS/$path" >>"$attrs"
+  if [ -n "$link" ]; then
+    ln "$FS/$path" "$FS/$link" || fail "ln $link"
+    printf '%s %s %s\n' "$poolname" "$fileset" "$FS/$link" >>"$attrs"
+  fi
 done <<TABLE
 a.log|10|2024-12-31 23:59:59|2025-05-01 23:59:59|0|
 b.log|20|2025-05-20 10:00:00|2025-05-02 00:00:00|0|
 notes.txt|30|2025-05-02 00:00:00|2025-05-31 12:00:00|1001|
 notes.log.txt|5|2025-05-02 00:00:01|2024-01-01 00:00:00|0|
+half.txt|4|2025-05-02 00:00:00.5|2025-05-30 00:00:00|0|
 big.bin|2097152|2025-01-01 00:00:00|2025-05-30 00:00:00|0|
 edge.bin|1048576|2025-03-01 00:00:00|2025-03-01 00:00:00|1001|
 over.bin|1048577|2025-05-30 00:00:00|2025-05-30 00:00:00|1002|
@@ -60,6 +72,8 @@ scratch/deep/s2|1|2025-01-30 00:00:00|2025-01-30 00:00:00|1001|
 projects/keep.tmp|1|2025-05-30 00:00:00|2025-05-30 00:00:00|0|
 projects/app.log|1|2025-05-30 00:00:00|2025-05-30 00:00:00|0|
 home/x.tmp|1|2025-05-30 00:00:00|2025-05-30 00:00:00|1001|
+home/u/shared.txt|6|2025-05-30 00:00:00|2025-05-30 00:00:00|1001|||home/shared-too.txt
+home/both.txt|7|2025-05-30 00:00:00|2025-05-30 00:00:00|1001||root|both.txt
 scratch.tmp|1|2025-05-30 00:00:00|2025-05-30 00:00:00|0|
 old_logs/a.log|1|2025-05-30 00:00:00|2025-05-30 00:00:00|0|
 oldXlogs/b.log|1|2025-05-30 00:00:00|2025-05-30 00:00:00|0|

@@ -5,7 +5,9 @@
 # counts and totals, chosen records, the same sorted weighted list and the
 # same error reports. In two passes the inode scan's helpers evaluate for
 # it, and the decision lines still come in the name list's order; hard
-# links (one inode, equal weights) keep their order in the list.
+# links (one inode, equal weights) keep their order in the list. So it is
+# with the process held to one or two processors, where fewer threads
+# evaluate than walk.
 . "$(dirname "$0")/lib.sh"
 
 FS=$W/fs
@@ -54,10 +56,20 @@ RULE 'm' MIGRATE FROM POOL 'system' THRESHOLD(55) TO POOL 'data' REPLICATE(2)
 POL
 D=2024-03-05@13:45:07
 
-# run MODE WALKERS: a -L 6 run with the weighted list kept; sets out, err,
-# rc and the list in $W/wl.
+# The first and the first two processors this run may use.
+two=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+one=${two%%,*}
+
+# run MODE WALKERS [CPUS]: a -L 6 run with the weighted list kept (held to
+# the processors CPUS when given); sets out, err, rc and the list in $W/wl.
 run() {
-  QV_WGHTDLIST_FILE=$W/wl run_pr fs1 -P "$P" -I test -L 6 -D $D -d $(($1 | 0x20)) -m "$2"
+  local pr=$PR
+  if [ -n "${3:-}" ]; then
+    printf '#!/bin/sh\nexec taskset -c %s "%s" "$@"\n' "$3" "$PR" >"$W/held"
+    chmod +x "$W/held"
+    pr=$W/held
+  fi
+  QV_WGHTDLIST_FILE=$W/wl PR=$pr run_pr fs1 -P "$P" -I test -L 6 -D $D -d $(($1 | 0x20)) -m "$2"
   if [ -e "$W/wl" ]; then tr '\0' '\n' <"$W/wl" >"$W/wl.txt"; else : >"$W/wl.txt"; fi
   rm -f "$W/wl"
 }
@@ -85,7 +97,8 @@ for mode in 0 0x8 0x10 0x18; do
   # Both names of a linked file are decided and chosen.
   expect_has "mode $mode: a hard link" "$out1" "WEIGHT(inf) DELETE $FS/d6/e/h5-17"
   expect_has "mode $mode: its other name" "$out1" "WEIGHT(inf) DELETE $FS/d5/e/k5-27"
-  for walkers in 8 24 8 24; do
+  for walkers in 8 24 8 24 "8 $one" "24 $two"; do
+    # shellcheck disable=SC2086
     run "$mode" $walkers
     what="mode $mode, $walkers walkers"
     expect_eq "$what: status" "$rc" 0

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every program of the system against what its caller hands it: each of
 # standard input, output and error closed (no file, pipe or socket that the
-# program opens may take the descriptor over: reads find the end of input,
-# writes fail as on the closed descriptor, and the exit statuses stay what
-# they are for an output that cannot be written), and SIGCHLD ignored (the
+# program opens may take the descriptor over: reads and writes fail as on
+# the closed descriptor, so a question gets no answer, a program that reads
+# its input ends with an error, and the exit statuses stay what they are
+# for an output that cannot be written), and SIGCHLD ignored (the
 # programs that wait for a child still see it end).
 . "$(dirname "$0")/../admin/lib.sh"
 TESTS=${TARQ_BINARY_DIR:?}/tests
@@ -78,7 +79,7 @@ for fe in $front_ends; do
     case $fd in
       0)
         expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
-          $'reply type=3 status=-1 answer=0\nreply type=4 status=-1 length=0 text=""'
+          $'reply type=3 status=9 answer=0\nreply type=4 status=9 length=0 text=""'
         expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 0"
         expect_eq "$what: output" "$out" "daemon text on output"$'\n'"Name: "
         expect_eq "$what: error" "$err" "daemon text on error"$'\n'"Go on? "
@@ -123,6 +124,14 @@ for fd in 0 1 2; do
   esac
   expect_eq "$what: work files left" "$(ls -A "$R/work")" ""
 done
+# A policy read from standard input (no -P) cannot be read from a closed one.
+row "policyrun reading its policy" 0
+mkdir "$R/work"
+QV_TMP_DIR=$R/work closed 0 "$BIN/policyrun" "$W/tree" -I test
+expect_eq "$what: status" "$rc" 9
+expect_eq "$what: error" "$(grep -v revision <<<"$err")" \
+  "Error while loading policy rules from file -: code 9"$'\n'"Error (9) reading policy text from: -"
+expect_eq "$what: work files left" "$(ls -A "$R/work")" ""
 
 # ---- acleditor (built to run the stand-in siblings) --------------------------
 # The edited list, as the stand-in editor leaves it.
@@ -133,7 +142,7 @@ for fd in 0 1 2; do
   ACL_LOG=$R/log ACL_APPLIED=$R/applied EDITOR=$SRC/tests/admin/aclsiblings/editor \
     closed $fd "$TESTS/acleditor" "$R/f"
   expect_eq "$what: status" "$rc" 0
-  # With standard input closed the question finds the end of input: yes.
+  # With standard input closed the question gets no answer: yes.
   expect_eq "$what: applied" "$(cat "$R/applied" 2>/dev/null)" "$edited"
   [ $fd = 2 ] || expect_eq "$what: question" "$err" \
     "acleditor: Should the modified ACL be applied? (yes) or (no)"
@@ -161,7 +170,8 @@ for fd in 0 1 2; do
   printf 'a 1\nx 2\n' >"$R/in"
   closed $fd "$BIN/cfgrepair" x 9
   case $fd in
-    0) expect_eq "$what: status and output" "$rc:$out" "0:x 9" ;;
+    0) expect_eq "$what: status, output and error" "$rc:$out:$err" \
+      "1::cfgrepair: cannot read the input: Bad file descriptor" ;;
     1) expect_eq "$what: status" "$rc" 1 ;;
     2) expect_eq "$what: status and output" "$rc:$out" $'0:a 1\nx 9' ;;
   esac
@@ -260,6 +270,24 @@ for fd in 0 1 2; do
   expect_eq "$what: status" "$rc" 1
   [ $fd = 2 ] || expect_eq "$what: error" "$err" "qvdsh: localhost: exit status 3"
 done
+
+# qvdsh without /proc (a chroot, a minimal container): the descriptors its
+# caller left open stay its own, and a node's output reaches them.
+noproc() { unshare -m /bin/sh -c 'mount -t tmpfs noproc /proc && exec "$@"' noproc "$@"; }
+if noproc true 2>/dev/null; then
+  row "qvdsh without /proc" -
+  what="qvdsh without /proc"
+  noproc "$BIN/qvdsh" -N localhost "echo out; echo err >&2; exit 3" </dev/null >"$R/out" 2>"$R/err"
+  expect_eq "$what: status" "$?" 1
+  expect_eq "$what: output" "$(cat "$R/out")" "out"
+  expect_eq "$what: error" "$(cat "$R/err")" $'err\nqvdsh: localhost: exit status 3'
+  for fd in 0 1 2; do
+    row "qvdsh without /proc" $fd
+    closed $fd noproc "$BIN/qvdsh" -N localhost "exit 3"
+    expect_eq "$what: status" "$rc" 1
+    [ $fd = 2 ] || expect_eq "$what: error" "$err" "qvdsh: localhost: exit status 3"
+  done
+fi
 
 # ---- SIGCHLD ignored by the caller ----------------------------------------------
 # (bash hands an ignored SIGCHLD on through exec; acleditor and qvrsh have

@@ -142,4 +142,31 @@ TEST_F(StandIn, LogLinkIsNotFollowed) {
     EXPECT_EQ(all, "precious\n");
 }
 
+// The devices are opened where they lie: a link planted under the name of
+// either is not followed (the open fails with ELOOP), and what it points to
+// stays as it was.
+TEST_F(StandIn, DeviceLinksAreNotFollowed) {
+    {
+        std::ofstream precious(dir + "/precious");
+        precious << "precious\n";
+    }
+    for (const char* name : {"ss0", "trace0"}) {
+        SCOPED_TRACE(name);
+        std::string link = dir + "/" + name;
+        ASSERT_EQ(symlink((dir + "/precious").c_str(), link.c_str()), 0);
+        errno = 0;
+        int fd = kxdevOpen((std::string("/dev/") + name).c_str(), O_RDWR);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, ELOOP);
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, "x", 1), 1);
+            kxdevClose(fd);
+        }
+        unlink(link.c_str());
+    }
+    std::ifstream in(dir + "/precious");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "precious\n");
+}
+
 }  // namespace

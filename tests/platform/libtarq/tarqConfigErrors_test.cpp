@@ -136,6 +136,8 @@ TEST(TarqConfig, ConfigurationThatCannotBeReadWhole) {
     fill[fill.size() - 1] = '\n';
     writeText(s.dir + "/full.conf", fs + fill);
     writeText(s.dir + "/over.conf", fs + fill + "\n");
+    // A FIFO (nobody writing it) is refused at once.
+    ASSERT_EQ(::mkfifo((s.dir + "/fifo.conf").c_str(), 0600), 0);
     struct Case {
         std::string path;
         int err;
@@ -145,6 +147,7 @@ TEST(TarqConfig, ConfigurationThatCannotBeReadWhole) {
         {"/dev/zero", EFBIG, "configuration larger than 1 MiB"},
         {s.dir + "/over.conf", EFBIG, "configuration larger than 1 MiB"},
         {s.dir + "/none.conf", ENOENT, std::string("cannot read: ") + std::strerror(ENOENT)},
+        {s.dir + "/fifo.conf", EINVAL, std::string("cannot read: ") + std::strerror(EINVAL)},
         {s.dir + "/full.conf", 0, ""},
     };
     for (const Case& c : cases) {

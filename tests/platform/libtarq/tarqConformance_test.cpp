@@ -38,6 +38,12 @@ struct World {
         if (::mkfifo((fs1 + "/d/p").c_str(), 0644) != 0) std::abort();
         writeFile(fs1 + "/proj/sub/pf", 100);
         writeFile(fs1 + "/plain", 100);
+        // Files of two links: both in projects, and across its junction.
+        writeFile(fs1 + "/proj/sub/two", 10);
+        if (::link((fs1 + "/proj/sub/two").c_str(), (fs1 + "/proj/two-b").c_str()) != 0)
+            std::abort();
+        writeFile(fs1 + "/cross", 10);
+        if (::link((fs1 + "/cross").c_str(), (fs1 + "/proj/cross-b").c_str()) != 0) std::abort();
         for (const char* f : {"a", "b", "c", "d"}) writeFile(fs1 + "/faults/eio/" + f, 1);
         writeFile(fs1 + "/faults/gen/g", 1);
         writeFile(fs1 + "/faults/nogen/n", 1);
@@ -418,6 +424,28 @@ TEST(TarqScan, PoolFilesetAndFlagsFromTheStateAttribute) {
     EXPECT_EQ(errno, ERANGE);
     tarq_close_inodescan(scan);
     tarq_free_fssnaphandle(h);
+}
+
+// A file of several links is in the fileset its links lie in, the lowest
+// id when they lie in several, whichever link the library has met: it
+// knows them all before it gives the file's first record.
+TEST(TarqScan, FilesetOfAFileOfSeveralLinks) {
+    struct Case {
+        const char* path;
+        uint32_t fileset;
+    };
+    for (const Case& c : {Case{"/proj/sub/two", 7}, Case{"/proj/two-b", 7}, Case{"/cross", 0},
+                          Case{"/proj/cross-b", 0}}) {
+        SCOPED_TRACE(c.path);
+        // A handle made from the path: the library has met this link only.
+        std::string path = W.fs1 + c.path;
+        tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path(path.c_str());
+        ASSERT_NE(h, nullptr);
+        tarq_iattr_t r;
+        ASSERT_TRUE(recordOf(h, path, &r));
+        EXPECT_EQ(r.ia_filesetid, c.fileset);
+        tarq_free_fssnaphandle(h);
+    }
 }
 
 TEST(TarqPools, TwoCallStatisticsProtocol) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ std::vector<std::string> g_traces;
 int g_handleError = 0;       // name_to_handle_at fails with it
 bool g_noBirthTime = false;  // statx gives no birth time
 long g_birthShift = 0;       // nanoseconds added to the birth time
+// Handles shaped as a user-space file system's server gives them: type
+// 0x81 (node id, high word first, and generation) or 0x82 (the same, then
+// the parent's), the node id not the inode number.
+int g_serverHandleType = 0;
+uint32_t g_serverGenShift = 0;  // added to the generation in the handle
+
+uint64_t digest(const unsigned char* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
 }  // namespace
 
 extern "C" int name_to_handle_at(int dirfd, const char* name, struct file_handle* handle,
@@ -37,7 +49,22 @@ extern "C" int name_to_handle_at(int dirfd, const char* name, struct file_handle
         errno = g_handleError;
         return -1;
     }
-    return real(dirfd, name, handle, mountId, flags);
+    int rc = real(dirfd, name, handle, mountId, flags);
+    if (rc != 0 || g_serverHandleType == 0) return rc;
+    // The server's node id and generation follow the file the real handle
+    // names: another file under the same inode number gets others.
+    uint64_t h = digest(handle->f_handle, handle->handle_bytes);
+    uint64_t node = (uint64_t(1) << 32) | (h & 0xffffffffu);
+    uint32_t w[6] = {static_cast<uint32_t>(node >> 32),
+                     static_cast<uint32_t>(node),
+                     static_cast<uint32_t>(h >> 32) + g_serverGenShift,
+                     0,
+                     7,
+                     1};
+    handle->handle_type = g_serverHandleType;
+    handle->handle_bytes = g_serverHandleType == 0x82 ? 24 : 12;
+    std::memcpy(handle->f_handle, w, handle->handle_bytes);
+    return 0;
 }
 
 extern "C" int statx(int dirfd, const char* path, int flags, unsigned mask,
@@ -151,4 +178,59 @@ TEST(TarqInterpose, GenerationsWithoutFileHandles) {
         EXPECT_EQ(none.entryGen, 0u);
     }
     g_handleError = 0;
+}
+
+// A handle of a kind whose layout the library has not checked for the file
+// system (here a user-space file system's, whose node id is not the inode
+// number) identifies the file as a whole: the file is read, never taken for
+// gone, its generation is the same in the directory entry and the record,
+// and another handle (a new file under the same inode number) gives another
+// generation.
+TEST(TarqInterpose, HandlesOfAnUncheckedLayout) {
+    using tarqtest::inoOf;
+    std::string dir = g_setup.dir + "/server";
+    tarqtest::mkdirs(dir);
+    tarqtest::writeFile(dir + "/f", 10);
+    const uint32_t ino = static_cast<uint32_t>(inoOf(dir + "/f"));
+    struct Seen {
+        bool read = false;
+        uint32_t entryGen = 0, gen = 0;
+        uint16_t marks = 0;
+    };
+    auto read = [&] {
+        Seen s;
+        tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path((dir + "/f").c_str());
+        EXPECT_NE(h, nullptr);
+        auto entries = tarqtest::readDir(h, static_cast<uint32_t>(inoOf(dir)));
+        s.entryGen = entries["f"].gen;
+        tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+        const tarq_iattr_t* r = nullptr;
+        errno = 0;
+        EXPECT_EQ(tarq_seek_inode(scan, ino), 0);
+        EXPECT_EQ(tarq_next_inode(scan, ino + 1, &r), 0) << std::strerror(errno);
+        if (r != nullptr && r->ia_inode == ino) {
+            s.read = true;
+            s.gen = r->ia_gen;
+            s.marks = r->ia_flags & (TARQ_IAFLAG_GEN_DERIVED | TARQ_IAFLAG_NO_GEN);
+        }
+        tarq_close_inodescan(scan);
+        tarq_free_fssnaphandle(h);
+        return s;
+    };
+    for (int type : {0x81, 0x82}) {
+        SCOPED_TRACE(type);
+        g_serverHandleType = type;
+        Seen first = read();
+        EXPECT_TRUE(first.read) << "a file that exists was taken for gone";
+        EXPECT_EQ(first.marks, 0);
+        EXPECT_EQ(first.gen, first.entryGen);
+        EXPECT_EQ(read().gen, first.gen) << "the same handle, the same generation";
+        g_serverGenShift = 1;
+        Seen reborn = read();
+        g_serverGenShift = 0;
+        EXPECT_TRUE(reborn.read);
+        EXPECT_EQ(reborn.gen, reborn.entryGen);
+        EXPECT_NE(reborn.gen, first.gen);
+    }
+    g_serverHandleType = 0;
 }

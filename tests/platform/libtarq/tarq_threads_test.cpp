@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -16,7 +17,7 @@ using namespace tarqtest;
 
 TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
     std::string dir = makeScratch("threads");
-    writeText(dir + "/tarq.conf", "fs t " + dir + "/fs\n");
+    writeText(dir + "/tarq.conf", "fs t " + dir + "/fs\nfileset t 5 five d5\n");
     ::setenv("TARQ_CONFIG", (dir + "/tarq.conf").c_str(), 1);
     ::unsetenv("TARQ_JOURNAL");
     mkdirs(dir + "/fs");
@@ -27,6 +28,22 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
         mkdirs(sub + "/inner");
         for (int f = 0; f < files; ++f) writeFile(sub + "/inner/f" + std::to_string(f), 1);
     }
+    // Files of two links, which the first walker to read one of them makes
+    // the library walk the whole tree for: f0 of each directory also in
+    // the next one (so across the junction of d5 for d4 and d5), and f1
+    // of d5 twice in d5.
+    std::map<uint32_t, uint32_t> filesetOf;
+    for (int d = 0; d < dirs; ++d) {
+        std::string from = dir + "/fs/d" + std::to_string(d) + "/inner/";
+        std::string to = dir + "/fs/d" + std::to_string((d + 1) % dirs) + "/x" + std::to_string(d);
+        if (::link((from + "f0").c_str(), to.c_str()) != 0) std::abort();
+        for (int f = 1; f < files; ++f)
+            filesetOf[static_cast<uint32_t>(inoOf(from + "f" + std::to_string(f)))] =
+                d == 5 ? 5 : 0;
+        filesetOf[static_cast<uint32_t>(inoOf(from + "f0"))] = 0;
+    }
+    if (::link((dir + "/fs/d5/inner/f1").c_str(), (dir + "/fs/d5/y").c_str()) != 0) std::abort();
+    const std::map<uint32_t, uint32_t>& wantFileset = filesetOf;
 
     std::mutex lock;
     std::vector<uint32_t> queue{static_cast<uint32_t>(inoOf(dir + "/fs"))};
@@ -70,7 +87,9 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
                     ++failures;
                     continue;
                 }
-                if (r->ia_inode != e->d_ino || r->ia_gen != e->d_gen) ++mismatches;
+                if (r->ia_inode != e->d_ino || r->ia_gen != e->d_gen ||
+                    r->ia_filesetid != wantFileset.at(e->d_ino))
+                    ++mismatches;
                 ++regular;
             }
             if (!d) ++failures;
@@ -85,7 +104,7 @@ TEST(TarqThreads, ParallelWalkersAgreeWithTheTree) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_EQ(regular.load(), dirs * files);
+    EXPECT_EQ(regular.load(), dirs * files + dirs + 1);
     removeTree(dir);
 }
 

@@ -486,10 +486,10 @@ TEST(TestDaemon, RunsTheProgramAndRecordsItsExit) {
 }
 
 // Runs the test daemon in a shell with the given options (no steps but
-// "norequest", a short wait); its exit status, with its standard output
-// and error together in `out`.
-int runDaemon(const std::string& options, std::string& out) {
-    std::string cmd = std::string(TARQ_BIN_DIR) + "/testdaemon " + options +
+// "norequest", a short wait), `env` (NAME=value settings) set for it; its
+// exit status, with its standard output and error together in `out`.
+int runDaemon(const std::string& options, std::string& out, const std::string& env = "") {
+    std::string cmd = env + " " + std::string(TARQ_BIN_DIR) + "/testdaemon " + options +
                       " --wait 0.1 -e norequest --transcript /dev/null 2>&1";
     out.clear();
     FILE* p = popen(cmd.c_str(), "r");
@@ -513,8 +513,8 @@ std::string listing(const std::string& dir) {
 
 constexpr uid_t kNobody = 65534;
 
-// A directory that is not the caller's, or that others may write to, is
-// refused before anything is made in it: another user could have planted
+// A directory that is not the caller's, or that its group or others may
+// write to, is refused before anything is made in it: another user could have planted
 // links there or replace the files afterwards.
 TEST(TestDaemon, RefusesADirectoryOthersControl) {
     Daemon scratch;  // removed with everything in it
@@ -529,6 +529,9 @@ TEST(TestDaemon, RefusesADirectoryOthersControl) {
     const Case cases[] = {
         {"world-writable", 0777, false, kNone, "others may write to it"},
         {"sticky", 01777, false, kNone, "others may write to it"},
+        {"writable by others only", 0757, false, kNone, "others may write to it"},
+        {"writable by others, not read", 0703, false, kNone, "others may write to it"},
+        {"group-writable", 0770, false, kNone, "its group may write to it"},
         {"owned by another", 0755, true, kNone, "it belongs to another user"},
         {"linked by another", 0700, false, kOthersLink, "it belongs to another user"},
         {"own link to another", 0755, true, kOwnLink, "it belongs to another user"},
@@ -617,6 +620,32 @@ TEST(TestDaemon, PlantedLinksAreNotFollowed) {
             ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0);
             EXPECT_TRUE(S_ISREG(st.st_mode));
         }
+    }
+}
+
+// A link planted under a file's name right after the daemon removed what
+// lay there (another user racing it) is not followed either: the daemon
+// gives up, and what the link points to stays as it was.
+TEST(TestDaemon, LinkPlantedAfterTheRemovalIsNotFollowed) {
+    for (const char* name : {"ss0.ctl", "ss0"}) {
+        SCOPED_TRACE(name);
+        Daemon scratch;
+        std::string dir = scratch.dir + "/kx";
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        std::string target = scratch.dir + "/target";
+        const std::string precious = "precious\n";
+        std::ofstream(target) << precious;
+        std::string out;
+        EXPECT_EQ(runDaemon("--dir '" + dir + "'", out,
+                            std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") +
+                                TARQ_PLANT_SHIM + "' TARQ_PLANT_NAME=" + name +
+                                " TARQ_PLANT_TARGET='" + target + "'"),
+                  2);
+        EXPECT_EQ(out.rfind("testdaemon: cannot set up " + dir + ": ", 0), 0u) << out;
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0) << "the link was not planted";
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(slurp(target), precious);
     }
 }
 
