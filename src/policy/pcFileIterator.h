@@ -44,8 +44,9 @@ class pcFileIterator final : public sqlBaseTable {
     // -411 without a fetched row.
     int32_t fetchColumn(int32_t column, sqlValue* value) override;
     int32_t reopenFetch(sqlValue** row) override;
-    // In a frame the row is the frame's record (sqlEvalFrame::setRow with a
-    // pcFileAttr), 100 without one; the table's own state is left alone.
+    // In a frame the row is the frame's record (the pcFileAttr the layout
+    // made the frame with, sqlEvalFrame::row), 100 without one; the table's
+    // own state is left alone.
     int32_t runsInFrames() override { return 1; }
     int32_t reopenFetchInFrame(sqlValue** row) override;
     int32_t fetchColumnInFrame(int32_t column, sqlValue* value) override;

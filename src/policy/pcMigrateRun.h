@@ -8,9 +8,9 @@
 // (pcPolicyMig::evaluateMigrateRules); a pcMigrateRun carries a set of its
 // own and evaluates over a package that several runs share. A rule's
 // statements that run in frames (sqlEvalFrame.h) keep all they change in
-// the run's frame and take no lock; a rule with a statement that cannot
-// (a subquery or an aggregate in it) is taken by one run at a time through
-// the gate's lock of that rule.
+// the run's frame and take no lock; a rule with a statement the layout
+// cannot take (past the slots a frame can hold) is taken by one run at a
+// time through the gate's lock of that rule.
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,8 @@ class pcPolicyMig : public pcRulesPkg {
 
     // Makes the compiled rules usable by several pcMigrateRun evaluators,
     // each with its own state (after a successful load; again does
-    // nothing). Afterwards only the runs evaluate.
+    // nothing). Afterwards the runs evaluate, each in its own frame, and
+    // evaluateMigrateRules in the package's own.
     void shareStatements();
     // Whether a statement of the MIGRATE/DELETE/EXCLUDE list holds a RAND
     // without a seed: its numbers then depend on the order in which the

@@ -76,9 +76,6 @@ class sqlBaseTable {
     // Column (0..count-1) of the row the last successful fetch delivered,
     // into value: 0, or a negative SQL code.
     virtual int32_t fetchColumn(int32_t, sqlValue*) { return sqlCodeTableAccess; }
-    // A whole run of a scan in one call: close when open, open, rewind to
-    // the start and fetch the first row. The result is the first of these
-    // that fails, else fetch's.
     // Nonzero when the table runs in evaluation frames (sqlEvalFrame.h):
     // one-row, it then reads the frame's row and keeps no state of its own,
     // through the two calls below.
@@ -87,6 +84,9 @@ class sqlBaseTable {
     // statement's values, which the table reads through sqlFrameValue.
     virtual int32_t reopenFetchInFrame(sqlValue**) { return sqlCodeTableAccess; }
     virtual int32_t fetchColumnInFrame(int32_t, sqlValue*) { return sqlCodeTableAccess; }
+    // A whole run of a scan in one call: close when open, open, rewind to
+    // the start and fetch the first row. The result is the first of these
+    // that fails, else fetch's.
     virtual int32_t reopenFetch(sqlValue** row) {
         if (isOpen()) close();
         int32_t rc = open();

@@ -468,6 +468,7 @@ int32_t sqlDecimalValue::arithmetic(int32_t operation, const sqlValueBase& left,
 }
 
 int32_t sqlDecimalValue::negate() {
+    checkFrameWrite();
     if (!isNull()) digits_.negate();
     return 0;
 }

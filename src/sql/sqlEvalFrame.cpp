@@ -9,6 +9,7 @@
 #include "sql/sqlCastFunctions.h"
 #include "sql/sqlDateFunctions.h"
 #include "sql/sqlFunction.h"
+#include "sql/sqlNumericFunctions.h"
 #include "sql/sqlQueryRep.h"
 #include "sql/sqlSelectIterator.h"
 #include "sql/sqlValueNodes.h"
@@ -65,12 +66,12 @@ bool holdsForInstant(const sqlFunction& f) {
     }
 }
 
-// Nodes that keep state over a run, which frames do not hold.
+// Nodes that keep state over a run that frames do not hold. Every kind is
+// named: a new one fails the build here until it is decided.
 bool keepsRunState(const sqlFunction& f) {
-    switch (f.kind()) {
+    switch (static_cast<sqlFunctionKind>(f.kind())) {
         case sqlFnAvg:
         case sqlFnCount:
-        case sqlFnCounter:
         case sqlFnExists:
         case sqlFnMinMax:
         case sqlFnQuantComp:
@@ -78,9 +79,48 @@ bool keepsRunState(const sqlFunction& f) {
         case sqlFnSum:
         case sqlFnVariance:
             return true;
-        default:
+        // Its state over a run is the frame's (sqlEvalFrame::Counter).
+        case sqlFnCounter:
+        // The instant's values are the frame's (sqlEvalFrame::hold).
+        case sqlFnCurrentDate:
+        case sqlFnCurrentUser:
+        case sqlFnAbs:
+        case sqlFnAndOr:
+        case sqlFnBetween:
+        case sqlFnCase:
+        case sqlFnCast:
+        case sqlFnChar:
+        case sqlFnCoalesce:
+        case sqlFnColVal:
+        case sqlFnCompare:
+        case sqlFnConcat:
+        case sqlFnDateUtil:
+        case sqlFnDecimal:
+        case sqlFnExtract:
+        case sqlFnFold:
+        case sqlFnFormatDateTime:
+        case sqlFnHex:
+        case sqlFnInList:
+        case sqlFnIsNull:
+        case sqlFnJustify:
+        case sqlFnLength:
+        case sqlFnLike:
+        case sqlFnLitVal:
+        case sqlFnMath:
+        case sqlFnMathUtil1:
+        case sqlFnNegate:
+        case sqlFnNot:
+        case sqlFnNullIf:
+        case sqlFnPosition:
+        case sqlFnPower:
+        case sqlFnSign:
+        case sqlFnSubstr:
+        case sqlFnTimestamp:
+        case sqlFnTrim:
+            // An aggregate below it is refused in its own right.
             return f.hasAggregate() != 0;
     }
+    return true;
 }
 }  // namespace
 
@@ -257,6 +297,11 @@ bool sqlFrameLayout::add(sqlQuery* statement) {
     }
     clearUsed();
     if (scratch > scratchBytes_) scratchBytes_ = scratch;
+    for (int32_t i = 0; i < functions; ++i) {
+        auto* f = static_cast<sqlFunction*>(rep->slots_[functionBase + i]);
+        if (f != nullptr && f->kind() == sqlFnCounter)
+            static_cast<sqlCounterFunction*>(f)->setFrameCounter(counters_++);
+    }
     rep->layout_ = this;
     scan->runInFrames();
     return true;
@@ -272,6 +317,8 @@ std::unique_ptr<sqlEvalFrame> sqlFrameLayout::makeFrame(sqlStatusArea* status,
     for (const sqlValueBase* model : slotModels_) frame->values_.push_back(model->clone());
     frame->held_.assign(slotModels_.size(), 0);
     frame->scratch_.reset(new char[static_cast<size_t>(scratchBytes_ > 0 ? scratchBytes_ : 1)]);
+    frame->counters_.resize(counters_);
+    frame->layout_ = this;
     frame->status_ = status;
     frame->row_ = row;
     return frame;

@@ -17,8 +17,9 @@
 //
 // A statement runs in frames only when it is the one-row form (a select
 // over a one-row table without key bounds) and none of its nodes keeps
-// state over a run (aggregates, subqueries, counters); the layout says
-// which statements it took.
+// state over a run (aggregates, subqueries); the layout says which
+// statements it took. A counter's state is the frame's: it restarts with
+// every run of its statement, as in plan mode.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ class sqlQueryRep;
 class sqlStatusArea;
 class sqlEvalFrame;
 class sqlFunction;
+class sqlFrameLayout;
 
 // The frame of this thread's evaluations, null in plan mode.
 extern constinit thread_local sqlEvalFrame* sqlActiveFrame;
@@ -50,6 +52,24 @@ class sqlEvalFrame {
     // (neither owned), as the layout made the frame.
     sqlStatusArea* statusArea() const { return status_; }
     const void* row() const { return row_; }
+    // The layout that made the frame: only its statements run in it.
+    const sqlFrameLayout* layout() const { return layout_; }
+
+    // A run of one of the statements begins.
+    void startRun() {
+        if (++run_ != 0) return;
+        // After 2^32 runs: no counter may look started in this one.
+        for (Counter& c : counters_) c.run = 0;
+        run_ = 1;
+    }
+    // A counter's state (its slot among the layout's counters): its
+    // current value, which counts from the counter's start in each run.
+    struct Counter {
+        uint32_t run = 0;  // the run it was started in
+        int32_t current = 0;
+    };
+    Counter& counter(uint32_t i) { return counters_[i]; }
+    uint32_t run() const { return run_; }
 
     // The instant and user of the runs (set by each open).
     void setInstant(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
@@ -78,6 +98,9 @@ class sqlEvalFrame {
     std::vector<uint32_t> held_;  // the instant's generation a slot was held in
     uint32_t generation_ = 1;     // changes with the instant
     std::unique_ptr<char[]> scratch_;
+    std::vector<Counter> counters_;
+    uint32_t run_ = 0;
+    const sqlFrameLayout* layout_ = nullptr;
     sqlStatusArea* status_ = nullptr;
     const void* row_ = nullptr;
     fcDate date_;
@@ -132,8 +155,10 @@ class sqlFrameScope {
 
 // The slots of a set of statements. Statements are added once prepared
 // and before any frame is made; the layout and the statements must outlive
-// the frames, and the statements are not changed afterwards (no new
-// prepare, no reset).
+// the frames, and the layout goes before its statements. A laid-out
+// statement is not changed afterwards: a new prepare or a reset of it
+// stops the process (fcAssertFailed), as does running it in a frame that
+// another layout made.
 class sqlFrameLayout {
   public:
     sqlFrameLayout() = default;
@@ -205,4 +230,5 @@ class sqlFrameLayout {
     std::vector<uint32_t> used_;  // add's count of slots by kind, zero between adds
     int32_t scratchBytes_ = 0;
     int32_t refusedAtLimit_ = 0;
+    uint32_t counters_ = 0;  // COUNTER nodes laid out
 };

@@ -208,6 +208,7 @@ int32_t sqlFloatValue::arithmetic(int32_t operation, const sqlValueBase& left,
 }
 
 int32_t sqlFloatValue::negate() {
+    checkFrameWrite();
     if (!isNull() && value_ != 0.0) value_ = -value_;
     return 0;
 }

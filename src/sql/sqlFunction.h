@@ -1,7 +1,10 @@
 // sqlFunction: the base of every expression node (predicates, operators,
 // function calls, aggregates, subqueries, column references, literals).
 // A node owns one result value that always holds its latest value: nodes
-// never return values, they update their result and report 0 or -1.
+// never return values, they update their result and report 0 or -1. While
+// an evaluation frame of the statement's layout is active, the node's
+// result is the frame's copy of that value (sqlEvalFrame.h) and the
+// node's own value is only read, for its type.
 //
 // Phases: bind once while the statement is prepared (names, types, result
 // value, cost, folding); accumulate (aggregates) and evaluate per row;

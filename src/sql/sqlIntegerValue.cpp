@@ -300,6 +300,7 @@ int32_t sqlBinaryIntValue<T>::arithmetic(int32_t operation, const sqlValueBase& 
 
 template <typename T>
 int32_t sqlBinaryIntValue<T>::negate() {
+    checkFrameWrite();
     if (isNull()) return 0;
     if (value_ == std::numeric_limits<T>::min()) return -1;
     value_ = static_cast<T>(-value_);

@@ -263,6 +263,7 @@ int32_t sqlIntervalValue::arithmetic(int32_t operation, const sqlValueBase& left
 }
 
 int32_t sqlIntervalValue::negate() {
+    checkFrameWrite();
     if (isNull() == 0) value_.negate();
     return 0;
 }

@@ -247,6 +247,19 @@ int32_t sqlCounterFunction::bind(sqlScope* scope, int32_t inAggregate, int32_t g
 }
 
 int32_t sqlCounterFunction::evaluate() {
+    if (statement_->inFrame()) {
+        // The frame's state, started afresh in each run as reset does in
+        // plan mode.
+        sqlEvalFrame& frame = *sqlActiveFrame;
+        sqlEvalFrame::Counter& c = frame.counter(frameCounter_);
+        if (c.run != frame.run()) {
+            c.run = frame.run();
+            c.current = start_;
+        }
+        result_->setInteger(c.current);
+        c.current = sqlCounterStep(c.current, step_);
+        return 0;
+    }
     result_->setInteger(current_);
     current_ = sqlCounterStep(current_, step_);
     return 0;

@@ -66,10 +66,13 @@ class sqlCounterFunction : public sqlFunction {
     int32_t evaluate() override;
     void reset() override;
     const char* getName() const override { return "COUNTER"; }
+    // Its state in frames: the layout's counter i (sqlEvalFrame::counter).
+    void setFrameCounter(uint32_t i) { frameCounter_ = i; }
 
   private:
     sqlFunction* startExpression_;
     int32_t start_ = 0;
-    int32_t current_ = 0;
+    int32_t current_ = 0;  // plan mode's
     int32_t step_;
+    uint32_t frameCounter_ = 0;
 };

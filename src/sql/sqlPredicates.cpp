@@ -408,7 +408,6 @@ sqlInListFunction::sqlInListFunction(sqlQueryRep* statement, int32_t token, sqlF
                                      sqlValueListCell* items, int32_t negated)
     : sqlFunction(statement, sqlFnInList, token),
       subject_(subject),
-      list_(items),
       negated_(negated) {
     for (sqlValueListCell* c = items; c != nullptr; c = c->next) ++itemCount_;
     if (itemCount_ > 0) {

@@ -133,7 +133,6 @@ class sqlInListFunction : public sqlFunction {
     bool lookupInteger(const sqlValueBase& subject) const;
 
     sqlFunction* subject_;
-    sqlValueListCell* list_;
     sqlFunction** items_ = nullptr;
     int32_t itemCount_ = 0;
     int32_t negated_;

@@ -67,7 +67,11 @@ const char* typeName(const sqlValue* value, char* buffer, int room) {
 sqlQueryRep::sqlQueryRep(sqlDatabase* database, sqlStatusArea* status)
     : database_(database), status_(status) {}
 
-sqlQueryRep::~sqlQueryRep() { reset(); }
+sqlQueryRep::~sqlQueryRep() {
+    // Its layout is gone (it goes first) or makes no more frames.
+    layout_ = nullptr;
+    reset();
+}
 
 sqlQueryRep* sqlQueryRep::create(sqlDatabase* database, sqlStatusArea* status) {
     return new (kTraceFile, __LINE__, 0) sqlQueryRep(database, status);
@@ -542,7 +546,11 @@ int32_t sqlQueryRep::open(const fcDate& date, const fcTime& time, int32_t timeZo
 int32_t sqlQueryRep::openFetch(const fcDate& date, const fcTime& time, int32_t timeZoneMinutes,
                                const char* user) {
     if (oneRow_ == nullptr) return sqlQuery::openFetch(date, time, timeZoneMinutes, user);
-    if (inFrame()) return openFetchInFrame(*sqlActiveFrame, date, time, timeZoneMinutes, user);
+    if (inFrame()) {
+        // Its values' slots index the frames of its own layout only.
+        if (sqlActiveFrame->layout() != layout_) fcAssertFailed(__FILE__, __LINE__);
+        return openFetchInFrame(*sqlActiveFrame, date, time, timeZoneMinutes, user);
+    }
     // The run of the general steps, less what a one-row scan does not need:
     // the child's close and open (the table's one step does both), a
     // status that was just cleared, and a cancel flag just lowered.
@@ -567,6 +575,7 @@ int32_t sqlQueryRep::openFetchInFrame(sqlEvalFrame& frame, const fcDate& date, c
                                       int32_t timeZoneMinutes, const char* user) {
     frame.statusArea()->clear();
     frame.setInstant(date, time, clampedZone(timeZoneMinutes), user);
+    frame.startRun();
     const int32_t rc = oneRow_->runOneRow();
     if (rc == 0) return hasError() ? -1 : 0;
     if (rc < 0) return -1;
@@ -616,6 +625,8 @@ void sqlQueryRep::close() {
 }
 
 void sqlQueryRep::reset() {
+    // Its layout's frames copy its values and run its plan.
+    if (layout_ != nullptr) fcAssertFailed(__FILE__, __LINE__);
     close();
     schema_ = "";
     roundDecimals_ = 0;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "foundation/fcAssert.h"
 #include "foundation/fcTimestamp.h"
 #include "sql/sqlQueryRep.h"
 
@@ -104,7 +105,16 @@ int32_t sqlValueBase::enumValue() const { return -1; }
 int32_t sqlValueBase::getInt16(int16_t&) const { return -1; }
 int32_t sqlValueBase::getDecimal(fcDecInt&, int32_t) const { return -1; }
 int32_t sqlValueBase::arithmetic(int32_t, const sqlValueBase&, const sqlValueBase&) { return -1; }
-int32_t sqlValueBase::negate() { return -1; }
+#if SQL_CHECK_FRAME_WRITES
+void sqlValueBase::stopIfFrameActive() const {
+    if (sqlActiveFrame != nullptr) fcAssertFailed(__FILE__, __LINE__);
+}
+#endif
+
+int32_t sqlValueBase::negate() {
+    checkFrameWrite();
+    return -1;
+}
 int32_t sqlValueBase::sign() const { return -1; }
 int32_t sqlValueBase::leadingField() const { return sqlFieldYear; }
 int32_t sqlValueBase::trailingField() const { return sqlFieldSecond; }

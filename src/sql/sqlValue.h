@@ -10,8 +10,11 @@
 // Every value belongs to the statement that made it: the constructor
 // registers it with the statement, the destructor unregisters it, and the
 // statement's reset deletes what is still registered. Others hold plain
-// pointers and never delete values. Values are never copied as objects;
-// content moves through assignFrom or the setters.
+// pointers and never delete values. The one exception is an evaluation
+// frame's copies of a statement's values (sqlEvalFrame.h): made while an
+// Unregistered is alive, they stay out of the registry and belong to the
+// frame, which deletes them. Values are never copied as objects; content
+// moves through assignFrom or the setters.
 //
 // Results of value operations: 0 done, 1 done with truncation (for
 // arithmetic: a zero divisor), -1 refused (the value is then unchanged).
@@ -29,6 +32,20 @@
 
 class fcOutStream;
 class sqlQueryRep;
+
+// The sanitizer builds check that no thread writes a statement's value
+// that evaluation frames hold copies of while a frame is active on it: it
+// would write the plan that other threads read.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SQL_CHECK_FRAME_WRITES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SQL_CHECK_FRAME_WRITES 1
+#endif
+#endif
+#ifndef SQL_CHECK_FRAME_WRITES
+#define SQL_CHECK_FRAME_WRITES 0
+#endif
 
 // SQL type codes. The thirteen interval codes are sqlTypeIntervalYear plus
 // the interval qualifier (0 YEAR .. 12 SECOND).
@@ -358,8 +375,25 @@ class sqlValueBase : public sqlValue {
     // Starts NULL and registers with the owner.
     sqlValueBase(sqlQueryRep* owner, uint8_t classCode, uint32_t family);
 
-    void markNull() { nullFlag_ = 1; }
-    void clearNull() { nullFlag_ = 0; }
+    // Every setter passes through one of these.
+    void markNull() {
+        checkFrameWrite();
+        nullFlag_ = 1;
+    }
+    void clearNull() {
+        checkFrameWrite();
+        nullFlag_ = 0;
+    }
+#if SQL_CHECK_FRAME_WRITES
+    // Stops the process when a frame is active and holds a copy of this
+    // value (its copies have no slot).
+    void checkFrameWrite() const {
+        if (frameSlot_ != kNoFrameSlot) stopIfFrameActive();
+    }
+    void stopIfFrameActive() const;
+#else
+    void checkFrameWrite() const {}
+#endif
     // The owner's round-decimals flag (0 without an owner).
     int32_t roundFlag() const;
 

@@ -351,8 +351,8 @@ const char* const kBroadRules[] = {
     // after it the next of that seed's sequence.
     "RULE 'rand' DELETE WEIGHT(RAND(FILE_SIZE) * 1000 + RAND())\n"
     "  WHERE USER_ID = 8 AND RAND(FILE_SIZE + 1) < 0.7\n",
-    // A counter keeps state over a run: the rule runs under its lock (its
-    // WHEN in a frame).
+    // A counter restarts with every run of its statement: its state is the
+    // frame's.
     "RULE 'counter' WHEN CURRENT_DATE > DATE('2000-01-01') DELETE\n"
     "  WEIGHT(COUNTER + FILE_SIZE) WHERE COUNTER = 0 AND NAME LIKE '%3'\n",
     // Comparisons on the name, the file table's key: a rule's scan takes
@@ -428,8 +428,51 @@ TEST(SharedEvaluation, EveryKindOfNodeGivesInFramesWhatItGivesAlone) {
     std::vector<File> files;
     for (int i = 0; i < 1500; i++) files.push_back(broadFile(i));
     const int32_t rules = static_cast<int32_t>(std::size(kBroadRules));
-    // All but the counter's rule run in frames.
-    expectThreadsGetWhatOneThreadGets(policy, files, rules - 1);
+    expectThreadsGetWhatOneThreadGets(policy, files, rules);
+}
+
+// COUNTER starts afresh with every run of its statement, so a counter's
+// rule gives every file the same answer: it runs in frames, with no lock,
+// and every walker chooses every file with the counter's first value.
+TEST(SharedEvaluation, ACountersRuleRunsInFramesAndCountsFromItsStartForEveryFile) {
+    const char policy[] =
+        "RULE 'c' DELETE WEIGHT(COUNTER * 1000 + 1) WHERE COUNTER = 0\n"
+        "RULE 'd' MIGRATE TO POOL 'data' WEIGHT(COUNTER * 7 - COUNTER + 2)\n"
+        "  WHERE COUNTER + 3 = 3 AND CASE WHEN COUNTER = 0 THEN 1 END = 1\n";
+    pcPolicyMig shared;
+    ASSERT_EQ(shared.parsePolicy(policy, static_cast<int32_t>(strlen(policy)), 0), 0)
+        << shared.errorText();
+    shared.shareStatements();
+    EXPECT_EQ(shared.bindings()->framedRules(), 2);
+    constexpr int kThreads = 8;
+    constexpr int kFiles = 600;
+    std::vector<std::unique_ptr<pcMigrateRun>> runs;
+    for (int t = 0; t < kThreads; t++)
+        runs.push_back(std::make_unique<pcMigrateRun>(shared, nullptr));
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kFiles; i++) {
+                const Outcome o = inRun(*runs[static_cast<size_t>(t)], fileNumber(i));
+                if (o.rc != 0 || o.rule != 0 || !o.hasWeight || o.weight != 1 || !o.error.empty())
+                    wrong[static_cast<size_t>(t)]++;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; t++) EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << t;
+    // The second rule alone: weight 2 for every file.
+    const char second[] =
+        "RULE 'd' MIGRATE TO POOL 'data' WEIGHT(COUNTER * 7 - COUNTER + 2)\n"
+        "  WHERE COUNTER + 3 = 3 AND CASE WHEN COUNTER = 0 THEN 1 END = 1\n";
+    pcPolicyMig only;
+    ASSERT_EQ(only.parsePolicy(second, static_cast<int32_t>(strlen(second)), 0), 0);
+    for (int i = 0; i < 50; i++) {
+        const Outcome o = alone(only, fileNumber(i));
+        EXPECT_EQ(o.rule, 0);
+        EXPECT_EQ(o.weight, 2);
+    }
 }
 
 }  // namespace

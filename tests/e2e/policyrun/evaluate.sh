@@ -321,6 +321,32 @@ expect_eq "links: migrated" "$rc" 0
 expect_eq "links: state after the migration" "$(getfattr --only-values -n user.tarq "$FS/hl-e")" \
   "pool=1 fileset=1"
 
+# COUNTER starts from its start value in every run of its statement, that
+# is for every file: in every mode, with one walker and with eight, every
+# file is chosen with the weight of the counter's first value.
+CFS=$W/counted
+for d in 0 1 2 3 4 5; do
+  mkdir -p "$CFS/d$d"
+  for i in $(seq 1 100); do echo "$i" >"$CFS/d$d/f$i"; done
+done
+cat >"$W/counted.conf" <<CONF
+fs fs2 $CFS
+fileset fs2 0 root .
+pool fs2 0 system data total=1000 used=800
+CONF
+echo "RULE 'c' DELETE WEIGHT(COUNTER * 1000 + 1) WHERE COUNTER = 0" >"$W/counter"
+for mode in 0 0x8 0x10 0x18; do
+  for walkers in 1 8; do
+    TARQ_CONFIG=$W/counted.conf run_pr fs2 -P "$W/counter" -I test -L 2 -d $((mode | 0x20)) \
+      -m $walkers
+    what="COUNTER, mode $mode, -m $walkers"
+    expect_eq "$what: status" "$rc" 0
+    expect_eq "$what: files chosen with weight 1" \
+      "$(printf '%s\n' "$out" | grep -c "^WEIGHT(1.000000) DELETE $CFS/")" 600
+    expect_eq "$what: other weights" "$(printf '%s\n' "$out" | grep -c "^WEIGHT(" )" 600
+  done
+done
+
 # A file whose links all lie in one fileset is in that fileset, whatever
 # the mode, the walkers and the target, so an EXCLUDE FOR FILESET protects
 # it; a file with links on both sides of a junction is in the fileset of
