@@ -481,24 +481,51 @@ TEST(SharedEvaluation, ACountersRuleRunsInFramesAndCountsFromItsStartForEveryFil
 // computed from them alone) is computed again when the instant changes,
 // also between files of one run: at every instant the run gets what plan
 // mode gets.
+namespace {
+
+// One policy compiled twice: laid out in frames and evaluated by a walker's
+// run, and in plan mode, for one file "/fs/f" read and changed at `access`.
+class FramedAndPlanned {
+  public:
+    FramedAndPlanned(const char* policy, int32_t framedRules) {
+        const auto length = static_cast<int32_t>(strlen(policy));
+        EXPECT_EQ(shared_.parsePolicy(policy, length, 0), 0);
+        EXPECT_EQ(reference_.parsePolicy(policy, length, 0), 0);
+        shared_.shareStatements();
+        EXPECT_EQ(shared_.bindings()->framedRules(), framedRules);
+        run_ = std::make_unique<pcMigrateRun>(shared_, nullptr);
+    }
+    int32_t framed(std::time_t now, std::time_t access, int32_t* rule, bool* hasWeight,
+                   double* weight) {
+        run_->clearTexts();
+        return run_->evaluate(rule, now, "f", "/fs/f", "root", "system", 0, access, access, 1, 1,
+                              0, 0, hasWeight, weight, 60);
+    }
+    int32_t planned(std::time_t now, std::time_t access, int32_t* rule, sqlValue** weight) {
+        return pcEvaluateMigrateList(reference_.rules(), plan_, nullptr, nullptr, rule, now, "f",
+                                     "/fs/f", "root", "system", 0, access, access, 1, 1, 0, 0,
+                                     weight, nullptr, 60);
+    }
+
+  private:
+    pcPolicyMig shared_;
+    pcPolicyMig reference_;
+    std::unique_ptr<pcMigrateRun> run_;
+    fcString errorText_;
+    fcString failureText_{1};
+    pcEvalInstant instant_;
+    const pcEvalState plan_{&reference_.status(), &reference_.attributes(), &errorText_,
+                            &failureText_, &instant_};
+};
+
+}  // namespace
+
 TEST(SharedEvaluation, AFrameKeepsTheInstantsValuesOnlyWhileTheInstantStays) {
-    const char policy[] =
+    FramedAndPlanned policy(
         "RULE 'w' WHEN DAYOFWEEK(CURRENT_DATE) IN (1, 2, 3, 4, 5, 6, 7) DELETE\n"
         "  WEIGHT(DAYS(CURRENT_TIMESTAMP) * 10 + DAYOFWEEK(CURRENT_DATE) - DAYS(ACCESS_TIME))\n"
-        "  WHERE YEAR(CURRENT_DATE) > 2000\n";
-    const auto length = static_cast<int32_t>(strlen(policy));
-    pcPolicyMig shared;
-    pcPolicyMig reference;
-    ASSERT_EQ(shared.parsePolicy(policy, length, 0), 0);
-    ASSERT_EQ(reference.parsePolicy(policy, length, 0), 0);
-    shared.shareStatements();
-    ASSERT_EQ(shared.bindings()->framedRules(), 1);
-    pcMigrateRun run(shared, nullptr);
-    fcString errorText;
-    fcString failureText{1};
-    pcEvalInstant instant;
-    const pcEvalState plan{&reference.status(), &reference.attributes(), &errorText, &failureText,
-                           &instant};
+        "  WHERE YEAR(CURRENT_DATE) > 2000\n",
+        1);
     const std::time_t day = 86400;
     const std::time_t access = kNow - 400 * day;
     std::vector<double> weights;
@@ -507,17 +534,11 @@ TEST(SharedEvaluation, AFrameKeepsTheInstantsValuesOnlyWhileTheInstantStays) {
         int32_t rule = -1;
         bool hasWeight = false;
         double weight = 0;
-        run.clearTexts();
-        ASSERT_EQ(run.evaluate(&rule, now, "f", "/fs/f", "root", "system", 0, access, access, 1, 1,
-                               0, 0, &hasWeight, &weight, 60),
-                  0);
+        ASSERT_EQ(policy.framed(now, access, &rule, &hasWeight, &weight), 0);
         int32_t planRule = -1;
         sqlValue* planValue = nullptr;
         double planWeight = 0;
-        ASSERT_EQ(pcEvaluateMigrateList(reference.rules(), plan, nullptr, nullptr, &planRule, now,
-                                        "f", "/fs/f", "root", "system", 0, access, access, 1, 1, 0,
-                                        0, &planValue, nullptr, 60),
-                  0);
+        ASSERT_EQ(policy.planned(now, access, &planRule, &planValue), 0);
         ASSERT_NE(planValue, nullptr);
         planValue->getDouble(planWeight);
         EXPECT_EQ(rule, 0) << now;
@@ -539,23 +560,11 @@ TEST(SharedEvaluation, AFrameKeepsTheInstantsValuesOnlyWhileTheInstantStays) {
 // rule's WHEN or WHERE turns at exactly one of those changes. The rules'
 // instant expressions are alike, so they share their frame slots.
 TEST(SharedEvaluation, AFrameFollowsTheInstantWithinADayAndAcrossAWeek) {
-    const char policy[] =
+    FramedAndPlanned policy(
         "RULE 'ten' WHEN HOUR(CURRENT_TIMESTAMP) = 10 DELETE WHERE DAY(CURRENT_DATE) = 1\n"
         "RULE 'nine' WHEN DAY(CURRENT_DATE) = 1 DELETE WHERE HOUR(CURRENT_TIMESTAMP) = 9\n"
-        "RULE 'later' WHEN HOUR(CURRENT_TIMESTAMP) = 10 DELETE\n";
-    const auto length = static_cast<int32_t>(strlen(policy));
-    pcPolicyMig shared;
-    pcPolicyMig reference;
-    ASSERT_EQ(shared.parsePolicy(policy, length, 0), 0);
-    ASSERT_EQ(reference.parsePolicy(policy, length, 0), 0);
-    shared.shareStatements();
-    ASSERT_EQ(shared.bindings()->framedRules(), 3);
-    pcMigrateRun run(shared, nullptr);
-    fcString errorText;
-    fcString failureText{1};
-    pcEvalInstant instant;
-    const pcEvalState plan{&reference.status(), &reference.attributes(), &errorText, &failureText,
-                           &instant};
+        "RULE 'later' WHEN HOUR(CURRENT_TIMESTAMP) = 10 DELETE\n",
+        3);
     const std::time_t hour = 3600;
     const std::time_t week = 7 * 86400;
     const std::time_t nine = kNow + 9 * hour;  // 2026-01-01 09:00:00, day 1
@@ -574,15 +583,9 @@ TEST(SharedEvaluation, AFrameFollowsTheInstantWithinADayAndAcrossAWeek) {
         int32_t rule = -2;
         bool hasWeight = false;
         double weight = 0;
-        run.clearTexts();
-        ASSERT_EQ(run.evaluate(&rule, at.now, "f", "/fs/f", "root", "system", 0, kNow, kNow, 1, 1,
-                               0, 0, &hasWeight, &weight, 60),
-                  0);
+        ASSERT_EQ(policy.framed(at.now, kNow, &rule, &hasWeight, &weight), 0);
         int32_t planRule = -2;
-        ASSERT_EQ(pcEvaluateMigrateList(reference.rules(), plan, nullptr, nullptr, &planRule,
-                                        at.now, "f", "/fs/f", "root", "system", 0, kNow, kNow, 1, 1,
-                                        0, 0, nullptr, nullptr, 60),
-                  0);
+        ASSERT_EQ(policy.planned(at.now, kNow, &planRule, nullptr), 0);
         EXPECT_EQ(rule, at.rule) << at.now;
         EXPECT_EQ(planRule, at.rule) << at.now;
     }
