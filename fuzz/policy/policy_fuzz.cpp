@@ -87,10 +87,9 @@ Outcome migratePlanMode(pcPolicyMig& policy) {
                             &instant};
     int32_t rule = -2;
     sqlValue* weight = nullptr;
-    int32_t code = pcEvaluateMigrateList(policy.rules(), state, nullptr, nullptr, &rule, kNow,
-                                         "file.dat", "/fs/d/file.dat", "root", "system", kThen,
-                                         kThen, kThen + 3600, 5000, 8, 100, 10, &weight, nullptr,
-                                         90);
+    int32_t code = pcEvaluateMigrateList(
+        policy.rules(), state, nullptr, nullptr, &rule, kNow, "file.dat", "/fs/d/file.dat", "root",
+        "system", kThen, kThen, kThen + 3600, 5000, 8, 100, 10, &weight, nullptr, 90);
     check(rule >= -1 && rule < policy.rules().migrateRuleCount());
     return weighed(code, rule, weight, errorText.isEmpty() ? nullptr : errorText.text());
 }
@@ -113,8 +112,7 @@ Outcome restore(pcPolicyMig& policy) {
 }
 
 bool same(const Outcome& a, const Outcome& b) {
-    const bool weights =
-        a.weight == b.weight || (std::isnan(a.weight) && std::isnan(b.weight));
+    const bool weights = a.weight == b.weight || (std::isnan(a.weight) && std::isnan(b.weight));
     return a.code == b.code && a.rule == b.rule && a.weighted == b.weighted && weights &&
            a.errors == b.errors;
 }

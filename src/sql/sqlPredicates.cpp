@@ -406,9 +406,7 @@ int32_t sqlLikeFunction::keepsRunState() const {
 
 sqlInListFunction::sqlInListFunction(sqlQueryRep* statement, int32_t token, sqlFunction* subject,
                                      sqlValueListCell* items, int32_t negated)
-    : sqlFunction(statement, sqlFnInList, token),
-      subject_(subject),
-      negated_(negated) {
+    : sqlFunction(statement, sqlFnInList, token), subject_(subject), negated_(negated) {
     for (sqlValueListCell* c = items; c != nullptr; c = c->next) ++itemCount_;
     if (itemCount_ > 0) {
         items_ = new (kTraceFile, __LINE__, 0) sqlFunction*[static_cast<size_t>(itemCount_)];

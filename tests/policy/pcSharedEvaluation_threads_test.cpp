@@ -498,8 +498,8 @@ class FramedAndPlanned {
     int32_t framed(std::time_t now, std::time_t access, int32_t* rule, bool* hasWeight,
                    double* weight) {
         run_->clearTexts();
-        return run_->evaluate(rule, now, "f", "/fs/f", "root", "system", 0, access, access, 1, 1,
-                              0, 0, hasWeight, weight, 60);
+        return run_->evaluate(rule, now, "f", "/fs/f", "root", "system", 0, access, access, 1, 1, 0,
+                              0, hasWeight, weight, 60);
     }
     int32_t planned(std::time_t now, std::time_t access, int32_t* rule, sqlValue** weight) {
         return pcEvaluateMigrateList(reference_.rules(), plan_, nullptr, nullptr, rule, now, "f",
