@@ -221,8 +221,8 @@ class sqlQueryRep : public sqlQuery {
     sqlSelectIterator* oneRow_ = nullptr;  // root_ when it can run in one step
     int32_t optimisationLevel_ = 2;
     fcDate currentDate_;
-    bool instantHadUser_ = false;
-    bool unseededRandom_ = false;  // whether the last open gave a user name
+    bool instantHadUser_ = false;  // whether the last open gave a user name
+    bool unseededRandom_ = false;
     bool open_ = false;
     fcTime currentTime_;
     int32_t timeZoneMinutes_ = 0;
