@@ -2,6 +2,9 @@
 set -u
 BIN=${TARQ_BIN_DIR:?}
 PR=$BIN/policyrun
+# The work directories the scripts make must not be writable by the group
+# (policyrun refuses those), whatever umask the caller runs the tests under.
+umask 022
 W=$(mktemp -d /tmp/pr-e2e-XXXXXX)
 trap 'rm -rf "$W"' EXIT
 unset TARQ_CONFIG TARQ_JOURNAL QV_TMP_DIR QV_INODELIST_FILE QV_WGHTDLIST_FILE QV_CHOSNLIST_FILE \

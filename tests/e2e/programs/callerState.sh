@@ -7,6 +7,9 @@
 # for an output that cannot be written), and SIGCHLD ignored (the
 # programs that wait for a child still see it end).
 . "$(dirname "$0")/../admin/lib.sh"
+# policyrun refuses a work directory its group may write: the ones made
+# here stay private whatever umask the tests run under.
+umask 022
 TESTS=${TARQ_BINARY_DIR:?}/tests
 SRC=${TARQ_SOURCE_DIR:?}
 
