@@ -12,7 +12,7 @@ cmake --build build --target policyrun catalogue
 work=$(mktemp -d /tmp/tarq-demo-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 root=$(demo/make-demo-fs.sh "$work")
-mkdir -p "$work/tmp"
+mkdir -p -m 0700 "$work/tmp"
 
 export TARQ_CONFIG=$work/tarq.conf
 export QV_TMP_DIR=$work/tmp
