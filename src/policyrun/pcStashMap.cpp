@@ -1,6 +1,7 @@
 #include "policyrun/pcStashMap.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // Holds the mutex for a scope when there is one.
@@ -20,8 +21,46 @@ class MaybeHold {
 };
 }  // namespace
 
-pcStashWriterMap::pcStashWriterMap(bool lockFlag) {
+namespace {
+std::atomic<uint64_t> lastWriterId{0};
+
+// The calling thread's shard and the writer it belongs to.
+thread_local uint64_t shardOwner = 0;
+thread_local void* shardOfOwner = nullptr;
+}  // namespace
+
+pcStashWriterMap::pcStashWriterMap(bool lockFlag)
+    : id_(lastWriterId.fetch_add(1, std::memory_order_relaxed) + 1) {
     if (lockFlag) mutex_ = std::make_unique<MutexThing>();
+}
+
+pcStashWriterMap::Shard* pcStashWriterMap::threadShard() {
+    if (shardOwner == id_) return static_cast<Shard*>(shardOfOwner);
+    MaybeHold hold(mutex_.get());
+    shards_.push_back(std::make_unique<Shard>());
+    shardOwner = id_;
+    shardOfOwner = shards_.back().get();
+    return shards_.back().get();
+}
+
+// Called with the mutex held: the shards' files are counted and dropped.
+void pcStashWriterMap::dropShards() {
+    for (const auto& sh : shards_) {
+        fileCount_ += static_cast<int64_t>(sh->files.size());
+        FileList().swap(sh->files);
+    }
+}
+
+// Called with the mutex held.
+void pcStashWriterMap::gather() {
+    size_t n = files_.size();
+    for (const auto& sh : shards_) n += sh->files.size();
+    files_.reserve(n);
+    for (const auto& sh : shards_) {
+        fileCount_ += static_cast<int64_t>(sh->files.size());
+        files_.insert(files_.end(), sh->files.begin(), sh->files.end());
+        FileList().swap(sh->files);
+    }
 }
 
 fcRC pcStashWriterMap::putDir(uint32_t inode, uint32_t, const char* name, uint32_t parentInode,
@@ -36,16 +75,23 @@ fcRC pcStashWriterMap::putDir(uint32_t inode, uint32_t, const char* name, uint32
 
 fcRC pcStashWriterMap::putFile(uint32_t inode, uint32_t generation, const char* name,
                                uint32_t dirInode, uint32_t dirGeneration, uint16_t type) {
-    MaybeHold hold(mutex_.get());
-    files_.push_back(FileEntry{inode, generation, dirInode, dirGeneration, type, fcString(name)});
-    fileCount_++;
+    threadShard()->files.push_back(
+        FileEntry{inode, generation, dirInode, dirGeneration, type, fcString(name)});
     return 0;
 }
 
-int64_t pcStashWriterMap::count() { return fileCount_; }
+int64_t pcStashWriterMap::count() {
+    MaybeHold hold(mutex_.get());
+    int64_t n = fileCount_;
+    for (const auto& sh : shards_) n += static_cast<int64_t>(sh->files.size());
+    return n;
+}
 
 fcRC pcStashWriterMap::sort() {
     MaybeHold hold(mutex_.get());
+    // Files of one inode, directory and name are the same entry: the order
+    // below does not depend on which thread put what.
+    gather();
     std::stable_sort(files_.begin(), files_.end(), [](const FileEntry& a, const FileEntry& b) {
         if (a.inode != b.inode) return a.inode < b.inode;
         if (a.dirInode != b.dirInode) return a.dirInode < b.dirInode;
@@ -55,11 +101,15 @@ fcRC pcStashWriterMap::sort() {
 }
 
 fcRC pcStashWriterMap::clearEntries() {
+    MaybeHold hold(mutex_.get());
+    dropShards();
     FileList().swap(files_);
     return 0;
 }
 
 fcRC pcStashWriterMap::clear() {
+    MaybeHold hold(mutex_.get());
+    dropShards();
     FileList().swap(files_);
     dirs_.clear();
     return 0;

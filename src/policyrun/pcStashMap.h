@@ -54,9 +54,20 @@ class pcStashWriterMap : public Inode2NameDBWriter {
     const FileList& files() const { return files_; }
 
   private:
+    // The files one thread put since the last sort, so that walkers add
+    // their files without waiting for each other; sort() gathers them.
+    struct Shard {
+        FileList files;
+    };
+    Shard* threadShard();
+    void gather();
+    void dropShards();
+
     DirMap dirs_;
     FileList files_;
-    int32_t fileCount_ = 0;
+    int64_t fileCount_ = 0;  // files gathered so far
+    std::vector<std::unique_ptr<Shard>> shards_;
+    uint64_t id_;  // tells this writer's shards from an earlier writer's
     std::unique_ptr<MutexThing> mutex_;
 };
 
