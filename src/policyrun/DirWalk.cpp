@@ -24,8 +24,17 @@ struct StackEntry {
     uint32_t inode;
     uint32_t generation;
     uint32_t pathLen;
+    // Holders once taken from the stack: the walker that reads it and each
+    // of its batches waiting for a place; the last one frees it.
+    int holders;
     char path[1];
 };
+
+void holdDir(StackEntry* e) { __atomic_add_fetch(&e->holders, 1, __ATOMIC_RELAXED); }
+
+void releaseDir(StackEntry* e) {
+    if (__atomic_sub_fetch(&e->holders, 1, __ATOMIC_ACQ_REL) == 0) free(e);
+}
 
 // The directory stack and its counters, guarded by its lock. A walker is
 // busy from taking a directory until it asks for the next one; only busy
@@ -35,46 +44,6 @@ StackEntry* stackHead = nullptr;
 int waitingWalkers = 0;
 int busyWalkers = 0;
 int finishedWalkers = 0;
-
-// The walkers that may evaluate at once: with more walkers than processors
-// to run on, a walker reads the attributes of a batch of its directory's
-// files first (as many reads in flight as walkers) and takes one of the
-// gate's places only to hand the batch to the visitor. Without it (every
-// walker may compute at once, or the visitor reads no attributes) each
-// entry is handed over as it is read.
-class EvaluationGate {
-  public:
-    void open(int places) {
-        pthread_mutex_lock(&lock_);
-        free_ = places;
-        waiting_ = 0;
-        pthread_mutex_unlock(&lock_);
-    }
-    void enter() {
-        pthread_mutex_lock(&lock_);
-        while (free_ == 0) {
-            waiting_++;
-            pthread_cond_wait(&freed_, &lock_);
-            waiting_--;
-        }
-        free_--;
-        pthread_mutex_unlock(&lock_);
-    }
-    void leave() {
-        pthread_mutex_lock(&lock_);
-        free_++;
-        if (waiting_ > 0) pthread_cond_signal(&freed_);
-        pthread_mutex_unlock(&lock_);
-    }
-
-  private:
-    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t freed_ = PTHREAD_COND_INITIALIZER;
-    int free_ = 0;
-    int waiting_ = 0;
-};
-EvaluationGate evaluationGate;
-bool gatedWalk = false;
 
 // One entry of a directory read ahead of its hand-over: a regular file's
 // attribute record is read with it.
@@ -86,6 +55,122 @@ struct WalkItem {
     PrefetchedInode ahead;
 };
 constexpr int kWalkBatch = 32;
+
+// Entries of one directory read ahead, waiting to be handed to the visitor.
+struct WalkBatch {
+    WalkBatch* next;
+    StackEntry* dir;
+    int count;
+    WalkItem items[kWalkBatch];
+};
+
+// The walkers that may evaluate at once, with more walkers than processors
+// to run on: a walker reads a batch of its directory's entries first (with
+// the attribute records of its files: as many reads in flight as walkers)
+// and hands the batch to the visitor itself only when it gets one of the
+// places. Otherwise the batch waits in the queue, and the walker reads on
+// into a spare batch. A walker that has a place keeps it while batches
+// wait, handing them over one after the other, so a place never stands
+// idle while a thread is woken for it, and only the walkers that read wait
+// (for a spare batch). Without the exchange (every walker may compute at
+// once, or the visitor reads no attributes) each entry is handed over as it
+// is read.
+class BatchExchange {
+  public:
+    // places: threads that may evaluate at once; walkers: all of them.
+    // false without memory for the batches.
+    bool open(int places, int walkers) {
+        close();
+        const int batches = walkers + 2 * places;
+        pool_ = static_cast<WalkBatch*>(malloc(static_cast<size_t>(batches) * sizeof(WalkBatch)));
+        if (pool_ == nullptr) return false;
+        for (int i = 0; i < batches; i++) {
+            pool_[i].count = 0;
+            pool_[i].dir = nullptr;
+            pool_[i].next = i + 1 < batches ? &pool_[i + 1] : nullptr;
+        }
+        spare_ = pool_;
+        free_ = places;
+        return true;
+    }
+    void close() {
+        free(pool_);
+        pool_ = spare_ = head_ = tail_ = nullptr;
+        free_ = waiting_ = 0;
+    }
+    // A batch to read into: waits for one while all of them are in use.
+    WalkBatch* spare() {
+        pthread_mutex_lock(&lock_);
+        while (spare_ == nullptr) {
+            waiting_++;
+            pthread_cond_wait(&returned_, &lock_);
+            waiting_--;
+        }
+        WalkBatch* b = spare_;
+        spare_ = b->next;
+        pthread_mutex_unlock(&lock_);
+        b->count = 0;
+        b->dir = nullptr;
+        return b;
+    }
+    // true: the caller has a place and hands b over itself; false: b waits
+    // in the queue (holding its directory), and is no longer the caller's.
+    bool enterOrQueue(WalkBatch* b) {
+        pthread_mutex_lock(&lock_);
+        if (free_ > 0) {
+            free_--;
+            pthread_mutex_unlock(&lock_);
+            return true;
+        }
+        holdDir(b->dir);
+        b->next = nullptr;
+        if (tail_ != nullptr)
+            tail_->next = b;
+        else
+            head_ = b;
+        tail_ = b;
+        pthread_mutex_unlock(&lock_);
+        return false;
+    }
+    // For a walker with a place: the next waiting batch, or nullptr when
+    // none waits, and the place is given up.
+    WalkBatch* nextOrLeave() {
+        pthread_mutex_lock(&lock_);
+        WalkBatch* b = head_;
+        if (b != nullptr) {
+            head_ = b->next;
+            if (head_ == nullptr) tail_ = nullptr;
+        } else {
+            free_++;
+        }
+        pthread_mutex_unlock(&lock_);
+        return b;
+    }
+    // A batch taken from the queue and handed over: its directory is let go
+    // and the batch becomes a spare.
+    void giveBack(WalkBatch* b) {
+        releaseDir(b->dir);
+        b->dir = nullptr;
+        b->count = 0;
+        pthread_mutex_lock(&lock_);
+        b->next = spare_;
+        spare_ = b;
+        if (waiting_ > 0) pthread_cond_signal(&returned_);
+        pthread_mutex_unlock(&lock_);
+    }
+
+  private:
+    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t returned_ = PTHREAD_COND_INITIALIZER;
+    WalkBatch* pool_ = nullptr;
+    WalkBatch* spare_ = nullptr;
+    WalkBatch* head_ = nullptr;
+    WalkBatch* tail_ = nullptr;
+    int free_ = 0;
+    int waiting_ = 0;
+};
+BatchExchange batchExchange;
+bool gatedWalk = false;
 
 // Positions the scan on the inode and reads its record into p, as
 // fetchInode would.
@@ -144,6 +229,7 @@ int queueDir(const char* parent, size_t parentLen, const char* name, size_t name
     }
     e->inode = inode;
     e->generation = generation;
+    e->holders = 1;
     e->pathLen = static_cast<uint32_t>(len);
     char* p = e->path;
     if (parentLen > 0) {
@@ -200,12 +286,9 @@ StackEntry* dequeueDir(WalkerContext* ctx) {
     }
 }
 
-// Hands one entry to the visitor and queues a subdirectory.
-void putEntry(StackEntry* dir, uint32_t inode, uint32_t generation, uint16_t type, const char* name,
-              size_t nameLen, WalkerContext* ctx) {
-    ctx->visitor->put(inode, generation, type, name, dir->inode, dir->generation, dir->path, ctx);
-    ctx->visits++;
-    if (type != TARQ_DE_DIR) return;
+// Queues a subdirectory of dir for the walkers.
+void queueSubdir(StackEntry* dir, uint32_t inode, uint32_t generation, const char* name,
+                 size_t nameLen, WalkerContext* ctx) {
     int rc = queueDir(dir->path, dir->pathLen, name, nameLen, inode, generation, ctx);
     if (rc != 0) {
         // The subdirectory is not walked; the rest of this one is.
@@ -214,26 +297,49 @@ void putEntry(StackEntry* dir, uint32_t inode, uint32_t generation, uint16_t typ
     }
 }
 
-// Hands the batch's entries to the visitor in their order, within one of
-// the gate's places; empties the batch.
-void putBatch(StackEntry* dir, WalkItem* items, int& count, WalkerContext* ctx) {
-    if (count == 0) return;
-    evaluationGate.enter();
-    for (int i = 0; i < count; i++) {
-        WalkItem& it = items[i];
+// Hands one entry to the visitor and queues a subdirectory.
+void putEntry(StackEntry* dir, uint32_t inode, uint32_t generation, uint16_t type, const char* name,
+              size_t nameLen, WalkerContext* ctx) {
+    ctx->visitor->put(inode, generation, type, name, dir->inode, dir->generation, dir->path, ctx);
+    ctx->visits++;
+    if (type == TARQ_DE_DIR) queueSubdir(dir, inode, generation, name, nameLen, ctx);
+}
+
+// Hands a batch's entries to the visitor in their order.
+void handOver(const WalkBatch* b, WalkerContext* ctx) {
+    const StackEntry* dir = b->dir;
+    for (int i = 0; i < b->count; i++) {
+        const WalkItem& it = b->items[i];
         ctx->ahead = it.type == TARQ_DE_REG ? &it.ahead : nullptr;
-        putEntry(dir, it.inode, it.generation, it.type, it.name, strlen(it.name), ctx);
+        ctx->visitor->put(it.inode, it.generation, it.type, it.name, dir->inode, dir->generation,
+                          dir->path, ctx);
+        ctx->visits++;
         ctx->ahead = nullptr;
     }
-    evaluationGate.leave();
-    count = 0;
+}
+
+// The walker's batch is full or its directory ends: with a place, the
+// walker hands it over, then every batch that waits, and gives the place
+// up; without one, the batch waits and the walker reads on into a spare.
+void flushBatch(WalkBatch*& b, WalkerContext* ctx) {
+    if (b->count == 0) return;
+    if (!batchExchange.enterOrQueue(b)) {
+        b = batchExchange.spare();
+        return;
+    }
+    handOver(b, ctx);
+    b->count = 0;
+    while (WalkBatch* waiting = batchExchange.nextOrLeave()) {
+        handOver(waiting, ctx);
+        batchExchange.giveBack(waiting);
+    }
 }
 
 // Reads one directory and hands its entries to the visitor (in batches
-// read ahead when the walk is gated and the context has its batch). 0 when
+// read ahead when the walk is gated: batch is then the walker's). 0 when
 // read to its end; otherwise the error, reported and counted (a fatal one
 // ends the run).
-int walkDir(StackEntry* dir, WalkerContext* ctx, WalkItem* batch) {
+int walkDir(StackEntry* dir, WalkerContext* ctx, WalkBatch*& batch) {
     MTDR* visitor = ctx->visitor;
     tarq_ifile_t* idir = tarq_iopen(ctx->fsHandle, dir->inode, 0, nullptr, nullptr);
     if (idir == nullptr) {
@@ -245,12 +351,11 @@ int walkDir(StackEntry* dir, WalkerContext* ctx, WalkItem* batch) {
         return chk_fatal(err);
     }
     ctx->dirsOpened++;
-    int pending = 0;
     for (;;) {
         const tarq_direntx_t* de = nullptr;
         if (tarq_ireaddir(idir, &de) != 0) {
             int err = errno;
-            putBatch(dir, batch, pending, ctx);
+            if (batch != nullptr) flushBatch(batch, ctx);
             if (reportDirError(err))
                 fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
                         visitor->path(), dir->path, strerror(err));
@@ -261,14 +366,13 @@ int walkDir(StackEntry* dir, WalkerContext* ctx, WalkItem* batch) {
         if (de == nullptr) break;
         if (de->d_type == TARQ_DE_DIR && dotOrDotDot(de->d_name)) continue;
         if (batch == nullptr) {
-            if (gatedWalk) evaluationGate.enter();
             putEntry(dir, de->d_ino, de->d_gen, de->d_type, de->d_name, de->d_namelen, ctx);
-            if (gatedWalk) evaluationGate.leave();
             continue;
         }
         // The entry waits in the batch, a regular file with its record,
         // read while the directory is open.
-        WalkItem& it = batch[pending++];
+        if (batch->count == 0) batch->dir = dir;
+        WalkItem& it = batch->items[batch->count++];
         it.inode = de->d_ino;
         it.generation = de->d_gen;
         it.type = de->d_type;
@@ -276,9 +380,13 @@ int walkDir(StackEntry* dir, WalkerContext* ctx, WalkItem* batch) {
         memcpy(it.name, de->d_name, n);
         it.name[n] = '\0';
         if (it.type == TARQ_DE_REG) readInodeAhead(ctx->iscan, it.inode, it.ahead);
-        if (pending == kWalkBatch) putBatch(dir, batch, pending, ctx);
+        // A subdirectory is queued as soon as it is read, not when its batch
+        // gets a place: the other walkers have its entries to read meanwhile.
+        if (it.type == TARQ_DE_DIR)
+            queueSubdir(dir, it.inode, it.generation, de->d_name, de->d_namelen, ctx);
+        if (batch->count == kWalkBatch) flushBatch(batch, ctx);
     }
-    putBatch(dir, batch, pending, ctx);
+    if (batch != nullptr) flushBatch(batch, ctx);
     tarq_iclose(idir);
     return 0;
 }
@@ -333,19 +441,16 @@ void* walkerThread(void* arg) {
     {
         WalkerScan scan(ctx);
         result = scan.open();
-        // The walker's batch, when the walk is gated (without memory for
-        // it, the walker takes a place for each entry as it reads it).
-        WalkItem* batch =
-            gatedWalk ? static_cast<WalkItem*>(malloc(kWalkBatch * sizeof(WalkItem))) : nullptr;
         if (result == 0) {
+            // The walker's batch, when the walk is gated.
+            WalkBatch* batch = gatedWalk ? batchExchange.spare() : nullptr;
             // A directory that fails is counted; the walker goes on with the
             // next one (a fatal failure ends the run inside walkDir).
             while (StackEntry* e = dequeueDir(ctx)) {
                 walkDir(e, ctx, batch);
-                free(e);
+                releaseDir(e);
             }
         }
-        free(batch);
         releaseOutput(ctx);
     }
 
@@ -411,18 +516,22 @@ int dirInodeWalk(MTDR* visitor) {
         finishedWalkers = 0;
         stackLock.unlock();
     }
-    int rc = queueDir("", 0, "", 0, rootInode, 0, &ctx[0]);
-    if (rc != 0) {
-        free(ctx);
-        return rc;
-    }
     // More walkers than processors: the visitor that reads attributes (and
     // computes with them) is handed entries by as many walkers at once as
     // there are processors.
     const int computing = computingThreads(n);
     gatedWalk = computing < n && visitor->readsInodes();
-    evaluationGate.open(computing);
-
+    if (gatedWalk && !batchExchange.open(computing, n)) {
+        fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
+        free(ctx);
+        return ENOMEM;
+    }
+    int rc = queueDir("", 0, "", 0, rootInode, 0, &ctx[0]);
+    if (rc != 0) {
+        batchExchange.close();
+        free(ctx);
+        return rc;
+    }
     // With several walkers, walker 0 has a thread of its own too: what a
     // walker writes for every entry then lies in memory of its own thread,
     // none of it beside the compiled policy that the calling thread made
@@ -467,6 +576,7 @@ int dirInodeWalk(MTDR* visitor) {
         fprintf(stderr, "%u Threads:\t%u Directories\t%u Visits\t%u Errors\n",
                 static_cast<unsigned>(n), dirs, visits, errors);
     }
+    batchExchange.close();
     free(ctx);
     return 0;
 }
@@ -580,7 +690,10 @@ class ScanAhead {
     pthread_cond_t done_ = PTHREAD_COND_INITIALIZER;      // the calling thread waits here
     bool stop_ = false;
     int computingLive_ = 0;  // computing helpers started that have their scan
-    Batch batches_[2];
+    // Batches in turn: while the calling thread waits for the oldest and
+    // writes its output, the helpers have the others to work on.
+    static constexpr int kDepth = 4;
+    Batch batches_[kDepth];
 };
 
 // Reads the chunk's entries ahead (unless a reading helper did) and, with
@@ -618,8 +731,12 @@ void ScanAhead::work(WalkerContext* ctx, Batch& b, int chunk, bool read, bool ha
 // whether it is still to be read. Null when there is none (in `only`, when
 // given). Called with the lock held.
 ScanAhead::Batch* ScanAhead::claim(bool computes, Batch* only, int& chunk, bool& read) {
-    Batch* order[2] = {&batches_[0], &batches_[1]};
-    if (order[1]->seq < order[0]->seq) std::swap(order[0], order[1]);
+    // The live batches, oldest first: they were opened in turn.
+    Batch* order[kDepth];
+    int oldest = 0;
+    for (int i = 1; i < kDepth; i++)
+        if (batches_[i].seq < batches_[oldest].seq) oldest = i;
+    for (int i = 0; i < kDepth; i++) order[i] = &batches_[(oldest + i) % kDepth];
     for (int pass = computes && handOver_ ? 0 : 1; pass < 2; pass++) {
         for (Batch* b : order) {
             if (only != nullptr ? b != only : !b->live) continue;
@@ -665,6 +782,7 @@ void ScanAhead::help(WalkerContext* ctx, Role role, Batch* only) {
             continue;
         }
         const bool handOver = computes && handOver_;
+        if (role == kReader && b->nextFree < b->chunks) pthread_cond_signal(&readWork_);
         pthread_mutex_unlock(&lock_);
         work(ctx, *b, chunk, read, handOver);
         pthread_mutex_lock(&lock_);
@@ -676,7 +794,9 @@ void ScanAhead::help(WalkerContext* ctx, Role role, Batch* only) {
             b->state[chunk] = kRead;
             b->waiting++;
             pthread_cond_signal(&work_);
-            pthread_cond_broadcast(&done_);
+            // The calling thread hands read chunks over only while no
+            // computing helper is there to.
+            if (computingLive_ == 0) pthread_cond_broadcast(&done_);
         }
     }
 }
@@ -732,7 +852,9 @@ void ScanAhead::open(Batch& b, uint64_t seq) {
     b.seq = seq;
     b.live = true;
     pthread_cond_broadcast(&work_);
-    pthread_cond_broadcast(&readWork_);
+    // One reading helper is woken; each that finds more to read wakes the
+    // next, so no more of them wake than there are chunks left to read.
+    pthread_cond_signal(&readWork_);
     pthread_mutex_unlock(&lock_);
 }
 
@@ -762,20 +884,12 @@ int ScanAhead::run(WalkerContext* ctx) {
     }
     int rc = reader_->start(0, 0);
     uint64_t seq = 0;
-    int k = 0;
-    if (rc == 0) {
-        rc = fill(batches_[0]);
-        open(batches_[0], seq++);
+    for (int i = 0; i < kDepth && rc == 0; i++) {
+        rc = fill(batches_[i]);
+        open(batches_[i], seq++);
     }
-    while (batches_[k].live) {
+    for (int k = 0; batches_[k].live; k = (k + 1) % kDepth) {
         Batch& cur = batches_[k];
-        Batch& next = batches_[1 - k];
-        // The next batch is read while the helpers work on this one.
-        int nextRc = rc;
-        if (rc == 0) {
-            nextRc = fill(next);
-            open(next, seq++);
-        }
         pthread_mutex_lock(&lock_);
         help(ctx, kCaller, &cur);
         pthread_mutex_unlock(&lock_);
@@ -793,8 +907,11 @@ int ScanAhead::run(WalkerContext* ctx) {
         pthread_mutex_lock(&lock_);
         cur.live = false;
         pthread_mutex_unlock(&lock_);
-        rc = nextRc;
-        k = 1 - k;
+        // Its place goes to the next batch of the list.
+        if (rc == 0) {
+            rc = fill(cur);
+            open(cur, seq++);
+        }
     }
     pthread_mutex_lock(&lock_);
     stop_ = true;
