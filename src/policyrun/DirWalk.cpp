@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <utility>
 
@@ -678,6 +679,23 @@ class ScanAhead {
     static void readAhead(tarq_iscan_t* iscan, Item& item) {
         readInodeAhead(iscan, item.inode, item.ahead);
     }
+    // Whether a chunk's reads since `began` took longer than reads served
+    // from memory do.
+    static bool readTookLong(const timespec& began) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long ns =
+            (now.tv_sec - began.tv_sec) * 1000000000LL + (now.tv_nsec - began.tv_nsec);
+        return ns > kSlowChunkNs;
+    }
+    static constexpr long long kSlowChunkNs = 500000;  // 16 reads in half a millisecond
+    // Whether a live batch has a chunk no one claimed yet. Called with the
+    // lock held.
+    bool chunksToClaim() const {
+        for (const Batch& b : batches_)
+            if (b.live && b.nextFree < b.chunks) return true;
+        return false;
+    }
 
     Inode2NameDBReader* reader_;
     MTDR* visitor_;
@@ -782,10 +800,18 @@ void ScanAhead::help(WalkerContext* ctx, Role role, Batch* only) {
             continue;
         }
         const bool handOver = computes && handOver_;
-        if (role == kReader && b->nextFree < b->chunks) pthread_cond_signal(&readWork_);
         pthread_mutex_unlock(&lock_);
+        timespec began{};
+        if (role == kReader) clock_gettime(CLOCK_MONOTONIC, &began);
         work(ctx, *b, chunk, read, handOver);
+        // Reads that kept this helper waiting: another reading helper is
+        // woken for what is left to read, and so on, until as many reads
+        // are in flight as there are helpers. Quick reads (a local cache)
+        // wake nobody: one reader keeps ahead of the computing threads,
+        // and the others stay off the processors they compute on.
+        const bool slow = role == kReader && readTookLong(began);
         pthread_mutex_lock(&lock_);
+        if (slow && chunksToClaim()) pthread_cond_signal(&readWork_);
         if (handOver || !handOver_) {
             // Nothing more to do for it before the calling thread's turn.
             b->state[chunk] = kDone;
@@ -852,8 +878,7 @@ void ScanAhead::open(Batch& b, uint64_t seq) {
     b.seq = seq;
     b.live = true;
     pthread_cond_broadcast(&work_);
-    // One reading helper is woken; each that finds more to read wakes the
-    // next, so no more of them wake than there are chunks left to read.
+    // One reading helper is woken; it wakes more only when reading is slow.
     pthread_cond_signal(&readWork_);
     pthread_mutex_unlock(&lock_);
 }

@@ -5,6 +5,7 @@
 // inode scan.
 #include "policyrun/DirWalk.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -680,4 +681,52 @@ TEST(DirWalk, NoMoreThreadsComputeThanProcessors) {
             EXPECT_LE(scanned.most.load(), processors) << threads << " threads, inode scan";
         }
     }
+}
+
+// Attribute reads made slow on request, counting how many are under way at
+// once. The scan's calls come here; the library's own function does the
+// read.
+namespace {
+std::atomic<bool> slowReads{false};
+std::atomic<int> readsUnderWay{0};
+std::atomic<int> mostReadsUnderWay{0};
+}  // namespace
+
+extern "C" int tarq_next_inode(tarq_iscan_t* iscan, tarq_ino_t termIno,
+                               const tarq_iattr_t** buffer) {
+    using Next = int (*)(tarq_iscan_t*, tarq_ino_t, const tarq_iattr_t**);
+    static const Next real = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "tarq_next_inode"));
+    if (!slowReads) return real(iscan, termIno, buffer);
+    const int now = readsUnderWay.fetch_add(1) + 1;
+    int high = mostReadsUnderWay.load();
+    while (now > high && !mostReadsUnderWay.compare_exchange_weak(high, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int rc = real(iscan, termIno, buffer);
+    readsUnderWay.fetch_sub(1);
+    return rc;
+}
+
+// With reads that keep their threads waiting, the inode scan has about as
+// many of them under way as -m asks for, though only one thread computes.
+TEST(DirWalk, SlowReadsAreMadeByEveryScanThread) {
+    std::string start = fsRoot() + "/slowreads";
+    pcStashWriterMap stash(true);
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 5, 400, 4, stash));
+    ProcessorMask mask(1);
+    ASSERT_TRUE(mask.set());
+    Watchdog dog(240);
+    Settings s(24, 0);
+    pcStashReaderMap reader(&stash);
+    ComputingMTDR scanned(start);
+    mostReadsUnderWay = 0;
+    slowReads = true;
+    const int rc = inodeScan(start.c_str(), &reader, &scanned);
+    slowReads = false;
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(scanned.seen.size(), 2000u);
+    EXPECT_LE(scanned.most.load(), 1);
+    // Of the calling thread and 23 helpers, more than the batches open at
+    // once (each of which wakes one reading helper) have reads under way.
+    EXPECT_GE(mostReadsUnderWay.load(), 12);
 }
