@@ -65,17 +65,17 @@ struct WalkBatch {
     WalkItem items[kWalkBatch];
 };
 
-// The walkers that may evaluate at once, with more walkers than processors
+// The walkers that may evaluate at once, as many as there are processors
 // to run on: a walker reads a batch of its directory's entries first (with
 // the attribute records of its files: as many reads in flight as walkers)
 // and hands the batch to the visitor itself only when it gets one of the
-// places. Otherwise the batch waits in the queue, and the walker reads on
-// into a spare batch. A walker that has a place keeps it while batches
-// wait, handing them over one after the other, so a place never stands
-// idle while a thread is woken for it, and only the walkers that read wait
-// (for a spare batch). Without the exchange (every walker may compute at
-// once, or the visitor reads no attributes) each entry is handed over as it
-// is read.
+// places. Otherwise (more walkers than processors) the batch waits in the
+// queue, and the walker reads on into a spare batch. A walker that has a
+// place keeps it while batches wait, handing them over one after the
+// other, so a place never stands idle while a thread is woken for it, and
+// only the walkers that read wait (for a spare batch). Without the
+// exchange (the visitor reads no attributes) each entry is handed over as
+// it is read.
 class BatchExchange {
   public:
     // places: threads that may evaluate at once; walkers: all of them.
@@ -171,7 +171,11 @@ class BatchExchange {
     int waiting_ = 0;
 };
 BatchExchange batchExchange;
-bool gatedWalk = false;
+// For a visitor that reads attributes: each walker reads its entries in
+// batches, every file's attributes with it, and hands a batch over as a
+// whole, the reads and the rules' evaluation each running through many
+// entries at a time rather than taking turns for every file.
+bool batchedWalk = false;
 
 // Positions the scan on the inode and reads its record into p, as
 // fetchInode would.
@@ -337,7 +341,7 @@ void flushBatch(WalkBatch*& b, WalkerContext* ctx) {
 }
 
 // Reads one directory and hands its entries to the visitor (in batches
-// read ahead when the walk is gated: batch is then the walker's). 0 when
+// read ahead when the walk is batched: batch is then the walker's). 0 when
 // read to its end; otherwise the error, reported and counted (a fatal one
 // ends the run).
 int walkDir(StackEntry* dir, WalkerContext* ctx, WalkBatch*& batch) {
@@ -443,8 +447,8 @@ void* walkerThread(void* arg) {
         WalkerScan scan(ctx);
         result = scan.open();
         if (result == 0) {
-            // The walker's batch, when the walk is gated.
-            WalkBatch* batch = gatedWalk ? batchExchange.spare() : nullptr;
+            // The walker's batch, when the walk is batched.
+            WalkBatch* batch = batchedWalk ? batchExchange.spare() : nullptr;
             // A directory that fails is counted; the walker goes on with the
             // next one (a fatal failure ends the run inside walkDir).
             while (StackEntry* e = dequeueDir(ctx)) {
@@ -517,12 +521,11 @@ int dirInodeWalk(MTDR* visitor) {
         finishedWalkers = 0;
         stackLock.unlock();
     }
-    // More walkers than processors: the visitor that reads attributes (and
-    // computes with them) is handed entries by as many walkers at once as
-    // there are processors.
+    // The visitor that reads attributes (and computes with them) is handed
+    // batches by as many walkers at once as there are processors.
     const int computing = computingThreads(n);
-    gatedWalk = computing < n && visitor->readsInodes();
-    if (gatedWalk && !batchExchange.open(computing, n)) {
+    batchedWalk = visitor->readsInodes();
+    if (batchedWalk && !batchExchange.open(computing, n)) {
         fprintf(stderr, nlsGetMsg(27, 186, "Error: Out of memory, Code: %d\n"), 301);
         free(ctx);
         return ENOMEM;
