@@ -51,16 +51,13 @@ void pcStashWriterMap::dropShards() {
     }
 }
 
-// Called with the mutex held.
+// Called with the mutex held: the shards' files join the list.
 void pcStashWriterMap::gather() {
     size_t n = files_.size();
     for (const auto& sh : shards_) n += sh->files.size();
     files_.reserve(n);
-    for (const auto& sh : shards_) {
-        fileCount_ += static_cast<int64_t>(sh->files.size());
-        files_.insert(files_.end(), sh->files.begin(), sh->files.end());
-        FileList().swap(sh->files);
-    }
+    for (const auto& sh : shards_) files_.insert(files_.end(), sh->files.begin(), sh->files.end());
+    dropShards();
 }
 
 fcRC pcStashWriterMap::putDir(uint32_t inode, uint32_t, const char* name, uint32_t parentInode,
