@@ -65,6 +65,13 @@ struct WalkBatch {
     WalkItem items[kWalkBatch];
 };
 
+// Nanoseconds from `began` to now.
+long long nanosSince(const timespec& began) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - began.tv_sec) * 1000000000LL + (now.tv_nsec - began.tv_nsec);
+}
+
 // The walkers that may evaluate at once, as many as there are processors
 // to run on: a walker reads a batch of its directory's entries first (with
 // the attribute records of its files: as many reads in flight as walkers)
@@ -72,10 +79,16 @@ struct WalkBatch {
 // places. Otherwise (more walkers than processors) the batch waits in the
 // queue, and the walker reads on into a spare batch. A walker that has a
 // place keeps it while batches wait, handing them over one after the
-// other, so a place never stands idle while a thread is woken for it, and
-// only the walkers that read wait (for a spare batch). Without the
-// exchange (the visitor reads no attributes) each entry is handed over as
-// it is read.
+// other, so a place never stands idle while a thread is woken for it.
+// When evaluating a batch takes long and walkers wait for work (the other
+// directories are done, one large one is left), the walker that reads
+// leaves its batch in the queue for an idle walker to take with a free
+// place, and reads on: a large directory is then evaluated on every place.
+// Only the walkers that read wait for a spare batch, and one that could
+// take a place for a waiting batch takes it instead of waiting. Without
+// the exchange (the visitor reads no attributes) each entry is handed over
+// as it is read. The exchange's state is guarded by the stack's lock, so a
+// walker waiting for work wakes for a directory or a batch alike.
 class BatchExchange {
   public:
     // places: threads that may evaluate at once; walkers: all of them.
@@ -91,36 +104,37 @@ class BatchExchange {
             pool_[i].next = i + 1 < batches ? &pool_[i + 1] : nullptr;
         }
         spare_ = pool_;
-        free_ = places;
+        free_ = places_ = places;
+        __atomic_store_n(&slow_, false, __ATOMIC_RELAXED);
         return true;
     }
     void close() {
         free(pool_);
         pool_ = spare_ = head_ = tail_ = nullptr;
-        free_ = waiting_ = 0;
+        free_ = places_ = queued_ = spareWaiters_ = 0;
     }
-    // A batch to read into: waits for one while all of them are in use.
-    WalkBatch* spare() {
-        pthread_mutex_lock(&lock_);
-        while (spare_ == nullptr) {
-            waiting_++;
-            pthread_cond_wait(&returned_, &lock_);
-            waiting_--;
-        }
-        WalkBatch* b = spare_;
-        spare_ = b->next;
-        pthread_mutex_unlock(&lock_);
-        b->count = 0;
-        b->dir = nullptr;
-        return b;
+
+    // The rest is called with the stack's lock held (it may be let go and
+    // taken again inside).
+
+    // A batch that waits and a free place for it, both now the caller's; or
+    // nullptr.
+    WalkBatch* takeWaiting() {
+        if (head_ == nullptr || free_ == 0) return nullptr;
+        free_--;
+        return pop();
     }
+    // Whether a batch waits for a place that is free: an idle walker can
+    // take it.
+    bool waitingForIdle() const { return head_ != nullptr && free_ > 0; }
     // true: the caller has a place and hands b over itself; false: b waits
-    // in the queue (holding its directory), and is no longer the caller's.
-    bool enterOrQueue(WalkBatch* b) {
-        pthread_mutex_lock(&lock_);
-        if (free_ > 0) {
+    // in the queue (holding its directory), and is no longer the caller's;
+    // an idle walker is woken for it when it is left to one.
+    bool enterOrQueue(WalkBatch* b, int idleWalkers) {
+        const bool leave = idleWalkers > queued_ && free_ > queued_ &&
+                           __atomic_load_n(&slow_, __ATOMIC_RELAXED);
+        if (free_ > 0 && !leave) {
             free_--;
-            pthread_mutex_unlock(&lock_);
             return true;
         }
         holdDir(b->dir);
@@ -130,45 +144,72 @@ class BatchExchange {
         else
             head_ = b;
         tail_ = b;
-        pthread_mutex_unlock(&lock_);
+        queued_++;
+        if (leave) stackLock.signal();
         return false;
     }
+    // A batch to read into. While all are in use, the caller takes a place
+    // and hands a waiting batch over itself if one is free, else waits for
+    // a batch to be given back.
+    WalkBatch* spare(WalkerContext* ctx);
     // For a walker with a place: the next waiting batch, or nullptr when
     // none waits, and the place is given up.
     WalkBatch* nextOrLeave() {
-        pthread_mutex_lock(&lock_);
-        WalkBatch* b = head_;
-        if (b != nullptr) {
-            head_ = b->next;
-            if (head_ == nullptr) tail_ = nullptr;
-        } else {
-            free_++;
-        }
-        pthread_mutex_unlock(&lock_);
+        WalkBatch* b = pop();
+        if (b == nullptr) free_++;
         return b;
     }
     // A batch taken from the queue and handed over: its directory is let go
-    // and the batch becomes a spare.
+    // and the batch becomes a spare. A walker waiting for a spare is woken
+    // only once the queue runs short: while the evaluating walkers have
+    // batches enough, the walkers that read are not woken for every batch
+    // to read one more (with reads that are quick, one reader then keeps
+    // the queue filled; when they are slow, the queue runs short and every
+    // batch given back wakes one more reader).
     void giveBack(WalkBatch* b) {
         releaseDir(b->dir);
         b->dir = nullptr;
         b->count = 0;
-        pthread_mutex_lock(&lock_);
         b->next = spare_;
         spare_ = b;
-        if (waiting_ > 0) pthread_cond_signal(&returned_);
-        pthread_mutex_unlock(&lock_);
+        wakeReader();
+    }
+    // Whether handing a batch over took long enough that leaving batches to
+    // idle walkers pays for waking them.
+    void noteHandOver(long long ns) {
+        const bool slow = ns > kSlowBatchNs;
+        if (__atomic_load_n(&slow_, __ATOMIC_RELAXED) != slow)
+            __atomic_store_n(&slow_, slow, __ATOMIC_RELAXED);
     }
 
   private:
-    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+    static constexpr long long kSlowBatchNs = 500000;
+    // Wakes one walker waiting for a spare when there is one and the queue
+    // runs short; the walker woken passes the wake-up on the same way, so
+    // no spare is left while a walker waits for one.
+    void wakeReader() {
+        if (spareWaiters_ > 0 && spare_ != nullptr && queued_ <= places_)
+            pthread_cond_signal(&returned_);
+    }
+    WalkBatch* pop() {
+        WalkBatch* b = head_;
+        if (b != nullptr) {
+            head_ = b->next;
+            if (head_ == nullptr) tail_ = nullptr;
+            queued_--;
+        }
+        return b;
+    }
     pthread_cond_t returned_ = PTHREAD_COND_INITIALIZER;
     WalkBatch* pool_ = nullptr;
     WalkBatch* spare_ = nullptr;
     WalkBatch* head_ = nullptr;
     WalkBatch* tail_ = nullptr;
     int free_ = 0;
-    int waiting_ = 0;
+    int places_ = 0;
+    int queued_ = 0;
+    int spareWaiters_ = 0;
+    bool slow_ = false;
 };
 BatchExchange batchExchange;
 // For a visitor that reads attributes: each walker reads its entries in
@@ -256,10 +297,12 @@ int queueDir(const char* parent, size_t parentLen, const char* name, size_t name
     return stackLock.unlock();
 }
 
-// The next directory for this walker, or nullptr when the walk is over
-// (or the stack's lock failed). The walker stops being busy with the
-// directory it had.
-StackEntry* dequeueDir(WalkerContext* ctx) {
+// The next directory for this walker; or nullptr, with *waiting set to a
+// batch left for an idle walker when the walker took it with a place; or
+// nullptr alone when the walk is over (or the stack's lock failed). The
+// walker stops being busy with the directory it had.
+StackEntry* dequeueDir(WalkerContext* ctx, WalkBatch** waiting) {
+    *waiting = nullptr;
     if (stackLock.lock() != 0) return nullptr;
     if (ctx->busy) {
         busyWalkers--;
@@ -271,11 +314,21 @@ StackEntry* dequeueDir(WalkerContext* ctx) {
             stackHead = e->next;
             busyWalkers++;
             ctx->busy = true;
+            // The wake-up may have been for a batch: pass it on.
+            if (waitingWalkers > 0 && batchExchange.waitingForIdle()) stackLock.signal();
             stackLock.unlock();
             return e;
         }
+        if (WalkBatch* b = batchExchange.takeWaiting()) {
+            busyWalkers++;
+            ctx->busy = true;
+            stackLock.unlock();
+            *waiting = b;
+            return nullptr;
+        }
         if (busyWalkers == 0) {
-            // Nobody can push any more: the walk is over for everyone.
+            // Nobody can push or leave a batch any more: the walk is over
+            // for everyone.
             if (waitingWalkers > 0) stackLock.broadcast();
             stackLock.unlock();
             return nullptr;
@@ -323,21 +376,60 @@ void handOver(const WalkBatch* b, WalkerContext* ctx) {
     }
 }
 
+// For a walker with a place: hands b over (a batch from the queue when
+// queued, else the walker's own), then every batch that waits, and gives
+// the place up.
+void handOverWithPlace(WalkBatch* b, bool queued, WalkerContext* ctx) {
+    for (;;) {
+        timespec began{};
+        clock_gettime(CLOCK_MONOTONIC, &began);
+        handOver(b, ctx);
+        const long long ns = nanosSince(began);
+        if (!queued) b->count = 0;
+        stackLock.lock();
+        batchExchange.noteHandOver(ns);
+        if (queued) batchExchange.giveBack(b);
+        b = batchExchange.nextOrLeave();
+        stackLock.unlock();
+        if (b == nullptr) return;
+        queued = true;
+    }
+}
+
+WalkBatch* BatchExchange::spare(WalkerContext* ctx) {
+    while (spare_ == nullptr) {
+        if (WalkBatch* w = takeWaiting()) {
+            stackLock.unlock();
+            handOverWithPlace(w, true, ctx);
+            stackLock.lock();
+            continue;
+        }
+        spareWaiters_++;
+        pthread_cond_wait(&returned_, stackLock.mutex());
+        spareWaiters_--;
+    }
+    WalkBatch* b = spare_;
+    spare_ = b->next;
+    wakeReader();
+    b->count = 0;
+    b->dir = nullptr;
+    return b;
+}
+
 // The walker's batch is full or its directory ends: with a place, the
 // walker hands it over, then every batch that waits, and gives the place
-// up; without one, the batch waits and the walker reads on into a spare.
+// up; without one, or when the batch is left to an idle walker, the batch
+// waits and the walker reads on into a spare.
 void flushBatch(WalkBatch*& b, WalkerContext* ctx) {
     if (b->count == 0) return;
-    if (!batchExchange.enterOrQueue(b)) {
-        b = batchExchange.spare();
+    stackLock.lock();
+    if (batchExchange.enterOrQueue(b, waitingWalkers)) {
+        stackLock.unlock();
+        handOverWithPlace(b, false, ctx);
         return;
     }
-    handOver(b, ctx);
-    b->count = 0;
-    while (WalkBatch* waiting = batchExchange.nextOrLeave()) {
-        handOver(waiting, ctx);
-        batchExchange.giveBack(waiting);
-    }
+    b = batchExchange.spare(ctx);
+    stackLock.unlock();
 }
 
 // Reads one directory and hands its entries to the visitor (in batches
@@ -448,12 +540,24 @@ void* walkerThread(void* arg) {
         result = scan.open();
         if (result == 0) {
             // The walker's batch, when the walk is batched.
-            WalkBatch* batch = batchedWalk ? batchExchange.spare() : nullptr;
+            WalkBatch* batch = nullptr;
+            if (batchedWalk) {
+                stackLock.lock();
+                batch = batchExchange.spare(ctx);
+                stackLock.unlock();
+            }
             // A directory that fails is counted; the walker goes on with the
             // next one (a fatal failure ends the run inside walkDir).
-            while (StackEntry* e = dequeueDir(ctx)) {
-                walkDir(e, ctx, batch);
-                releaseDir(e);
+            for (;;) {
+                WalkBatch* waiting = nullptr;
+                if (StackEntry* e = dequeueDir(ctx, &waiting)) {
+                    walkDir(e, ctx, batch);
+                    releaseDir(e);
+                } else if (waiting != nullptr) {
+                    handOverWithPlace(waiting, true, ctx);
+                } else {
+                    break;
+                }
             }
         }
         releaseOutput(ctx);
@@ -684,13 +788,7 @@ class ScanAhead {
     }
     // Whether a chunk's reads since `began` took longer than reads served
     // from memory do.
-    static bool readTookLong(const timespec& began) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long ns =
-            (now.tv_sec - began.tv_sec) * 1000000000LL + (now.tv_nsec - began.tv_nsec);
-        return ns > kSlowChunkNs;
-    }
+    static bool readTookLong(const timespec& began) { return nanosSince(began) > kSlowChunkNs; }
     static constexpr long long kSlowChunkNs = 500000;  // 16 reads in half a millisecond
     // Whether a live batch has a chunk no one claimed yet. Called with the
     // lock held.

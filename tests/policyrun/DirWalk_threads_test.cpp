@@ -683,6 +683,33 @@ TEST(DirWalk, NoMoreThreadsComputeThanProcessors) {
     }
 }
 
+// A directory far larger than the others, whose files take long to
+// evaluate, is not left to the one walker that reads it: the walkers that
+// wait for work take its batches, on as many processors as there are, and
+// every file is still handed over once.
+TEST(DirWalk, LargeDirectoryIsEvaluatedOnEveryProcessor) {
+    std::string start = fsRoot() + "/large";
+    pcStashWriterMap stash(true);
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 1, 600, 2, stash));
+    std::multiset<std::string> expected;
+    for (int f = 0; f < 600; f++)
+        expected.insert("d0/f" + std::to_string(f) + " " + std::to_string(f));
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs three processors";
+    Watchdog dog(240);
+    ProcessorMask mask(3);
+    ASSERT_TRUE(mask.set());
+    for (int threads : {3, 24}) {
+        Settings s(threads, 0);
+        ComputingMTDR walked(start);
+        ASSERT_EQ(dirInodeWalk(&walked), 0);
+        EXPECT_EQ(walked.seen, expected) << threads << " walkers";
+        EXPECT_EQ(walked.most.load(), 3) << threads << " walkers";
+    }
+}
+
 // Attribute reads made slow on request, counting how many are under way at
 // once. The scan's calls come here; the library's own function does the
 // read.
