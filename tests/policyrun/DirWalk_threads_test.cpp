@@ -642,6 +642,23 @@ class ProcessorMask {
     cpu_set_t saved_;
     bool set_ = false;
 };
+
+// The processors the process may run on.
+int availableProcessors() {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    return sched_getaffinity(0, sizeof all, &all) == 0 ? CPU_COUNT(&all) : 0;
+}
+
+// What ComputingMTDR records for a tree of makeStashedTree.
+std::multiset<std::string> stashedTreeFiles(int dirs, int files) {
+    std::multiset<std::string> expected;
+    for (int d = 0; d < dirs; d++)
+        for (int f = 0; f < files; f++)
+            expected.insert("d" + std::to_string(d) + "/f" + std::to_string(f) + " " +
+                            std::to_string(f));
+    return expected;
+}
 }  // namespace
 
 // However many walkers -m asks for, no more threads compute at once than
@@ -652,15 +669,9 @@ TEST(DirWalk, NoMoreThreadsComputeThanProcessors) {
     std::string start = fsRoot() + "/capped";
     pcStashWriterMap stash(true);
     ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 5, 120, 4, stash));
-    std::multiset<std::string> expected;
-    for (int d = 0; d < 5; d++)
-        for (int f = 0; f < 120; f++)
-            expected.insert("d" + std::to_string(d) + "/f" + std::to_string(f) + " " +
-                            std::to_string(f));
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    const int available = CPU_COUNT(&all);
+    const std::multiset<std::string> expected = stashedTreeFiles(5, 120);
+    const int available = availableProcessors();
+    ASSERT_GT(available, 0);
     Watchdog dog(240);
     for (int processors : {1, 2}) {
         if (processors > available) continue;
@@ -691,13 +702,8 @@ TEST(DirWalk, LargeDirectoryIsEvaluatedOnEveryProcessor) {
     std::string start = fsRoot() + "/large";
     pcStashWriterMap stash(true);
     ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 1, 600, 2, stash));
-    std::multiset<std::string> expected;
-    for (int f = 0; f < 600; f++)
-        expected.insert("d0/f" + std::to_string(f) + " " + std::to_string(f));
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs three processors";
+    const std::multiset<std::string> expected = stashedTreeFiles(1, 600);
+    if (availableProcessors() < 3) GTEST_SKIP() << "needs three processors";
     Watchdog dog(240);
     ProcessorMask mask(3);
     ASSERT_TRUE(mask.set());
