@@ -131,8 +131,8 @@ class BatchExchange {
     // in the queue (holding its directory), and is no longer the caller's;
     // an idle walker is woken for it when it is left to one.
     bool enterOrQueue(WalkBatch* b, int idleWalkers) {
-        const bool leave = idleWalkers > queued_ && free_ > queued_ &&
-                           __atomic_load_n(&slow_, __ATOMIC_RELAXED);
+        const bool leave =
+            idleWalkers > queued_ && free_ > queued_ && __atomic_load_n(&slow_, __ATOMIC_RELAXED);
         if (free_ > 0 && !leave) {
             free_--;
             return true;
