@@ -159,25 +159,23 @@ class BatchExchange {
         if (b == nullptr) free_++;
         return b;
     }
-    // A batch taken from the queue and handed over: its directory is let go
-    // and the batch becomes a spare. A walker waiting for a spare is woken
+    // A batch taken from the queue and handed over (its directory let go)
+    // becomes a spare. A walker waiting for a spare is woken
     // only once the queue runs short: while the evaluating walkers have
     // batches enough, the walkers that read are not woken for every batch
     // to read one more (with reads that are quick, one reader then keeps
     // the queue filled; when they are slow, the queue runs short and every
     // batch given back wakes one more reader).
     void giveBack(WalkBatch* b) {
-        releaseDir(b->dir);
-        b->dir = nullptr;
         b->count = 0;
         b->next = spare_;
         spare_ = b;
         wakeReader();
     }
-    // Whether handing a batch over took long enough that leaving batches to
-    // idle walkers pays for waking them.
-    void noteHandOver(long long ns) {
-        const bool slow = ns > kSlowBatchNs;
+    // Whether handing a batch of `count` entries over took long enough that
+    // leaving full batches to idle walkers pays for waking them.
+    void noteHandOver(long long ns, int count) {
+        const bool slow = ns * kWalkBatch > kSlowBatchNs * count;
         if (__atomic_load_n(&slow_, __ATOMIC_RELAXED) != slow)
             __atomic_store_n(&slow_, slow, __ATOMIC_RELAXED);
     }
@@ -385,9 +383,15 @@ void handOverWithPlace(WalkBatch* b, bool queued, WalkerContext* ctx) {
         clock_gettime(CLOCK_MONOTONIC, &began);
         handOver(b, ctx);
         const long long ns = nanosSince(began);
-        if (!queued) b->count = 0;
+        const int count = b->count;
+        if (queued) {
+            releaseDir(b->dir);
+            b->dir = nullptr;
+        } else {
+            b->count = 0;
+        }
         stackLock.lock();
-        batchExchange.noteHandOver(ns);
+        batchExchange.noteHandOver(ns, count);
         if (queued) batchExchange.giveBack(b);
         b = batchExchange.nextOrLeave();
         stackLock.unlock();
