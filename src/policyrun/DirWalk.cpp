@@ -105,7 +105,7 @@ class BatchExchange {
         }
         spare_ = pool_;
         free_ = places_ = places;
-        __atomic_store_n(&slow_, false, __ATOMIC_RELAXED);
+        slow_ = false;
         return true;
     }
     void close() {
@@ -120,7 +120,7 @@ class BatchExchange {
     // A batch that waits and a free place for it, both now the caller's; or
     // nullptr.
     WalkBatch* takeWaiting() {
-        if (head_ == nullptr || free_ == 0) return nullptr;
+        if (!waitingForIdle()) return nullptr;
         free_--;
         return pop();
     }
@@ -131,8 +131,7 @@ class BatchExchange {
     // in the queue (holding its directory), and is no longer the caller's;
     // an idle walker is woken for it when it is left to one.
     bool enterOrQueue(WalkBatch* b, int idleWalkers) {
-        const bool leave =
-            idleWalkers > queued_ && free_ > queued_ && __atomic_load_n(&slow_, __ATOMIC_RELAXED);
+        const bool leave = slow_ && idleWalkers > queued_ && free_ > queued_;
         if (free_ > 0 && !leave) {
             free_--;
             return true;
@@ -174,11 +173,7 @@ class BatchExchange {
     }
     // Whether handing a batch of `count` entries over took long enough that
     // leaving full batches to idle walkers pays for waking them.
-    void noteHandOver(long long ns, int count) {
-        const bool slow = ns * kWalkBatch > kSlowBatchNs * count;
-        if (__atomic_load_n(&slow_, __ATOMIC_RELAXED) != slow)
-            __atomic_store_n(&slow_, slow, __ATOMIC_RELAXED);
-    }
+    void noteHandOver(long long ns, int count) { slow_ = ns * kWalkBatch > kSlowBatchNs * count; }
 
   private:
     static constexpr long long kSlowBatchNs = 500000;
