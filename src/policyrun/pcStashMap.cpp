@@ -34,10 +34,10 @@ pcStashWriterMap::pcStashWriterMap(bool lockFlag)
     if (lockFlag) mutex_ = std::make_unique<MutexThing>();
 }
 
-pcStashWriterMap::Shard* pcStashWriterMap::threadShard() {
-    if (shardOwner == id_) return static_cast<Shard*>(shardOfOwner);
+pcStashWriterMap::FileList* pcStashWriterMap::threadShard() {
+    if (shardOwner == id_) return static_cast<FileList*>(shardOfOwner);
     MaybeHold hold(mutex_.get());
-    shards_.push_back(std::make_unique<Shard>());
+    shards_.push_back(std::make_unique<FileList>());
     shardOwner = id_;
     shardOfOwner = shards_.back().get();
     return shards_.back().get();
@@ -46,17 +46,17 @@ pcStashWriterMap::Shard* pcStashWriterMap::threadShard() {
 // Called with the mutex held: the shards' files are counted and dropped.
 void pcStashWriterMap::dropShards() {
     for (const auto& sh : shards_) {
-        fileCount_ += static_cast<int64_t>(sh->files.size());
-        FileList().swap(sh->files);
+        fileCount_ += static_cast<int64_t>(sh->size());
+        FileList().swap(*sh);
     }
 }
 
 // Called with the mutex held: the shards' files join the list.
 void pcStashWriterMap::gather() {
     size_t n = files_.size();
-    for (const auto& sh : shards_) n += sh->files.size();
+    for (const auto& sh : shards_) n += sh->size();
     files_.reserve(n);
-    for (const auto& sh : shards_) files_.insert(files_.end(), sh->files.begin(), sh->files.end());
+    for (const auto& sh : shards_) files_.insert(files_.end(), sh->begin(), sh->end());
     dropShards();
 }
 
@@ -72,7 +72,7 @@ fcRC pcStashWriterMap::putDir(uint32_t inode, uint32_t, const char* name, uint32
 
 fcRC pcStashWriterMap::putFile(uint32_t inode, uint32_t generation, const char* name,
                                uint32_t dirInode, uint32_t dirGeneration, uint16_t type) {
-    threadShard()->files.push_back(
+    threadShard()->push_back(
         FileEntry{inode, generation, dirInode, dirGeneration, type, fcString(name)});
     return 0;
 }
@@ -80,7 +80,7 @@ fcRC pcStashWriterMap::putFile(uint32_t inode, uint32_t generation, const char* 
 int64_t pcStashWriterMap::count() {
     MaybeHold hold(mutex_.get());
     int64_t n = fileCount_;
-    for (const auto& sh : shards_) n += static_cast<int64_t>(sh->files.size());
+    for (const auto& sh : shards_) n += static_cast<int64_t>(sh->size());
     return n;
 }
 

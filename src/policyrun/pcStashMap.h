@@ -51,22 +51,20 @@ class pcStashWriterMap : public Inode2NameDBWriter {
     const char* className() const override { return "pcStashWriterMap"; }
 
     const DirMap& dirs() const { return dirs_; }
+    // The files as of the last sort().
     const FileList& files() const { return files_; }
 
   private:
     // The files one thread put since the last sort, so that walkers add
     // their files without waiting for each other; sort() gathers them.
-    struct Shard {
-        FileList files;
-    };
-    Shard* threadShard();
+    FileList* threadShard();
     void gather();
     void dropShards();
 
     DirMap dirs_;
     FileList files_;
     int64_t fileCount_ = 0;  // files gathered so far
-    std::vector<std::unique_ptr<Shard>> shards_;
+    std::vector<std::unique_ptr<FileList>> shards_;
     uint64_t id_;  // tells this writer's shards from an earlier writer's
     std::unique_ptr<MutexThing> mutex_;
 };
