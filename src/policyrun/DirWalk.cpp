@@ -159,12 +159,12 @@ class BatchExchange {
         return b;
     }
     // A batch taken from the queue and handed over (its directory let go)
-    // becomes a spare. A walker waiting for a spare is woken
-    // only once the queue runs short: while the evaluating walkers have
-    // batches enough, the walkers that read are not woken for every batch
-    // to read one more (with reads that are quick, one reader then keeps
-    // the queue filled; when they are slow, the queue runs short and every
-    // batch given back wakes one more reader).
+    // becomes a spare. A walker waiting for a spare is woken only once the
+    // queue runs short: while the evaluating walkers have batches enough,
+    // the walkers that read are not woken for every batch to read one more
+    // (with reads that are quick, one reader then keeps the queue filled;
+    // when they are slow, the queue runs short and every batch given back
+    // wakes one more reader).
     void giveBack(WalkBatch* b) {
         b->count = 0;
         b->next = spare_;
