@@ -16,8 +16,9 @@
 // the caller's and not writable by its group or others. No other user may
 // be able to change the directories above it (or behind a link in its
 // place): each is the caller's or root's and writable by neither its group
-// nor others unless it is sticky, and none may be missing. The daemon's files in it are made
-// afresh on every run, never through a link left in their place.
+// nor others unless it is sticky, and none may be missing. The daemon's
+// files in it are made afresh on every run, never through a link left in
+// their place.
 //
 // With a program, the daemon starts it (TARQ_KXDEV_DIR=DIR in its
 // environment) and at the end records its exit status. Without one it
