@@ -52,16 +52,16 @@ bool namesAttribute(const std::string& line, const std::string& attribute) {
 }
 
 // Reads one line with its newline; a last line without one gets one. False
-// at the end of the input. A getline that fails before the end is a read
-// failure even when the stream is not marked: a line whose buffer cannot
-// grow fails so.
+// at the end of the input. A getline that fails before the end, or with
+// an error number, is a read failure even when the stream is not marked: a
+// line whose buffer cannot grow fails so.
 bool readLine(std::string& line) {
     static char* buf = nullptr;
     static size_t cap = 0;
     errno = 0;
     ssize_t n = getline(&buf, &cap, stdin);
     if (n <= 0) {
-        if (ferror(stdin) || !feof(stdin)) readFailed(errno);
+        if (ferror(stdin) || !feof(stdin) || errno != 0) readFailed(errno);
         free(buf);
         buf = nullptr;
         cap = 0;
