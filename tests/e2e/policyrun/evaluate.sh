@@ -378,8 +378,9 @@ done
 # A file whose links all lie in one fileset is in that fileset, whatever
 # the mode, the walkers and the target, so an EXCLUDE FOR FILESET protects
 # it; a file with links on both sides of a junction is in the fileset of
-# lowest id among those its links lie in (here root). The run on home/u
-# meets only one link of each file there.
+# lowest id among those its links lie in (here root), also when two of
+# three links lie in home, whichever of them is met last. The run on
+# home/u meets only one link of each file there.
 H=$W/fsh
 mkdir -p "$H/home/u" "$H/home/v" "$H/pub"
 echo 1 >"$H/home/u/one.dat"
@@ -387,6 +388,9 @@ ln "$H/home/u/one.dat" "$H/home/v/one.dat"
 echo 2 >"$H/home/u/cross.dat"
 ln "$H/home/u/cross.dat" "$H/pub/cross.dat"
 echo 3 >"$H/pub/plain.dat"
+echo 4 >"$H/home/u/tri.dat"
+ln "$H/home/u/tri.dat" "$H/pub/tri.dat"
+ln "$H/home/u/tri.dat" "$H/home/v/tri.dat"
 cat >"$W/home.conf" <<CONF
 fs fsh $H
 fileset fsh 0 root .
@@ -404,12 +408,16 @@ for mode in 0 0x8 0x10 0x18; do
     expect_eq "home links, mode $mode -m $m: status" "$rc" 0
     expect_eq "home links, mode $mode -m $m: chosen" "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" \
       "WEIGHT(inf) DELETE $H/home/u/cross.dat
+WEIGHT(inf) DELETE $H/home/u/tri.dat
+WEIGHT(inf) DELETE $H/home/v/tri.dat
 WEIGHT(inf) DELETE $H/pub/cross.dat
-WEIGHT(inf) DELETE $H/pub/plain.dat"
+WEIGHT(inf) DELETE $H/pub/plain.dat
+WEIGHT(inf) DELETE $H/pub/tri.dat"
     run_pr "$H/home/u" -P "$W/keep" -I test -L 2 -m $m -d $mode -D $D
     expect_eq "home links below home/u, mode $mode -m $m: status" "$rc" 0
     expect_eq "home links below home/u, mode $mode -m $m: chosen" \
-      "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" "WEIGHT(inf) DELETE $H/home/u/cross.dat"
+      "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" "WEIGHT(inf) DELETE $H/home/u/cross.dat
+WEIGHT(inf) DELETE $H/home/u/tri.dat"
   done
 done
 export TARQ_CONFIG=$saved_config
