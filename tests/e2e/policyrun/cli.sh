@@ -159,9 +159,14 @@ if ! unshare --mount --propagation private true 2>"$W/err"; then
 else
   unshare --mount --propagation private "$W/in-root" "$W/root" "$(dirname "$BIN")" "$PR" / \
     </dev/null >"$W/out" 2>"$W/err"
-  expect_eq "the root directory" "$?" 0
-  expect_eq "the root directory: only the small tree walked" \
-    "$(grep -o '^Directories scan: [0-9]* files' "$W/out")" "Directories scan: 3 files"
+  rc=$?
+  if [ "$rc" -eq 99 ]; then
+    echo "SKIP: the root directory: no root of our own here: $(cat "$W/err")"
+  else
+    expect_eq "the root directory" "$rc" 0
+    expect_eq "the root directory: only the small tree walked" \
+      "$(grep -o '^Directories scan: [0-9]* files' "$W/out")" "Directories scan: 3 files"
+  fi
 fi
 
 # Device targets and paths outside every file system, with a configuration.
