@@ -161,8 +161,11 @@ int PDRTieOrderReader::fill() {
     for (size_t i = 0; i < count_; i++) order_[i] = i;
     if (count_ > 1) {
         for (size_t i = 0; i < count_; i++) setFullPath(held_[i]);
-        std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
-            return held_[a].fullPath < held_[b].fullPath;
+        // Equal paths keep the list's order; std::sort, unlike a stable
+        // sort, takes no buffer.
+        std::sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
+            int c = held_[a].fullPath.compare(held_[b].fullPath);
+            return c != 0 ? c < 0 : a < b;
         });
     }
     return 0;
