@@ -297,6 +297,10 @@ TEST(CommandLine, DateTimeForms) {
         {"2026-06-01@23:59:61", 22, 0},
         {"2024-02-29", 0, 1709164800},
         {"2000-02-29@23:59:59", 0, 951868799},
+        // The second before 1970 converts to the value mktime also gives
+        // for an error.
+        {"1969-12-31@23:59:59", 0, -1},
+        {"1969-12-31@23:59:58", 0, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
