@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -342,6 +343,30 @@ int FileActor::generationOf(uint32_t inode, const char* name, uint32_t* generati
     return lookupGeneration(inode, generation);
 }
 
+bool FileActor::isHeldFile(int held, const struct stat& heldSt, int dirfd, const char* name,
+                           const struct stat& named) {
+    // A held file keeps its inode: its number cannot pass to another file.
+    if (named.st_ino != heldSt.st_ino || named.st_dev != heldSt.st_dev) return false;
+    if (userSpace_ < 0) {
+        struct statfs sf;
+        userSpace_ = ::fstatfs(held, &sf) == 0 && sf.f_type == 0x65735546 ? 1 : 0;
+    }
+    if (userSpace_ == 0) return true;
+    // Except on a user-space file system, where the number is the server's
+    // to give: there the handle tells, as the node id of a file the kernel
+    // holds cannot pass to another. No handle, no proof.
+    struct Handle {
+        struct file_handle h;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } a, b;
+    a.h.handle_bytes = b.h.handle_bytes = MAX_HANDLE_SZ;
+    int mountA, mountB;
+    return ::name_to_handle_at(held, "", &a.h, &mountA, AT_EMPTY_PATH) == 0 &&
+           ::name_to_handle_at(dirfd, name, &b.h, &mountB, *name ? 0 : AT_EMPTY_PATH) == 0 &&
+           a.h.handle_type == b.h.handle_type && a.h.handle_bytes == b.h.handle_bytes &&
+           std::memcmp(a.h.f_handle, b.h.f_handle, a.h.handle_bytes) == 0;
+}
+
 int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat* st, int* pinned) {
     // Held open, the file keeps its inode: the number cannot pass to a
     // new file while it is checked and acted on.
@@ -364,7 +389,7 @@ int FileActor::isScanned(int dirfd, const char* name, const PDR& r, struct stat*
         // that vanished.
         struct stat now;
         if (::fstatat(dirfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (now.st_ino != st->st_ino || now.st_dev != st->st_dev))
+            !isHeldFile(fd, *st, dirfd, name, now))
             rc = kSwapped;
     }
     if (rc == 0 && gen != r.generation) rc = kReplaced;
@@ -459,7 +484,7 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
                 rc = errno == ELOOP ? kSwapped : errno;
             else if (::fstat(fd, &now) != 0)
                 rc = errno;
-            else if (now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+            else if (!isHeldFile(pinned, st, fd, "", now))
                 rc = kSwapped;
         }
         closeFd(pinned);
@@ -660,14 +685,14 @@ int FileActor::deleteAside(int dirfd, int asideDir, const char* asideName, const
                            const PDR& r, const struct stat& checked, int pinned, const char* path,
                            bool* reported) {
     char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax + kPDRMaxName + 2];
-    // The checked file is held open, so no other file can have its inode
-    // number: the same number under the private name is the same file.
+    // The checked file is held open: under the private name is the file
+    // held, or another swapped in before the rename.
     struct stat st;
     int rc = 0;
     if (::fstatat(asideDir, asideName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         rc = errno;
-    else if (st.st_ino != checked.st_ino || st.st_dev != checked.st_dev)
-        rc = kSwapped;  // another file was swapped in before the rename
+    else if (!isHeldFile(pinned, checked, asideDir, asideName, st))
+        rc = kSwapped;
     if (rc == 0) {
         if (::unlinkat(asideDir, asideName, 0) == 0) {
             actionSetAside(nullptr);

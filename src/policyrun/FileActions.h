@@ -156,6 +156,10 @@ class FileActor {
     // Prints why the file was not acted on (unless it merely vanished and
     // the verbosity is below 2); the error number for the caller.
     int failed(int rc, const char* path, bool deleting);
+    // Whether entry `name` of dirfd (dirfd itself with "": status `named`)
+    // is the file held open in `held` (status `heldSt`).
+    bool isHeldFile(int held, const struct stat& heldSt, int dirfd, const char* name,
+                    const struct stat& named);
 
     const char* fsPath_;
     // The directory reach opened, below fsPath_ ("" when it is fsPath_;
@@ -166,4 +170,6 @@ class FileActor {
     tarq_iscan* scan_ = nullptr;
     // The count of this actor's private name.
     unsigned asideCount_;
+    // Whether the file system is a user-space one (-1: not yet known).
+    int userSpace_ = -1;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,12 @@ int mkdirError = 0;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// When set, fstatfs calls every file system a user-space one.
+bool userSpace = false;
+// When not 0, fstat and fstatat give the file of inode posing the number
+// posedAs (as a user-space file system's server may give the number of a
+// file to another).
+ino_t posing = 0, posedAs = 0;
 
 template <class F>
 F next(const char* name) {
@@ -140,6 +147,30 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
     }
     int rc = real(oldDir, oldName, newDir, newName, flags);
     if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) hooks::runOnce(hooks::afterAside);
+    return rc;
+}
+
+namespace hooks {
+int fakeStat(int rc, struct stat* st) {
+    if (rc == 0 && posing != 0 && st->st_ino == posing) st->st_ino = posedAs;
+    return rc;
+}
+}  // namespace hooks
+
+extern "C" int fstat(int fd, struct stat* st) noexcept {
+    static auto real = hooks::next<int (*)(int, struct stat*)>("fstat");
+    return hooks::fakeStat(real(fd, st), st);
+}
+
+extern "C" int fstatat(int dirfd, const char* name, struct stat* st, int flags) noexcept {
+    static auto real = hooks::next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    return hooks::fakeStat(real(dirfd, name, st, flags), st);
+}
+
+extern "C" int fstatfs(int fd, struct statfs* buf) noexcept {
+    static auto real = hooks::next<int (*)(int, struct statfs*)>("fstatfs");
+    int rc = real(fd, buf);
+    if (rc == 0 && hooks::userSpace) buf->f_type = 0x65735546;
     return rc;
 }
 
@@ -829,6 +860,76 @@ TEST_F(FileActions, MigratesOnlyTheFileItChecked) {
         EXPECT_EQ(journalLines().size(), before) << "no request for the other file";
     }
     for (std::thread& t : writers) t.join();
+    std::filesystem::remove_all(dir);
+}
+
+// On a user-space file system a server may give the inode number of a file
+// held open to another file: there the file opened by name for a migration,
+// and the file under the private name before the unlink, are the held file
+// only when their handles are its handle (the node id of a file the kernel
+// holds cannot pass to another). Another file posing as the held file's
+// number is not acted on; the held file itself is.
+TEST_F(FileActions, OnAUserSpaceFileSystemTheHeldFileIsToldByItsHandle) {
+    const std::string dir = scratch + "/user";
+    const std::string name = dir + "/f";
+    auto inodeOf = [](const std::string& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    // The scanned file moved aside, another under its name with its number.
+    auto impostor = [&] {
+        hooks::posedAs = inodeOf(name);
+        ::rename(name.c_str(), (name + ".moved").c_str());
+        makeFile(name, "intruder\n");
+        hooks::posing = inodeOf(name);
+    };
+    struct Case {
+        const char* what;
+        bool migrate;
+        std::function<void()> afterCheck;
+        int rc;
+        std::string nameHolds, movedHolds, err;
+    } cases[] = {
+        {"deleted: the held file", false, nullptr, 0, "", "", ""},
+        {"deleted: another file with the held file's number", false, impostor, ENOENT, "intruder\n",
+         "scanned\n",
+         "Error deleting " + name +
+             ": another file has taken its name since the scan; not deleted\n"},
+        {"migrated: the held file", true, nullptr, 0, "scanned\n", "", ""},
+        {"migrated: another file with the held file's number", true, impostor, ENOENT, "intruder\n",
+         "scanned\n",
+         "Error migrating " + name +
+             ": another file has taken its name since the scan; not migrated\n"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        ::mkdir(dir.c_str(), 0755);
+        makeFile(name, "scanned\n");
+        Rec rec("user", "f", c.migrate ? "gold" : "");
+        ASSERT_NE(rec.pdr.generation, 0u);
+        size_t before = journalLines().size();
+        FileActor actor(scratch.c_str());
+        hooks::afterLookup = c.afterCheck;
+        hooks::userSpace = true;
+        testing::internal::CaptureStderr();
+        int rc = c.migrate ? actor.migrate(rec.pdr, rec.path().c_str(), false)
+                           : actor.remove(rec.pdr, rec.path().c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        hooks::userSpace = false;
+        hooks::afterLookup = nullptr;
+        hooks::posing = hooks::posedAs = 0;
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(readAll(name), c.nameHolds);
+        EXPECT_EQ(readAll(name + ".moved"), c.movedHolds);
+        if (c.migrate) {
+            EXPECT_EQ(journalLines().size(), before + (c.rc == 0 ? 1 : 0));
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(e.path().filename().string().rfind(kDeleteAsidePrefix, 0), 0u)
+                << "left: " << e.path();
+    }
     std::filesystem::remove_all(dir);
 }
 
