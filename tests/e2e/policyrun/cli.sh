@@ -296,4 +296,27 @@ TABLE
 expect_eq "refused work directories: nothing made in them" \
   "$(find "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/alien" -mindepth 1 -not -name inner)" ""
 
+# Relative work paths that begin with "-" are paths to the sort, not its
+# options: a policy that deletes every file deletes the three of the tree.
+DASH=$W/dash
+mkdir -p "$DASH/-Twork" "$DASH/-work"
+echo "RULE 'all' DELETE" >"$W/all.pol"
+# setting | options
+while IFS='|' read -r setting opts; do
+  make_tree "$W/dashtree"
+  # shellcheck disable=SC2086
+  (cd "$DASH" && env $setting "$PR" "$W/dashtree" $opts -P "$W/all.pol" </dev/null >"$W/out" 2>"$W/err")
+  rc=$?
+  what="$setting $opts"
+  expect_eq "$what: status" "$rc" 0
+  expect_eq "$what: files left" "$(find "$W/dashtree" -type f)" ""
+  expect_eq "$what: work files left" "$(find "$DASH" -mindepth 1 -not -name -Twork -not -name -work)" ""
+done <<TABLE
+|-s -Twork
+|-s -work
+QV_TMP_DIR=-Twork|
+QV_INODELIST_FILE=-Tlist|
+QV_WGHTDLIST_FILE=-Twl|
+TABLE
+
 finish
