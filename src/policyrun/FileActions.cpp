@@ -277,6 +277,7 @@ FileActor::FileActor(const char* fsPath)
 
 FileActor::~FileActor() {
     leaveDirectory();
+    closeFd(root_);
     if (scan_ != nullptr) tarq_close_inodescan(scan_);
     if (handle_ != nullptr) tarq_free_fssnaphandle(handle_);
 }
@@ -294,8 +295,13 @@ int FileActor::openDir(const char* dirPath, int* dirfd) {
         if (std::strncmp(rel, fsPath_, n) != 0 || (rel[n] != '/' && rel[n] != '\0')) return EINVAL;
         rel += n;
     }
-    int fd = ::open(fsPath_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    // The file system's path, opened once for the actor's life: the walk
+    // of each record starts at the directory it named then.
+    if (root_ < 0) {
+        root_ = ::open(fsPath_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root_ < 0) return errno;
+    }
+    int fd = root_;
     char comp[kPDRMaxName + 1];
     for (const char* p = rel; *p != '\0';) {
         while (*p == '/') ++p;
@@ -304,24 +310,29 @@ int FileActor::openDir(const char* dirPath, int* dirfd) {
         size_t len = e != nullptr ? static_cast<size_t>(e - p) : std::strlen(p);
         p += len;
         if (len > kPDRMaxName) {
-            closeFd(fd);
+            if (fd != root_) closeFd(fd);
             return EINVAL;
         }
         std::memcpy(comp, p - len, len);
         comp[len] = '\0';
         if (std::strcmp(comp, ".") == 0) continue;
         if (std::strcmp(comp, "..") == 0) {
-            closeFd(fd);
+            if (fd != root_) closeFd(fd);
             return EINVAL;
         }
         int next = ::openat(fd, comp, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int err = errno;
-        closeFd(fd);
+        if (fd != root_) closeFd(fd);
         if (next < 0) {
             // A component replaced by a symbolic link or a file, or gone.
             return (err == ELOOP || err == ENOTDIR) ? ENOENT : err;
         }
         fd = next;
+    }
+    if (fd == root_) {
+        // The caller's own descriptor of the file system's directory.
+        fd = ::openat(root_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
     }
     size_t relLen = std::strlen(rel);
     dirRelFits_ = relLen < sizeof dirRel_;

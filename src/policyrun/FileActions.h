@@ -185,6 +185,7 @@ class FileActor {
     int failed(int rc, const char* path, bool deleting);
 
     const char* fsPath_;
+    int root_ = -1;  // fsPath_ opened, from the first action on
     // The directory reach opened, below fsPath_ ("" when it is fsPath_;
     // dirRelFits_ false when it did not fit).
     char dirRel_[kPDRMaxDirPath + 1];
