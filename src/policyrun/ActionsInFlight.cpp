@@ -130,12 +130,12 @@ void actionLeavesPrivateDir(int dirfd, int privfd, const char* name, const char*
 void ActionRegistry::keep(int dirfd, int privfd, const char* name, const char* shown) {
     ActionSlot* s = ActionRegistry::current;
     if (s == nullptr) return;
-    ActionRegistry::lock();
+    reportLockError(pthread_mutex_lock(&s->keptLock_));
     s->keptDir_ = dirfd;
     s->privDir_ = privfd;
     s->privName_ = name;
     s->privShown_ = shown;
-    ActionRegistry::unlock();
+    reportUnlockError(pthread_mutex_unlock(&s->keptLock_));
 }
 
 void ActionRegistry::leave(int dirfd, int privfd, const char* name, const char* shown) {
@@ -146,10 +146,10 @@ void ActionRegistry::leave(int dirfd, int privfd, const char* name, const char* 
     }
     // An ending holds the lock until the process ends, once it has
     // removed the directory itself.
-    ActionRegistry::lock();
+    reportLockError(pthread_mutex_lock(&s->keptLock_));
     if (s->privDir_ >= 0) removePrivateDir(dirfd, name, privfd, shown);
     s->privDir_ = -1;
-    ActionRegistry::unlock();
+    reportUnlockError(pthread_mutex_unlock(&s->keptLock_));
 }
 
 bool actionsStopped() { return ActionRegistry::stopped.load(); }
@@ -222,7 +222,9 @@ void ActionRegistry::nameLeft() {
         if (s->action_ != 0) ActionRegistry::name(s);
     // The private directories kept, empty but for one that holds a file
     // named above.
-    for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_)
+    for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_) {
+        reportLockError(pthread_mutex_lock(&s->keptLock_));  // held too
         if (s->privDir_ >= 0 && !(s->action_ != 0 && s->aside_[0] != '\0'))
             removePrivateDir(s->keptDir_, s->privName_, s->privDir_, s->privShown_);
+    }
 }

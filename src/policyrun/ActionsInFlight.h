@@ -17,6 +17,8 @@
 // act on the calling thread's slot and do nothing on a thread without one.
 #pragma once
 
+#include <pthread.h>
+
 // Seconds an ending waits for the actions in flight: shorter than the
 // 5 seconds an ending gives the commands it started, so that helpers sent
 // SIGTERM name their own actions in time.
@@ -43,7 +45,10 @@ class ActionSlot {
     const char* path_ = nullptr;  // the file's full path while in flight
     char aside_[kAsideMax] = {};  // the file's private name, "" for none
     // The private directory the thread keeps across deletions (see
-    // FileActor), privDir_ -1 for none.
+    // FileActor), privDir_ -1 for none; under keptLock_ (an ending takes
+    // it after the registry's and holds both), so that a thread leaving a
+    // directory does not wait for the others.
+    pthread_mutex_t keptLock_ = PTHREAD_MUTEX_INITIALIZER;
     int keptDir_ = -1;
     int privDir_ = -1;
     const char* privName_ = nullptr;

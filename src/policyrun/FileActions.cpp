@@ -601,13 +601,20 @@ bool FileActor::noPrivateDirIn(const struct stat& st) const {
 
 int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, const char* path,
                               int* privfd) {
-    // Held without any permission on it: the umask may have left the
-    // owner none.
-    int held = ::openat(dirfd, priv, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-    if (held < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? kTaken : errno;
+    // Opened for use at once where the umask left the owner that; else
+    // held without any permission on it, and made usable below.
+    auto taken = [](int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; };
+    int held = -1;
+    int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != EACCES) return taken(errno) ? kTaken : errno;
+        held = ::openat(dirfd, priv, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0) return taken(errno) ? kTaken : errno;
+    }
+    int at = fd >= 0 ? fd : held;
     struct stat st;
     int rc = 0;
-    if (::fstat(held, &st) != 0) {
+    if (::fstat(at, &st) != 0) {
         rc = errno;
     } else if (st.st_uid != euid_) {
         // A file system that gives new directories another owner, or
@@ -619,34 +626,33 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
             named.st_ino == st.st_ino && named.st_dev == st.st_dev &&
             ::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 && errno != ENOENT)
             rc = kTaken;  // not empty: named below
+        closeFd(fd);
+        fd = -1;
         closeFd(held);
         held = -1;
     } else if ((st.st_mode & 07777) != 0700) {
         // Whatever the umask took (or a set-group-id directory gave).
         char proc[40];
-        snprintf(proc, sizeof proc, "/proc/self/fd/%d", held);
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", at);
         if (::chmod(proc, 0700) != 0) rc = errno == ENOENT ? EACCES : errno;
-    }
-    int fd = -1;
-    if (rc == 0) {
-        fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rc == 0 && fd < 0) {
+            fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) rc = errno;
+        }
         struct stat now;
-        if (fd < 0)
+        if (rc == 0 && ::fstat(fd, &now) != 0)
             rc = errno;
-        else if (::fstat(fd, &now) != 0)
-            rc = errno;
-        else if (now.st_ino != st.st_ino || now.st_dev != st.st_dev || now.st_uid != euid_ ||
-                 (now.st_mode & 07777) != 0700)
+        else if (rc == 0 && (now.st_ino != st.st_ino || now.st_dev != st.st_dev ||
+                             now.st_uid != euid_ || (now.st_mode & 07777) != 0700))
             rc = kTaken;
-        else if (!isEmptyDir(fd))
-            rc = kTaken;  // another directory of this user, renamed onto the name
     }
+    // Another directory of this user, renamed onto the name, holds files.
+    if (rc == 0 && !isEmptyDir(fd)) rc = kTaken;
     if (rc == 0) {
         closeFd(held);
         *privfd = fd;
         return 0;
     }
-    closeFd(fd);
     if (rc == kTaken) {
         fprintf(stderr,
                 nlsGetMsg(27, 266,
@@ -654,10 +660,11 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                           "directory was made; that directory is left there and another name is "
                           "used\n"),
                 path, shown);
-    } else if (held >= 0) {
+    } else if (rc != kOtherOwner) {
         // Made by this run, and of no use: removed, or named.
-        removePrivateDir(dirfd, priv, held, shown);
+        removePrivateDir(dirfd, priv, fd >= 0 ? fd : held, shown);
     }
+    closeFd(fd);
     closeFd(held);
     return rc;
 }
