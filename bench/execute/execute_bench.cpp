@@ -145,8 +145,8 @@ double median(std::vector<double> v) {
 // The deletion settings (see the head of this file).
 int deletions(long files, long runs, const std::string& other, bool scatter) {
     const std::string fs = g_work + "/fs";
-    if (!writeFile(g_work + "/policy", scatter ? "RULE 'd' DELETE WEIGHT(RAND())\n"
-                                               : "RULE 'd' DELETE\n"))
+    if (!writeFile(g_work + "/policy",
+                   scatter ? "RULE 'd' DELETE WEIGHT(RAND())\n" : "RULE 'd' DELETE\n"))
         return 2;
     std::vector<std::string> bins = {g_bin};
     if (!other.empty()) bins.push_back(other);

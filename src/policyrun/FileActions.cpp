@@ -622,9 +622,9 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
         // when empty, and the next name is tried.
         rc = kOtherOwner;
         struct stat named;
-        if (::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_ino == st.st_ino && named.st_dev == st.st_dev &&
-            ::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        if (::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev && ::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 &&
+            errno != ENOENT)
             rc = kTaken;  // not empty: named below
         closeFd(fd);
         fd = -1;
@@ -800,8 +800,8 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
             asidePathOf(path, shown, asidePath, sizeof asidePath);
             return setAsideFailed(err, path, asidePath, mayPutOff, reported);
         }
-        int rc = deleteAside(dir, kept_.priv, kept_.name, r.name, r, checked, pinned, path,
-                             reported);
+        int rc =
+            deleteAside(dir, kept_.priv, kept_.name, r.name, r, checked, pinned, path, reported);
         // A file left in it (named in the message) keeps it.
         struct stat left;
         if (rc != 0 && ::fstatat(kept_.priv, r.name, &left, AT_SYMLINK_NOFOLLOW) == 0)

@@ -645,16 +645,26 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          renameOntoAside, 0, 0, 0, "", "", "", "", nullptr, 0},
         {"no room for a private directory: set aside in its own directory", nullptr, nullptr, 0, 0,
          0, "", "", "", "", nullptr, ENOSPC},
-        {.what = "a private directory given another owner: the next name", .rc = 0,
-         .afterMkdir = otherOwner, .asideIn = "private directory"},
+        {.what = "a private directory given another owner: the next name",
+         .rc = 0,
+         .afterMkdir = otherOwner,
+         .asideIn = "private directory"},
         {.what = "every private directory given another owner: set aside in its own directory",
-         .rc = 0, .eachMkdir = otherOwner, .asideIn = "own directory"},
-        {.what = "a user other than root under umask 0177", .rc = 0, .umask = 0177,
+         .rc = 0,
+         .eachMkdir = otherOwner,
+         .asideIn = "own directory"},
+        {.what = "a user other than root under umask 0177",
+         .rc = 0,
+         .umask = 0177,
          .asideIn = "private directory"},
-        {.what = "a user other than root under umask 0777", .rc = 0, .umask = 0777,
+        {.what = "a user other than root under umask 0777",
+         .rc = 0,
+         .umask = 0777,
          .asideIn = "private directory"},
-        {.what = "another user puts a directory of theirs under the new name", .rc = 0,
-         .afterMkdir = theirDirectory, .asideIn = "private directory"},
+        {.what = "another user puts a directory of theirs under the new name",
+         .rc = 0,
+         .afterMkdir = theirDirectory,
+         .asideIn = "private directory"},
         {.what = "a full directory of this user renamed onto the new name",
          .rc = 0,
          .asideHolds = "mine\n",
@@ -783,9 +793,9 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::string privdir = aside;
         if (!aside.empty()) {
             if (c.umask < 0) {
-                EXPECT_EQ(aside.substr(scratch.size() + 6),
-                          kDeleteAsidePrefix + std::to_string(getpid()) +
-                              aside.substr(aside.rfind('.')));
+                EXPECT_EQ(
+                    aside.substr(scratch.size() + 6),
+                    kDeleteAsidePrefix + std::to_string(getpid()) + aside.substr(aside.rfind('.')));
             }
             // A private directory holds the file under its own name.
             if (std::filesystem::is_directory(aside)) aside += "/f";
