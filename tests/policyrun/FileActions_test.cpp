@@ -546,17 +546,20 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
     };
     // Between the making and the opening: another user who may write the
     // directory puts a directory of theirs under the new name.
-    auto theirDirectory = [&] {
-        std::string priv = privateEntry();
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
-            ::umask(0);
-            if (::rmdir(priv.c_str()) != 0 || ::mkdir(priv.c_str(), 0777) != 0) _exit(2);
-            _exit(0);
-        }
-        int st = 0;
-        ::waitpid(pid, &st, 0);
+    auto theirDirectory = [&](bool full) {
+        return [&, full] {
+            std::string priv = privateEntry();
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+                ::umask(0);
+                if (::rmdir(priv.c_str()) != 0 || ::mkdir(priv.c_str(), 0777) != 0) _exit(2);
+                if (full) makeFile(priv + "/f", "theirs\n");
+                _exit(0);
+            }
+            int st = 0;
+            ::waitpid(pid, &st, 0);
+        };
     };
     // The same moment: a directory of this user, mode 0700, holding a
     // file, renamed onto the new name.
@@ -663,7 +666,15 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          .asideIn = "private directory"},
         {.what = "another user puts a directory of theirs under the new name",
          .rc = 0,
-         .afterMkdir = theirDirectory,
+         .afterMkdir = theirDirectory(false),
+         .asideIn = "private directory"},
+        {.what = "another user puts a directory of theirs holding a file under the new name",
+         .rc = 0,
+         .asideHolds = "theirs\n",
+         .err = "Deleting " + name +
+                ": another directory was put under PRIVDIR as the private directory was made; "
+                "that directory is left there and another name is used\n",
+         .afterMkdir = theirDirectory(true),
          .asideIn = "private directory"},
         {.what = "a full directory of this user renamed onto the new name",
          .rc = 0,
