@@ -12,7 +12,7 @@
 
 #include "policyrun/SharedSettings.h"
 #include "policyrun/ShellCommand.h"
-#include "policyrun/WorkFile.h"
+#include "policyrun/WorkDirectoryCheck.h"
 #include "runtime/clem.h"
 #include "runtime/nls.h"
 
