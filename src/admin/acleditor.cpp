@@ -162,6 +162,28 @@ bool fileState(FileState& out) {
     return true;
 }
 
+// What the file holds, at most limit bytes and one more; false when it is
+// no longer a plain file or cannot be read. Where the file system keeps
+// whole seconds, an edit in place that keeps the size within the same
+// second changes none of the file's state above: only this tells it.
+bool fileText(std::string& out, size_t limit) {
+    out.clear();
+    int fd = open(gTempName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[4096];
+    while (ok && out.size() <= limit) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
 // Reads one answer line (the text up to its first NUL); false at the end
 // of input or when it cannot be read.
 bool readAnswer(char* buf, int size) {
@@ -267,10 +289,16 @@ int main(int argc, char** argv) {
     for (;;) {
         FileState before, after;
         if (!fileState(before)) finish(kFailed);
+        std::string textBefore, textAfter;
+        bool known = fileText(textBefore, static_cast<size_t>(before.size));
         rc = runProgram(editor, edit);
         if (rc != 0) finish(rc);
         if (!fileState(after)) finish(kFailed);
-        if (after == before) finish(0);
+        // A file that cannot be read counts as changed: the setter says
+        // what is wrong with it.
+        if (after == before && known && fileText(textAfter, textBefore.size()) &&
+            textAfter == textBefore)
+            finish(0);
 
         fprintf(stderr,
                 nlsGetMsg(27, 216, "%s: Should the modified ACL be applied? (%s) or (%s)\n"),

@@ -88,7 +88,9 @@ void runEditor(const char* editor, const char* path) {
 // Reads the edited file back (at most maxText bytes). 0 or an internal
 // code, also when reading fails part of the way.
 int readBack(const char* path, int maxText, std::string& text) {
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not blocking: a FIFO in the file's place is refused below, not waited
+    // on. A plain file reads the same either way.
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failureCode();
     struct stat st;
     if (fstat(fd, &st) != 0) {

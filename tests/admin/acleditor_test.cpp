@@ -218,6 +218,44 @@ TEST_F(Acleditor, EditCycles) {
     }
 }
 
+// Where the file system keeps whole seconds, an edit in place that keeps
+// the size within the same second changes none of the file's times: what
+// the file holds tells it from a file left alone.
+TEST_F(Acleditor, EditOnAFileSystemOfWholeSeconds) {
+    const std::string image = dir_.file("seconds.img");
+    Result made = runProgram(
+        {"/bin/sh", "-c",
+         "truncate -s 8M \"$0\" && mkfs.ext2 -q -F -I 128 \"$0\" 2>/dev/null && "
+         "unshare -m /bin/sh -c 'mount --make-rprivate / && mount -o loop \"$0\" /mnt' \"$0\"",
+         image});
+    if (made.status != 0) GTEST_SKIP() << "no file system of whole seconds here: " << made.err;
+    const std::string mount =
+        "mount -o loop '" + image + "' /tmp || exit 99; rm -rf /tmp/lost+found;";
+    const std::string get = "dxgetacl -o TEMP f\n", ed = "editor TEMP\n",
+                      put = "dxputacl -i TEMP f\n";
+    struct {
+        const char* edit;
+        std::string log, err;
+        bool applied;
+    } cases[] = {
+        {"ACL_EDIT=inplace", get + ed + put, kQuestion, true},
+        {"ACL_EDIT=nosave", get + ed, "", false},
+    };
+    for (const auto& c : cases) {
+        unlink(dir_.file("applied").c_str());
+        Result r = edit({"f"}, "y\n", {c.edit}, mount);
+        EXPECT_EQ(log, c.log) << c.edit;
+        EXPECT_EQ(r.err, c.err) << c.edit;
+        EXPECT_EQ(r.status, 0) << c.edit;
+        EXPECT_EQ(leftovers, "") << c.edit;
+        EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.edit;
+        if (c.applied) {
+            EXPECT_EQ(admintest::readFile(dir_.file("applied")),
+                      "user::rw-\ngroup::r--\nother::r-x\n");
+        }
+    }
+}
+
 TEST_F(Acleditor, SiblingArguments) {
     struct {
         std::vector<std::string> args;

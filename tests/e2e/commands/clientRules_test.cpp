@@ -6,6 +6,7 @@
 // file.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -554,6 +555,35 @@ TEST_F(Editor, ReplacedBySymbolicLinkIsRefused) {
     EXPECT_EQ(r.line("reply").find("secret"), std::string::npos) << r.describe();
     EXPECT_NE(r.err.find("Error editing string from trovd\n: "), std::string::npos) << r.err;
     EXPECT_EQ(r.exitStatus, 0) << r.describe();
+}
+
+// The editor may put something else than a plain file in the file's place:
+// nothing of it is read and the front end does not wait on it.
+TEST_F(Editor, ReplacedByOtherThanAPlainFileIsRefused) {
+    struct Case {
+        const char* what;
+        const char* make;
+    };
+    for (const Case& c : {Case{"FIFO", "mkfifo"}, Case{"directory", "mkdir"}}) {
+        SCOPED_TRACE(c.what);
+        std::string seen = tmp / (std::string("seen-") + c.make);
+        std::string ed =
+            editor("echo \"$1\" > " + seen + "\nrm -f \"$1\" && " + c.make + " \"$1\"\n");
+        auto started = std::chrono::steady_clock::now();
+        DaemonRun r = edit(ed, true, "edit \"x\"", 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(r.line("reply type=10"), "") << r.describe();
+        EXPECT_EQ(r.err,
+                  std::string("Error editing string from trovd\n: ") + strerror(EPERM) + "\n")
+            << r.describe();
+        EXPECT_EQ(r.exitStatus, 0) << r.describe();
+        // What the editor left in the file's place is its own.
+        std::string file = e2e::slurp(seen);
+        ASSERT_EQ(file.compare(0, 8, "/tmp/EdP"), 0) << file;
+        file.pop_back();
+        unlink(file.c_str());
+        rmdir(file.c_str());
+    }
 }
 
 // An edited file that cannot be read back to its end sends nothing: what
