@@ -1,90 +1,117 @@
-// The bounded queue between the readers of a walk, which fill batches of a
-// directory's entries with their attribute records, and the evaluators,
-// which hand the batches to the visitor.
+// The bounded queue between the stage of a walk or a scan that fills
+// batches of entries and the stage that takes them.
 #pragma once
 
 #include <pthread.h>
 
-#include <cstdint>
-
-#include "policyrun/DirStack.h"
-#include "policyrun/MTDR.h"
 #include "policyrun/MutexThing.h"
 #include "policyrun/ThreadSafety.h"
 
-// One entry read with its directory: a regular file's attribute record is
-// read with it.
-struct WalkItem {
-    uint32_t inode;
-    uint32_t generation;
-    uint16_t type;
-    char name[256];
-    PrefetchedInode ahead;
-};
-constexpr int kWalkBatch = 32;
-
-// Entries of one directory, in the order read.
-struct WalkBatch {
-    WalkBatch* next;
-    WalkDir* dir;  // held for the batch while it is on the queue
-    int count;
-    WalkItem items[kWalkBatch];
-};
-
-// Every batch is allocated before the walk; the queue moves them between
-// its free list and its ready list, under the walk's mutex.
+// Batches (of any type with a `next` pointer) move between the queue's
+// free list and its ready list under a mutex the queue shares with the
+// rest of its walk or scan. Every batch is allocated before the walk or
+// scan starts and given to the queue with addFree.
 //
 // Invariants, with the mutex held:
 //  - each batch is in exactly one place: the free list, the ready list, or
-//    the hands of one reader (filling it) or one evaluator (handing it
-//    over);
-//  - a reader holds at most one batch, so with more batches than readers
-//    a ready or evaluated batch exists whenever the free list is empty,
-//    and a reader waiting for a free batch is woken by its give-back;
-//  - a batch on the ready list holds its directory;
-//  - once closed, nothing is put on the ready list any more; an evaluator
-//    ends only when the queue is closed and the ready list empty, so every
-//    batch put is handed over exactly once;
-//  - nothing is allocated, freed or ended fatally with the mutex held.
+//    the hands of one thread (filling it or taking it over);
+//  - a filling thread holds at most one batch, so with more batches than
+//    filling threads a ready or taken batch exists whenever the free list
+//    is empty, and its give-back wakes a filler waiting for a free one;
+//  - once closed, nothing is put on the ready list any more; a taker ends
+//    only when the queue is closed and the ready list is empty, so every
+//    batch put is taken exactly once;
+//  - nothing is allocated or freed and no run is ended with the mutex held.
 //
 // Who waits where, and who wakes them (one wake-up per change of state):
-//   a reader with no batch    takeFree()   giveBack(): one reader
-//   an evaluator              takeReady()  put(): one evaluator;
-//                                          close(): every evaluator
+//   a filler with no batch   takeFree()    giveBack(): one filler
+//   a taker                  takeReady()   put(): one taker;
+//                                          close(): every taker
+template <class Batch>
 class BatchQueue {
   public:
-    explicit BatchQueue(MutexThing& m);
+    explicit BatchQueue(MutexThing& m) : m_(m) {}
     BatchQueue(const BatchQueue&) = delete;
     BatchQueue& operator=(const BatchQueue&) = delete;
-    ~BatchQueue();
 
-    // Before the walk: `batches` free batches. false without memory.
-    bool allocate(int batches);
-
-    // A free batch, emptied, waiting while there is none.
-    WalkBatch* takeFree() REQUIRES(m_);
-    // Puts a filled batch (its directory held) on the ready list and wakes
-    // one evaluator.
-    void put(WalkBatch* b) REQUIRES(m_);
+    // Before the walk or scan: one more free batch.
+    void addFree(Batch* b) REQUIRES(m_) {
+        b->next = free_;
+        free_ = b;
+    }
+    // A free batch, waiting while there is none.
+    Batch* takeFree() REQUIRES(m_) {
+        while (free_ == nullptr) {
+            fillersWaiting_++;
+            int rc = pthread_cond_wait(&freed_, m_.mutex());
+            fillersWaiting_--;
+            if (rc != 0) reportWaitError(rc);
+        }
+        Batch* b = free_;
+        free_ = b->next;
+        b->next = nullptr;
+        return b;
+    }
+    // Whether a free batch is there to take without waiting.
+    bool hasFree() const REQUIRES(m_) { return free_ != nullptr; }
+    // Puts a filled batch on the ready list, after those put before it,
+    // and wakes one taker.
+    void put(Batch* b) REQUIRES(m_) {
+        b->next = nullptr;
+        if (tail_ != nullptr)
+            tail_->next = b;
+        else
+            head_ = b;
+        tail_ = b;
+        if (takersWaiting_ > 0) {
+            int rc = pthread_cond_signal(&ready_);
+            if (rc != 0) reportSignalError(rc);
+        }
+    }
     // The oldest ready batch, waiting while there is none; nullptr once
     // the queue is closed and no batch is ready.
-    WalkBatch* takeReady() REQUIRES(m_);
-    // A batch handed over (its directory let go) or left unfilled: free
-    // again; wakes one reader waiting for one.
-    void giveBack(WalkBatch* b) REQUIRES(m_);
-    // The last reader is done: wakes every evaluator to empty the ready
-    // list and end.
-    void close() REQUIRES(m_);
+    Batch* takeReady() REQUIRES(m_) {
+        while (head_ == nullptr) {
+            if (closed_) return nullptr;
+            takersWaiting_++;
+            int rc = pthread_cond_wait(&ready_, m_.mutex());
+            takersWaiting_--;
+            if (rc != 0) reportWaitError(rc);
+        }
+        Batch* b = head_;
+        head_ = b->next;
+        if (head_ == nullptr) tail_ = nullptr;
+        b->next = nullptr;
+        return b;
+    }
+    // A batch taken over and done with: free again; wakes one filler
+    // waiting for one.
+    void giveBack(Batch* b) REQUIRES(m_) {
+        b->next = free_;
+        free_ = b;
+        if (fillersWaiting_ > 0) {
+            int rc = pthread_cond_signal(&freed_);
+            if (rc != 0) reportSignalError(rc);
+        }
+    }
+    // The last filler is done: wakes every taker to empty the ready list
+    // and end.
+    void close() REQUIRES(m_) {
+        closed_ = true;
+        if (takersWaiting_ > 0) {
+            int rc = pthread_cond_broadcast(&ready_);
+            if (rc != 0) reportBroadcastError(rc);
+        }
+    }
 
   private:
     MutexThing& m_;
     pthread_cond_t freed_ = PTHREAD_COND_INITIALIZER;
     pthread_cond_t ready_ = PTHREAD_COND_INITIALIZER;
-    WalkBatch* pool_ = nullptr;
-    WalkBatch* free_ GUARDED_BY(m_) = nullptr;
-    WalkBatch* head_ GUARDED_BY(m_) = nullptr;
-    WalkBatch* tail_ GUARDED_BY(m_) = nullptr;
-    int readersWaiting_ GUARDED_BY(m_) = 0;
-    int evaluatorsWaiting_ GUARDED_BY(m_) = 0;
+    Batch* free_ GUARDED_BY(m_) = nullptr;
+    Batch* head_ GUARDED_BY(m_) = nullptr;
+    Batch* tail_ GUARDED_BY(m_) = nullptr;
+    int fillersWaiting_ GUARDED_BY(m_) = 0;
+    int takersWaiting_ GUARDED_BY(m_) = 0;
     bool closed_ GUARDED_BY(m_) = false;
 };

@@ -19,6 +19,25 @@
 
 namespace {
 
+// One entry read with its directory: a regular file's attribute record is
+// read with it.
+struct WalkItem {
+    uint32_t inode;
+    uint32_t generation;
+    uint16_t type;
+    char name[256];
+    PrefetchedInode ahead;
+};
+constexpr int kWalkBatch = 32;
+
+// Entries of one directory, in the order read.
+struct WalkBatch {
+    WalkBatch* next;
+    WalkDir* dir;  // held for the batch while it is on the queue
+    int count;
+    WalkItem items[kWalkBatch];
+};
+
 bool dotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -67,7 +86,10 @@ class Walk {
           readersLeft_(readers) {}
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
-    ~Walk() { free(threads_); }
+    ~Walk() {
+        free(threads_);
+        free(batches_);
+    }
 
     // Everything the walk needs, allocated before it starts, and the
     // starting directory pushed. 0, or 12 without memory.
@@ -101,9 +123,10 @@ class Walk {
     const int evaluators_;
     const bool batched_;
     Thread* threads_ = nullptr;  // readers_ readers, then the evaluators
+    WalkBatch* batches_ = nullptr;
     MutexThing lock_;
     DirStack stack_;
-    BatchQueue queue_;
+    BatchQueue<WalkBatch> queue_;
     int readersLeft_ GUARDED_BY(lock_);
 };
 
@@ -126,11 +149,16 @@ int Walk::prepare(uint32_t rootInode) {
     // Batches: one for a reader that hands over its own; else one per
     // reader and two per evaluator, so that every evaluator has one ready
     // while it hands another over.
-    if (batched_ && !queue_.allocate(evaluators_ > 0 ? readers_ + 2 * evaluators_ : 1))
-        return ENOMEM;
+    const int batches = !batched_ ? 0 : evaluators_ > 0 ? readers_ + 2 * evaluators_ : 1;
+    if (batches > 0) {
+        batches_ =
+            static_cast<WalkBatch*>(malloc(static_cast<size_t>(batches) * sizeof(WalkBatch)));
+        if (batches_ == nullptr) return ENOMEM;
+    }
     WalkDir* root = makeWalkDir("", 0, "", 0, rootInode, 0);
     if (root == nullptr) return ENOMEM;
     MutexHold hold(lock_);
+    for (int i = 0; i < batches; i++) queue_.addFree(&batches_[i]);
     stack_.push(root);
     return 0;
 }
@@ -300,15 +328,18 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
         if (de->d_type == TARQ_DE_DIR && dotOrDotDot(de->d_name)) continue;
         ctx->visits++;
         if (!batched_) {
-            visitor_->put(de->d_ino, de->d_gen, de->d_type, de->d_name, dir->inode,
-                          dir->generation, dir->path, ctx);
+            visitor_->put(de->d_ino, de->d_gen, de->d_type, de->d_name, dir->inode, dir->generation,
+                          dir->path, ctx);
             if (de->d_type == TARQ_DE_DIR)
                 queueSubdir(dir, de->d_ino, de->d_gen, de->d_name, de->d_namelen, ctx);
             continue;
         }
         if (batch == nullptr) {
-            MutexHold hold(lock_);
-            batch = queue_.takeFree();
+            {
+                MutexHold hold(lock_);
+                batch = queue_.takeFree();
+            }
+            batch->count = 0;
         }
         // The entry waits in the batch, a regular file with its record,
         // read while the directory is open.
