@@ -183,7 +183,9 @@ void Walk::run() {
     // Every reader has a thread of its own too: what a thread writes for
     // every entry then lies in memory of its own, none of it beside the
     // compiled policy that the calling thread made and every thread reads.
-    for (int i = 0; i < n; i++) startThread(threads_[i], i);
+    // A failed creation names the thread from 1: 0 is the thread that
+    // waits for interrupts.
+    for (int i = 0; i < n; i++) startThread(threads_[i], i + 1);
     for (int i = 0; i < n; i++) {
         int rc = pthread_join(threads_[i].ctx.thread, nullptr);
         if (rc != 0) {

@@ -854,3 +854,56 @@ TEST(DirWalk, SlowReadsAreMadeByEveryScanThread) {
     // once (each of which wakes one reading helper) have reads under way.
     EXPECT_GE(mostReadsUnderWay.load(), 12);
 }
+
+// Thread creation that fails on request, from the given creation on.
+namespace {
+std::atomic<int> creationsBeforeFailure{-1};
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* id, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (creationsBeforeFailure.load() == 0) return EAGAIN;
+    if (creationsBeforeFailure.load() > 0) creationsBeforeFailure--;
+    return real(id, attr, start, arg);
+}
+
+// A thread of the walk or the scan that cannot be started ends the process
+// with the error number, its message naming the thread by a number of its
+// own: never 0, which names the thread that waits for interrupts.
+TEST(DirWalk, FailedThreadCreationNamesTheThread) {
+    std::string start = fsRoot() + "/creation";
+    pcStashWriterMap stash(true);
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 2, 10, 1, stash));
+    struct Row {
+        const char* name;
+        bool scan;
+        int before;  // creations that succeed first
+        const char* message;
+    };
+    const Row rows[] = {
+        {"walk, the first reader", false, 0, "Error on pthread_create #1: "},
+        {"walk, the second reader", false, 1, "Error on pthread_create #2: "},
+        {"scan, the first reader", true, 0, "Error on pthread_create #1: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChildResult r = runInChild([&] {
+            alarm(60);
+            Settings s(3, 0);
+            creationsBeforeFailure = row.before;
+            ComputingMTDR v(start);
+            if (row.scan) {
+                pcStashReaderMap reader(&stash);
+                inodeScan(start.c_str(), &reader, &v);
+            } else {
+                dirInodeWalk(&v);
+            }
+            _exit(99);
+        });
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, EAGAIN) << r.err;
+        EXPECT_EQ(r.err.find(row.message), 0u) << r.err;
+    }
+}

@@ -2,6 +2,7 @@
 # How a run ends: a fatal error keeps every line listed before it, a
 # failed write of standard output is a failure, and the termination
 # signals clean up as an interrupt does.
+RUN_DEADLINE=${RUN_DEADLINE:-120}
 . "$(dirname "$0")/lib.sh"
 
 FS=$W/fs

@@ -33,10 +33,11 @@ expect_has() {
   esac
 }
 
-# Seconds one run may take. A run still going then is killed, and the row
-# it ran for is named as a failure, so that a hang shows as that row and
-# not only as the test's own time-out.
-RUN_DEADLINE=${RUN_DEADLINE:-120}
+# Seconds one run may take, for a script that sets it before it sources
+# this file (none when unset). A run still going then is killed, and the
+# row it ran for is named as a failure, so that a hang shows as that row
+# and not only as the test's own time-out.
+RUN_DEADLINE=${RUN_DEADLINE:-}
 # The script's own standard error, for naming a run that hung from a
 # function whose standard error is redirected.
 exec 9>&2
@@ -44,6 +45,7 @@ exec 9>&2
 # @FILE for the number that FILE will hold) has RUN_DEADLINE seconds to
 # end; past them it is killed and unwatch_run names WHAT.
 watch_run() {
+  [ -n "$RUN_DEADLINE" ] || return 0
   rm -f "$W/hung"
   (
     trap 'kill "$s" 2>/dev/null; exit 0' TERM

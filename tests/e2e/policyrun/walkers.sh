@@ -8,6 +8,7 @@
 # links (one inode, equal weights) keep their order in the list. So it is
 # with the process held to one or two processors, where fewer threads
 # evaluate than walk.
+RUN_DEADLINE=${RUN_DEADLINE:-120}
 . "$(dirname "$0")/lib.sh"
 
 FS=$W/fs
