@@ -8,9 +8,10 @@
 #include "policyrun/ThreadSafety.h"
 
 // Batches (of any type with a `next` pointer) move between the queue's
-// free list and its ready list under a mutex the queue shares with the
-// rest of its walk or scan. Every batch is allocated before the walk or
-// scan starts and given to the queue with addFree.
+// free list and its ready list under the mutex of its walk or scan, which
+// guards the queue's every field: each call names it (`held`), and must
+// hold it. Every batch is allocated before the walk or scan starts and
+// given to the queue with addFree.
 //
 // Invariants, with the mutex held:
 //  - each batch is in exactly one place: the free list, the ready list, or
@@ -30,20 +31,21 @@
 template <class Batch>
 class BatchQueue {
   public:
-    explicit BatchQueue(MutexThing& m) : m_(m) {}
+    BatchQueue() = default;
     BatchQueue(const BatchQueue&) = delete;
     BatchQueue& operator=(const BatchQueue&) = delete;
 
     // Before the walk or scan: one more free batch.
-    void addFree(Batch* b) REQUIRES(m_) {
+    void addFree(MutexThing& held, Batch* b) REQUIRES(held) {
+        (void)held;
         b->next = free_;
         free_ = b;
     }
     // A free batch, waiting while there is none.
-    Batch* takeFree() REQUIRES(m_) {
+    Batch* takeFree(MutexThing& held) REQUIRES(held) {
         while (free_ == nullptr) {
             fillersWaiting_++;
-            int rc = pthread_cond_wait(&freed_, m_.mutex());
+            int rc = pthread_cond_wait(&freed_, held.mutex());
             fillersWaiting_--;
             if (rc != 0) reportWaitError(rc);
         }
@@ -53,10 +55,14 @@ class BatchQueue {
         return b;
     }
     // Whether a free batch is there to take without waiting.
-    bool hasFree() const REQUIRES(m_) { return free_ != nullptr; }
+    bool hasFree(MutexThing& held) const REQUIRES(held) {
+        (void)held;
+        return free_ != nullptr;
+    }
     // Puts a filled batch on the ready list, after those put before it,
     // and wakes one taker.
-    void put(Batch* b) REQUIRES(m_) {
+    void put(MutexThing& held, Batch* b) REQUIRES(held) {
+        (void)held;
         b->next = nullptr;
         if (tail_ != nullptr)
             tail_->next = b;
@@ -70,11 +76,11 @@ class BatchQueue {
     }
     // The oldest ready batch, waiting while there is none; nullptr once
     // the queue is closed and no batch is ready.
-    Batch* takeReady() REQUIRES(m_) {
+    Batch* takeReady(MutexThing& held) REQUIRES(held) {
         while (head_ == nullptr) {
             if (closed_) return nullptr;
             takersWaiting_++;
-            int rc = pthread_cond_wait(&ready_, m_.mutex());
+            int rc = pthread_cond_wait(&ready_, held.mutex());
             takersWaiting_--;
             if (rc != 0) reportWaitError(rc);
         }
@@ -86,7 +92,8 @@ class BatchQueue {
     }
     // A batch taken over and done with: free again; wakes one filler
     // waiting for one.
-    void giveBack(Batch* b) REQUIRES(m_) {
+    void giveBack(MutexThing& held, Batch* b) REQUIRES(held) {
+        (void)held;
         b->next = free_;
         free_ = b;
         if (fillersWaiting_ > 0) {
@@ -96,7 +103,8 @@ class BatchQueue {
     }
     // The last filler is done: wakes every taker to empty the ready list
     // and end.
-    void close() REQUIRES(m_) {
+    void close(MutexThing& held) REQUIRES(held) {
+        (void)held;
         closed_ = true;
         if (takersWaiting_ > 0) {
             int rc = pthread_cond_broadcast(&ready_);
@@ -105,13 +113,12 @@ class BatchQueue {
     }
 
   private:
-    MutexThing& m_;
     pthread_cond_t freed_ = PTHREAD_COND_INITIALIZER;
     pthread_cond_t ready_ = PTHREAD_COND_INITIALIZER;
-    Batch* free_ GUARDED_BY(m_) = nullptr;
-    Batch* head_ GUARDED_BY(m_) = nullptr;
-    Batch* tail_ GUARDED_BY(m_) = nullptr;
-    int fillersWaiting_ GUARDED_BY(m_) = 0;
-    int takersWaiting_ GUARDED_BY(m_) = 0;
-    bool closed_ GUARDED_BY(m_) = false;
+    Batch* free_ = nullptr;
+    Batch* head_ = nullptr;
+    Batch* tail_ = nullptr;
+    int fillersWaiting_ = 0;
+    int takersWaiting_ = 0;
+    bool closed_ = false;
 };

@@ -30,8 +30,6 @@ void releaseDir(WalkDir* d) {
     if (__atomic_sub_fetch(&d->holders, 1, __ATOMIC_ACQ_REL) == 0) free(d);
 }
 
-DirStack::DirStack(MutexThing& m) : m_(m) {}
-
 DirStack::~DirStack() {
     while (head_ != nullptr) {
         WalkDir* d = head_;
@@ -40,7 +38,7 @@ DirStack::~DirStack() {
     }
 }
 
-void DirStack::push(WalkDir* d) {
+void DirStack::push(MutexThing& /*held*/, WalkDir* d) {
     d->next = head_;
     head_ = d;
     if (idle_ > 0) {
@@ -49,7 +47,7 @@ void DirStack::push(WalkDir* d) {
     }
 }
 
-WalkDir* DirStack::next(bool wasBusy) {
+WalkDir* DirStack::next(MutexThing& held, bool wasBusy) {
     if (wasBusy) busy_--;
     for (;;) {
         if (head_ != nullptr) {
@@ -67,7 +65,7 @@ WalkDir* DirStack::next(bool wasBusy) {
             return nullptr;
         }
         idle_++;
-        int rc = pthread_cond_wait(&pushed_, m_.mutex());
+        int rc = pthread_cond_wait(&pushed_, held.mutex());
         idle_--;
         if (rc != 0) reportWaitError(rc);
     }

@@ -30,7 +30,8 @@ void holdDir(WalkDir* d);
 // Frees the directory when this was its last holder.
 void releaseDir(WalkDir* d);
 
-// The stack of directories, guarded by the walk's mutex. A reader is busy
+// The stack of directories, guarded by the walk's mutex: each call names it
+// (`held`), and must hold it. A reader is busy
 // from taking a directory until it asks for the next one; only busy
 // readers push. The walk is over when the stack is empty and no reader is
 // busy: nobody can push any more.
@@ -40,24 +41,23 @@ void releaseDir(WalkDir* d);
 //                                             of the walk (every reader)
 class DirStack {
   public:
-    explicit DirStack(MutexThing& m);
+    DirStack() = default;
     DirStack(const DirStack&) = delete;
     DirStack& operator=(const DirStack&) = delete;
     // Frees the directories left (when every reader stopped early).
     ~DirStack();
 
     // Pushes d and wakes one reader waiting for a directory.
-    void push(WalkDir* d) REQUIRES(m_);
+    void push(MutexThing& held, WalkDir* d) REQUIRES(held);
     // The caller's next directory, waiting while the stack is empty and
     // another reader is busy; nullptr once the walk is over. `wasBusy`: the
     // caller is done with the directory it had.
-    WalkDir* next(bool wasBusy) REQUIRES(m_);
+    WalkDir* next(MutexThing& held, bool wasBusy) REQUIRES(held);
 
   private:
-    MutexThing& m_;
     pthread_cond_t pushed_ = PTHREAD_COND_INITIALIZER;
-    WalkDir* head_ GUARDED_BY(m_) = nullptr;
-    int busy_ GUARDED_BY(m_) = 0;
-    int idle_ GUARDED_BY(m_) = 0;  // readers waiting in next()
-    bool over_ GUARDED_BY(m_) = false;
+    WalkDir* head_ = nullptr;
+    int busy_ = 0;
+    int idle_ = 0;  // readers waiting in next()
+    bool over_ = false;
 };

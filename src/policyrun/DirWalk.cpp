@@ -81,8 +81,6 @@ class Walk {
           readers_(readers),
           evaluators_(evaluators),
           batched_(batched),
-          stack_(lock_),
-          queue_(lock_),
           readersLeft_(readers) {}
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -125,8 +123,8 @@ class Walk {
     Thread* threads_ = nullptr;  // readers_ readers, then the evaluators
     WalkBatch* batches_ = nullptr;
     MutexThing lock_;
-    DirStack stack_;
-    BatchQueue<WalkBatch> queue_;
+    DirStack stack_ GUARDED_BY(lock_);
+    BatchQueue<WalkBatch> queue_ GUARDED_BY(lock_);
     int readersLeft_ GUARDED_BY(lock_);
 };
 
@@ -158,8 +156,8 @@ int Walk::prepare(uint32_t rootInode) {
     WalkDir* root = makeWalkDir("", 0, "", 0, rootInode, 0);
     if (root == nullptr) return ENOMEM;
     MutexHold hold(lock_);
-    for (int i = 0; i < batches; i++) queue_.addFree(&batches_[i]);
-    stack_.push(root);
+    for (int i = 0; i < batches; i++) queue_.addFree(lock_, &batches_[i]);
+    stack_.push(lock_, root);
     return 0;
 }
 
@@ -225,7 +223,7 @@ void Walk::read(WalkerContext* ctx) {
     bool busy = false;
     while (ctx != nullptr) {
         lock_.lock();
-        WalkDir* dir = stack_.next(busy);
+        WalkDir* dir = stack_.next(lock_, busy);
         lock_.unlock();
         if (dir == nullptr) break;
         busy = true;
@@ -233,8 +231,8 @@ void Walk::read(WalkerContext* ctx) {
         releaseDir(dir);
     }
     MutexHold hold(lock_);
-    if (batch != nullptr) queue_.giveBack(batch);
-    if (--readersLeft_ == 0) queue_.close();
+    if (batch != nullptr) queue_.giveBack(lock_, batch);
+    if (--readersLeft_ == 0) queue_.close(lock_);
 }
 
 // Takes ready batches and hands them to the visitor until the queue is
@@ -242,7 +240,7 @@ void Walk::read(WalkerContext* ctx) {
 void Walk::evaluate(WalkerContext* ctx) {
     lock_.lock();
     for (;;) {
-        WalkBatch* b = queue_.takeReady();
+        WalkBatch* b = queue_.takeReady(lock_);
         if (b == nullptr) break;
         lock_.unlock();
         handOver(b, ctx);
@@ -251,7 +249,7 @@ void Walk::evaluate(WalkerContext* ctx) {
         b->count = 0;
         releaseDir(dir);
         lock_.lock();
-        queue_.giveBack(b);
+        queue_.giveBack(lock_, b);
     }
     lock_.unlock();
 }
@@ -268,7 +266,7 @@ void Walk::flush(WalkBatch*& batch, WalkerContext* ctx) {
     }
     holdDir(batch->dir);
     MutexHold hold(lock_);
-    queue_.put(batch);
+    queue_.put(lock_, batch);
     batch = nullptr;
 }
 
@@ -296,7 +294,7 @@ void Walk::queueSubdir(const WalkDir* dir, uint32_t inode, uint32_t generation, 
         return;
     }
     MutexHold hold(lock_);
-    stack_.push(d);
+    stack_.push(lock_, d);
 }
 
 // Reads one directory and hands its entries to the visitor (in batches
@@ -339,7 +337,7 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
         if (batch == nullptr) {
             {
                 MutexHold hold(lock_);
-                batch = queue_.takeFree();
+                batch = queue_.takeFree(lock_);
             }
             batch->count = 0;
         }

@@ -61,8 +61,6 @@ class Scan {
           visitor_(visitor),
           readers_(readers),
           evaluators_(evaluators),
-          toRead_(lock_),
-          toEvaluate_(lock_),
           readersLeft_(readers) {}
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
@@ -103,8 +101,8 @@ class Scan {
     // The calling thread's own: the batches put, oldest first, as a ring.
     ScanBatch** outstanding_ = nullptr;
     MutexThing lock_;
-    BatchQueue<ScanBatch> toRead_;
-    BatchQueue<ScanBatch> toEvaluate_;
+    BatchQueue<ScanBatch> toRead_ GUARDED_BY(lock_);
+    BatchQueue<ScanBatch> toEvaluate_ GUARDED_BY(lock_);
     // The calling thread waits here for the oldest batch to be done.
     pthread_cond_t doneCond_ = PTHREAD_COND_INITIALIZER;
     bool callerWaiting_ GUARDED_BY(lock_) = false;
@@ -132,7 +130,7 @@ bool Scan::prepare() {
         t.ctx.visitor = visitor_;
     }
     MutexHold hold(lock_);
-    for (int i = 0; i < batchCount_; i++) toRead_.addFree(&batches_[i]);
+    for (int i = 0; i < batchCount_; i++) toRead_.addFree(lock_, &batches_[i]);
     return true;
 }
 
@@ -159,7 +157,7 @@ void* Scan::threadMain(void* arg) {
 void Scan::read(WalkerContext* ctx) {
     lock_.lock();
     for (;;) {
-        ScanBatch* b = toRead_.takeReady();
+        ScanBatch* b = toRead_.takeReady(lock_);
         if (b == nullptr) break;
         lock_.unlock();
         for (int i = 0; i < b->count; i++) {
@@ -170,11 +168,11 @@ void Scan::read(WalkerContext* ctx) {
         }
         lock_.lock();
         if (evaluators_ > 0)
-            toEvaluate_.put(b);
+            toEvaluate_.put(lock_, b);
         else
             finish(b);
     }
-    if (--readersLeft_ == 0) toEvaluate_.close();
+    if (--readersLeft_ == 0) toEvaluate_.close(lock_);
     lock_.unlock();
 }
 
@@ -183,7 +181,7 @@ void Scan::read(WalkerContext* ctx) {
 void Scan::evaluate(WalkerContext* ctx) {
     lock_.lock();
     for (;;) {
-        ScanBatch* b = toEvaluate_.takeReady();
+        ScanBatch* b = toEvaluate_.takeReady(lock_);
         if (b == nullptr) break;
         lock_.unlock();
         b->kept.clear();
@@ -269,19 +267,19 @@ int Scan::run(WalkerContext* ctx) {
             ScanBatch* b = nullptr;
             {
                 MutexHold hold(lock_);
-                if (toRead_.hasFree()) b = toRead_.takeFree();
+                if (toRead_.hasFree(lock_)) b = toRead_.takeFree(lock_);
             }
             if (b == nullptr) break;
             rc = fill(*b);
             MutexHold hold(lock_);
             if (b->count == 0) {
-                toRead_.giveBack(b);
+                toRead_.giveBack(lock_, b);
                 break;
             }
             b->number = number++;
             b->done = false;
             outstanding_[(oldest + outstanding++) % batchCount_] = b;
-            toRead_.put(b);
+            toRead_.put(lock_, b);
         }
         if (outstanding == 0) break;
         ScanBatch* b = outstanding_[oldest];
@@ -297,11 +295,11 @@ int Scan::run(WalkerContext* ctx) {
         lock_.unlock();
         writeOut(*b, ctx);
         MutexHold hold(lock_);
-        toRead_.giveBack(b);
+        toRead_.giveBack(lock_, b);
     }
     {
         MutexHold hold(lock_);
-        toRead_.close();
+        toRead_.close(lock_);
     }
     for (int i = 0; i < n; i++) {
         int jrc = pthread_join(threads_[i].ctx.thread, nullptr);
