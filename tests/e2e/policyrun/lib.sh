@@ -68,9 +68,9 @@ unwatch_run() {
   watcher=$(cat "$W/watcher" 2>/dev/null) || return 0
   rm -f "$W/watcher"
   kill "$watcher" 2>/dev/null
-  # Its own child once the watch began in this shell; else gone soon.
+  # Reaped here when the watch began in this shell (in a pipeline it
+  # belongs to the pipeline's own shell, and ends by itself).
   wait "$watcher" 2>/dev/null
-  while kill -0 "$watcher" 2>/dev/null; do sleep 0.01; done
   if [ -e "$W/hung" ]; then
     fail "$(cat "$W/hung"): no end within $RUN_DEADLINE seconds" 2>&9
     rm -f "$W/hung"
