@@ -78,7 +78,7 @@ for d in 2024-03-05 2024-03-05@13:45 2024-03-05@13:45:07 "2024-03-05 13:45"; do
   run_pr "$T" -D "$d"
   expect_eq "-D '$d'" "$rc" 0
 done
-for d in 05-03-2024 2024-13-40 "@12:00" 2024-03-05@xx; do
+for d in 05-03-2024 2024-13-40 "@12:00" 2024-03-05@xx 2026-02-30 2026-06-01@12:00:60; do
   run_pr "$T" -D "$d"
   expect_eq "-D '$d' status" "$rc" 22
   expect_eq "-D '$d' message" "$err" \
@@ -127,8 +127,47 @@ expect_eq "overlong joined path message" "$(cat "$W/err")" \
   "Error on getcwd(): File name too long. Try an absolute path instead of just $long"
 run_pr "$T/sub///"
 expect_eq "trailing slashes" "$rc" 0
-run_pr /
-expect_eq "the root directory" "$rc" 0
+# The root directory as target, in a mount namespace whose / is a small
+# tree of its own, so that the run takes the same few seconds whatever the
+# machine holds: the programs' directories, /proc and the work directory
+# are mounts there, which the walk does not enter.
+cat >"$W/in-root" <<'SH'
+#!/bin/sh
+# in-root ROOT BUILD PROGRAM ARGS...: runs PROGRAM with a tmpfs on ROOT as
+# its /, holding three files, the host's top-level directories and the
+# build directory BUILD.
+root=$1 build=$2
+shift 2
+mount -t tmpfs -o mode=755 root "$root" || exit 99
+mkdir -p "$root/sub/deeper" "$root/tmp" "$root/proc" "$root/dev" "$root$build" || exit 99
+echo a >"$root/a" && echo b >"$root/sub/b" && echo c >"$root/sub/deeper/c" || exit 99
+for d in bin sbin lib lib32 lib64 libx32 usr etc; do
+  if [ -L "/$d" ]; then
+    ln -s "$(readlink "/$d")" "$root/$d" || exit 99
+  elif [ -d "/$d" ]; then
+    mkdir "$root/$d" && mount --bind "/$d" "$root/$d" || exit 99
+  fi
+done
+mount --bind /dev "$root/dev" && mount -t proc proc "$root/proc" &&
+  mount -t tmpfs -o mode=755 work "$root/tmp" && mount --bind "$build" "$root$build" || exit 99
+exec chroot "$root" env QV_TMP_DIR=/tmp "$@"
+SH
+chmod +x "$W/in-root"
+mkdir "$W/root"
+if ! unshare --mount --propagation private true 2>"$W/err"; then
+  echo "SKIP: the root directory: no mount namespace of our own here: $(cat "$W/err")"
+else
+  unshare --mount --propagation private "$W/in-root" "$W/root" "$(dirname "$BIN")" "$PR" / \
+    </dev/null >"$W/out" 2>"$W/err"
+  rc=$?
+  if [ "$rc" -eq 99 ]; then
+    echo "SKIP: the root directory: no root of our own here: $(cat "$W/err")"
+  else
+    expect_eq "the root directory" "$rc" 0
+    expect_eq "the root directory: only the small tree walked" \
+      "$(grep -o '^Directories scan: [0-9]* files' "$W/out")" "Directories scan: 3 files"
+  fi
+fi
 
 # Device targets and paths outside every file system, with a configuration.
 mkdir -p "$W/fsroot/dir" "$W/elsewhere"
@@ -253,5 +292,28 @@ QV_TMP_DIR=$D/open|-d 0x40|13|$(others "$D/open")|
 TABLE
 expect_eq "refused work directories: nothing made in them" \
   "$(find "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/alien" -mindepth 1 -not -name inner)" ""
+
+# Relative work paths that begin with "-" are paths to the sort, not its
+# options: a policy that deletes every file deletes the three of the tree.
+DASH=$W/dash
+mkdir -p "$DASH/-Twork" "$DASH/-work"
+echo "RULE 'all' DELETE" >"$W/all.pol"
+# setting | options
+while IFS='|' read -r setting opts; do
+  make_tree "$W/dashtree"
+  # shellcheck disable=SC2086
+  (cd "$DASH" && env $setting "$PR" "$W/dashtree" $opts -P "$W/all.pol" </dev/null >"$W/out" 2>"$W/err")
+  rc=$?
+  what="$setting $opts"
+  expect_eq "$what: status" "$rc" 0
+  expect_eq "$what: files left" "$(find "$W/dashtree" -type f)" ""
+  expect_eq "$what: work files left" "$(find "$DASH" -mindepth 1 -not -name -Twork -not -name -work)" ""
+done <<TABLE
+|-s -Twork
+|-s -work
+QV_TMP_DIR=-Twork|
+QV_INODELIST_FILE=-Tlist|
+QV_WGHTDLIST_FILE=-Twl|
+TABLE
 
 finish
