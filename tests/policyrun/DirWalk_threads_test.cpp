@@ -889,6 +889,11 @@ TEST(DirWalk, FailedThreadCreationNamesTheThread) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+#if defined(__SANITIZE_THREAD__)
+        // A thread started before the failed one is never joined: the
+        // sanitizer's leak report would change the exit status.
+        if (row.before > 0) continue;
+#endif
         ChildResult r = runInChild([&] {
             alarm(60);
             Settings s(3, 0);
