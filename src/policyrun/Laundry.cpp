@@ -42,7 +42,8 @@ bool Laundry::contains(const Cleanable* c) {
     return found;
 }
 
-void Laundry::wash() {
+// Keeps the lock only when it got it: beyond what the lock analysis follows.
+NO_THREAD_SAFETY_ANALYSIS void Laundry::wash() {
     timespec deadline;
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += 3;

@@ -173,8 +173,10 @@ class MTDR : public virtual Cleanable {
                     uint32_t dirInode, uint32_t dirGeneration, const char* dirPath,
                     WalkerContext* ctx) = 0;
     virtual int finish() { return 0; }
-    // Whether put reads the entry's attribute record (fetchInode): the
-    // inode scan then has helpers read the records ahead.
+    // Whether put reads the entry's attribute record (fetchInode): the walk
+    // and the inode scan then read each entry's record ahead of its put, in
+    // batches, and with more than one thread hand the batches to
+    // evaluating threads of their own.
     virtual bool readsInodes() const { return false; }
     // Whether put may run on the inode scan's helpers for entries they read
     // ahead, its output kept (the context's KeptOutput) and written by the

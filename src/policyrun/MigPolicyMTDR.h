@@ -87,8 +87,9 @@ class MigPolicyMTDR : public FindlsMTDR {
     class RuleLocks : public pcRuleGate {
       public:
         explicit RuleLocks(int count) : locks_(new MutexThing[count > 0 ? count : 1]) {}
-        void enter(int32_t rule) override { locks_[rule].lock(); }
-        void leave(int32_t rule) override { locks_[rule].unlock(); }
+        // Held from enter to leave: beyond what the lock analysis follows.
+        void enter(int32_t rule) override NO_THREAD_SAFETY_ANALYSIS { locks_[rule].lock(); }
+        void leave(int32_t rule) override NO_THREAD_SAFETY_ANALYSIS { locks_[rule].unlock(); }
 
       private:
         std::unique_ptr<MutexThing[]> locks_;

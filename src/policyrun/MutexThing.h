@@ -7,7 +7,9 @@
 
 #include <pthread.h>
 
-class MutexThing {
+#include "policyrun/ThreadSafety.h"
+
+class CAPABILITY("mutex") MutexThing {
   public:
     MutexThing();
     MutexThing(const MutexThing&) = delete;
@@ -16,9 +18,9 @@ class MutexThing {
     ~MutexThing() = default;
 
     // 0 or the error number (after "Error on pthread_mutex_lock: %s\n").
-    int lock();
+    int lock() ACQUIRE();
     // 0 or the error number (after "Error on pthread_mutex_unlock: %s\n").
-    int unlock();
+    int unlock() RELEASE();
     pthread_mutex_t* mutex() { return &mutex_; }
 
   protected:
@@ -39,10 +41,10 @@ class CondyThing : public MutexThing {
 };
 
 // Holds a MutexThing's lock for a scope.
-class MutexHold {
+class SCOPED_CAPABILITY MutexHold {
   public:
-    explicit MutexHold(MutexThing& m) : m_(m) { m_.lock(); }
-    ~MutexHold() { m_.unlock(); }
+    explicit MutexHold(MutexThing& m) ACQUIRE(m) : m_(m) { m_.lock(); }
+    ~MutexHold() RELEASE() { m_.unlock(); }
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
 

@@ -50,7 +50,8 @@ void PDRList::clear() {
 PDRWriterVM::PDRWriterVM(PDRList* list, bool keepDirPath)
     : list_(list), keepDirPath_(keepDirPath) {}
 
-int PDRWriterVM::write(const PDR& r) {
+// Locks only when shared: beyond what the lock analysis follows.
+NO_THREAD_SAFETY_ANALYSIS int PDRWriterVM::write(const PDR& r) {
     // The same limits as a text record: the list is read by the same
     // decision scan and may be sent to a helper.
     if (!pdrFits(r)) {

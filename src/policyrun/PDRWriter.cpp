@@ -36,7 +36,8 @@ PDRFileListWriter::PDRFileListWriter(int fd, const fcString& peer, char terminat
       lock_(true),
       carriesTerminator_(true) {}
 
-int PDRFileListWriter::write(const PDR& r) {
+// Locks only when shared: beyond what the lock analysis follows.
+NO_THREAD_SAFETY_ANALYSIS int PDRFileListWriter::write(const PDR& r) {
     if (!pdrFits(r) || (!carriesTerminator_ && pdrHoldsTerminator(r, terminator_))) {
         reportPDRSkipped(r);
         return PDR_SKIPPED;
@@ -57,7 +58,8 @@ int PDRFileListWriter::write(const PDR& r) {
     return rc;
 }
 
-int PDRFileListWriter::close() {
+// Locks only when shared: beyond what the lock analysis follows.
+NO_THREAD_SAFETY_ANALYSIS int PDRFileListWriter::close() {
     if (lock_) mutex_.lock();
     int rc = WorkFile::close();
     if (lock_) mutex_.unlock();

@@ -67,7 +67,8 @@ int SimpFileListMTDR::put(uint32_t inode, uint32_t generation, uint16_t type, co
     return 0;
 }
 
-int SimpFileListMTDR::flushOutput(WalkerContext* ctx) {
+// Locks only when shared: beyond what the lock analysis follows.
+NO_THREAD_SAFETY_ANALYSIS int SimpFileListMTDR::flushOutput(WalkerContext* ctx) {
     if (ctx->out == nullptr || ctx->outLen == 0) return 0;
     size_t n = ctx->outLen;
     ctx->outLen = 0;

@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -57,33 +59,141 @@ class Watchdog {
     std::thread t_;
 };
 
+// Lets the calling thread (and the threads it starts) run on the first
+// `count` processors of its mask for the object's life.
+class ProcessorMask {
+  public:
+    explicit ProcessorMask(int count) {
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; cpu++) {
+            if (!CPU_ISSET(cpu, &saved_)) continue;
+            CPU_SET(cpu, &fewer);
+            taken++;
+        }
+        set_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    }
+    ~ProcessorMask() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    bool set() const { return set_; }
+
+  private:
+    cpu_set_t saved_;
+    bool set_ = false;
+};
+
+// The processors the process may run on.
+int availableProcessors() {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    return sched_getaffinity(0, sizeof all, &all) == 0 ? CPU_COUNT(&all) : 0;
+}
+
 }  // namespace
 
+namespace {
+// Records as RecordingMTDR does, reading every regular file's attributes
+// first as an evaluating visitor does (so that the walk hands its entries
+// over in batches) and staying `slowMicros` in each put.
+class AttrReadingRecorder : public RecordingMTDR {
+  public:
+    AttrReadingRecorder(const std::string& start, int slowMicros)
+        : RecordingMTDR(start), slowMicros_(slowMicros) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
+        if (type == TARQ_DE_REG) {
+            const tarq_iattr_t* attr = nullptr;
+            if (fetchInode(this, inode, generation, name, dirPath, ctx, &attr) != 0 ||
+                attr->ia_inode != inode)
+                wrongRecords++;
+        }
+        if (slowMicros_ > 0) std::this_thread::sleep_for(std::chrono::microseconds(slowMicros_));
+        return RecordingMTDR::put(inode, generation, type, name, dirInode, dirGeneration, dirPath,
+                                  ctx);
+    }
+    bool readsInodes() const override { return true; }
+    std::atomic<int> wrongRecords{0};
+
+  private:
+    int slowMicros_;
+};
+}  // namespace
+
+// Every entry of nested random trees is handed over exactly once and every
+// walk ends, with any walker count: to a visitor that reads no attributes
+// (each entry handed over by the walker that reads it) and to one that
+// does (entries handed over in batches, by fewer evaluating threads than
+// walkers when the process has one or two processors), quick or slow.
 TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
-    std::string start = fsRoot() + "/random";
-    makeRandomTree(start, 300, 7);
-    std::multiset<Entry> expected = expectedEntries(start);
-    size_t dirs = 0;
-    for (const Entry& e : expected) dirs += e.type == 4;
+    struct Tree {
+        std::string start;
+        std::multiset<Entry> expected;
+        size_t dirs = 0;
+    };
+    std::vector<Tree> trees;
+    for (unsigned seed : {7u, 8u, 9u}) {
+        Tree t;
+        t.start = fsRoot() + "/random" + std::to_string(seed);
+        makeRandomTree(t.start, 300, seed);
+        t.expected = expectedEntries(t.start);
+        for (const Entry& e : t.expected) t.dirs += e.type == 4;
+        trees.push_back(std::move(t));
+    }
+    struct Row {
+        const char* name;
+        bool attributes;
+        int slowMicros;
+        int processors;  // 0: as many as the process has
+        int rounds;
+    };
+    const Row rows[] = {
+        {"no attributes", false, 0, 0, 12},
+        {"attributes", true, 0, 0, 12},
+        {"attributes, 1 processor", true, 0, 1, 12},
+        {"attributes, 2 processors", true, 0, 2, 12},
+        {"attributes, slow, 1 processor", true, 30, 1, 3},
+        {"attributes, slow, 2 processors", true, 30, 2, 3},
+    };
+    const int available = availableProcessors();
     Watchdog dog(240);
-    for (int threads : {1, 2, 3, 24}) {
-        Settings s(threads, REPORT_SUMMARY);
-        for (int round = 0; round < 12; round++) {
-            RecordingMTDR v(start);
-            ASSERT_EQ(dirInodeWalk(&v), 0);
-            ASSERT_EQ(v.seen, expected) << threads << " walkers, round " << round;
-            EXPECT_EQ(v.directories(), dirs);
-            EXPECT_EQ(v.skipped(), 0u);
-            uint32_t gen = 99;
-            struct stat st;
-            stat(start.c_str(), &st);
-            EXPECT_EQ(v.rootInode(gen), static_cast<uint32_t>(st.st_ino));
-            EXPECT_EQ(gen, 0u);
-            // Entries carry their own inode and their directory's.
-            struct stat d0;
-            ASSERT_EQ(lstat((start + "/d0 blank").c_str(), &d0), 0);
-            EXPECT_EQ(v.inodes["d0 blank"], static_cast<uint32_t>(d0.st_ino));
-            EXPECT_EQ(v.dirInodes["d0 blank"], v.rootInode(gen));
+    for (const Row& row : rows) {
+        if (row.processors > available) continue;
+        std::optional<ProcessorMask> mask;
+        if (row.processors > 0) {
+            mask.emplace(row.processors);
+            ASSERT_TRUE(mask->set()) << row.name;
+        }
+        for (int threads : {1, 2, 3, 24}) {
+            Settings s(threads, REPORT_SUMMARY);
+            for (int round = 0; round < row.rounds; round++) {
+                SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(threads) +
+                             " walkers, round " + std::to_string(round));
+                const Tree& t = trees[static_cast<size_t>(round) % trees.size()];
+                std::unique_ptr<RecordingMTDR> v;
+                AttrReadingRecorder* reading = nullptr;
+                if (row.attributes)
+                    v.reset(reading = new AttrReadingRecorder(t.start, row.slowMicros));
+                else
+                    v.reset(new RecordingMTDR(t.start));
+                ASSERT_EQ(dirInodeWalk(v.get()), 0);
+                ASSERT_EQ(v->seen, t.expected);
+                EXPECT_EQ(v->directories(), t.dirs);
+                EXPECT_EQ(v->skipped(), 0u);
+                if (reading != nullptr) {
+                    EXPECT_EQ(reading->wrongRecords.load(), 0);
+                }
+                uint32_t gen = 99;
+                struct stat st;
+                stat(t.start.c_str(), &st);
+                EXPECT_EQ(v->rootInode(gen), static_cast<uint32_t>(st.st_ino));
+                EXPECT_EQ(gen, 0u);
+                // Entries carry their own inode and their directory's.
+                struct stat d0;
+                ASSERT_EQ(lstat((t.start + "/d0 blank").c_str(), &d0), 0);
+                EXPECT_EQ(v->inodes["d0 blank"], static_cast<uint32_t>(d0.st_ino));
+                EXPECT_EQ(v->dirInodes["d0 blank"], v->rootInode(gen));
+            }
         }
     }
 }
@@ -123,11 +233,17 @@ TEST(DirWalk, EmptyDirectoryAndBadStarts) {
 namespace {
 // Lists as the walk listing does and notes each entry's path in a log once
 // its line is handed over; at the given count it ends the process (by an
-// interrupt or a fatal status) and waits for the ending.
+// interrupt or a fatal status) and waits for the ending. One that says it
+// reads attributes is handed its entries in batches.
 class EndingMTDR : public SimpleMTDR {
   public:
-    EndingMTDR(const std::string& start, int log, int endAt, bool interrupt)
-        : SimpleMTDR(fcString(start.c_str())), log_(log), endAt_(endAt), interrupt_(interrupt) {}
+    EndingMTDR(const std::string& start, int log, int endAt, bool interrupt, bool attributes)
+        : SimpleMTDR(fcString(start.c_str())),
+          log_(log),
+          endAt_(endAt),
+          interrupt_(interrupt),
+          attributes_(attributes) {}
+    bool readsInodes() const override { return attributes_; }
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
             uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
         int rc =
@@ -151,6 +267,7 @@ class EndingMTDR : public SimpleMTDR {
     int log_;
     int endAt_;
     bool interrupt_;
+    bool attributes_;
     std::atomic<int> count_{0};
 };
 
@@ -165,7 +282,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 // An interrupt or a fatal status in the middle of a walk listing: every
 // line handed over before it is written, whole, before the process ends;
 // with one walker exactly those lines, in their order. With several, the
-// others stop at their next line at the latest.
+// others stop at their next line at the latest. So it is when the entries
+// are handed over in batches (a visitor that reads attributes).
 TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
     std::string start = fsRoot() + "/ending";
     for (int d = 0; d < 30; d++) {
@@ -175,42 +293,46 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
     }
     // No watchdog thread here: the children are forked, and a child that
     // does not end is ended by its alarm instead.
-    for (bool interrupt : {true, false}) {
-        for (int threads : {1, 3}) {
-            SCOPED_TRACE(std::string(interrupt ? "interrupt, " : "fatal, ") +
-                         std::to_string(threads) + " walkers");
-            TempDir dir;
-            std::string outPath = dir.file("out");
-            std::string logPath = dir.file("log");
-            ChildResult r = runInChild([&] {
-                alarm(60);
-                startInterruptHandling();
-                Settings s(threads, REPORT_SUMMARY);
-                int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-                dup2(out, 1);
-                auto* v = new EndingMTDR(start, log, 40, interrupt);
-                dirInodeWalk(v);
-                _exit(99);
-            });
-            EXPECT_TRUE(r.exited);
-            EXPECT_EQ(r.status, interrupt ? 2 : 5) << r.err;
-            std::string out = readWholeFile(outPath);
-            std::vector<std::string> logged = linesOf(readWholeFile(logPath));
-            std::vector<std::string> listed;
-            for (const std::string& l : linesOf(out)) listed.push_back(l.substr(0, l.find('\t')));
-            ASSERT_FALSE(out.empty());
-            EXPECT_EQ(out.back(), '\n');
-            if (threads == 1) {
-                EXPECT_EQ(listed, logged);
-                EXPECT_EQ(listed.size(), 40u);
-            } else {
-                // Lines handed over but not yet logged: one per walker at most.
-                std::multiset<std::string> l(listed.begin(), listed.end());
-                std::multiset<std::string> g(logged.begin(), logged.end());
-                EXPECT_TRUE(std::includes(l.begin(), l.end(), g.begin(), g.end()));
-                EXPECT_LE(listed.size(), logged.size() + static_cast<size_t>(threads));
-                EXPECT_EQ(std::set<std::string>(l.begin(), l.end()).size(), l.size());
+    for (bool attributes : {false, true}) {
+        for (bool interrupt : {true, false}) {
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") +
+                             (interrupt ? "interrupt, " : "fatal, ") + std::to_string(threads) +
+                             " walkers");
+                TempDir dir;
+                std::string outPath = dir.file("out");
+                std::string logPath = dir.file("log");
+                ChildResult r = runInChild([&] {
+                    alarm(60);
+                    startInterruptHandling();
+                    Settings s(threads, REPORT_SUMMARY);
+                    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                    dup2(out, 1);
+                    auto* v = new EndingMTDR(start, log, 40, interrupt, attributes);
+                    dirInodeWalk(v);
+                    _exit(99);
+                });
+                EXPECT_TRUE(r.exited);
+                EXPECT_EQ(r.status, interrupt ? 2 : 5) << r.err;
+                std::string out = readWholeFile(outPath);
+                std::vector<std::string> logged = linesOf(readWholeFile(logPath));
+                std::vector<std::string> listed;
+                for (const std::string& l : linesOf(out))
+                    listed.push_back(l.substr(0, l.find('\t')));
+                ASSERT_FALSE(out.empty());
+                EXPECT_EQ(out.back(), '\n');
+                if (threads == 1) {
+                    EXPECT_EQ(listed, logged);
+                    EXPECT_EQ(listed.size(), 40u);
+                } else {
+                    // Lines handed over but not yet logged: one per walker at most.
+                    std::multiset<std::string> l(listed.begin(), listed.end());
+                    std::multiset<std::string> g(logged.begin(), logged.end());
+                    EXPECT_TRUE(std::includes(l.begin(), l.end(), g.begin(), g.end()));
+                    EXPECT_LE(listed.size(), logged.size() + static_cast<size_t>(threads));
+                    EXPECT_EQ(std::set<std::string>(l.begin(), l.end()).size(), l.size());
+                }
             }
         }
     }
@@ -619,37 +741,6 @@ class ComputingMTDR : public SimpleMTDR {
     std::mutex lock_;
 };
 
-// Lets the calling thread (and the threads it starts) run on the first
-// `count` processors of its mask for the object's life.
-class ProcessorMask {
-  public:
-    explicit ProcessorMask(int count) {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        cpu_set_t fewer;
-        CPU_ZERO(&fewer);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; cpu++) {
-            if (!CPU_ISSET(cpu, &saved_)) continue;
-            CPU_SET(cpu, &fewer);
-            taken++;
-        }
-        set_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
-    }
-    ~ProcessorMask() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    bool set() const { return set_; }
-
-  private:
-    cpu_set_t saved_;
-    bool set_ = false;
-};
-
-// The processors the process may run on.
-int availableProcessors() {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    return sched_getaffinity(0, sizeof all, &all) == 0 ? CPU_COUNT(&all) : 0;
-}
-
 // What ComputingMTDR records for a tree of makeStashedTree.
 std::multiset<std::string> stashedTreeFiles(int dirs, int files) {
     std::multiset<std::string> expected;
@@ -762,4 +853,62 @@ TEST(DirWalk, SlowReadsAreMadeByEveryScanThread) {
     // Of the calling thread and 23 helpers, more than the batches open at
     // once (each of which wakes one reading helper) have reads under way.
     EXPECT_GE(mostReadsUnderWay.load(), 12);
+}
+
+// Thread creation that fails on request, from the given creation on.
+namespace {
+std::atomic<int> creationsBeforeFailure{-1};
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* id, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (creationsBeforeFailure.load() == 0) return EAGAIN;
+    if (creationsBeforeFailure.load() > 0) creationsBeforeFailure--;
+    return real(id, attr, start, arg);
+}
+
+// A thread of the walk or the scan that cannot be started ends the process
+// with the error number, its message naming the thread by a number of its
+// own: never 0, which names the thread that waits for interrupts.
+TEST(DirWalk, FailedThreadCreationNamesTheThread) {
+    std::string start = fsRoot() + "/creation";
+    pcStashWriterMap stash(true);
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 2, 10, 1, stash));
+    struct Row {
+        const char* name;
+        bool scan;
+        int before;  // creations that succeed first
+        const char* message;
+    };
+    const Row rows[] = {
+        {"walk, the first reader", false, 0, "Error on pthread_create #1: "},
+        {"walk, the second reader", false, 1, "Error on pthread_create #2: "},
+        {"scan, the first reader", true, 0, "Error on pthread_create #1: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+#if defined(__SANITIZE_THREAD__)
+        // A thread started before the failed one is never joined: the
+        // sanitizer's leak report would change the exit status.
+        if (row.before > 0) continue;
+#endif
+        ChildResult r = runInChild([&] {
+            alarm(60);
+            Settings s(3, 0);
+            creationsBeforeFailure = row.before;
+            ComputingMTDR v(start);
+            if (row.scan) {
+                pcStashReaderMap reader(&stash);
+                inodeScan(start.c_str(), &reader, &v);
+            } else {
+                dirInodeWalk(&v);
+            }
+            _exit(99);
+        });
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, EAGAIN) << r.err;
+        EXPECT_EQ(r.err.find(row.message), 0u) << r.err;
+    }
 }

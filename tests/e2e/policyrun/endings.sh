@@ -2,6 +2,7 @@
 # How a run ends: a fatal error keeps every line listed before it, a
 # failed write of standard output is a failure, and the termination
 # signals clean up as an interrupt does.
+RUN_DEADLINE=${RUN_DEADLINE:-120}
 . "$(dirname "$0")/lib.sh"
 
 FS=$W/fs
@@ -33,11 +34,11 @@ SH
 chmod +x "$corrupt"
 while IFS='|' read -r what fault status lines sortcmd opts; do
   config
-  run_pr "$FS" $opts -m 1
+  ROW="$what: complete run" run_pr "$FS" $opts -m 1
   expect_eq "$what: complete run" "$rc" 0
   complete=$(listing)
   config ${fault:+"$fault"}
-  QV_SORT_CMD=$sortcmd run_pr "$FS" $opts -m 1
+  QV_SORT_CMD=$sortcmd ROW=$what run_pr "$FS" $opts -m 1
   expect_eq "$what: status" "$rc" "$status"
   expect_eq "$what: lines listed" "$(listing | wc -l)" "$lines"
   expect_eq "$what: listed as a complete run lists" "$(listing)" "$(printf '%s\n' "$complete" | head -n "$lines")"
@@ -62,12 +63,15 @@ rmdir "$W"/policyrun.inodelist.*
 # Standard output that cannot be written: a message and the error number;
 # a closed pipe is quiet, but no success either.
 for opts in "-d 0x40" "-d 0x50" "-d 0x50 -m 4" "-L 1"; do
-  "$PR" "$FS" $opts </dev/null >/dev/full 2>"$W/err"
-  expect_eq "full device, $opts: status" "$?" 28
+  pr_watched "full device, $opts" "$FS" $opts </dev/null >/dev/full 2>"$W/err"
+  rc=$?
+  unwatch_run
+  expect_eq "full device, $opts: status" "$rc" 28
   expect_eq "full device, $opts: message" "$(grep -v revision "$W/err")" \
     "Error writing to standard output: No space left on device"
   expect_eq "full device, $opts: work files" "$(workfiles)" ""
-  { sleep 0.3; "$PR" "$FS" $opts </dev/null 2>"$W/err"; echo $? >"$W/rc"; } | true
+  { sleep 0.3; pr_watched "closed pipe, $opts" "$FS" $opts </dev/null 2>"$W/err"; echo $? >"$W/rc"; } | true
+  unwatch_run
   expect_eq "closed pipe, $opts: status" "$(cat "$W/rc")" 32
   expect_eq "closed pipe, $opts: quiet" "$(grep -v revision "$W/err")" ""
 done
@@ -89,8 +93,10 @@ for mode in 0 0x8 0x10 0x18; do
     for opts in "-I test -L 2" "-I test -L 3" "-I yes -d 0x100 -L 2"; do
       for _ in 1 2; do
         config "fs fs2 $MANY"
-        "$PR" "$MANY" -P "$W/all" $opts -d $mode </dev/null 2>"$W/err" | head -n $lines >/dev/null
+        pr_watched "reader gone after $lines lines, mode $mode $opts" "$MANY" -P "$W/all" $opts \
+          -d $mode </dev/null 2>"$W/err" | head -n $lines >/dev/null
         status=${PIPESTATUS[0]}
+        unwatch_run
         expect_eq "reader gone after $lines lines, mode $mode $opts: status" "$status" 32
         expect_eq "reader gone after $lines lines, mode $mode $opts: quiet" "$(grep -v revision "$W/err")" ""
       done
@@ -108,7 +114,11 @@ config
 # got no signal, with the same listing; an interrupt ends the run whatever
 # the caller set.
 # signal | status | how the caller starts the run | options
-run_complete() { "$PR" "$FS" -d 0x40 </dev/null 2>/dev/null; }
+run_complete() {
+  pr_watched "complete run" "$FS" -d 0x40 </dev/null >"$W/complete" 2>/dev/null
+  unwatch_run
+  cat "$W/complete"
+}
 complete=$(run_complete)
 mkfifo "$W/in"
 while read -r sig status how opts; do
@@ -121,6 +131,7 @@ while read -r sig status how opts; do
     *) "$PR" "$FS" -d 0x840 $opts <"$W/in" >"$W/out" 2>"$W/err" & ;;
   esac
   pid=$!
+  watch_run "$pid" "$sig ($how)${opts:+ $opts}"
   echo >&7
   for _ in $(seq 100); do
     [ "$(grep -c '??' "$W/err")" -eq 2 ] && break
@@ -136,7 +147,9 @@ while read -r sig status how opts; do
     printf '\n\n' >&7
   fi
   wait "$pid"
-  expect_eq "$what: status" "$?" "$status"
+  rc=$?
+  unwatch_run
+  expect_eq "$what: status" "$rc" "$status"
   if [ "$status" = 0 ]; then
     expect_eq "$what: the run's listing" "$(grep '^d' "$W/out")" "$(printf '%s\n' "$complete" | grep '^d')"
   fi
@@ -201,6 +214,7 @@ while read -r sig status trap nap most; do
   QV_SORT_CMD=$slow SORT_DIR=$W SORT_TRAP=$trap SORT_SLEEP=$nap \
     "$PR" "$FS" -d 0x40 </dev/null >/dev/null 2>"$W/err" &
   pid=$!
+  watch_run "$pid" "$sig during the sort ($trap)"
   for _ in $(seq 400); do
     [ -n "$(sort_pid)" ] && break
     sleep 0.05
@@ -212,7 +226,9 @@ while read -r sig status trap nap most; do
   start=$(date +%s)
   kill -"$sig" "$pid"
   wait "$pid"
-  expect_eq "$sig during the sort: status" "$?" "$status"
+  rc=$?
+  unwatch_run
+  expect_eq "$sig during the sort: status" "$rc" "$status"
   [ $(($(date +%s) - start)) -le "$most" ] || fail "$sig during the sort: took too long"
   expect_eq "$sig during the sort: the sort is gone" "$(live_in_group "$group")" 0
   expect_eq "$sig during the sort: work files" "$(workfiles)" ""
@@ -232,14 +248,23 @@ rm -f "$W"/sorting.* "$W"/in.*
 # and the sort, outside that group, goes with it.
 rm -f "$W"/sorting.* "$W"/in.*
 statuses=$(QV_SORT_CMD=$slow SORT_DIR=$W SORT_TRAP=default SORT_SLEEP=10 \
-  python3 - "$PR" "$FS" "$W" <<'PY'
-import glob, os, pty, select, sys, time
+  python3 - "$PR" "$FS" "$W" "$RUN_DEADLINE" <<'PY'
+import glob, os, pty, select, signal, sys, time
 pr, fs, w = sys.argv[1:4]
+deadline_s = int(sys.argv[4])
 
 def ctrl_c(args, ready):
     pid, fd = pty.fork()
     if pid == 0:
         os.execv(pr, [pr, fs] + args)
+
+    # The run's deadline: killed past it, and named.
+    def hung(*_):
+        sys.stderr.write("FAIL: Ctrl-C, %s: no end within %s seconds\n" % (" ".join(args), deadline_s))
+        os.kill(pid, signal.SIGKILL)
+
+    signal.signal(signal.SIGALRM, hung)
+    signal.alarm(deadline_s)
     seen = b""
     deadline = time.time() + 20
     while not ready(seen) and time.time() < deadline:
@@ -262,6 +287,7 @@ def ctrl_c(args, ready):
         except OSError:
             break
     _, st = os.waitpid(pid, 0)
+    signal.alarm(0)
     status = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
     return " ".join([str(status)] + groups)
 
@@ -318,6 +344,7 @@ while read -r sig status how; do
     TARQ_JOURNAL=$journal "$PR" "$X" -P "$W/exec-policy" -L 2 -m 4 </dev/null >"$W/out" 2>"$W/err" &
   fi
   pid=$!
+  watch_run "$pid" "$sig during the execution ($how)"
   for _ in $(seq 300); do
     grep -q ' hang$' "$journal" 2>/dev/null && break
     sleep 0.05
@@ -333,7 +360,9 @@ while read -r sig status how; do
   start=$(date +%s%N)
   kill -"$sig" "$pid"
   wait "$pid"
-  expect_eq "$sig during the execution: status" "$?" "$status"
+  rc=$?
+  unwatch_run
+  expect_eq "$sig during the execution: status" "$rc" "$status"
   took=$((($(date +%s%N) - start) / 1000000))
   [ "$took" -ge 2500 ] && [ "$took" -lt 8000 ] ||
     fail "$sig during the execution: took $took ms, not the few seconds given to the actions"

@@ -33,11 +33,68 @@ expect_has() {
   esac
 }
 
-# run_pr ARGS...: runs policyrun with standard input from /dev/null; sets
-# rc, out and err.
+# Seconds one run may take, for a script that sets it before it sources
+# this file (none when unset). A run still going then is killed, and the
+# row it ran for is named as a failure, so that a hang shows as that row
+# and not only as the test's own time-out.
+RUN_DEADLINE=${RUN_DEADLINE:-}
+# The script's own standard error, for naming a run that hung from a
+# function whose standard error is redirected.
+exec 9>&2
+# watch_run TARGET WHAT: from now on the run TARGET (a process number, or
+# @FILE for the number that FILE will hold) has RUN_DEADLINE seconds to
+# end; past them it is killed and unwatch_run names WHAT.
+watch_run() {
+  [ -n "$RUN_DEADLINE" ] || return 0
+  rm -f "$W/hung"
+  (
+    trap 'kill "$s" 2>/dev/null; exit 0' TERM
+    sleep "$RUN_DEADLINE" &
+    s=$!
+    wait "$s"
+    echo "$2" >"$W/hung"
+    case $1 in
+      @*) kill -KILL "$(cat "${1#@}")" ;;
+      *) kill -KILL "$1" ;;
+    esac
+  ) </dev/null >/dev/null 2>&1 &
+  echo $! >"$W/watcher"
+}
+
+# unwatch_run: the watched run ended (or was killed): stops its watcher and
+# counts a run killed at its deadline as a failure that names its row.
+unwatch_run() {
+  local watcher
+  watcher=$(cat "$W/watcher" 2>/dev/null) || return 0
+  rm -f "$W/watcher"
+  kill "$watcher" 2>/dev/null
+  # Reaped here when the watch began in this shell (in a pipeline it
+  # belongs to the pipeline's own shell, and ends by itself).
+  wait "$watcher" 2>/dev/null
+  if [ -e "$W/hung" ]; then
+    fail "$(cat "$W/hung"): no end within $RUN_DEADLINE seconds" 2>&9
+    rm -f "$W/hung"
+  fi
+}
+
+# pr_watched WHAT ARGS...: runs policyrun in the foreground (so with the
+# signal dispositions of this shell) under a deadline that names WHAT;
+# redirections and pipes apply as to policyrun itself. Its status is
+# policyrun's. In a pipeline, call unwatch_run after it.
+pr_watched() {
+  local what=$1
+  shift
+  watch_run "@$W/run.pid" "$what"
+  sh -c 'echo $$ >"$0"; exec "$@"' "$W/run.pid" "$PR" "$@"
+}
+
+# run_pr ARGS...: runs policyrun with standard input from /dev/null under
+# the deadline, naming ROW (when set) and the arguments; sets rc, out and
+# err.
 run_pr() {
-  "$PR" "$@" </dev/null >"$W/out" 2>"$W/err"
+  pr_watched "${ROW:+$ROW: }policyrun $* (line ${BASH_LINENO[0]})" "$@" </dev/null >"$W/out" 2>"$W/err"
   rc=$?
+  unwatch_run
   out=$(cat "$W/out")
   err=$(cat "$W/err")
 }

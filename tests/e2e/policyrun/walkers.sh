@@ -8,6 +8,7 @@
 # links (one inode, equal weights) keep their order in the list. So it is
 # with the process held to one or two processors, where fewer threads
 # evaluate than walk.
+RUN_DEADLINE=${RUN_DEADLINE:-120}
 . "$(dirname "$0")/lib.sh"
 
 FS=$W/fs
@@ -69,7 +70,7 @@ run() {
     chmod +x "$W/held"
     pr=$W/held
   fi
-  QV_WGHTDLIST_FILE=$W/wl PR=$pr run_pr fs1 -P "$P" -I test -L 6 -D $D -d $(($1 | 0x20)) -m "$2"
+  QV_WGHTDLIST_FILE=$W/wl PR=$pr ROW="mode $1, $2 walkers${3:+ on processors $3}" run_pr fs1 -P "$P" -I test -L 6 -D $D -d $(($1 | 0x20)) -m "$2"
   if [ -e "$W/wl" ]; then tr '\0' '\n' <"$W/wl" >"$W/wl.txt"; else : >"$W/wl.txt"; fi
   rm -f "$W/wl"
 }
