@@ -207,7 +207,8 @@ TEST_F(StandIn, DirectoryAnotherUserCouldChangeIsRefused) {
     ASSERT_EQ(symlink("mine", (dir + "/link-mine").c_str()), 0);
     ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
     make("plain", 0);
-    for (const char* sub : {"open", "open/kx", "group", "group/kx", "sticky", "sticky/kx", "mine"}) {
+    for (const char* sub :
+         {"open", "open/kx", "group", "group/kx", "sticky", "sticky/kx", "mine"}) {
         for (const char* name : {"/ss0", "/trace0"}) make((std::string(sub) + name).c_str(), 4096);
     }
     const std::string base = dir;
