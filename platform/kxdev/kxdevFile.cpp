@@ -128,6 +128,11 @@ int kxdevOpen(const char* devicePath, int flags) {
     // examined is refused as well.
     PathCheck found = checkTrustedPath(kxdevDirectory());
     if (found.fault != PathFault::kNone) return failWith(found.error);
+    // Sticky is not enough for the directory itself: another user may still
+    // add a file under a name that is not there yet.
+    struct stat dirSt;
+    if (stat(kxdevDirectory(), &dirSt) != 0) return -1;
+    if ((dirSt.st_mode & (S_IWGRP | S_IWOTH)) != 0) return failWith(EACCES);
     char path[4096];
     if (!standInPath(path, sizeof path, name)) return failWith(ENAMETOOLONG);
     // A link planted under the name is never followed.

@@ -174,7 +174,9 @@ TEST_F(StandIn, DeviceLinksAreNotFollowed) {
 // The directory must be one no other user can change, as it and the
 // directories above it are (each the caller's or root's, writable by
 // neither its group nor others unless sticky), else another user could put
-// a window or trace file of their own under the devices' names. What
+// a window or trace file of their own under the devices' names. The
+// directory itself is writable by neither its group nor others even when
+// sticky, as another user may add names to a sticky one. What
 // cannot be examined is refused too. Neither device opens, and nothing is
 // logged.
 TEST_F(StandIn, DirectoryAnotherUserCouldChangeIsRefused) {
@@ -187,6 +189,8 @@ TEST_F(StandIn, DirectoryAnotherUserCouldChangeIsRefused) {
         {"below world-writable", "open/kx", EACCES},
         {"below group-writable", "group/kx", EACCES},
         {"world-writable itself", "open", EACCES},
+        {"sticky and world-writable itself", "sticky", EACCES},
+        {"group-writable itself", "group", EACCES},
         {"through a link into world-writable", "link-open/kx", EACCES},
         {"below a missing directory", "missing/kx", ENOENT},
         {"through a link loop", "loop/kx", ELOOP},
@@ -203,7 +207,8 @@ TEST_F(StandIn, DirectoryAnotherUserCouldChangeIsRefused) {
     ASSERT_EQ(symlink("mine", (dir + "/link-mine").c_str()), 0);
     ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
     make("plain", 0);
-    for (const char* sub : {"open", "open/kx", "group/kx", "sticky/kx", "mine"}) {
+    for (const char* sub :
+         {"open", "open/kx", "group", "group/kx", "sticky", "sticky/kx", "mine"}) {
         for (const char* name : {"/ss0", "/trace0"}) make((std::string(sub) + name).c_str(), 4096);
     }
     const std::string base = dir;
