@@ -283,7 +283,9 @@ TEST(ClientHandlers, LineInput) {
     EXPECT_TRUE(r.has("reply type=4 status=0 length=4 text=\"end\"")) << r.describe();
 }
 
-// What is left of an over-long answer never answers the next question.
+// What does not fit the reply is dropped up to the line's end, at most
+// 64 KiB of it, so it does not answer the next question; what lies beyond
+// 64 KiB is read as the next answer.
 TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
     const std::string really = "yesno 1 999 \"Really delete? \"";
     struct Case {
