@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kxdev/kxdev.h"
+#include "runtime/trustedPath.h"
 
 #ifndef TARQ_KXDEV_DEFAULT_DIR
 #error "TARQ_KXDEV_DEFAULT_DIR must name the stand-in's directory"
@@ -122,6 +123,11 @@ int kxdevOpen(const char* devicePath, int flags) {
     const char* name = devicePath + 5;
     bool ss0 = strcmp(name, "ss0") == 0;
     if (!ss0 && strcmp(name, "trace0") != 0) return failWith(ENOENT);
+    // The directory must be one no other user can change, or they could put
+    // a window or trace file of their own under the name; what cannot be
+    // examined is refused as well.
+    PathCheck found = checkTrustedPath(kxdevDirectory());
+    if (found.fault != PathFault::kNone) return failWith(found.error);
     char path[4096];
     if (!standInPath(path, sizeof path, name)) return failWith(ENAMETOOLONG);
     // A link planted under the name is never followed.

@@ -163,19 +163,21 @@ uint16_t flagWord(const FileState& st);
 // Inode generation of `name` in directory `dirfd` of file system `fs` (a
 // symbolic link itself), or with the empty name of the file that `dirfd` is
 // open on: the one of the file system's handle, else one derived from the
-// birth time; 0 when there is neither.
-uint32_t generationAt(const FsInfo& fs, int dirfd, const char* name, uint64_t ino);
-
-// The same with how it was found: Same (the handle is inode `ino`'s; *gen
-// is the generation it holds, or, for a handle whose layout is not known
-// for the file system, a digest of the whole handle), Derived (the file
-// system gives no handle: *gen comes from the birth time of inode `ino`),
-// Other (the name leads to another inode), Gone (no such entry any more)
-// or None (neither a handle nor a birth time: the file has no generation;
-// *gen 0).
-enum class HandleAnswer { Same, Derived, Other, Gone, None };
+// birth time; 0 when there is neither. How it was found: Same (the handle
+// is inode `ino`'s; *gen is the generation it holds, or, for a handle whose
+// layout is not known for the file system, a digest of the whole handle),
+// Derived (the file system gives no handle, or is a user-space one, whose
+// handles do not tell files apart over time: *gen comes from the birth time
+// of inode `ino`), Other (the name leads to another inode), Gone (no such
+// entry any more), None (neither a handle nor a birth time: the file has no
+// generation; *gen 0) or Split (an overlay whose layers lie on different
+// file systems, where no file can be known by its inode number: a file
+// that is no directory has its layer's device, or, with `fromEntry`, when
+// `ino` is what the directory entry just read gives, a directory has
+// another number).
+enum class HandleAnswer { Same, Derived, Other, Gone, None, Split };
 HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_t ino,
-                          uint32_t* gen);
+                          uint32_t* gen, bool fromEntry = false);
 
 // The generation derived from a birth time: a file made later under the
 // same inode number has another birth time, so (but for a chance of one

@@ -98,7 +98,9 @@ int tarq_ifile::refill() {
         it.type = type;
         bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         // The walk drops "." and ".." unread: no generation for them.
-        it.gen = dot ? 0 : generationAt(*fs, fd, name, d->d_ino);
+        it.gen = 0;
+        if (!dot && generationOf(*fs, fd, name, d->d_ino, &it.gen, true) == HandleAnswer::Split)
+            return EXDEV;
         if (!dot) batch[nBatch++] = {d->d_ino, name, it.nameLen, type};
     }
     fs->index.insert(dirIdx, batch, nBatch);

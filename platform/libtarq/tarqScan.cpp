@@ -167,6 +167,7 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
     }
     uint32_t gen = 0;
     HandleAnswer h = generationOf(fs, dfd, name, ino, &gen);
+    if (h == HandleAnswer::Split) return EXDEV;
     if (h == HandleAnswer::Other || h == HandleAnswer::Gone) return VANISHED;
     if (noGeneration) {
         h = HandleAnswer::None;

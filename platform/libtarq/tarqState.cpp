@@ -4,6 +4,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,14 +34,39 @@ uint32_t birthGeneration(int64_t seconds, uint32_t nanoseconds) {
 
 namespace {
 
+constexpr unsigned long OVERLAY_MAGIC = 0x794c7630;
+
+// The entry looked at again (type, inode number, device, mount and birth
+// time): Gone, None (it cannot be looked at), Split (an overlay whose
+// layers lie on different file systems), Other (another inode), or Same.
+// `fromEntry`: ino is what the directory entry just read gives.
+HandleAnswer lookAgain(const FsInfo& fs, int dirfd, const char* name, uint64_t ino, bool fromEntry,
+                       struct statx* st) {
+    int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    unsigned mask = STATX_TYPE | STATX_INO | STATX_BTIME | STATX_MNT_ID;
+    if (::statx(dirfd, name, flags, mask, st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
+    if (fs.magic == OVERLAY_MAGIC && (fs.mountId < 0 || !(st->stx_mask & STATX_MNT_ID) ||
+                                      st->stx_mnt_id == static_cast<uint64_t>(fs.mountId))) {
+        // Without a shared file system (and without xino) a file that is
+        // no directory keeps its layer's device, and a directory's number
+        // is not the one its entry gives: nothing here can be known by
+        // its inode number.
+        bool dir = S_ISDIR(st->stx_mode);
+        if ((!dir && makedev(st->stx_dev_major, st->stx_dev_minor) != fs.dev) ||
+            (dir && fromEntry && st->stx_ino != ino))
+            return HandleAnswer::Split;
+    }
+    return st->stx_ino == ino ? HandleAnswer::Same : HandleAnswer::Other;
+}
+
 // Where the file system gives no handle: the generation from the birth
 // time of the entry, when it still is inode `ino` and has one.
-HandleAnswer birthAnswer(int dirfd, const char* name, uint64_t ino, uint32_t* gen) {
+HandleAnswer birthAnswer(const FsInfo& fs, int dirfd, const char* name, uint64_t ino,
+                         bool fromEntry, uint32_t* gen) {
     struct statx st;
-    int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    if (::statx(dirfd, name, flags, STATX_INO | STATX_BTIME, &st) != 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
-    if (st.stx_ino != ino) return HandleAnswer::Other;
+    HandleAnswer a = lookAgain(fs, dirfd, name, ino, fromEntry, &st);
+    if (a != HandleAnswer::Same) return a;
     if (!(st.stx_mask & STATX_BTIME)) return HandleAnswer::None;
     *gen = birthGeneration(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
     return HandleAnswer::Derived;
@@ -64,6 +90,8 @@ constexpr unsigned long EXT_MAGIC = 0xEF53;  // ext2, ext3, ext4
 constexpr unsigned long XFS_MAGIC = 0x58465342;
 constexpr unsigned long TMPFS_MAGIC = 0x01021994;
 constexpr unsigned long BTRFS_MAGIC = 0x9123683E;
+// A user-space file system (fuse and fuseblk alike).
+constexpr unsigned long USER_SPACE_MAGIC = 0x65735546;
 
 // The layouts checked for each file system, by handle type. A type means
 // different things on different file systems (0x81 is a 64-bit inode on
@@ -102,8 +130,13 @@ uint32_t handleDigest(int type, const unsigned char* bytes, unsigned n) {
 }  // namespace
 
 HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_t ino,
-                          uint32_t* gen) {
+                          uint32_t* gen, bool fromEntry) {
     *gen = 0;
+    // A user-space file system's handle is the server's node id and
+    // generation, unique over time only where the server says so, which
+    // the kernel does not tell: a server may give a forgotten node id to a
+    // new file with the same generation. The birth time is taken instead.
+    if (fs.magic == USER_SPACE_MAGIC) return birthAnswer(fs, dirfd, name, ino, fromEntry, gen);
     struct {
         struct file_handle h;
         unsigned char bytes[MAX_HANDLE_SZ];
@@ -113,7 +146,7 @@ HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_
     int flags = *name ? 0 : AT_EMPTY_PATH;
     if (::name_to_handle_at(dirfd, name, &fh.h, &mountId, flags) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return HandleAnswer::Gone;
-        return birthAnswer(dirfd, name, ino, gen);
+        return birthAnswer(fs, dirfd, name, ino, fromEntry, gen);
     }
     unsigned n = fh.h.handle_bytes < MAX_HANDLE_SZ ? fh.h.handle_bytes : MAX_HANDLE_SZ;
     // A handle of another mount (a file system mounted below the root) is
@@ -148,18 +181,10 @@ HandleAnswer generationOf(const FsInfo& fs, int dirfd, const char* name, uint64_
     // it still is inode `ino`, and the digest of the handle is the
     // generation.
     struct statx st;
-    int sflags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    if (::statx(dirfd, name, sflags, STATX_INO, &st) != 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? HandleAnswer::Gone : HandleAnswer::None;
-    if (st.stx_ino != ino) return HandleAnswer::Other;
+    HandleAnswer a = lookAgain(fs, dirfd, name, ino, fromEntry, &st);
+    if (a != HandleAnswer::Same) return a;
     *gen = handleDigest(fh.h.handle_type, fh.h.f_handle, n);
     return HandleAnswer::Same;
-}
-
-uint32_t generationAt(const FsInfo& fs, int dirfd, const char* name, uint64_t ino) {
-    uint32_t gen = 0;
-    generationOf(fs, dirfd, name, ino, &gen);
-    return gen;
 }
 
 int openDirAt(FsInfo& fs, const char* rel, uint64_t ino, int* err, int mode) {

@@ -13,8 +13,12 @@
 //   testdaemon --dir DIR [options] [-e STEP]... [--script FILE] [-- PROGRAM ARGS...]
 //
 // DIR is made (mode 0700) when it does not exist; one that exists must be
-// the caller's and not writable by others. The daemon's files in it are made
-// afresh on every run, never through a link left in their place.
+// the caller's and not writable by its group or others. No other user may
+// be able to change the directories above it (or behind a link in its
+// place): each is the caller's or root's and writable by neither its group
+// nor others unless it is sticky, and none may be missing. The daemon's
+// files in it are made afresh on every run, never through a link left in
+// their place.
 //
 // With a program, the daemon starts it (TARQ_KXDEV_DIR=DIR in its
 // environment) and at the end records its exit status. Without one it
@@ -46,6 +50,7 @@
 #include <vector>
 
 #include "runtime/inheritedState.h"
+#include "runtime/trustedPath.h"
 
 namespace {
 
@@ -189,15 +194,75 @@ const char* refusal(const struct stat& st) {
     return nullptr;
 }
 
-// Opens the directory, making it (mode 0700) when it does not exist; -1
-// after a message when it cannot be set up or is refused.
+// The directory the given one lies in ("." for a bare name).
+std::string parentOf(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+// Whether another user could change where `path` leads (see
+// checkTrustedPath), or it cannot be examined; true after a message.
+bool pathRefused(const Config& c, const std::string& path) {
+    PathCheck found = checkTrustedPath(path);
+    const char* at = found.at.c_str();
+    unsigned owner = static_cast<unsigned>(found.owner);
+    const char* dir = c.dir.c_str();
+    switch (found.fault) {
+        case PathFault::kNone:
+            return false;
+        case PathFault::kOthersMayWrite:
+            fprintf(stderr,
+                    "testdaemon: cannot use %s: others may write to %s, which is not sticky\n", dir,
+                    at);
+            break;
+        case PathFault::kGroupMayWrite:
+            fprintf(stderr,
+                    "testdaemon: cannot use %s: the group of %s may write to it, which is not "
+                    "sticky\n",
+                    dir, at);
+            break;
+        case PathFault::kForeignDirectory:
+            fprintf(stderr,
+                    "testdaemon: cannot use %s: %s belongs to user %u, neither the caller nor "
+                    "root\n",
+                    dir, at, owner);
+            break;
+        case PathFault::kForeignLink:
+            fprintf(stderr,
+                    "testdaemon: cannot use %s: the symbolic link %s belongs to user %u, neither "
+                    "the caller nor root\n",
+                    dir, at, owner);
+            break;
+        case PathFault::kUnexamined:
+            fprintf(stderr, "testdaemon: cannot use %s: %s: %s\n", dir, at, strerror(found.error));
+            break;
+        case PathFault::kNoWorkingDirectory:
+            fprintf(stderr,
+                    "testdaemon: cannot use %s: the name of the working directory cannot be "
+                    "found: %s\n",
+                    dir, strerror(found.error));
+            break;
+    }
+    return true;
+}
+
+// Opens the directory, making it (mode 0700, whatever the umask) when it
+// does not exist; -1 after a message when it cannot be set up or is
+// refused. The directories above it are checked before it is made, and
+// those behind a link in its place once it is open.
 int openDirectory(const Config& c) {
     const char* dir = c.dir.c_str();
+    if (pathRefused(c, parentOf(c.dir))) return -1;
     struct stat st;
-    if (lstat(dir, &st) != 0 &&
-        (errno != ENOENT || (mkdir(dir, 0700) != 0 && errno != EEXIST) || lstat(dir, &st) != 0)) {
-        setUpFailed(c);
-        return -1;
+    bool made = false;
+    if (lstat(dir, &st) != 0) {
+        made = errno == ENOENT && mkdir(dir, 0700) == 0;
+        if ((!made && errno != EEXIST) || (made && chmod(dir, 0700) != 0) || lstat(dir, &st) != 0) {
+            setUpFailed(c);
+            return -1;
+        }
     }
     const char* why = refusal(st);
     int fd = -1;
@@ -213,6 +278,10 @@ int openDirectory(const Config& c) {
     if (why != nullptr) {
         fprintf(stderr, "testdaemon: cannot use %s: %s\n", dir, why);
         if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (pathRefused(c, c.dir)) {
+        close(fd);
         return -1;
     }
     return fd;

@@ -136,13 +136,29 @@ int runProgram(const std::string& path, const std::vector<std::string>& args) {
     return WEXITSTATUS(status);
 }
 
-bool modificationTime(time_t& out) {
+// What tells an edited file from one left alone: an editor that saves
+// within the same second as the getter changes the time's nanoseconds, the
+// size, the inode (a new file in its place) or at least the change time.
+struct FileState {
+    timespec modified;
+    timespec changed;
+    off_t size;
+    ino_t inode;
+
+    bool operator==(const FileState& o) const {
+        return modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec &&
+               size == o.size && inode == o.inode;
+    }
+};
+
+bool fileState(FileState& out) {
     struct stat st;
     if (stat(gTempName, &st) != 0) {
         fprintf(stderr, nlsGetMsg(27, 215, "%s: Cannot access %s\n"), gProgram, gTempName);
         return false;
     }
-    out = st.st_mtime;
+    out = {st.st_mtim, st.st_ctim, st.st_size, st.st_ino};
     return true;
 }
 
@@ -249,11 +265,11 @@ int main(int argc, char** argv) {
     static char answer[8192];
 
     for (;;) {
-        time_t before, after;
-        if (!modificationTime(before)) finish(kFailed);
+        FileState before, after;
+        if (!fileState(before)) finish(kFailed);
         rc = runProgram(editor, edit);
         if (rc != 0) finish(rc);
-        if (!modificationTime(after)) finish(kFailed);
+        if (!fileState(after)) finish(kFailed);
         if (after == before) finish(0);
 
         fprintf(stderr,

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,14 +52,16 @@ bool namesAttribute(const std::string& line, const std::string& attribute) {
 }
 
 // Reads one line with its newline; a last line without one gets one. False
-// at the end of the input.
+// at the end of the input. A getline that fails before the end, or with
+// an error number, is a read failure even when the stream is not marked: a
+// line whose buffer cannot grow fails so.
 bool readLine(std::string& line) {
     static char* buf = nullptr;
     static size_t cap = 0;
     errno = 0;
     ssize_t n = getline(&buf, &cap, stdin);
     if (n <= 0) {
-        if (ferror(stdin)) readFailed(errno);
+        if (ferror(stdin) || !feof(stdin) || errno != 0) readFailed(errno);
         free(buf);
         buf = nullptr;
         cap = 0;
@@ -489,12 +492,18 @@ int main(int argc, char** argv) {
         s.newval = argv[2];
         s.deleting = beginsWith(s.newval, "DELETE") || beginsWith(s.newval, "DEFAULT");
     }
-    if (nargs == 1)
-        removeNodes(s);
-    else if (nargs == 2)
-        setForAll(s);
-    else
-        NamedNodesEdit(s).run();
+    // A line or held text that cannot be held in memory is input that
+    // cannot be read.
+    try {
+        if (nargs == 1)
+            removeNodes(s);
+        else if (nargs == 2)
+            setForAll(s);
+        else
+            NamedNodesEdit(s).run();
+    } catch (const std::bad_alloc&) {
+        readFailed(ENOMEM);
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "cfgrepair: cannot write the output: %s\n", strerror(errno));
         return 1;

@@ -74,7 +74,8 @@ void runEditor(const char* editor, const char* path, const sigset_t& old) {
     }
 }
 
-// Reads the edited file back (at most maxText bytes). 0 or an internal code.
+// Reads the edited file back (at most maxText bytes). 0 or an internal
+// code, also when reading fails part of the way.
 int readBack(const char* path, int maxText, std::string& text) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return failureCode();
@@ -97,6 +98,7 @@ int readBack(const char* path, int maxText, std::string& text) {
         return code;
     }
     char line[kEditLineMax];
+    errno = 0;
     while (static_cast<int>(text.size()) < maxText && fgets(line, sizeof line, in) != nullptr) {
         size_t room = maxText > static_cast<int>(text.size())
                           ? static_cast<size_t>(maxText) - text.size()
@@ -104,8 +106,10 @@ int readBack(const char* path, int maxText, std::string& text) {
         size_t n = strlen(line);
         text.append(line, n < room ? n : room);
     }
+    // A read that failed leaves part of the edit: nothing is sent.
+    int code = ferror(in) ? failureCode() : 0;
     fclose(in);
-    return 0;
+    return code;
 }
 
 // Writes the daemon's text into a new temporary file, runs the editor on

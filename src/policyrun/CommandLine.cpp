@@ -12,7 +12,7 @@
 
 #include "policyrun/SharedSettings.h"
 #include "policyrun/ShellCommand.h"
-#include "policyrun/WorkFile.h"
+#include "policyrun/WorkDirectoryCheck.h"
 #include "runtime/clem.h"
 #include "runtime/nls.h"
 
@@ -312,8 +312,19 @@ int parseDateTime(const char* text, time_t* out) {
     setenv("TZ", "UTC", 1);
     tzset();
     parts.tm_isdst = 0;
+    // strptime takes any day up to 31 and seconds up to 61, which mktime
+    // moves to another day or minute: a date or time is valid only when
+    // its fields come back unchanged.
+    const tm given = parts;
+    // -1 is both the error and the last second of 1969: mktime sets the
+    // day of the week only when it succeeds.
+    parts.tm_wday = -1;
     time_t t = mktime(&parts);
-    if (t == static_cast<time_t>(-1)) return 22;
+    if (t == static_cast<time_t>(-1) && parts.tm_wday == -1) return 22;
+    if (parts.tm_year != given.tm_year || parts.tm_mon != given.tm_mon ||
+        parts.tm_mday != given.tm_mday || parts.tm_hour != given.tm_hour ||
+        parts.tm_min != given.tm_min || parts.tm_sec != given.tm_sec)
+        return 22;
     *out = t;
     return 0;
 }

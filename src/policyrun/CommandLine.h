@@ -70,7 +70,7 @@ int checkSortTerminator(const RunSettings& s);
 // path the environment names, for the work files this run makes (none in
 // memory or in a one-pass listing; the name list in two passes, the
 // weighted list when the policy is evaluated, the chosen list when it is
-// also executed). 0, or 13 after the message.
+// also executed). 0, or checkWorkDirectory's status after its message.
 int checkWorkDirectories(const RunSettings& s);
 
 // The default work-file path: directory, "/", prefix and the process id.

@@ -451,8 +451,20 @@ int walkDir(StackEntry* dir, WalkerContext* ctx, WalkBatch*& batch) {
         const tarq_direntx_t* de = nullptr;
         if (tarq_ireaddir(idir, &de) != 0) {
             int err = errno;
+            if (err == EXDEV) {
+                // No file of this file system can be known by its inode
+                // number: the run ends before anything is chosen.
+                fprintf(stderr,
+                        nlsGetMsg(27, 340,
+                                  "Error: %s is an overlay file system whose layers lie on "
+                                  "different file systems (mounted without xino): its files "
+                                  "cannot be told apart by their inode numbers; nothing is "
+                                  "chosen\n"),
+                        visitor->path());
+                set_fatal(err);
+            }
             if (batch != nullptr) flushBatch(batch, ctx);
-            if (reportDirError(err))
+            if (err != EXDEV && reportDirError(err))
                 fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
                         visitor->path(), dir->path, strerror(err));
             countDirError(ctx);

@@ -114,7 +114,15 @@ int pdrExecuteMulti::run() {
     if (writer->hasDeferred())
         while (firstPassesDone_ < count()) firstPasses_.wait();
     firstPasses_.unlock();
-    for (int rc; (rc = writer->retryDeferred()) != PDR_END;) {
+    for (;;) {
+        // A helper whose master's connection has closed starts nothing
+        // more: the deletions still put off are not tried again.
+        if (writer->hasDeferred() && report_ != nullptr && report_->connectionClosed()) {
+            if (end == 0) end = ECONNRESET;
+            break;
+        }
+        int rc = writer->retryDeferred();
+        if (rc == PDR_END) break;
         if (rc != 0) countChosenFailure(source_);
         if (answering) answering = report_->report(rc != 0 ? -1 : 1) == 0;
     }

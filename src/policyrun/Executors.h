@@ -38,6 +38,9 @@ class pdrRequestReport {
     // 0, or the error number that ends the calling thread (EPIPE: the
     // master has gone, a normal end).
     virtual int report(int previous) = 0;
+    // True once the connection the answers go to has closed (a helper's
+    // master went away).
+    virtual bool connectionClosed() { return false; }
 };
 
 class pdrExecuteMulti : public Threads {

@@ -71,10 +71,11 @@ size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const ch
     return static_cast<size_t>(p - buf);
 }
 
-int parseNameRecord(FILE* f, char terminator, uint32_t& inode, uint32_t& generation, fcString* name,
-                    fcString* dirPath, char* buf) {
+namespace {
+int parseFields(FILE* f, char terminator, uint32_t& inode, uint32_t& generation, fcString* name,
+                fcString* dirPath, char* buf) {
     int c = getc_unlocked(f);
-    if (c == EOF) return NAMELIST_END;
+    if (c == EOF) return ferror(f) ? -1 : NAMELIST_END;
     int nameLen = 0;
     if (!readHex(f, c, ':', inode) || !readHex(f, getc_unlocked(f), ':', generation) ||
         !readLength(f, kNameRecordMaxName, nameLen))
@@ -91,4 +92,14 @@ int parseNameRecord(FILE* f, char terminator, uint32_t& inode, uint32_t& generat
     if (dirPath != nullptr) dirPath->assign(buf, dirLen);
     if (getc_unlocked(f) != static_cast<unsigned char>(terminator)) return 5;
     return 0;
+}
+}  // namespace
+
+int parseNameRecord(FILE* f, char terminator, uint32_t& inode, uint32_t& generation, fcString* name,
+                    fcString* dirPath, char* buf) {
+    int rc = parseFields(f, terminator, inode, generation, name, dirPath, buf);
+    // A record cut by a stream that failed is the failure, not a malformed
+    // record.
+    if (rc > 0 && rc != NAMELIST_END && ferror(f)) return -1;
+    return rc;
 }

@@ -31,8 +31,9 @@ size_t formatNameRecord(char* buf, uint32_t inode, uint32_t generation, const ch
 
 // Reads one record from f: 0 with its fields (name and dirPath when
 // given), NAMELIST_END when the input ends before the record's first byte,
-// or the step code of a malformed record: 1 the inode, generation or name
-// length, 2 the name, 3 the directory path length, 4 the directory path,
-// 5 no terminator. buf holds kNameRecordMaxDirPath + 1 bytes.
+// -1 when reading fails (errno says why), or the step code of a malformed
+// record: 1 the inode, generation or name length, 2 the name, 3 the
+// directory path length, 4 the directory path, 5 no terminator. buf holds
+// kNameRecordMaxDirPath + 1 bytes.
 int parseNameRecord(FILE* f, char terminator, uint32_t& inode, uint32_t& generation, fcString* name,
                     fcString* dirPath, char* buf);

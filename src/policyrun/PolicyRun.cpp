@@ -309,7 +309,10 @@ void PolicyRun::decisionScan() {
     }
     // Its result neither changes the run's result nor stops the run: what
     // was chosen is executed.
-    pdrScan(fsPath_.text(), weightedReader_, chosenWriter_, rules, predictedPools_);
+    // The names of a file of several links, of one weight, in the order of
+    // their full paths, whichever order the mode left them in.
+    PDRTieOrderReader ordered(weightedReader_, fsPath_.text(), nameReader_);
+    pdrScan(fsPath_.text(), &ordered, chosenWriter_, rules, predictedPools_);
     RuleStats* stats = policyVisitor_->ruleStats();
     for (int i = 0; i < count && stats != nullptr; i++) {
         stats[i].chosen += rules[static_cast<size_t>(i)].chosen;

@@ -1,5 +1,6 @@
 #include "policyrun/SimpFileListReader.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "policyrun/NameRecord.h"
@@ -42,8 +43,14 @@ fcRC SimpFileListReader::nextWithPath(uint32_t& inode, uint32_t& generation, uin
                                       uint16_t* type) {
     dirInode = 0;
     dirGeneration = 0;
+    errno = 0;
     int rc = parse(inode, generation, name, dirPath);
     if (rc == NAMELIST_END) return NAMELIST_END;
+    if (rc < 0) {
+        int code = errno != 0 ? errno : EIO;
+        setError(code);
+        return code;
+    }
     if (rc != 0) return malformed(rc);
     if (type != nullptr) *type = TARQ_DE_REG;
     return 0;

@@ -34,7 +34,9 @@ std::string sortCommandText(const char* file, const char* command, const char* e
         text += " -T ";
         text += word(directory);
     }
-    std::string f = word(file);
+    // A relative name that begins with "-" would be read as an option: it
+    // is given as ./name, the same file.
+    std::string f = *file == '-' ? word(("./" + std::string(file)).c_str()) : word(file);
     text += " -o ";
     text += f;
     text += ' ';

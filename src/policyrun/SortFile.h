@@ -6,7 +6,8 @@
 // The command text: the sort command, a blank, the extra words, " -T " and
 // the directory (left out when the directory is empty), " -o ", the file,
 // a blank and the file again. A file or directory name that the shell
-// would read as more than one plain word is quoted.
+// would read as more than one plain word is quoted, and a file name that
+// begins with "-" gets a leading "./".
 std::string sortCommandText(const char* file, const char* command, const char* extra,
                             const char* directory);
 

@@ -1,15 +1,11 @@
 #include "policyrun/WorkFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <deque>
 #include <new>
-#include <string>
 
 #include "policyrun/Fatal.h"
 #include "policyrun/SharedSettings.h"
@@ -141,118 +137,4 @@ void WorkFile::handle_error(int code) {
             fprintf(stderr, "Exiting via WorkFile::handle_error(%d)\n", code);
         fatalExit(code);
     }
-}
-
-namespace {
-// Most symbolic links followed, as the kernel's limit.
-constexpr int kMaxLinks = 40;
-
-void splitComponents(const std::string& path, std::deque<std::string>& out, bool front) {
-    std::deque<std::string> parts;
-    size_t i = 0;
-    while (i < path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
-        if (j > i) parts.push_back(path.substr(i, j - i));
-        i = j + 1;
-    }
-    if (front)
-        out.insert(out.begin(), parts.begin(), parts.end());
-    else
-        out.insert(out.end(), parts.begin(), parts.end());
-}
-
-std::string parentOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string childOf(const std::string& dir, const std::string& name) {
-    std::string child = dir;
-    if (child.back() != '/') child.push_back('/');
-    child.append(name);
-    return child;
-}
-
-bool trustedOwner(uid_t owner) { return owner == 0 || owner == geteuid(); }
-
-// 0 when a directory with these attributes is safe, else 13 after the
-// message.
-int checkDirectory(const std::string& given, const std::string& dir, const struct stat& st) {
-    if ((st.st_mode & S_ISVTX) == 0) {
-        if ((st.st_mode & S_IWOTH) != 0) {
-            fprintf(stderr,
-                    nlsGetMsg(27, 330,
-                              "Error: work files cannot be made in %1$s: others may write to "
-                              "%2$s, which is not sticky\n"),
-                    given.c_str(), dir.c_str());
-            return EACCES;
-        }
-        if ((st.st_mode & S_IWGRP) != 0) {
-            fprintf(stderr,
-                    nlsGetMsg(27, 331,
-                              "Error: work files cannot be made in %1$s: the group of %2$s may "
-                              "write to it, which is not sticky\n"),
-                    given.c_str(), dir.c_str());
-            return EACCES;
-        }
-    }
-    if (!trustedOwner(st.st_uid)) {
-        fprintf(stderr,
-                nlsGetMsg(27, 332,
-                          "Error: work files cannot be made in %1$s: %2$s belongs to user %3$u, "
-                          "neither the caller nor root\n"),
-                given.c_str(), dir.c_str(), static_cast<unsigned>(st.st_uid));
-        return EACCES;
-    }
-    return 0;
-}
-}  // namespace
-
-int checkWorkDirectory(const std::string& directory) {
-    // The path is resolved one name at a time as the kernel resolves it,
-    // checking each directory reached and each link followed.
-    std::deque<std::string> pending;
-    if (directory.empty() || directory[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr) return 0;
-        splitComponents(cwd, pending, false);
-    }
-    splitComponents(directory, pending, false);
-    std::string reached = "/";
-    struct stat st;
-    if (stat("/", &st) == 0 && checkDirectory(directory, "/", st) != 0) return EACCES;
-    int links = 0;
-    while (!pending.empty()) {
-        std::string name = pending.front();
-        pending.pop_front();
-        if (name == ".") continue;
-        if (name == "..") {
-            reached = parentOf(reached);
-            continue;
-        }
-        std::string next = childOf(reached, name);
-        if (lstat(next.c_str(), &st) != 0) return 0;
-        if (S_ISLNK(st.st_mode)) {
-            if (!trustedOwner(st.st_uid)) {
-                fprintf(stderr,
-                        nlsGetMsg(27, 333,
-                                  "Error: work files cannot be made in %1$s: the symbolic link "
-                                  "%2$s belongs to user %3$u, neither the caller nor root\n"),
-                        directory.c_str(), next.c_str(), static_cast<unsigned>(st.st_uid));
-                return EACCES;
-            }
-            char target[PATH_MAX];
-            ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
-            if (n <= 0 || ++links > kMaxLinks) return 0;
-            target[n] = '\0';
-            if (target[0] == '/') reached.assign(1, '/');
-            splitComponents(target, pending, true);
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) return 0;
-        if (checkDirectory(directory, next, st) != 0) return EACCES;
-        reached = next;
-    }
-    return 0;
 }

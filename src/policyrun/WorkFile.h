@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
 
 #include "foundation/fcString.h"
 #include "policyrun/Laundry.h"
@@ -74,15 +73,3 @@ class WorkFile : public virtual Cleanable {
     bool writing_ = false;
     int error_ = 0;
 };
-
-// Whether work files may safely be made in directory: the sort and the
-// later phases open them by name, so no other user may be able to put a
-// file or link of their choosing there. Every directory the path passes
-// through (those behind its symbolic links included) must be writable by
-// neither its group nor others unless it is sticky, and belong to the
-// caller or root; each symbolic link on the way must belong to the caller
-// or root. A relative path is taken from the working directory. A path
-// that does not exist or is no directory passes: making the file reports
-// it. 0, or 13 (EACCES) after a message naming the directory and the
-// directory or link at fault.
-int checkWorkDirectory(const std::string& directory);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -124,11 +125,20 @@ class ClientReport : public pdrRequestReport, public MutexThing {
         if (err != EPIPE) socketError("fputs+fflush", peer_, err);
         return err;
     }
+    bool connectionClosed() override {
+        pollfd p{fileno(out_), 0, 0};
+        bool closed = poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        if (closed) lost_.store(true);
+        return closed;
+    }
+    // Whether connectionClosed found the connection closed.
+    bool lost() const { return lost_.load(); }
 
   private:
     FILE* out_;
     const char* peer_;
     ChosenSource* source_;
+    std::atomic<bool> lost_{false};
 };
 
 // A helper's main thread while its executor threads run: when the master's
@@ -441,6 +451,8 @@ int XService::client(const char* host, int port, bool execute) {
                 watchMaster(fd, peer.c_str(), group);
                 group.join();
                 awaitFatalEnding();
+                // Work was left when the master went away.
+                if (report.lost()) rc = ECONNRESET;
                 if (prDebug(DEBUG_THREAD_STATS))
                     fprintf(stderr, "Group total for threads:\t%llu\n",
                             static_cast<unsigned long long>(group.total()));

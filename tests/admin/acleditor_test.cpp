@@ -86,6 +86,7 @@ class Acleditor : public ::testing::Test {
 TEST_F(Acleditor, EditCycles) {
     const std::string get = "dxgetacl -o TEMP f\n", ed = "editor TEMP\n",
                       put = "dxputacl -i TEMP f\n";
+    const std::string otherExecutes = "user::rw-\ngroup::r--\nother::r-x\n";
     struct {
         const char* name;
         std::string input;
@@ -93,9 +94,34 @@ TEST_F(Acleditor, EditCycles) {
         std::string log, err;
         int status;
         bool applied;
+        std::string appliedText = "";  // else the list with a line added per edit
     } cases[] = {
         {"quit without saving", "y\n", {"ACL_EDIT=nosave"}, get + ed, "", 0, false},
-        {"saved within the same second", "y\n", {"ACL_EDIT=same"}, get + ed, "", 0, false},
+        // An edit is seen by the time with nanoseconds, the size, the inode
+        // or the change time of the file.
+        {"saved within the same second",
+         "y\n",
+         {"ACL_EDIT=same"},
+         get + ed + put,
+         kQuestion,
+         0,
+         true},
+        {"changed in place, size and time kept",
+         "y\n",
+         {"ACL_EDIT=inplace"},
+         get + ed + put,
+         kQuestion,
+         0,
+         true,
+         otherExecutes},
+        {"replaced, size and time kept",
+         "y\n",
+         {"ACL_EDIT=replaced"},
+         get + ed + put,
+         kQuestion,
+         0,
+         true,
+         otherExecutes},
         {"saved and confirmed", "y\n", {}, get + ed + put, kQuestion, 0, true},
         {"saved and declined", "n\n", {}, get + ed, kQuestion, 0, false},
         {"declined with N", "N\n", {}, get + ed, kQuestion, 0, false},
@@ -187,6 +213,7 @@ TEST_F(Acleditor, EditCycles) {
             for (size_t q = 0; (q = c.log.find("editor", q)) != std::string::npos; ++q) ++edits;
             std::string expected = "user::rw-\ngroup::r--\nother::r--\n";
             for (size_t e = 0; e < edits; ++e) expected += "mask::r-x\n";
+            if (!c.appliedText.empty()) expected = c.appliedText;
             EXPECT_EQ(admintest::readFile(dir_.file("applied")), expected) << c.name;
         }
     }

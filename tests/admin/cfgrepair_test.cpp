@@ -371,25 +371,56 @@ TEST(Cfgrepair, OutputThatCannotBeWritten) {
 
 // Input that cannot be read is a failure, never the end of the file: a
 // shortened configuration must not replace the node's.
+// Input that cannot be read, or a line or held text that cannot be held in
+// memory, ends the program with the message and status 1, whatever was
+// written before it: a caller that tests the status never takes the rest of
+// the configuration for dropped on purpose.
 TEST(Cfgrepair, InputThatCannotBeRead) {
     const std::string readError = "cfgrepair: cannot read the input: Is a directory\n";
+    const std::string noMemory = "cfgrepair: cannot read the input: Cannot allocate memory\n";
     const std::string usage =
         "a b c d \nUsage: cfgrepair [<attribute> <newval>] [<nodelist>] <infile >outfile\n";
+    // A line of 8,000,000 bytes between the lines of two sections.
+    const std::string longLine =
+        "[common]\na 1\n" + std::string(8000000, 'x') + "\nb 2\n[n1]\nc 5\n";
+    // A node section whose ten comment lines of 1,000,000 bytes are held.
+    std::string longHeld = "a 1\n[n1]\n";
+    for (int i = 0; i < 10; ++i) longHeld += "#" + std::string(999999, 'c') + "\n";
+    longHeld += "x 2\n";
     struct {
         const char* args;
+        std::string input;  // empty: standard input is a directory
+        const char* limit;  // what the preloaded allocator refuses, if anything
         std::string err;
     } cases[] = {
-        {"nodeA", readError},
-        {"x 9", readError},
-        {"x 9 nodeA", readError},
-        {"a b c d", usage + readError},
+        {"nodeA", "", nullptr, readError},
+        {"x 9", "", nullptr, readError},
+        {"x 9 nodeA", "", nullptr, readError},
+        {"a b c d", "", nullptr, usage + readError},
+        // The C library cannot grow its line buffer: getline fails without
+        // marking the stream.
+        {"c 3", longLine, "realloc 1000000", noMemory},
+        {"n1", longLine, "realloc 1000000", noMemory},
+        {"c 3 n1", longLine, "realloc 1000000", noMemory},
+        // The line is read but cannot be copied.
+        {"c 3", longLine, "new 1000000", noMemory},
+        {"c 3 n1", longLine, "new 1000000", noMemory},
+        // Each line fits, the held text does not.
+        {"x 9", longHeld, "new 4000000", noMemory},
+        {"x 9 n1", longHeld, "new 4000000", noMemory},
     };
     for (const auto& c : cases) {
-        admintest::Result r =
-            admintest::runProgram({"/bin/sh", "-c", std::string("\"$0\" ") + c.args + " </",
-                                   admintest::bin("cfgrepair")});
-        EXPECT_EQ(r.err, c.err) << c.args;
-        EXPECT_EQ(r.status, 1) << c.args;
+        std::string what =
+            std::string(c.args) + (c.limit != nullptr ? std::string(", ") + c.limit : "");
+        std::vector<std::string> env;
+        if (c.limit != nullptr)
+            env = {"LD_PRELOAD=" TARQ_ALLOC_LIMIT_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+                   std::string("TARQ_TEST_ALLOC_LIMIT=") + c.limit};
+        std::string script = std::string("\"$0\" ") + c.args + (c.input.empty() ? " </" : "");
+        admintest::Result r = admintest::runProgram(
+            {"/bin/sh", "-c", script, admintest::bin("cfgrepair")}, c.input, env);
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(r.status, 1) << what;
     }
 }
 

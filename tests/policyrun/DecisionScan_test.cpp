@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,108 @@ TEST(DecisionScan, CountsIllPlacedKilobytes) {
     EXPECT_EQ(pdrScanRecords(&reader, &writer, rules, pools), 0);
     EXPECT_EQ(rules[0].chosen, 5u);
     EXPECT_EQ(rules[0].kbIllPlaced, 10u + 20u + 80u);
+}
+
+// Gives the directory paths of directory inodes 7 and 8, as a name reader
+// does for the records of an in-memory two-pass list.
+class TwoDirectories : public Inode2DirPathname {
+  public:
+    fcRC dirPath(uint32_t inode, uint32_t, fcString& path) override {
+        path = inode == 7 ? "d10" : inode == 8 ? "d9" : "?";
+        return 0;
+    }
+};
+
+// A reader that ends its records with a code of its own, after the list's
+// last record or after a given count of records.
+class EndsWith : public PDRReader {
+  public:
+    EndsWith(PDRReader* in, int code, size_t after) : in_(in), code_(code), left_(after) {}
+    int read(PDR& r) override {
+        if (left_ == 0) return code_;
+        left_--;
+        int rc = in_->read(r);
+        return rc == PDR_END ? code_ : rc;
+    }
+
+  private:
+    PDRReader* in_;
+    int code_;
+    size_t left_;
+};
+
+TEST(DecisionScan, NamesOfOneFileAndWeightComeInFullPathOrder) {
+    struct Rec {
+        double weight;
+        uint32_t inode;
+        const char* dir;  // null: none (the name reader gives it by dirInode)
+        uint32_t dirInode;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Rec> in;
+        std::vector<const char*> out;  // directory "/" name, as read
+        int end = PDR_END;
+        size_t endAfter = SIZE_MAX;  // records the list gives before its end
+    } cases[] = {
+        {"names of one weight and inode by full path in byte order",
+         {{9, 5, "a", 1, "bb"}, {9, 5, "b", 2, "c"}, {9, 5, "d9", 8, "x"}, {9, 5, "d10", 7, "x"}},
+         {"a/bb", "b/c", "d10/x", "d9/x"}},
+        {"the starting directory's names have no directory",
+         {{9, 5, "sub", 3, "a"}, {9, 5, "", 0, "b"}, {9, 5, "", 0, "a"}},
+         {"/a", "/b", "sub/a"}},
+        {"other weights and inodes keep the list's order",
+         {{9, 5, "z", 1, "z"},
+          {9, 6, "a", 1, "a"},
+          {8, 5, "y", 1, "y"},
+          {8, 5, "b", 1, "b"},
+          {7, 5, "c", 1, "c"}},
+         {"z/z", "a/a", "b/b", "y/y", "c/c"}},
+        {"directories from the name reader",
+         {{9, 5, nullptr, 8, "x"}, {9, 5, nullptr, 7, "x"}, {9, 5, nullptr, 0, "x"}},
+         {"(none)/x", "(none)/x", "(none)/x"}},
+        {"the reader's code after the run read before it",
+         {{9, 5, "b", 1, "b"}, {9, 5, "a", 1, "a"}},
+         {"a/a", "b/b"},
+         PDR_MALFORMED},
+        {"the reader's code in the middle of a run: the names read before it",
+         {{9, 4, "z", 1, "z"}, {9, 5, "c", 1, "c"}, {9, 5, "b", 1, "b"}, {9, 5, "a", 1, "a"}},
+         {"z/z", "b/b", "c/c"},
+         PDR_MALFORMED,
+         3},
+    };
+    TwoDirectories names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDRList list;
+        for (const Rec& x : c.in) {
+            PDR r;
+            r.weight = x.weight;
+            r.inode = x.inode;
+            r.dirInode = x.dirInode;
+            r.dirPath = x.dir;
+            r.name = x.name;
+            list.append(r, true);
+        }
+        PDRReaderVM vm(&list);
+        EndsWith source(&vm, c.end, c.endAfter);
+        PDRTieOrderReader ordered(&source, "/fs", &names);
+        std::vector<std::string> got;
+        std::vector<uint32_t> dirInodes;
+        PDR r;
+        int rc;
+        while ((rc = ordered.read(r)) == 0) {
+            got.push_back(std::string(r.dirPath != nullptr ? r.dirPath : "(none)") + "/" + r.name);
+            dirInodes.push_back(r.dirInode);
+        }
+        EXPECT_EQ(rc, c.end);
+        EXPECT_EQ(ordered.read(r), c.end);
+        EXPECT_EQ(got, std::vector<std::string>(c.out.begin(), c.out.end()));
+        if (std::string(c.what) == "directories from the name reader") {
+            EXPECT_EQ(dirInodes, (std::vector<uint32_t>{7, 8, 0}));
+        }
+    }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 
 #include "ChildRun.h"
 #include "LibraryGeneration.h"
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
 #include "policyrun/Fatal.h"
@@ -60,6 +61,9 @@ int napMs = 0;
 std::string heldDelete, heldMigrate;
 // The name whose migration meets a stale handle (which ends the run).
 std::string staleMigrate;
+// The name whose first setting aside finds no room (its deletion is put
+// off); it says so with 'n'.
+std::string noRoomOnce;
 
 template <class F>
 F next(const char* name) {
@@ -99,6 +103,12 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
                          unsigned flags) noexcept {
     static auto real =
         hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (oldName == hooks::noRoomOnce && hooks::toPrivatePlace(newDir, newName)) {
+        hooks::noRoomOnce.clear();
+        hooks::tell('n');
+        errno = ENOSPC;
+        return -1;
+    }
     int rc = real(oldDir, oldName, newDir, newName, flags);
     if (rc == 0 && hooks::toPrivatePlace(newDir, newName)) {
         if (oldName == hooks::heldDelete) {
@@ -348,11 +358,74 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
     }
 }
 
+// An ending removes the private directory an executor thread keeps for
+// its deletions in a directory, and names one it cannot remove (here a
+// file was put into it); the thread itself never gets to leave it.
+TEST(ExecutionEnding, KeptPrivateDirectoriesAreRemovedOrNamed) {
+    for (bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a file put into the kept directory" : "empty");
+        TempDir top;
+        std::string fs = top.path() + "/fs";
+        std::string dir = fs + "/d";
+        ASSERT_EQ(mkdir(fs.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        std::ofstream(dir + "/a") << "a";
+        std::string cfg = top.path() + "/config";
+        std::ofstream(cfg) << "fs fs1 " << fs << "\n"
+                           << "pool fs1 0 system data total=100000 used=1000\n";
+        setenv("TARQ_CONFIG", cfg.c_str(), 1);
+        setenv("TARQ_JOURNAL", (top.path() + "/journal").c_str(), 1);
+        std::string errPath = top.path() + "/stderr";
+        fflush(stderr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(e, 2);
+            ActionSlot slot;
+            // Not destroyed: the thread is cut short by the ending.
+            auto* actor = new FileActor(fs.c_str());
+            struct stat st;
+            if (lstat((dir + "/a").c_str(), &st) != 0) _exit(90);
+            PDR r;
+            r.inode = static_cast<uint32_t>(st.st_ino);
+            r.generation = generationOf(r.inode, dir + "/a");
+            r.dirPath = "d";
+            r.name = "a";
+            r.action = PDR_DELETE;
+            if (actor->remove(r, (dir + "/a").c_str()) != 0) _exit(91);
+            if (planted)
+                for (const auto& en : std::filesystem::directory_iterator(dir))
+                    std::ofstream(en.path().string() + "/planted") << "p";
+            stopActions();
+            nameActionsLeft();
+            _exit(0);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> left;
+        for (const auto& en : std::filesystem::directory_iterator(dir)) left.push_back(en.path());
+        if (!planted) {
+            EXPECT_EQ(left, std::vector<std::string>{});
+            EXPECT_EQ(readAll(errPath), "");
+        } else {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].rfind(dir + "/" + kDeleteAsidePrefix, 0), 0u) << left[0];
+            EXPECT_EQ(readAll(errPath),
+                      "Error removing " + left[0] +
+                          ", a private directory made to delete files in its directory: " +
+                          strerror(ENOTEMPTY) + "; it is left there\n");
+        }
+    }
+}
+
 // A helper whose master goes away while one of its actions hangs names the
 // action and ends with 104 (the connection was lost), however the master's
 // end reaches it: a reset alone, or the end of the master's sending side
 // and then a reset (the socket's pending error is then EPIPE). At -m 1 and
-// -m 2 (the other thread waits for a record and reads the end).
+// -m 2 (the other thread waits for a record and reads the end). A deletion
+// put off for lack of room, whose master goes away before its retry, is
+// not tried again: the file stays.
 TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
     // One file system for every case: the library of this process keeps
     // the configuration it read first.
@@ -368,16 +441,22 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
     setenv("TARQ_CONFIG", cfg.c_str(), 1);
     setenv("TARQ_JOURNAL", (top.path() + "/journal").c_str(), 1);
     int round = 0;
+    enum Case { HeldMigration, HeldMigrationFinFirst, PutOffDeletion };
     for (int threads : {1, 2}) {
-        for (bool finFirst : {false, true}) {
+        for (Case what : {HeldMigration, HeldMigrationFinFirst, PutOffDeletion}) {
+            const bool finFirst = what == HeldMigrationFinFirst;
+            const bool putOff = what == PutOffDeletion;
             SCOPED_TRACE("-m " + std::to_string(threads) +
-                         (finFirst ? ", end of sending, then reset" : ", reset"));
-            std::string name = "mig" + std::to_string(++round);
+                         (putOff     ? ", reset before a put-off deletion's retry"
+                          : finFirst ? ", end of sending, then reset"
+                                     : ", reset"));
+            std::string name = (putOff ? "del" : "mig") + std::to_string(++round);
             std::ofstream(dir + "/" + name) << round;
             hooks::napMs = 0;
-            hooks::heldMigrate = name;
+            hooks::heldMigrate = putOff ? "" : name;
             hooks::heldDelete = "";
             hooks::staleMigrate = "";
+            hooks::noRoomOnce = putOff ? name : "";
 
             int lfd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
@@ -445,10 +524,10 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
                 r.generation = generationOf(r.inode, dir + "/" + name);
                 r.dirPath = "d";
                 r.name = name.c_str();
-                r.action = PDR_MIGRATE;
+                r.action = putOff ? PDR_DELETE : PDR_MIGRATE;
                 r.ruleIndex = 0;
                 r.fromPool = "system";
-                r.toPool = "gold";
+                r.toPool = putOff ? "" : "gold";
                 PDRFileListWriter w(afd, fcString("master"), '\n');
                 EXPECT_EQ(w.write(r), 0);
                 w.close();
@@ -457,7 +536,7 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
             char held = 0;
             EXPECT_EQ(poll(&np, 1, 10000), 1);
             EXPECT_EQ(read(pipeFds[0], &held, 1), 1);
-            EXPECT_EQ(held, 'h');
+            EXPECT_EQ(held, putOff ? 'n' : 'h');
             if (finFirst) {
                 shutdown(afd, SHUT_WR);
                 timespec t = {0, 300 * 1000 * 1000};
@@ -473,6 +552,17 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
             close(pipeFds[0]);
             ASSERT_TRUE(WIFEXITED(st));
             std::string err = readAll(errPath);
+            if (putOff) {
+                struct stat left;
+                EXPECT_EQ(lstat((dir + "/" + name).c_str(), &left), 0) << "deleted after the reset";
+                EXPECT_EQ(readAll(outPath), "");
+                EXPECT_EQ(WEXITSTATUS(st), ECONNRESET) << err;
+                // The reset is read or written into first, as it comes.
+                EXPECT_NE(err.find("Error during policy execution (104)\n"), std::string::npos)
+                    << err;
+                EXPECT_EQ(err.find(name), std::string::npos) << err;
+                continue;
+            }
             EXPECT_EQ(WEXITSTATUS(st), ECONNRESET) << err;
             // A thread that waited for a record may have read the reset.
             std::string waiting = "Error during policy execution (104)\n";

@@ -2,6 +2,8 @@
 // and the directory-path lookup over parent links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -194,6 +196,73 @@ TEST(SimpFileListReader, OtherTerminatorAndMalformedListEndsTheRun) {
     EXPECT_TRUE(res.exited);
     EXPECT_EQ(res.status, 71);
     EXPECT_EQ(res.err, "Error parsing work file " + path + ": code 5\n");
+}
+
+namespace {
+// A stream that gives its bytes and then fails with EIO.
+struct FailingSource {
+    std::string bytes;
+    size_t at = 0;
+};
+
+ssize_t readThenFail(void* cookie, char* buf, size_t size) {
+    auto* s = static_cast<FailingSource*>(cookie);
+    if (s->at == s->bytes.size()) {
+        errno = EIO;
+        return -1;
+    }
+    size_t n = std::min(size, s->bytes.size() - s->at);
+    memcpy(buf, s->bytes.data() + s->at, n);
+    s->at += n;
+    return static_cast<ssize_t>(n);
+}
+}  // namespace
+
+// A read that fails is neither the end of the list nor a malformed record,
+// wherever in a record it comes.
+TEST(NameRecord, ReadFailureIsNotTheEnd) {
+    const std::string whole = record(0x1f, 3, "a b", "x/y", '\0');
+    struct Case {
+        std::string before;  // what is read before the failure
+        int records;         // whole records among it
+    } cases[] = {
+        {"", 0},
+        {whole, 1},
+        {whole.substr(0, 5), 0},                 // inside the inode
+        {whole.substr(0, 14), 0},                // inside the name
+        {whole.substr(0, 17), 0},                // inside the directory path length
+        {whole.substr(0, whole.size() - 1), 0},  // before the terminator
+        {whole + whole.substr(0, 9), 1},
+    };
+    for (const Case& c : cases) {
+        FailingSource source{c.before};
+        FILE* f = fopencookie(&source, "r", {readThenFail, nullptr, nullptr, nullptr});
+        ASSERT_NE(f, nullptr);
+        char buf[kNameRecordMaxDirPath + 1];
+        fcString name, dir;
+        uint32_t inode = 0, generation = 0;
+        for (int i = 0; i < c.records; i++)
+            EXPECT_EQ(parseNameRecord(f, '\0', inode, generation, &name, &dir, buf), 0);
+        errno = 0;
+        EXPECT_EQ(parseNameRecord(f, '\0', inode, generation, &name, &dir, buf), -1)
+            << c.before.size() << " bytes before the failure";
+        EXPECT_EQ(errno, EIO);
+        fclose(f);
+    }
+
+    // The reader gives the error, says nothing itself, and does not end the
+    // run: the inode scan reports it with the reader's error text.
+    TempDir dir;
+    ChildResult res = runInChild([&] {
+        SimpFileListReader r(fcString(dir.path().c_str()), '\0');
+        Read x = readOne(r);
+        if (x.rc != EISDIR) _exit(99);
+        if (strcmp(r.errorText(), strerror(EISDIR)) != 0) _exit(98);
+        _exit(0);
+    });
+    EXPECT_TRUE(res.exited);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(res.err, "");
 }
 
 // A file whose record the list cannot carry is reported on one line

@@ -119,6 +119,10 @@ TEST(SortFile, CommandText) {
     // Names the shell would split or expand are single words.
     EXPECT_EQ(sortCommandText("/w d/l;rm", "s", "", "/w d"),
               "s  -T '/w d' -o '/w d/l;rm' '/w d/l;rm'");
+    // A file that would read as an option is named from the current
+    // directory; -T takes its word whatever it is.
+    EXPECT_EQ(sortCommandText("-Tw/l", "s", "", "-Tw"), "s  -T -Tw -o ./-Tw/l ./-Tw/l");
+    EXPECT_EQ(sortCommandText("-w d/l", "s", "", ""), "s  -o './-w d/l' './-w d/l'");
 }
 
 TEST(SortFile, FailureIsNeverZero) {

@@ -580,6 +580,30 @@ TEST_F(Editor, ReplacedBySymbolicLinkIsRefused) {
     EXPECT_EQ(r.exitStatus, 0) << r.describe();
 }
 
+// An edited file that cannot be read back to its end sends nothing: what
+// was read is not the edited text. The file goes all the same.
+TEST_F(Editor, EditedFileThatCannotBeReadSendsNothing) {
+    std::string seen = tmp / "seen";
+    std::string ed = editor("echo \"$1\" > " + seen + "\necho edited >> \"$1\"\n");
+    RunOptions o;
+    o.replyTimeout = 1;
+    o.daemonOptions = {"--command", "1"};
+    o.steps = {"edit \"text\\n\"", "done 0"};
+    o.env = {{"EDITOR", ed}};
+    o.programArgs = {"/usr/bin/env", std::string("LD_PRELOAD=") + TARQ_EDIT_READ_FAILS_SHIM,
+                     "ASAN_OPTIONS=verify_asan_link_order=0", program("makefs"), "fs1"};
+    DaemonRun r = runWithDaemon(o);
+    EXPECT_EQ(r.line("reply type=10"), "") << r.describe();
+    EXPECT_EQ(r.err, std::string("Error editing string from trovd\n: ") + strerror(EIO) + "\n")
+        << r.describe();
+    EXPECT_EQ(r.exitStatus, 0) << r.describe();
+    std::string file = e2e::slurp(seen);
+    ASSERT_EQ(file.compare(0, 8, "/tmp/EdP"), 0) << file;
+    file.pop_back();
+    struct stat st;
+    EXPECT_NE(lstat(file.c_str(), &st), 0) << file << " is left";
+}
+
 // ---- list file ---------------------------------------------------------------------
 
 class ListFile : public ::testing::Test {

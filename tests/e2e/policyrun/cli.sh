@@ -78,7 +78,7 @@ for d in 2024-03-05 2024-03-05@13:45 2024-03-05@13:45:07 "2024-03-05 13:45"; do
   run_pr "$T" -D "$d"
   expect_eq "-D '$d'" "$rc" 0
 done
-for d in 05-03-2024 2024-13-40 "@12:00" 2024-03-05@xx; do
+for d in 05-03-2024 2024-13-40 "@12:00" 2024-03-05@xx 2026-02-30 2026-06-01@12:00:60; do
   run_pr "$T" -D "$d"
   expect_eq "-D '$d' status" "$rc" 22
   expect_eq "-D '$d' message" "$err" \
@@ -127,8 +127,50 @@ expect_eq "overlong joined path message" "$(cat "$W/err")" \
   "Error on getcwd(): File name too long. Try an absolute path instead of just $long"
 run_pr "$T/sub///"
 expect_eq "trailing slashes" "$rc" 0
-run_pr /
-expect_eq "the root directory" "$rc" 0
+# The root directory as target, in a mount namespace whose / is a small
+# tree of its own, so that the run takes the same few seconds whatever the
+# machine holds: the programs' directories, /proc and the work directory
+# are mounts there, which the walk does not enter.
+cat >"$W/in-root" <<'SH'
+#!/bin/sh
+# in-root ROOT BUILD PROGRAM ARGS...: runs PROGRAM with a tmpfs on ROOT as
+# its /, holding three files, the host's top-level directories and the
+# build directory BUILD.
+root=$1 build=$2
+shift 2
+mount -t tmpfs -o mode=755 root "$root" || exit 99
+mkdir -p "$root/sub/deeper" "$root/tmp" "$root/proc" "$root/dev" || exit 99
+echo a >"$root/a" && echo b >"$root/sub/b" && echo c >"$root/sub/deeper/c" || exit 99
+for d in bin sbin lib lib32 lib64 libx32 usr etc; do
+  if [ -L "/$d" ]; then
+    ln -s "$(readlink "/$d")" "$root/$d" || exit 99
+  elif [ -d "/$d" ]; then
+    mkdir "$root/$d" && mount --bind "/$d" "$root/$d" || exit 99
+  fi
+done
+# The build directory's mount point is made once the tmpfs is on /tmp, so
+# that a build below /tmp is not hidden under it.
+mount --bind /dev "$root/dev" && mount -t proc proc "$root/proc" &&
+  mount -t tmpfs -o mode=755 work "$root/tmp" && mkdir -p "$root$build" &&
+  mount --bind "$build" "$root$build" || exit 99
+exec chroot "$root" env QV_TMP_DIR=/tmp "$@"
+SH
+chmod +x "$W/in-root"
+mkdir "$W/root"
+if ! unshare --mount --propagation private true 2>"$W/err"; then
+  echo "SKIP: the root directory: no mount namespace of our own here: $(cat "$W/err")"
+else
+  unshare --mount --propagation private "$W/in-root" "$W/root" "$(dirname "$BIN")" "$PR" / \
+    </dev/null >"$W/out" 2>"$W/err"
+  rc=$?
+  if [ "$rc" -eq 99 ]; then
+    echo "SKIP: the root directory: no root of our own here: $(cat "$W/err")"
+  else
+    expect_eq "the root directory" "$rc" 0
+    expect_eq "the root directory: only the small tree walked" \
+      "$(grep -o '^Directories scan: [0-9]* files' "$W/out")" "Directories scan: 3 files"
+  fi
+fi
 
 # Device targets and paths outside every file system, with a configuration.
 mkdir -p "$W/fsroot/dir" "$W/elsewhere"
@@ -179,7 +221,10 @@ TABLE
 # fault. Sticky directories and directories of the caller or root stay
 # accepted, and runs that make no work files (in memory, a one-pass
 # listing; no chosen list with -I test, no name list in one pass) do not
-# look.
+# look. What cannot be examined is refused as well, with the error met as
+# the status: a name that does not exist (2), one that is no directory
+# (20), a link loop (40), a relative path from a working directory whose
+# name cannot be found (deeper than PATH_MAX: 36; removed: 2).
 D=$W/workdirs
 mkdir -p "$D/mine" "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/sticky" \
   "$D/open/inner" "$D/alien"
@@ -193,6 +238,16 @@ ln -s "$D/mine" "$D/link-mine"
 ln -s "$D/open" "$D/link-open"
 ln -s ../workdirs/mine "$D/link-relative"
 ln -s "$D/mine" "$D/link-alien"
+ln -s "$D/nowhere" "$D/link-missing"
+ln -s loop-b "$D/loop-a"
+ln -s loop-a "$D/loop-b"
+echo x >"$D/plain"
+# A working directory deeper than PATH_MAX inside a directory others may
+# write, reached one name at a time.
+mkdir -m 0777 "$D/deep"
+long=$(printf 'd%.0s' $(seq 250))
+(cd "$D/deep" && for _ in $(seq 17); do mkdir "$long" && cd "$long" || exit 1; done) ||
+  fail "cannot make the deep working directory"
 me=$(id -u)
 alien=$((me + 4321))
 as_root=no
@@ -202,18 +257,33 @@ fi
 refused() { printf 'Error: work files cannot be made in %s: %s' "$1" "$2"; }
 others() { refused "$1" "others may write to ${2:-$1}, which is not sticky"; }
 group() { refused "$1" "the group of ${2:-$1} may write to it, which is not sticky"; }
-# setting | options | status | message | root only
-while IFS='|' read -r setting opts status message rootonly; do
+unexamined() { refused "$1" "$2: $3"; }
+nocwd() { refused "$1" "the name of the working directory cannot be found: $2"; }
+# The run, from the working directory the row names: the current one, the
+# deep one, or one removed after it was entered.
+run_from() {
+  case "$1" in
+    deep)
+      (cd "$D/deep" && for _ in $(seq 17); do cd "$long" || exit 99; done && shift && exec "$@")
+      ;;
+    gone)
+      mkdir "$D/gone" && (cd "$D/gone" && rmdir "$D/gone" && shift && exec "$@")
+      ;;
+    *) shift && "$@" ;;
+  esac
+}
+# setting | options | status | message | root only | working directory
+while IFS='|' read -r setting opts status message rootonly from; do
   if [ -n "$rootonly" ] && [ "$as_root" = no ]; then
     echo "SKIP: $setting $opts: needs root"
     continue
   fi
   # shellcheck disable=SC2086
-  env $setting "$PR" "$T" $opts -P "$W/endings.pol" </dev/null >"$W/out" 2>"$W/err"
+  run_from "$from" env $setting "$PR" "$T" $opts -P "$W/endings.pol" </dev/null >"$W/out" 2>"$W/err"
   rc=$?
-  what="$setting $opts"
+  what="$setting $opts ${from:+(from $from)}"
   expect_eq "$what: status" "$rc" "$status"
-  if [ "$status" = 13 ]; then
+  if [ "$status" != 0 ]; then
     expect_eq "$what: message" "$(grep -v revision "$W/err")" "$message"
     expect_eq "$what: nothing written" "$(cat "$W/out")" ""
   else
@@ -250,8 +320,46 @@ QV_INODELIST_FILE=$D/open/names|-d 0x10|0||
 QV_WGHTDLIST_FILE=$D/open/weighted|-d 0x40|0||
 QV_TMP_DIR=$D/open|-d 0x10|13|$(others "$D/open")|
 QV_TMP_DIR=$D/open|-d 0x40|13|$(others "$D/open")|
+QV_TMP_DIR=$D/mine|-s $D/mine/../open|13|$(others "$D/mine/../open" "$D/open")|
+QV_TMP_DIR=$D/mine|-s .|36|$(nocwd . "File name too long")||deep
+QV_TMP_DIR=.||36|$(nocwd . "File name too long")||deep
+QV_TMP_DIR=$D/mine|-s .|2|$(nocwd . "No such file or directory")||gone
+QV_TMP_DIR=$D/mine|-s $D/missing|2|$(unexamined "$D/missing" "$D/missing" "No such file or directory")|
+QV_TMP_DIR=$D/mine|-s $D/sticky/missing|2|$(unexamined "$D/sticky/missing" "$D/sticky/missing" "No such file or directory")|
+QV_TMP_DIR=$D/missing||2|$(unexamined "$D/missing" "$D/missing" "No such file or directory")|
+QV_INODELIST_FILE=$D/missing/names||2|$(unexamined "$D/missing" "$D/missing" "No such file or directory")|
+QV_WGHTDLIST_FILE=$D/sticky/missing/weighted||2|$(unexamined "$D/sticky/missing" "$D/sticky/missing" "No such file or directory")|
+QV_CHOSNLIST_FILE=$D/missing/inner/chosen||2|$(unexamined "$D/missing/inner" "$D/missing" "No such file or directory")|
+QV_TMP_DIR=$D/mine|-s $D/link-missing|2|$(unexamined "$D/link-missing" "$D/nowhere" "No such file or directory")|
+QV_TMP_DIR=$D/mine|-s $D/plain|20|$(unexamined "$D/plain" "$D/plain" "Not a directory")|
+QV_TMP_DIR=$D/mine|-s $D/plain/sub|20|$(unexamined "$D/plain/sub" "$D/plain" "Not a directory")|
+QV_TMP_DIR=$D/mine|-s $D/loop-a|40|$(unexamined "$D/loop-a" "$D/loop-a" "Too many levels of symbolic links")|
 TABLE
 expect_eq "refused work directories: nothing made in them" \
-  "$(find "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/alien" -mindepth 1 -not -name inner)" ""
+  "$(find "$D/open" "$D/group" "$D/others757" "$D/others703" "$D/alien" "$D/sticky" "$D/deep" \
+    -mindepth 1 -not -name inner -not -name d\*)" ""
+
+# Relative work paths that begin with "-" are paths to the sort, not its
+# options: a policy that deletes every file deletes the three of the tree.
+DASH=$W/dash
+mkdir -p "$DASH/-Twork" "$DASH/-work"
+echo "RULE 'all' DELETE" >"$W/all.pol"
+# setting | options
+while IFS='|' read -r setting opts; do
+  make_tree "$W/dashtree"
+  # shellcheck disable=SC2086
+  (cd "$DASH" && env $setting "$PR" "$W/dashtree" $opts -P "$W/all.pol" </dev/null >"$W/out" 2>"$W/err")
+  rc=$?
+  what="$setting $opts"
+  expect_eq "$what: status" "$rc" 0
+  expect_eq "$what: files left" "$(find "$W/dashtree" -type f)" ""
+  expect_eq "$what: work files left" "$(find "$DASH" -mindepth 1 -not -name -Twork -not -name -work)" ""
+done <<TABLE
+|-s -Twork
+|-s -work
+QV_TMP_DIR=-Twork|
+QV_INODELIST_FILE=-Tlist|
+QV_WGHTDLIST_FILE=-Twl|
+TABLE
 
 finish

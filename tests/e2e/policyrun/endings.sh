@@ -48,6 +48,16 @@ stale handle in the inode scan|fault next * ESTALE after=40|116|40||-d 0x80
 malformed name list||71|100|$corrupt|-d 0x40
 TABLE
 config
+# A name list that cannot be read (the sort leaves a directory in its
+# place) ends the run with the error, not as a list that ended.
+dirsort=$W/dir-sort.sh
+printf '#!/bin/sh\nrm -f "$4" && mkdir "$4"\n' >"$dirsort"
+chmod +x "$dirsort"
+QV_SORT_CMD=$dirsort run_pr "$FS" -d 0x40 -m 1
+expect_eq "unreadable name list: status" "$rc" 21
+expect_has "unreadable name list: message" "$err" "Error during inode scan: Is a directory (21)"
+expect_eq "unreadable name list: lines listed" "$(listing | wc -l)" 0
+rmdir "$W"/policyrun.inodelist.*
 
 # Standard output that cannot be written: a message and the error number;
 # a closed pipe is quiet, but no success either.

@@ -279,6 +279,34 @@ for mode in 0 0x8 0x10 0x18; do
   done
 done
 
+# Names of one file have one weight: at a THRESHOLD that stops after two
+# of its four names, the two chosen are those whose full paths come first
+# in byte order (a/bb and b/c; d10/x comes before d9/x), in every mode, at
+# every -m and in every run, though the names' directories differ in length
+# and the walk meets them in any order.
+T=$W/ties
+mkdir -p "$T/a" "$T/b" "$T/d9" "$T/d10"
+echo x >"$T/d9/x"
+ln "$T/d9/x" "$T/d10/x"
+ln "$T/d9/x" "$T/b/c"
+ln "$T/d9/x" "$T/a/bb"
+k=$(($(stat -c %b "$T/d9/x") / 2))
+cat >"$W/ties.conf" <<CONF
+fs fst $T
+fileset fst 0 root .
+pool fst 0 system data total=$((10 * k)) used=$((5 * k))
+CONF
+echo "RULE 'cut' DELETE THRESHOLD(0,30)" >"$W/ties.pol"
+for mode in 0 0x8 0x10 0x18; do
+  for m in 1 24 24 24; do
+    TARQ_CONFIG=$W/ties.conf run_pr "$T" -P "$W/ties.pol" -I test -L 2 -m $m -d $mode -D $D
+    expect_eq "tie at a cut, mode $mode -m $m: status" "$rc" 0
+    expect_eq "tie at a cut, mode $mode -m $m: chosen" "$(printf '%s\n' "$out" | grep '^WEIGHT')" \
+      "WEIGHT($k.000000) DELETE $T/a/bb
+WEIGHT($k.000000) DELETE $T/b/c"
+  done
+done
+
 # A file's fileset does not depend on which of its links the walk met
 # last: the fileset its state names (fileset=ID beside pool=), else the
 # fileset of its directory for a file of one link, and for a file of
@@ -350,8 +378,9 @@ done
 # A file whose links all lie in one fileset is in that fileset, whatever
 # the mode, the walkers and the target, so an EXCLUDE FOR FILESET protects
 # it; a file with links on both sides of a junction is in the fileset of
-# lowest id among those its links lie in (here root). The run on home/u
-# meets only one link of each file there.
+# lowest id among those its links lie in (here root), also when two of
+# three links lie in home, whichever of them is met last. The run on
+# home/u meets only one link of each file there.
 H=$W/fsh
 mkdir -p "$H/home/u" "$H/home/v" "$H/pub"
 echo 1 >"$H/home/u/one.dat"
@@ -359,6 +388,9 @@ ln "$H/home/u/one.dat" "$H/home/v/one.dat"
 echo 2 >"$H/home/u/cross.dat"
 ln "$H/home/u/cross.dat" "$H/pub/cross.dat"
 echo 3 >"$H/pub/plain.dat"
+echo 4 >"$H/home/u/tri.dat"
+ln "$H/home/u/tri.dat" "$H/pub/tri.dat"
+ln "$H/home/u/tri.dat" "$H/home/v/tri.dat"
 cat >"$W/home.conf" <<CONF
 fs fsh $H
 fileset fsh 0 root .
@@ -376,12 +408,16 @@ for mode in 0 0x8 0x10 0x18; do
     expect_eq "home links, mode $mode -m $m: status" "$rc" 0
     expect_eq "home links, mode $mode -m $m: chosen" "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" \
       "WEIGHT(inf) DELETE $H/home/u/cross.dat
+WEIGHT(inf) DELETE $H/home/u/tri.dat
+WEIGHT(inf) DELETE $H/home/v/tri.dat
 WEIGHT(inf) DELETE $H/pub/cross.dat
-WEIGHT(inf) DELETE $H/pub/plain.dat"
+WEIGHT(inf) DELETE $H/pub/plain.dat
+WEIGHT(inf) DELETE $H/pub/tri.dat"
     run_pr "$H/home/u" -P "$W/keep" -I test -L 2 -m $m -d $mode -D $D
     expect_eq "home links below home/u, mode $mode -m $m: status" "$rc" 0
     expect_eq "home links below home/u, mode $mode -m $m: chosen" \
-      "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" "WEIGHT(inf) DELETE $H/home/u/cross.dat"
+      "$(printf '%s\n' "$out" | grep '^WEIGHT' | sort)" "WEIGHT(inf) DELETE $H/home/u/cross.dat
+WEIGHT(inf) DELETE $H/home/u/tri.dat"
   done
 done
 export TARQ_CONFIG=$saved_config

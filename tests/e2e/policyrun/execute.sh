@@ -239,6 +239,78 @@ else
 fi
 rm -rf "$full"
 
+# An overlay in a mount namespace of the test's own, with xino off: where
+# its layers lie on different file systems (two tmpfs) no file can be known
+# by its inode number (a file keeps its layer's device, a lower directory's
+# number is not its entry's), and the run ends before anything is chosen,
+# naming the file system, in every mode; where they share one, the chosen
+# files are deleted, lower and upper alike.
+ovl=$W/ovl
+mkdir -p "$ovl/mnt" "$ovl/l" "$ovl/u"
+cat >"$ovl/run" <<SH
+#!/bin/sh
+# run same|split MODE: a fresh overlay (a.dat, d/b.dat and d/keep in the
+# lower layer, c.dat and e/e.dat written through it); the run's output in
+# KIND-MODE.out and .err, its status in .rc, the files left in .left.
+kind=\$1 mode=\$2
+name=\$kind-\$mode
+unset TARQ_CONFIG TARQ_JOURNAL
+mount -t tmpfs tmpfs "$ovl/l" || exit 99
+up=$ovl/l
+if [ \$kind = split ]; then
+  mount -t tmpfs tmpfs "$ovl/u" || exit 99
+  up=$ovl/u
+fi
+mkdir -p "$ovl/l/lower/d" "\$up/upper" "\$up/work"
+echo a >"$ovl/l/lower/a.dat"
+echo b >"$ovl/l/lower/d/b.dat"
+echo k >"$ovl/l/lower/d/keep"
+mount -t overlay overlay \
+  -o "lowerdir=$ovl/l/lower,upperdir=\$up/upper,workdir=\$up/work,xino=off" "$ovl/mnt" || exit 99
+echo c >"$ovl/mnt/c.dat"
+mkdir "$ovl/mnt/e"
+echo e >"$ovl/mnt/e/e.dat"
+"$PR" "$ovl/mnt" -P "$ovl/policy" -I yes -L 2 -m 3 -d \$mode </dev/null \
+  >"$ovl/\$name.out" 2>"$ovl/\$name.err"
+echo \$? >"$ovl/\$name.rc"
+(cd "$ovl/mnt" && find . -type f | sort) >"$ovl/\$name.left"
+umount "$ovl/mnt"
+[ \$kind = split ] && umount "$ovl/u"
+umount "$ovl/l"
+SH
+chmod +x "$ovl/run"
+echo "RULE 'd' DELETE WHERE NAME LIKE '%.dat'" >"$ovl/policy"
+if ! unshare --mount --propagation private "$ovl/run" same 0 2>"$ovl/make.err"; then
+  echo "SKIP: overlay: no overlay of our own here: $(cat "$ovl/make.err" 2>/dev/null)"
+else
+  for mode in 0 0x8 0x10 0x18; do
+    [ $mode = 0 ] || unshare --mount --propagation private "$ovl/run" same $mode
+    unshare --mount --propagation private "$ovl/run" split $mode
+  done
+  for mode in 0 0x8 0x10 0x18; do
+    what="overlay on one file system, mode $mode"
+    expect_eq "$what: status" "$(cat "$ovl/same-$mode.rc")" 0
+    expect_eq "$what: errors" "$(grep -v '^policyrun: driver revision' "$ovl/same-$mode.err")" ""
+    expect_eq "$what: deleted" "$(grep '^DELETED' "$ovl/same-$mode.out" | sort)" \
+      "DELETED $ovl/mnt/a.dat
+DELETED $ovl/mnt/c.dat
+DELETED $ovl/mnt/d/b.dat
+DELETED $ovl/mnt/e/e.dat"
+    expect_eq "$what: files left" "$(cat "$ovl/same-$mode.left")" "./d/keep"
+    what="overlay on two file systems, mode $mode"
+    expect_eq "$what: status" "$(cat "$ovl/split-$mode.rc")" 18
+    expect_eq "$what: errors" "$(grep -v '^policyrun: driver revision' "$ovl/split-$mode.err")" \
+      "Error: $ovl/mnt is an overlay file system whose layers lie on different file systems (mounted without xino): its files cannot be told apart by their inode numbers; nothing is chosen"
+    expect_eq "$what: nothing acted on" "$(grep -c '^DELETED' "$ovl/split-$mode.out")" 0
+    expect_eq "$what: files left" "$(cat "$ovl/split-$mode.left")" "./a.dat
+./c.dat
+./d/b.dat
+./d/keep
+./e/e.dat"
+  done
+fi
+rm -rf "$ovl"
+
 # A master whose helper (through qvdsh on this host) executes everything.
 fixture
 export PATH=$BIN:$PATH QV_POLICYRUN_CMD=$BIN/policyrun

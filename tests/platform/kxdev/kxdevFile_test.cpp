@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -167,6 +169,63 @@ TEST_F(StandIn, DeviceLinksAreNotFollowed) {
     std::ifstream in(dir + "/precious");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "precious\n");
+}
+
+// The directory must be one no other user can change, as it and the
+// directories above it are (each the caller's or root's, writable by
+// neither its group nor others unless sticky), else another user could put
+// a window or trace file of their own under the devices' names. What
+// cannot be examined is refused too. Neither device opens, and nothing is
+// logged.
+TEST_F(StandIn, DirectoryAnotherUserCouldChangeIsRefused) {
+    struct Case {
+        const char* name;
+        const char* path;  // TARQ_KXDEV_DIR, below the test's directory
+        int error;         // 0: the devices open
+    };
+    const Case cases[] = {
+        {"below world-writable", "open/kx", EACCES},
+        {"below group-writable", "group/kx", EACCES},
+        {"world-writable itself", "open", EACCES},
+        {"through a link into world-writable", "link-open/kx", EACCES},
+        {"below a missing directory", "missing/kx", ENOENT},
+        {"through a link loop", "loop/kx", ELOOP},
+        {"below a regular file", "plain/kx", ENOTDIR},
+        {"below sticky", "sticky/kx", 0},
+        {"through an own link", "link-mine", 0},
+    };
+    for (const char* sub : {"open", "open/kx", "group", "group/kx", "sticky", "sticky/kx", "mine"})
+        ASSERT_EQ(mkdir((dir + "/" + sub).c_str(), 0700), 0) << sub;
+    ASSERT_EQ(chmod((dir + "/open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir + "/group").c_str(), 0770), 0);
+    ASSERT_EQ(chmod((dir + "/sticky").c_str(), 01777), 0);
+    ASSERT_EQ(symlink("open", (dir + "/link-open").c_str()), 0);
+    ASSERT_EQ(symlink("mine", (dir + "/link-mine").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+    make("plain", 0);
+    for (const char* sub : {"open", "open/kx", "group/kx", "sticky/kx", "mine"}) {
+        for (const char* name : {"/ss0", "/trace0"}) make((std::string(sub) + name).c_str(), 4096);
+    }
+    const std::string base = dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setenv("TARQ_KXDEV_DIR", (base + "/" + k.path).c_str(), 1);
+        for (const char* device : {"/dev/ss0", "/dev/trace0"}) {
+            SCOPED_TRACE(device);
+            errno = 0;
+            int fd = kxdevOpen(device, O_RDWR);
+            if (k.error == 0) {
+                EXPECT_GE(fd, 0) << strerror(errno);
+            } else {
+                EXPECT_EQ(fd, -1);
+                EXPECT_EQ(errno, k.error) << strerror(errno);
+            }
+            if (fd >= 0) kxdevClose(fd);
+        }
+        if (k.error != 0) {
+            EXPECT_NE(access((base + "/" + k.path + "/ss0.log").c_str(), F_OK), 0) << "logged";
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The program's own exported error-number mapping wins over the library's,
 // and the library's kernel traces reach the program's ktrace. This program
 // is linked with its symbols exported, as policyrun and the front ends are;
-// its own file-handle and statx calls stand in for file systems that refuse
-// handles or keep no birth time.
+// its own file-handle, statx and fstatfs calls stand in for file systems
+// that refuse handles, keep no birth time or are served from user space.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -33,6 +34,13 @@ long g_birthShift = 0;       // nanoseconds added to the birth time
 // the parent's), the node id not the inode number.
 int g_serverHandleType = 0;
 uint32_t g_serverGenShift = 0;  // added to the generation in the handle
+bool g_flipLastByte = false;    // the handle's last byte is changed
+
+// The directory that fstatfs calls a user-space file system, by device and
+// inode (0 and 0: none).
+dev_t g_userSpaceDev = 0;
+ino_t g_userSpaceIno = 0;
+constexpr long USER_SPACE_TYPE = 0x65735546;
 
 uint64_t digest(const unsigned char* p, size_t n) {
     uint64_t h = 1469598103934665603ull;
@@ -64,7 +72,29 @@ extern "C" int name_to_handle_at(int dirfd, const char* name, struct file_handle
     handle->handle_type = g_serverHandleType;
     handle->handle_bytes = g_serverHandleType == 0x82 ? 24 : 12;
     std::memcpy(handle->f_handle, w, handle->handle_bytes);
+    if (g_flipLastByte) handle->f_handle[handle->handle_bytes - 1] ^= 0x40;
     return 0;
+}
+
+namespace {
+int userSpaceStatfs(int rc, int fd, struct statfs* buf) {
+    struct stat st;
+    if (rc == 0 && g_userSpaceIno != 0 && ::fstat(fd, &st) == 0 && st.st_dev == g_userSpaceDev &&
+        st.st_ino == g_userSpaceIno)
+        buf->f_type = USER_SPACE_TYPE;
+    return rc;
+}
+}  // namespace
+
+extern "C" int fstatfs(int fd, struct statfs* buf) noexcept {
+    static auto real = reinterpret_cast<int (*)(int, struct statfs*)>(dlsym(RTLD_NEXT, "fstatfs"));
+    return userSpaceStatfs(real(fd, buf), fd, buf);
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* buf) noexcept {
+    static auto real =
+        reinterpret_cast<int (*)(int, struct statfs64*)>(dlsym(RTLD_NEXT, "fstatfs64"));
+    return userSpaceStatfs(real(fd, buf), fd, reinterpret_cast<struct statfs*>(buf));
 }
 
 extern "C" int statx(int dirfd, const char* path, int flags, unsigned mask,
@@ -91,6 +121,24 @@ int ktrace(const char* format, ...) {
 namespace {
 
 const tarqtest::TraceConfigScratch g_setup("interpose");
+
+// A second file system beside the scratch one, whose root fstatfs calls a
+// user-space file system: both are declared before the library first
+// reads its configuration.
+struct UserSpaceScratch {
+    std::string dir;
+    UserSpaceScratch() {
+        dir = tarqtest::makeScratch("interpose-user");
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0) std::abort();
+        g_userSpaceDev = st.st_dev;
+        g_userSpaceIno = st.st_ino;
+        tarqtest::writeText(g_setup.dir + "/tarq.conf",
+                            "trace on\nfs scratch " + g_setup.dir + "\nfs user " + dir + "\n");
+    }
+    ~UserSpaceScratch() { tarqtest::removeTree(dir); }
+};
+const UserSpaceScratch g_userSpace;
 
 }  // namespace
 
@@ -185,20 +233,21 @@ TEST(TarqInterpose, GenerationsWithoutFileHandles) {
 // number) identifies the file as a whole: the file is read, never taken for
 // gone, its generation is the same in the directory entry and the record,
 // and another handle (a new file under the same inode number) gives another
-// generation.
+// generation, down to its last byte. On a user-space file system a handle
+// proves nothing over time (a server may give a forgotten node id again,
+// with the same generation): the generation comes from the birth time, so
+// a new file with the old handle gets another one, a file that got a new
+// node id keeps its own, and a file without a birth time has none.
 TEST(TarqInterpose, HandlesOfAnUncheckedLayout) {
     using tarqtest::inoOf;
-    std::string dir = g_setup.dir + "/server";
-    tarqtest::mkdirs(dir);
-    tarqtest::writeFile(dir + "/f", 10);
-    const uint32_t ino = static_cast<uint32_t>(inoOf(dir + "/f"));
     struct Seen {
         bool read = false;
         uint32_t entryGen = 0, gen = 0;
         uint16_t marks = 0;
     };
-    auto read = [&] {
+    auto read = [&](const std::string& dir) {
         Seen s;
+        const uint32_t ino = static_cast<uint32_t>(inoOf(dir + "/f"));
         tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_path((dir + "/f").c_str());
         EXPECT_NE(h, nullptr);
         auto entries = tarqtest::readDir(h, static_cast<uint32_t>(inoOf(dir)));
@@ -217,20 +266,66 @@ TEST(TarqInterpose, HandlesOfAnUncheckedLayout) {
         tarq_free_fssnaphandle(h);
         return s;
     };
+    enum Gen { Kept, Changed, Missing };
+    // What the file system does between the first read and the second.
+    struct Row {
+        const char* what;
+        bool userSpace;
+        uint32_t* knob;  // set to 1 for the second read
+        bool* flag;      // set for the second read
+        long birthShift;
+        Gen gen;
+    };
+    uint32_t noKnob = 0;
+    bool noFlag = false;
+    const Row rows[] = {
+        {"the same handle", false, &noKnob, &noFlag, 0, Kept},
+        {"another generation in the handle", false, &g_serverGenShift, &noFlag, 0, Changed},
+        {"another last byte of the handle", false, &noKnob, &g_flipLastByte, 0, Changed},
+        {"user space: the same file", true, &noKnob, &noFlag, 0, Kept},
+        {"user space: a new file that got the node id again", true, &noKnob, &noFlag, 1, Changed},
+        {"user space: the same file under another handle", true, &g_serverGenShift, &g_flipLastByte,
+         0, Kept},
+        {"user space: no birth time", true, &noKnob, &g_noBirthTime, 0, Missing},
+    };
+    tarqtest::mkdirs(g_setup.dir + "/server");
+    tarqtest::writeFile(g_setup.dir + "/server/f", 10);
+    tarqtest::writeFile(g_userSpace.dir + "/f", 10);
     for (int type : {0x81, 0x82}) {
-        SCOPED_TRACE(type);
-        g_serverHandleType = type;
-        Seen first = read();
-        EXPECT_TRUE(first.read) << "a file that exists was taken for gone";
-        EXPECT_EQ(first.marks, 0);
-        EXPECT_EQ(first.gen, first.entryGen);
-        EXPECT_EQ(read().gen, first.gen) << "the same handle, the same generation";
-        g_serverGenShift = 1;
-        Seen reborn = read();
-        g_serverGenShift = 0;
-        EXPECT_TRUE(reborn.read);
-        EXPECT_EQ(reborn.gen, reborn.entryGen);
-        EXPECT_NE(reborn.gen, first.gen);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << type << ": " << row.what);
+            const std::string dir = row.userSpace ? g_userSpace.dir : g_setup.dir + "/server";
+            g_serverHandleType = type;
+            Seen first = read(dir);
+            EXPECT_TRUE(first.read) << "a file that exists was taken for gone";
+            EXPECT_EQ(first.marks, row.userSpace ? TARQ_IAFLAG_GEN_DERIVED : 0);
+            EXPECT_EQ(first.gen, first.entryGen);
+            *row.knob = 1;
+            *row.flag = true;
+            g_birthShift = row.birthShift;
+            Seen second = read(dir);
+            *row.knob = 0;
+            *row.flag = false;
+            g_birthShift = 0;
+            noKnob = 0;
+            noFlag = false;
+            EXPECT_TRUE(second.read);
+            EXPECT_EQ(second.gen, second.entryGen);
+            switch (row.gen) {
+                case Kept:
+                    EXPECT_EQ(second.marks, first.marks);
+                    EXPECT_EQ(second.gen, first.gen);
+                    break;
+                case Changed:
+                    EXPECT_EQ(second.marks, first.marks);
+                    EXPECT_NE(second.gen, first.gen);
+                    break;
+                case Missing:
+                    EXPECT_EQ(second.marks, TARQ_IAFLAG_NO_GEN);
+                    EXPECT_EQ(second.gen, 0u);
+                    break;
+            }
+        }
     }
     g_serverHandleType = 0;
 }

@@ -544,16 +544,22 @@ constexpr uid_t kNobody = 65534;
 
 // A directory that is not the caller's, or that its group or others may
 // write to, is refused before anything is made in it: another user could have planted
-// links there or replace the files afterwards.
+// links there or replace the files afterwards. So is one below a directory
+// another user could change, or behind a link through one, and one whose
+// path cannot be examined.
 TEST(TestDaemon, RefusesADirectoryOthersControl) {
     Daemon scratch;  // removed with everything in it
     enum Link { kNone, kOwnLink, kOthersLink };
+    enum Parent { kNoParent, kParentMade, kParentMissing };
     struct Case {
         const char* name;
         mode_t mode;
-        bool othersDir;  // the directory is given to nobody (needs root)
-        Link link;       // the path given is a link to the directory
-        const char* why;
+        bool othersDir;             // the directory is given to nobody (needs root)
+        Link link;                  // the path given is a link to the directory
+        const char* why;            // "{parent}" stands for the parent's path
+        Parent parent = kNoParent;  // the directory is "kx" in a parent named after the case
+        mode_t parentMode = 0;
+        bool missing = false;  // the directory is not there: the daemon is to make it
     };
     const Case cases[] = {
         {"world-writable", 0777, false, kNone, "others may write to it"},
@@ -565,6 +571,16 @@ TEST(TestDaemon, RefusesADirectoryOthersControl) {
         {"linked by another", 0700, false, kOthersLink, "it belongs to another user"},
         {"own link to another", 0755, true, kOwnLink, "it belongs to another user"},
         {"own link to world-writable", 0777, false, kOwnLink, "others may write to it"},
+        {"missing, below world-writable", 0700, false, kNone,
+         "others may write to {parent}, which is not sticky", kParentMade, 0777, true},
+        {"below world-writable", 0700, false, kNone,
+         "others may write to {parent}, which is not sticky", kParentMade, 0777},
+        {"missing, below group-writable", 0700, false, kNone,
+         "the group of {parent} may write to it, which is not sticky", kParentMade, 0770, true},
+        {"own link to below world-writable", 0700, false, kOwnLink,
+         "others may write to {parent}, which is not sticky", kParentMade, 0777},
+        {"below a missing directory", 0700, false, kNone, "{parent}: No such file or directory",
+         kParentMissing, 0, true},
     };
     bool skipped = false;
     for (const Case& k : cases) {
@@ -573,24 +589,42 @@ TEST(TestDaemon, RefusesADirectoryOthersControl) {
             skipped = true;  // only root gives files to another user
             continue;
         }
-        std::string dir = scratch.dir + "/" + k.name;
-        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-        ASSERT_EQ(chmod(dir.c_str(), k.mode), 0);
+        std::string parent = scratch.dir + "/" + k.name;
+        std::string dir = parent;
+        if (k.parent != kNoParent) {
+            if (k.parent == kParentMade) {
+                ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+                ASSERT_EQ(chmod(parent.c_str(), k.parentMode), 0);
+            }
+            dir = parent + "/kx";
+        }
+        if (!k.missing) {
+            ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(dir.c_str(), k.mode), 0);
+        }
         if (k.othersDir) {
             ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0);
         }
         std::string path = dir;
         if (k.link != kNone) {
-            path = dir + "-link";
+            path = scratch.dir + "/" + k.name + "-link";
             ASSERT_EQ(symlink(dir.c_str(), path.c_str()), 0);
             if (k.link == kOthersLink) {
                 ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0);
             }
         }
+        std::string why = k.why;
+        size_t at = why.find("{parent}");
+        if (at != std::string::npos) why.replace(at, 8, parent);
         std::string out;
         EXPECT_EQ(runDaemon("--dir '" + path + "'", out), 2);
-        EXPECT_EQ(out, "testdaemon: cannot use " + path + ": " + k.why + "\n");
-        EXPECT_EQ(listing(dir), "");
+        EXPECT_EQ(out, "testdaemon: cannot use " + path + ": " + why + "\n");
+        if (k.missing) {
+            struct stat st;
+            EXPECT_NE(lstat(dir.c_str(), &st), 0) << "made";
+        } else {
+            EXPECT_EQ(listing(dir), "");
+        }
     }
     if (skipped) GTEST_SKIP() << "the cases of another user's files need root";
 }
@@ -605,6 +639,11 @@ TEST(TestDaemon, MakesItsDirectoryPrivateAndReusesIt) {
     EXPECT_EQ(out, "ready\n");
     struct stat st;
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    // Whatever the umask: one that takes every bit still gives 0700.
+    std::string masked = scratch.dir + "/masked";
+    ASSERT_EQ(runDaemon("--dir '" + masked + "'", out, "umask 0777;"), 0) << out;
+    ASSERT_EQ(stat(masked.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(listing(dir), "ss0\nss0.ctl\ntrace0\n");
 

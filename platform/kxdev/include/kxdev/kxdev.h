@@ -29,7 +29,13 @@
 //              appended only to a file: a link in its place is not followed;
 //   trace0     the trace device: a plain file, records appended.
 //
-// A missing file is a missing device (open fails with ENOENT).
+// A missing file is a missing device (open fails with ENOENT). The
+// directory must be one no other user can change: it, the directories
+// above it and those behind its links each belong to the caller or root
+// and are writable by neither their group nor others unless sticky, and
+// its links belong to the caller or root. Otherwise both devices fail to
+// open, with EACCES, or with the error met where a name on the path cannot
+// be examined (ENOENT, ENOTDIR, ELOOP, ...).
 #pragma once
 
 #include <cstddef>
