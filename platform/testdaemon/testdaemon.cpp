@@ -1138,8 +1138,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     atexit(removeQueue);
-    signal(SIGTERM, onSignal);
-    signal(SIGINT, onSignal);
+    // An interrupt or termination the caller ignores (nohup, trap '') stays
+    // ignored, for the daemon and for the program it starts.
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction inherited {};
+        if (sigaction(sig, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN)
+            signal(sig, onSignal);
+    }
     signal(SIGPIPE, SIG_IGN);
     if (!setUpDirectory(c, c.queue ? queueId : -1)) return 2;
 

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "runtime/inheritedState.h"
+#include "runtime/nls.h"
 
 namespace {
 
@@ -104,15 +105,9 @@ int main(int argc, char** argv) {
     }
     int set = atoi(argv[2]);
     int number = atoi(argv[4]);
-    // A catalogue named by its path must be a file: a FIFO (or socket) is
-    // no catalogue, and is never waited on.
-    bool usable = true;
-    if (strchr(argv[3], '/') != nullptr) {
-        int fd = openNamedFile(argv[3]);
-        usable = fd >= 0;
-        if (usable) close(fd);
-    }
-    nl_catd cat = usable ? catopen(argv[3], 0) : reinterpret_cast<nl_catd>(-1);
+    // A FIFO (or socket) named as the catalogue, or met in the search for
+    // it, is no catalogue, and is never waited on.
+    nl_catd cat = nlsOpenCatalog(argv[3]);
     const char* msg = argv[5];
     if (cat != reinterpret_cast<nl_catd>(-1)) msg = catgets(cat, set, number, argv[5]);
     if (msg == nullptr) msg = argv[5];

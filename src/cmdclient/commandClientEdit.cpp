@@ -26,17 +26,13 @@ int failureCode() {
     return code != 0 ? code : TARQErrno(EIO);
 }
 
-// Runs the editor on path as the real user and group, with the hang-up,
-// interrupt, quit and termination signals blocked while it runs. One of
-// them that came meanwhile and ends the program once the mask is restored
-// removes the file first, still blocked. One the caller ignores is taken
-// off, and one the caller blocked stays pending: the edit goes on. An
-// editor that cannot be started leaves the text as it was, and says so.
-void runEditor(const char* editor, const char* path) {
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, &old);
+// Runs the editor on path as the real user and group. The caller holds the
+// hang-up, interrupt, quit and termination signals blocked; the editor
+// starts with the caller's mask `old`. One of them that came meanwhile and
+// that the caller ignores is taken off; one the caller blocked stays
+// pending. An editor that cannot be started leaves the text as it was, and
+// says so.
+void runEditor(const char* editor, const char* path, const sigset_t& old) {
     pid_t child = fork();
     if (child == 0) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -62,18 +58,13 @@ void runEditor(const char* editor, const char* path) {
     } else {
         fprintf(stderr, "%s: %s\n", editor, strerror(errno));
     }
-    // Only a signal that the restored mask lets through and whose action
-    // is the default ends the program.
     sigset_t pending;
     sigpending(&pending);
-    bool ends = false;
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         if (sigismember(&pending, sig) != 1 || sigismember(&old, sig) == 1) continue;
         struct sigaction action {};
         sigaction(sig, nullptr, &action);
-        if (action.sa_handler == SIG_DFL) {
-            ends = true;
-        } else if (action.sa_handler == SIG_IGN) {
+        if (action.sa_handler == SIG_IGN) {
             sigset_t one;
             sigemptyset(&one);
             sigaddset(&one, sig);
@@ -81,8 +72,6 @@ void runEditor(const char* editor, const char* path) {
             sigtimedwait(&one, nullptr, &now);
         }
     }
-    if (ends) unlink(path);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Reads the edited file back (at most maxText bytes). 0 or an internal
@@ -112,7 +101,7 @@ int readBack(const char* path, int maxText, std::string& text) {
     }
     char line[kEditLineMax];
     errno = 0;
-    while (fgets(line, sizeof line, in) != nullptr) {
+    while (static_cast<int>(text.size()) < maxText && fgets(line, sizeof line, in) != nullptr) {
         size_t room = maxText > static_cast<int>(text.size())
                           ? static_cast<size_t>(maxText) - text.size()
                           : 0;
@@ -122,6 +111,43 @@ int readBack(const char* path, int maxText, std::string& text) {
     // A read that failed leaves part of the edit: nothing is sent.
     int code = ferror(in) ? failureCode() : 0;
     fclose(in);
+    return code;
+}
+
+// Writes the daemon's text into a new temporary file, runs the editor on
+// it and reads it back (no more than the reply holds) into edited; the file
+// is removed. 0 or an internal code.
+int editInFile(const char* editor, const DaemonMessageText& msg, const sigset_t& old,
+               std::string& edited) {
+    char path[] = "/tmp/EdPXXXXXX";
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return failureCode();
+    // Handing the file to the real user fails only where it is the owner
+    // already.
+    if (fchown(fd, getuid(), getgid()) != 0) {
+    }
+    FILE* out = fdopen(fd, "w");
+    if (out == nullptr) {
+        int code = failureCode();
+        close(fd);
+        unlink(path);
+        return code;
+    }
+    const char* text = msg.text.data();
+    size_t length = strlen(text);
+    errno = 0;
+    bool written = fwrite(text, 1, length, out) == length;
+    if (fclose(out) != 0) written = false;
+    if (!written) {
+        int code = failureCode();
+        unlink(path);
+        return code;
+    }
+
+    runEditor(editor, path, old);
+
+    int code = readBack(path, msg.block.maxReply - 1, edited);
+    unlink(path);
     return code;
 }
 
@@ -136,37 +162,16 @@ int CommandClient::editString() {
     if (editor == nullptr) editor = kDefaultEditor;
     if (editor[0] != '/') return CC_EDITOR_NOT_FULL;
 
-    char path[] = "/tmp/EdPXXXXXX";
-    int fd = mkostemp(path, O_CLOEXEC);
-    if (fd < 0) return failureCode();
-    // Handing the file to the real user fails only where it is the owner
-    // already.
-    if (fchown(fd, getuid(), getgid()) != 0) {
-    }
-    FILE* out = fdopen(fd, "w");
-    if (out == nullptr) {
-        code = failureCode();
-        close(fd);
-        unlink(path);
-        return code;
-    }
-    const char* text = msg.text.data();
-    size_t length = strlen(text);
-    errno = 0;
-    bool written = fwrite(text, 1, length, out) == length;
-    if (fclose(out) != 0) written = false;
-    if (!written) {
-        code = failureCode();
-        unlink(path);
-        return code;
-    }
-
-    runEditor(editor, path);
-
+    // A hang-up, interrupt, quit or termination waits from the file's
+    // making until it is read back and removed; then it ends the program
+    // as it would have.
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old);
     std::string edited;
-    int maxText = msg.block.maxReply - 1;
-    code = readBack(path, maxText, edited);
-    unlink(path);
+    code = editInFile(editor, msg, old, edited);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     if (code != 0) return code;
     return sendClientReply(dataSocket, CMDMSG_EDIT, 0, edited.c_str(),
                            static_cast<int>(edited.size()) + 1);

@@ -44,6 +44,15 @@ void settleEndingSignals() {
         if (s == SIGINT || !ignoredByCaller(s)) sigaddset(&endingSet, s);
 }
 
+// Held while main makes a work file and registers it for removal; the
+// waiter takes it before it ends the process, and never gives it back.
+pthread_mutex_t holdLock = PTHREAD_MUTEX_INITIALIZER;
+
+[[noreturn]] void endFromWaiter(int sig) {
+    pthread_mutex_lock(&holdLock);
+    onInterrupt(sig);
+}
+
 sigset_t waitedSignals() {
     sigset_t set = endingSet;
     sigaddset(&set, checkSignal());
@@ -68,8 +77,8 @@ void* interruptWaiter(void*) {
         // Only this thread takes the ending signals, one at a time: when a
         // check comes, any of them sent before it is either pending now or
         // was taken earlier, and then the process is ending already.
-        if (endingSignal(sig)) onInterrupt(sig);
-        if (int pending = pendingInterrupt()) onInterrupt(pending);
+        if (endingSignal(sig)) endFromWaiter(sig);
+        if (int pending = pendingInterrupt()) endFromWaiter(pending);
         if (sig == checkSignal()) sem_post(&checked);
     }
     return nullptr;
@@ -79,6 +88,10 @@ void* interruptWaiter(void*) {
 void onInterrupt(int signalNumber) {
     fatalExit(signalNumber == SIGINT ? SIGINT : 128 + signalNumber);
 }
+
+InterruptHold::InterruptHold() { pthread_mutex_lock(&holdLock); }
+
+InterruptHold::~InterruptHold() { pthread_mutex_unlock(&holdLock); }
 
 void endIfInterrupted() {
     if (int pending = pendingInterrupt()) onInterrupt(pending);

@@ -24,3 +24,15 @@ void startInterruptHandling();
 // normally: after a phase pause (whose read may return at end of input
 // just as the interrupt comes) and before it returns its result.
 void endIfInterrupted();
+
+// Holds off the ending of an interrupt while it lives (one that comes
+// meanwhile ends the process when it goes). main makes each work file and
+// registers it for removal under one, so that no interrupt falls between
+// the two and leaves the file behind. Not for the waiter's own thread.
+class InterruptHold {
+  public:
+    InterruptHold();
+    ~InterruptHold();
+    InterruptHold(const InterruptHold&) = delete;
+    InterruptHold& operator=(const InterruptHold&) = delete;
+};

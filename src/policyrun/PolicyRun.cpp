@@ -11,6 +11,7 @@
 #include "policyrun/Fatal.h"
 #include "policyrun/FileActions.h"
 #include "policyrun/HelperLaunch.h"
+#include "policyrun/Interrupt.h"
 #include "policyrun/Laundry.h"
 #include "policyrun/MTDR.h"
 #include "policyrun/MigPolicyMTDR.h"
@@ -150,12 +151,15 @@ int PolicyRun::createMainVisitor() {
             // A one-pass run has no name reader to give a record's
             // directory later: the record keeps its path.
             weightedWriter_ = new PDRWriterVM(&weightedList_, onePass());
+            registerCleanable(weightedWriter_);
         } else {
+            // An interrupt waits until the list is registered for removal.
+            InterruptHold hold;
             weightedWriter_ =
                 new PDRFileListWriter(fcString(s_.weightedListPath.c_str()), s_.recordTerminator,
                                       false, onePass() && prShared.threadCount > 1);
+            registerCleanable(weightedWriter_);
         }
-        registerCleanable(weightedWriter_);
         policyVisitor_ =
             new MigPolicyMTDR(fsPath_, s_.policyFile.c_str(), s_.evalTime, &currentPools_,
                               s_.execute, s_.restripe, prShared.reportFlags, weightedWriter_);
@@ -186,11 +190,14 @@ int PolicyRun::twoPassWalk() {
         stash_ = new pcStashWriterMap(shared);
         registerCleanable(stash_);
         collector_ = new StowNamesMTDR(fsPath_, stash_);
+        registerCleanable(collector_);
     } else {
+        // An interrupt waits until the list is registered for removal.
+        InterruptHold hold;
         collector_ = new SimpFileListMTDR(fsPath_, fcString(s_.inodeListPath.c_str()),
                                           s_.recordTerminator, shared);
+        registerCleanable(collector_);
     }
-    registerCleanable(collector_);
     int rc = collector_->init();
     if (rc != 0) return rc;
     setRunPhase(RunPhase::Walk);
@@ -272,14 +279,18 @@ void PolicyRun::decisionScan() {
     setRunPhase(RunPhase::DecisionScan);
     // The chosen-list writer (the display writer with -I test) and the
     // weighted-list reader.
-    if (!s_.execute)
-        chosenWriter_ = new PDRWriterDisplay(fsPath_.text(), nameReader_, stdout);
-    else if (inMemory())
-        chosenWriter_ = new PDRWriterVM(&chosenList_, onePass());
-    else
-        chosenWriter_ = new PDRFileListWriter(fcString(s_.chosenListPath.c_str()),
-                                              s_.recordTerminator, false, false);
-    registerCleanable(chosenWriter_);
+    {
+        // An interrupt waits until the chosen list is registered for removal.
+        InterruptHold hold;
+        if (!s_.execute)
+            chosenWriter_ = new PDRWriterDisplay(fsPath_.text(), nameReader_, stdout);
+        else if (inMemory())
+            chosenWriter_ = new PDRWriterVM(&chosenList_, onePass());
+        else
+            chosenWriter_ = new PDRFileListWriter(fcString(s_.chosenListPath.c_str()),
+                                                  s_.recordTerminator, false, false);
+        registerCleanable(chosenWriter_);
+    }
     if (inMemory())
         weightedReader_ = new PDRReaderVM(&weightedList_);
     else

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 void holdClosedStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -14,9 +15,17 @@ void holdClosedStandardStreams() {
         // The lowest free descriptor is this one, unless a lower one was
         // closed too and is held already; either way it ends up here. Held
         // for the other direction, it fails every read or write as the
-        // closed descriptor did.
+        // closed descriptor did. Where there is no /dev/null (an empty /dev)
+        // the root directory, opened as a path only, does the same.
         int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (held >= 0 && held != fd) {
+        if (held < 0) held = open("/", O_PATH | O_DIRECTORY);
+        if (held < 0) {
+            int err = errno;
+            fprintf(stderr, "%s: cannot hold closed descriptor %d: %s\n",
+                    program_invocation_short_name, fd, strerror(err));
+            _exit(EBADF);
+        }
+        if (held != fd) {
             dup2(held, fd);
             close(held);
         }

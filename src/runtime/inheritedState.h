@@ -5,10 +5,12 @@
 #include <cstdio>
 
 // Opens /dev/null on each closed descriptor among standard input, output
-// and error: write-only on standard input, read-only on the others. No
-// file or socket the program opens later can then become one of them, and
-// reads and writes fail with EBADF as they would on the closed descriptor.
-// Call before anything else is opened.
+// and error: write-only on standard input, read-only on the others; where
+// /dev/null cannot be opened, the root directory as a path only (O_PATH).
+// No file or socket the program opens later can then become one of them,
+// and reads and writes fail with EBADF as they would on the closed
+// descriptor. When neither can be opened the program ends with a message
+// and EBADF. Call before anything else is opened.
 void holdClosedStandardStreams();
 
 // Sets SIGCHLD back to its default action. A caller that ignores it would

@@ -5,6 +5,8 @@
 #include <locale.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -13,9 +15,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "runtime/errnomap.h"
 #include "runtime/fmtcheck.h"
+#include "runtime/inheritedState.h"
 
 nl_catd nlsCatalog = reinterpret_cast<nl_catd>(-1);
 
@@ -76,13 +80,103 @@ void keep(CachedMsg* m) {
     }
     delete m;
 }
+
+// Where the system keeps catalogues, searched after NLSPATH.
+constexpr const char* kSystemCatalogues =
+    "/usr/share/locale/%L/%N:/usr/share/locale/%L/LC_MESSAGES/%N:"
+    "/usr/share/locale/%l/%N:/usr/share/locale/%l/LC_MESSAGES/%N";
+
+// Expands one element [p, end) of a catalogue search path for the name and
+// the locale name into out: %N the name, %L the locale, %l its language,
+// %t its territory, %c its code set, %% a percent sign. An empty element is
+// the name itself. False for an element with another conversion, which is
+// skipped.
+bool expandSearchElement(const char* p, const char* end, const char* name, const char* locale,
+                         std::string& out) {
+    out.clear();
+    if (p == end) {
+        out = name;
+        return true;
+    }
+    while (p < end) {
+        if (*p != '%') {
+            out += *p++;
+            continue;
+        }
+        if (++p == end) return false;
+        const char* t = locale;
+        switch (*p++) {
+            case 'N':
+                out += name;
+                break;
+            case 'L':
+                out += locale;
+                break;
+            case 'l':
+                do out += *t++;
+                while (*t != '\0' && *t != '_' && *t != '.');
+                break;
+            case 't':
+                t = strchr(locale, '_');
+                if (t != nullptr)
+                    for (++t; *t != '\0' && *t != '.'; ++t) out += *t;
+                break;
+            case 'c':
+                t = strchr(locale, '.');
+                if (t != nullptr) out += t + 1;
+                break;
+            case '%':
+                out += '%';
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
 }  // namespace
+
+nl_catd nlsOpenCatalog(const char* name) {
+    // The platform's catalogue open waits on a FIFO it finds: every path is
+    // tried here first with the reader that refuses one, and the open is
+    // handed a path.
+    if (strchr(name, '/') != nullptr) {
+        int fd = openNamedFile(name);
+        if (fd < 0) return kNoCatalog;
+        close(fd);
+        return catopen(name, 0);
+    }
+    const char* locale = getenv("LANG");
+    if (locale == nullptr || *locale == '\0' ||
+        (getauxval(AT_SECURE) != 0 && strchr(locale, '/') != nullptr))
+        locale = "C";
+    std::string search;
+    const char* nlspath = getenv("NLSPATH");
+    if (nlspath != nullptr && *nlspath != '\0') search = std::string(nlspath) + ":";
+    search += kSystemCatalogues;
+    std::string path;
+    for (const char* p = search.c_str();; ++p) {
+        const char* end = strchr(p, ':');
+        if (end == nullptr) end = p + strlen(p);
+        if (expandSearchElement(p, end, name, locale, path) && !path.empty()) {
+            if (path.find('/') == std::string::npos) path.insert(0, "./");
+            int fd = openNamedFile(path.c_str());
+            if (fd >= 0) {
+                close(fd);
+                return catopen(path.c_str(), 0);
+            }
+        }
+        if (*end == '\0') break;
+        p = end;
+    }
+    return kNoCatalog;
+}
 
 void nlsInit() {
     setlocale(LC_ALL, "");
     clearCache();
     if (nlsCatalog != kNoCatalog) catclose(nlsCatalog);
-    nlsCatalog = catopen("trov.cat", 0);
+    nlsCatalog = nlsOpenCatalog("trov.cat");
     setvbuf(stdout, nullptr, _IOLBF, 0);
     setvbuf(stderr, nullptr, _IOLBF, 0);
 }

@@ -19,6 +19,14 @@ extern nl_catd nlsCatalog;
 // standard output and standard error line-buffered. Call first in main.
 void nlsInit();
 
+// Opens a catalogue: a name with a "/" is its path; another name is looked
+// for as the platform's catalogue open looks for it (each element of
+// NLSPATH, then the system's catalogue folders, with the locale of LANG).
+// Unlike that open, a candidate that is no file (a FIFO, a socket, a
+// directory) is passed over rather than waited on. The catalogue, or the
+// invalid descriptor when none is found.
+nl_catd nlsOpenCatalog(const char* name);
+
 // The catalogue's text of (set, num), or defText when the catalogue or the
 // message is missing, or when the catalogue's text does not take the same
 // printf conversions as defText. errno is left as it was.

@@ -2,6 +2,7 @@
 // (tests/admin/aclsiblings), each run in a mount namespace with a /tmp of
 // its own, so that a temporary file left behind is seen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -301,21 +302,38 @@ TEST_F(Acleditor, RefusedBeforeTheTemporaryFile) {
 }
 
 // The locale's words for yes and no come from the catalogue; the answer is
-// then judged by the locale's answer matcher.
+// then judged by the locale's answer matcher. A FIFO where NLSPATH leads is
+// no catalogue and is not waited on: the built-in words, or the catalogue
+// found further on.
 TEST_F(Acleditor, CatalogueWords) {
     dir_.write("trov.msg", "$set 27\n124 ja\n125 nein\n");
     std::string cmd = "gencat " + dir_.file("trov.cat") + " " + dir_.file("trov.msg");
     ASSERT_EQ(system(cmd.c_str()), 0);
-    const std::string question = "acleditor: Should the modified ACL be applied? (ja) or (nein)\n";
+    ASSERT_EQ(mkdir(dir_.file("fifo").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir_.file("fifo/trov.cat").c_str(), 0600), 0);
+    const std::string catalogue = dir_.path() + "/%N";
+    const std::string fifo = dir_.path() + "/fifo/%N";
+    const std::string translated = "(ja) or (nein)\n";
+    const std::string builtIn = "(yes) or (no)\n";
     struct {
+        std::string nlspath;
         std::string answer;
         bool applied;
-    } cases[] = {{"y\n", true}, {"Yes\n", true}, {"n\n", false}, {"x\n", false}};
+        std::string words;
+    } cases[] = {
+        {catalogue, "y\n", true, translated},
+        {catalogue, "Yes\n", true, translated},
+        {catalogue, "n\n", false, translated},
+        {catalogue, "x\n", false, translated},
+        {fifo, "y\n", true, builtIn},
+        {fifo, "n\n", false, builtIn},
+        {fifo + ":" + catalogue, "n\n", false, translated},
+    };
     for (const auto& c : cases) {
         unlink(dir_.file("applied").c_str());
-        Result r = edit({"f"}, c.answer, {"NLSPATH=" + dir_.path() + "/%N"});
-        EXPECT_EQ(r.err, question);
-        EXPECT_EQ(r.status, 0);
+        Result r = edit({"f"}, c.answer, {"NLSPATH=" + c.nlspath}, "timeout 10");
+        EXPECT_EQ(r.err, "acleditor: Should the modified ACL be applied? " + c.words) << c.nlspath;
+        EXPECT_EQ(r.status, 0) << c.nlspath;
         EXPECT_EQ(admintest::exists(dir_.file("applied")), c.applied) << c.answer;
     }
 }

@@ -52,6 +52,12 @@ TEST_F(Msgdisplay, Usage) {
 }
 
 TEST_F(Msgdisplay, CatalogueAndDefaultText) {
+    // Folders named after the parts of the locale of LANG.
+    for (const char* d : {"de", "de/DE", "de/DE/UTF-8", "de_DE.UTF-8"})
+        ASSERT_EQ(mkdir(dir_.file(d).c_str(), 0700), 0) << d;
+    for (const char* d : {"de/DE/UTF-8/msgs.cat", "de_DE.UTF-8/msgs.cat"})
+        ASSERT_EQ(link(dir_.file("msgs.cat").c_str(), dir_.file(d).c_str()), 0) << d;
+    const std::string german = "LANG=de_DE.UTF-8";
     struct {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -61,6 +67,15 @@ TEST_F(Msgdisplay, CatalogueAndDefaultText) {
         {{"-s", "3", "msgs.cat", "7", "dflt %s", "a", "b"},
          {"NLSPATH=" + dir_.path() + "/%N"},
          "Hello a and b"},
+        {{"-s", "3", "msgs.cat", "7", "dflt %s", "a", "b"},
+         {"NLSPATH=" + dir_.path() + "/%l/%t/%c/%N", german},
+         "Hello a and b"},
+        {{"-s", "3", "msgs.cat", "7", "dflt %s", "a", "b"},
+         {"NLSPATH=" + dir_.path() + "/%Z/%N:" + dir_.path() + "/%L/%N", german},
+         "Hello a and b"},
+        {{"-s", "3", "msgs.cat", "7", "dflt %s", "a", "b"},
+         {"NLSPATH=" + dir_.path() + "/%L/%N", "LANG=fr_FR.UTF-8"},
+         "dflt a"},
         {{"-s", "3", dir_.file("msgs.cat"), "70", "dflt %s", "a"}, {}, "dflt a"},
         {{"-s", "4", dir_.file("msgs.cat"), "7", "dflt %s", "a"}, {}, "dflt a"},
         {{"-s", "3", dir_.file("none.cat"), "7", "dflt %s|%s", "a"}, {}, "dflt a|"},
@@ -73,15 +88,29 @@ TEST_F(Msgdisplay, CatalogueAndDefaultText) {
     }
 }
 
-// A FIFO named as the catalogue is no catalogue: the default text, at once
-// (nobody writes the FIFO).
+// A FIFO named as the catalogue, or found where NLSPATH leads, is no
+// catalogue: the default text, at once (nobody writes the FIFO); the search
+// goes on past it.
 TEST_F(Msgdisplay, FifoIsNoCatalogue) {
-    std::string fifo = dir_.file("fifo.cat");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Result r = runProgram(
-        {"/usr/bin/timeout", "10", bin("msgdisplay"), "-s", "3", fifo, "7", "dflt %s", "a"}, "");
-    EXPECT_EQ(r.out, "dflt a");
-    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(mkdir(dir_.file("fifos").c_str(), 0700), 0);
+    for (const char* name : {"fifos/fifo.cat", "fifos/msgs.cat"})
+        ASSERT_EQ(mkfifo(dir_.file(name).c_str(), 0600), 0);
+    struct {
+        std::string catalogue;
+        std::string nlspath;
+        std::string out;
+    } cases[] = {
+        {dir_.file("fifos/fifo.cat"), "", "dflt a"},
+        {"fifo.cat", dir_.path() + "/fifos/%N", "dflt a"},
+        {"msgs.cat", dir_.path() + "/fifos/%N:" + dir_.path() + "/%N", "Hello a and "},
+    };
+    for (const auto& c : cases) {
+        Result r = runProgram({"/usr/bin/timeout", "10", bin("msgdisplay"), "-s", "3", c.catalogue,
+                               "7", "dflt %s", "a"},
+                              "", {"NLSPATH=" + c.nlspath});
+        EXPECT_EQ(r.out, c.out) << c.catalogue << " " << c.nlspath;
+        EXPECT_EQ(r.status, 0) << c.catalogue << " " << c.nlspath;
+    }
 }
 
 // Every conversion takes an argument as text; what is not a conversion the

@@ -284,7 +284,9 @@ TEST(ClientHandlers, LineInput) {
     EXPECT_TRUE(r.has("reply type=4 status=0 length=4 text=\"end\"")) << r.describe();
 }
 
-// What is left of an over-long answer never answers the next question.
+// What does not fit the reply is dropped up to the line's end, at most
+// 64 KiB of it, so it does not answer the next question; what lies beyond
+// 64 KiB is read as the next answer.
 TEST(ClientHandlers, RestOfAnOverLongAnswerIsDropped) {
     const std::string really = "yesno 1 999 \"Really delete? \"";
     struct Case {
@@ -488,21 +490,43 @@ TEST_F(Editor, FallbackEditorIsTheSystemVi) {
 
 // A hang-up, interrupt, quit or termination while the editor runs waits for
 // the editor's end; then the temporary file goes, and the signal ends the
-// front end as it would have.
+// front end as it would have. One that comes after the editor has ended,
+// while a file far larger than the reply is read back, leaves no file
+// either (the front end may have replied and ended before it came).
 TEST_F(Editor, SignalDuringTheEditRemovesTheFile) {
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
-        std::string seen = tmp / ("seen" + std::to_string(sig));
-        std::string ed = editor("echo \"$1\" > " + seen + "\nkill -" + std::to_string(sig) +
-                                " $PPID\nsleep 0.2\necho edited >> \"$1\"\n");
-        DaemonRun r = edit(ed, true, "edit \"text\\n\"", 2);
+    // The signal from a watcher that waits until the front end has taken
+    // the editor's end.
+    const std::string afterTheEnd =
+        "head -c 100000000 /dev/zero >> \"$1\"\n"
+        "(while kill -0 $$ 2>/dev/null; do :; done; kill -SIG $PPID) >/dev/null 2>&1 &\n";
+    struct {
+        int sig;
+        bool afterTheEditor;
+    } cases[] = {{SIGHUP, false},  {SIGINT, false}, {SIGQUIT, false},
+                 {SIGTERM, false}, {SIGTERM, true}, {SIGHUP, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) +
+                     (c.afterTheEditor ? ", after the editor" : ""));
+        std::string number = std::to_string(c.sig);
+        std::string seen = tmp / ("seen" + std::to_string(count));
+        std::string body = "echo \"$1\" > " + seen + "\n";
+        if (c.afterTheEditor) {
+            std::string watcher = afterTheEnd;
+            watcher.replace(watcher.find("SIG"), 3, number);
+            body += watcher;
+        } else {
+            body += "kill -" + number + " $PPID\nsleep 0.2\necho edited >> \"$1\"\n";
+        }
+        DaemonRun r = edit(editor(body), true, "edit \"text\\n\"", 2);
         std::string file = e2e::slurp(seen);
         ASSERT_EQ(file.compare(0, 8, "/tmp/EdP"), 0) << file;
         file.pop_back();
         struct stat st;
         EXPECT_NE(lstat(file.c_str(), &st), 0) << file << " is left";
-        EXPECT_TRUE(r.has("signal " + std::to_string(sig))) << r.describe();
-        EXPECT_EQ(r.line("reply type=10"), "") << r.describe();
+        if (!c.afterTheEditor) {
+            EXPECT_TRUE(r.has("signal " + number)) << r.describe();
+            EXPECT_EQ(r.line("reply type=10"), "") << r.describe();
+        }
         unlink(file.c_str());
     }
 }

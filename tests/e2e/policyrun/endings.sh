@@ -386,4 +386,23 @@ HUP,TERM 143 nohup
 TABLE
 config
 
+# A termination signal that comes just as a work file is made (the shim
+# sends it once the file exists and waits a moment before the run goes
+# on): the run ends with 143 and the file is removed all the same.
+# work file | options
+echo "RULE 'all' DELETE WHERE NAME = 'none'" >"$W/none"
+while read -r list opts; do
+  what="a termination signal as the $list is made"
+  TARQ_SIGNAL_AT_CREATE=policyrun.$list. LD_PRELOAD=${TARQ_SIGNAL_AT_CREATE_SHIM:?} \
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+    "$PR" "$FS" $opts </dev/null >"$W/out" 2>"$W/err"
+  expect_eq "$what: status" "$?" 143
+  expect_eq "$what: work files" "$(workfiles)" ""
+  rm -f "$W"/policyrun.*
+done <<TABLE
+inodelist -d 0x40
+wghtdlist -P $W/none -I test
+chosnlist -P $W/none -I yes
+TABLE
+
 finish

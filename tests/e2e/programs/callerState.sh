@@ -70,39 +70,50 @@ front_ends=$(sed -n 's/^ *{"\([a-z]*\)",.*/\1/p' "$SRC/src/commands/commandTable
 expect_eq "front ends found" "$(echo "$front_ends" | wc -w)" 42
 steps=(-e 'print 1 999 "daemon text on output\n"' -e 'printerr 1 998 "daemon text on error\n"'
   -e 'yesno 1 997 "Go on? "' -e 'ask 1 996 "Name: "' -e args -e 'done 0')
+# front_end_row FRONT_END FD [WRAPPER...]: one front end under the test
+# daemon (both started through WRAPPER) with descriptor FD closed.
+front_end_row() {
+  local fe=$1 fd=$2
+  shift 2
+  row "$fe${1:+ under $*}" "$fd"
+  printf 'y\nfred\n' >"$R/in"
+  # shellcheck disable=SC2046
+  closed "$fd" "$@" "$BIN/testdaemon" --dir "$R/kx" --transcript "$R/transcript" --wait 10 \
+    --reply-timeout 5 "${steps[@]}" -- "$BIN/$fe" $(front_end_args "$fe")
+  t=$(cat "$R/transcript")
+  expect_eq "$what: daemon checks" "$rc:$(grep '^error' <<<"$t")" "0:"
+  case $fd in
+    0)
+      expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
+        $'reply type=3 status=9 answer=0\nreply type=4 status=9 length=0 text=""'
+      expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 0"
+      expect_eq "$what: output" "$out" "daemon text on output"$'\n'"Name: "
+      expect_eq "$what: error" "$err" "daemon text on error"$'\n'"Go on? "
+      ;;
+    1)
+      expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
+        $'reply type=3 status=0 answer=1\nreply type=4 status=0 length=6 text="fred\\n"'
+      expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 9"
+      expect_eq "$what: error" "$err" "daemon text on error"$'\n'"Go on? Error writing to standard output: Bad file descriptor"
+      ;;
+    2)
+      expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
+        $'reply type=3 status=0 answer=1\nreply type=4 status=0 length=6 text="fred\\n"'
+      expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 0"
+      expect_eq "$what: output" "$out" "daemon text on output"$'\n'"Name: "
+      ;;
+  esac
+  expect_none "$what" "daemon text" "$R"/kx/*
+}
 for fe in $front_ends; do
-  for fd in 0 1 2; do
-    row "$fe" $fd
-    printf 'y\nfred\n' >"$R/in"
-    # shellcheck disable=SC2046
-    closed $fd "$BIN/testdaemon" --dir "$R/kx" --transcript "$R/transcript" --wait 10 \
-      --reply-timeout 5 "${steps[@]}" -- "$BIN/$fe" $(front_end_args "$fe")
-    t=$(cat "$R/transcript")
-    expect_eq "$what: daemon checks" "$rc:$(grep '^error' <<<"$t")" "0:"
-    case $fd in
-      0)
-        expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
-          $'reply type=3 status=9 answer=0\nreply type=4 status=9 length=0 text=""'
-        expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 0"
-        expect_eq "$what: output" "$out" "daemon text on output"$'\n'"Name: "
-        expect_eq "$what: error" "$err" "daemon text on error"$'\n'"Go on? "
-        ;;
-      1)
-        expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
-          $'reply type=3 status=0 answer=1\nreply type=4 status=0 length=6 text="fred\\n"'
-        expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 9"
-        expect_eq "$what: error" "$err" "daemon text on error"$'\n'"Go on? Error writing to standard output: Bad file descriptor"
-        ;;
-      2)
-        expect_eq "$what: answers" "$(grep '^reply' <<<"$t")" \
-          $'reply type=3 status=0 answer=1\nreply type=4 status=0 length=6 text="fred\\n"'
-        expect_eq "$what: status" "$(grep '^exit' <<<"$t")" "exit 0"
-        expect_eq "$what: output" "$out" "daemon text on output"$'\n'"Name: "
-        ;;
-    esac
-    expect_none "$what" "daemon text" "$R"/kx/*
-  done
+  for fd in 0 1 2; do front_end_row "$fe" $fd; done
 done
+# Where /dev/null cannot be opened (an empty /dev, as in a bare container)
+# the closed descriptor is held all the same.
+nodev() { unshare -m /bin/sh -c 'mount -t tmpfs nodev /dev && exec "$@"' nodev "$@"; }
+if nodev true 2>/dev/null; then
+  for fd in 0 1 2; do front_end_row showfs $fd nodev; done
+fi
 
 # ---- policyrun ---------------------------------------------------------------
 mkdir -p "$W/tree/sub"

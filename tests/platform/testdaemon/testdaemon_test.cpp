@@ -485,6 +485,35 @@ TEST(TestDaemon, RunsTheProgramAndRecordsItsExit) {
     EXPECT_EQ(splitLines(slurp(tr)), (Lines{"error: request: none received", "exit 0"}));
 }
 
+// An interrupt or termination that the caller ignores stays ignored by the
+// daemon and by the program it starts: the program sends the signal to both
+// and goes on to its own exit. Not ignored, the signal ends the program.
+TEST(TestDaemon, SignalTheCallerIgnoresStaysIgnored) {
+    Daemon d;
+    std::string tr = d.dir + "/t";
+    struct {
+        const char* caller;
+        const char* signal;
+        int status;
+        Lines transcript;
+    } cases[] = {
+        {"trap '' INT;", "INT", 0, {"no request", "exit 7"}},
+        {"trap '' TERM;", "TERM", 0, {"no request", "exit 7"}},
+        {"", "INT", 0, {"no request", "signal 2"}},
+    };
+    for (const auto& c : cases) {
+        std::string self = std::string("kill -") + c.signal + " $$; ";
+        std::string both = std::string("kill -") + c.signal + " $PPID; " + self;
+        std::string cmd = std::string(c.caller) + " exec " + TARQ_BIN_DIR + "/testdaemon --dir " +
+                          d.dir + "/sub --no-device --transcript " + tr +
+                          " --wait 5 -e norequest -- /bin/sh -c '" + (*c.caller ? both : self) +
+                          "exit 7'";
+        int st = system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == c.status) << cmd << ": " << st;
+        EXPECT_EQ(splitLines(slurp(tr)), c.transcript) << cmd;
+    }
+}
+
 // Runs the test daemon in a shell with the given options (no steps but
 // "norequest", a short wait), `env` (NAME=value settings) set for it; its
 // exit status, with its standard output and error together in `out`.
