@@ -1,6 +1,7 @@
 #include "policyrun/DirWalk.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -463,8 +464,25 @@ int walkDir(StackEntry* dir, WalkerContext* ctx, WalkBatch*& batch) {
                         visitor->path());
                 set_fatal(err);
             }
+            bool overlayOverflow = false;
+            if (err == EOVERFLOW) {
+                // On an overlay mounted with xino the numbers of a lower
+                // layer's files carry the layer above 32 bits: none of them
+                // fits a record, so the run ends as for the overlay above.
+                struct statfs sf;
+                overlayOverflow = ::statfs(visitor->path(), &sf) == 0 && sf.f_type == 0x794c7630;
+                if (overlayOverflow) {
+                    fprintf(stderr,
+                            nlsGetMsg(27, 341,
+                                      "Error: %s is an overlay file system whose inode numbers "
+                                      "do not fit in 32 bits (mounted with xino): its files "
+                                      "cannot be carried in the records; nothing is chosen\n"),
+                            visitor->path());
+                    set_fatal(err);
+                }
+            }
             if (batch != nullptr) flushBatch(batch, ctx);
-            if (err != EXDEV && reportDirError(err))
+            if (err != EXDEV && !overlayOverflow && reportDirError(err))
                 fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
                         visitor->path(), dir->path, strerror(err));
             countDirError(ctx);
