@@ -16,6 +16,16 @@
 // timing line "pdrExecute done" gives (-d 0x2); the table shows the median
 // and the ratio to the single thread. Each run must report every record
 // executed and none failed, else the benchmark stops with status 1.
+//
+//   execute_bench FILES RUNS delete [OTHER_BIN [RAND]]
+//
+// Deletion instead: a tree of FILES files of 100 bytes (directories of 100;
+// 100000 files make 1,000 directories), made again before every run, all
+// deleted with -I yes by 1 and by 8 executor threads. The table shows the
+// median wall time of the phase and its system time per deleted file. With
+// OTHER_BIN (another build's bin directory) the rounds alternate between
+// the two builds, and the table shows both and the ratio; with RAND the
+// rule has WEIGHT(RAND()), which scatters the directories over the list.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -51,8 +61,8 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// FILES one-byte files in directories of 100.
-bool makeTree(const std::string& root, long files) {
+// FILES files of `text` in directories of 100.
+bool makeTree(const std::string& root, long files, const std::string& text = "x") {
     if (mkdir(root.c_str(), 0755) != 0) return false;
     std::string dir;
     for (long i = 0; i < files; i++) {
@@ -60,18 +70,25 @@ bool makeTree(const std::string& root, long files) {
             dir = root + "/d" + std::to_string(i / 100);
             if (mkdir(dir.c_str(), 0755) != 0) return false;
         }
-        if (!writeFile(dir + "/f" + std::to_string(i % 100), "x")) return false;
+        if (!writeFile(dir + "/f" + std::to_string(i % 100), text)) return false;
     }
     return true;
 }
 
-// Runs policyrun with the arguments; the seconds of its execution phase, or
-// a negative value (after a message) when the run failed or did not carry
-// out all files.
-double timedRun(const std::vector<std::string>& args, long files) {
+// The execution phase's wall and system seconds.
+struct PhaseTime {
+    double wall = -1;
+    double sys = -1;
+};
+
+// Runs policyrun (of bin) with the arguments; the times of its execution
+// phase, or a negative wall time (after a message) when the run failed or
+// did not carry out all files.
+PhaseTime timedRun(const std::vector<std::string>& args, long files,
+                   const std::string& bin = g_bin) {
     const std::string out = g_work + "/out", err = g_work + "/err";
     pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return {};
     if (pid == 0) {
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -81,7 +98,7 @@ double timedRun(const std::vector<std::string>& args, long files) {
         dup2(o, 1);
         dup2(e, 2);
         std::vector<char*> argv;
-        const std::string prog = g_bin + "/policyrun";
+        const std::string prog = bin + "/policyrun";
         argv.push_back(const_cast<char*>(prog.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -92,7 +109,7 @@ double timedRun(const std::vector<std::string>& args, long files) {
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "execute_bench: policyrun failed (status %d); its errors:\n%s", status,
                      readFile(err).c_str());
-        return -1;
+        return {};
     }
     char want[160];
     std::snprintf(
@@ -103,19 +120,77 @@ double timedRun(const std::vector<std::string>& args, long files) {
     const std::string text = readFile(out);
     if (text.find(want) == std::string::npos) {
         std::fprintf(stderr, "execute_bench: not every record was carried out:\n%s", text.c_str());
-        return -1;
+        return {};
     }
     // "!! 2026-01-01@00:00:00.000 (+WALL,+USER,+SYS): pdrExecute done"
     const std::string log = readFile(err);
     size_t at = log.find("): pdrExecute done\n");
     size_t open = at == std::string::npos ? at : log.rfind("(+", at);
-    double wall = -1;
-    if (open == std::string::npos || std::sscanf(log.c_str() + open, "(+%lf,", &wall) != 1) {
+    PhaseTime t;
+    double user = 0;
+    if (open == std::string::npos ||
+        std::sscanf(log.c_str() + open, "(+%lf,+%lf,+%lf)", &t.wall, &user, &t.sys) != 3) {
         std::fprintf(stderr, "execute_bench: no timing line of the execution phase:\n%s",
                      log.c_str());
-        return -1;
+        return {};
     }
-    return wall;
+    return t;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The deletion settings (see the head of this file).
+int deletions(long files, long runs, const std::string& other, bool scatter) {
+    const std::string fs = g_work + "/fs";
+    if (!writeFile(g_work + "/policy",
+                   scatter ? "RULE 'd' DELETE WEIGHT(RAND())\n" : "RULE 'd' DELETE\n"))
+        return 2;
+    std::vector<std::string> bins = {g_bin};
+    if (!other.empty()) bins.push_back(other);
+    struct Row {
+        const char* executors;
+        std::vector<double> wall[2], sys[2];
+    } rows[] = {{"1", {}, {}}, {"8", {}, {}}};
+    for (long r = 0; r < runs; r++) {
+        for (Row& row : rows) {
+            for (size_t b = 0; b < bins.size(); b++) {
+                // Alternate which build goes first.
+                size_t which = (b + static_cast<size_t>(r)) % bins.size();
+                std::string cleanup = "rm -rf '" + fs + "'";
+                if (std::system(cleanup.c_str()) != 0 ||
+                    !makeTree(fs, files, std::string(100, 'x'))) {
+                    std::fprintf(stderr, "execute_bench: cannot make %s\n", fs.c_str());
+                    return 2;
+                }
+                PhaseTime t = timedRun({"fs1", "-P", g_work + "/policy", "-L", "1", "-I", "yes",
+                                        "-m", row.executors, "-d", "0x2"},
+                                       files, bins[which]);
+                if (t.wall < 0) return 1;
+                row.wall[which].push_back(t.wall);
+                row.sys[which].push_back(t.sys);
+            }
+        }
+    }
+    std::printf("deletion of %ld files of 100 bytes in directories of 100%s, median of %ld runs\n",
+                files, scatter ? ", WEIGHT(RAND())" : "", runs);
+    std::printf("%-10s %-10s %10s %14s", "executors", "build", "seconds", "sys us/file");
+    if (bins.size() > 1) std::printf(" %10s %12s", "wall x", "sys x");
+    std::printf("\n");
+    for (const Row& row : rows) {
+        for (size_t b = 0; b < bins.size(); b++) {
+            double wall = median(row.wall[b]), sys = median(row.sys[b]);
+            std::printf("%-10s %-10s %10.3f %14.1f", row.executors, b == 0 ? "this" : "other", wall,
+                        sys * 1e6 / static_cast<double>(files));
+            if (bins.size() > 1)
+                std::printf(" %10.2f %12.2f", wall / std::max(median(row.wall[1]), 0.001),
+                            sys / std::max(median(row.sys[1]), 1e-6));
+            std::printf("\n");
+        }
+    }
+    return 0;
 }
 
 struct Setting {
@@ -130,7 +205,7 @@ int main(int argc, char** argv) {
     const long files = benchTiming::filesArgument(argc, argv, 10000);
     const long runs = argc > 2 ? std::atol(argv[2]) : 5;
     if (files == 0 || runs < 1) {
-        std::fprintf(stderr, "usage: execute_bench [FILES [RUNS]]\n");
+        std::fprintf(stderr, "usage: execute_bench [FILES [RUNS [delete [OTHER_BIN [RAND]]]]]\n");
         return 2;
     }
     char self[PATH_MAX];
@@ -143,8 +218,9 @@ int main(int argc, char** argv) {
     if (mkdtemp(tmpl) == nullptr) return 2;
     g_work = tmpl;
     const std::string fs = g_work + "/fs", tmp = g_work + "/tmp";
+    const bool deleting = argc > 3 && std::strcmp(argv[3], "delete") == 0;
     std::fprintf(stderr, "making a tree of %ld files in %s ...\n", files, fs.c_str());
-    if (!makeTree(fs, files) || mkdir(tmp.c_str(), 0755) != 0 ||
+    if ((!deleting && !makeTree(fs, files)) || mkdir(tmp.c_str(), 0755) != 0 ||
         !writeFile(g_work + "/tarq.conf", "fs fs1 " + fs +
                                               "\nfileset fs1 0 root .\n"
                                               "pool fs1 0 system data total=1000000000 used=1000\n"
@@ -161,6 +237,14 @@ int main(int argc, char** argv) {
     setenv("LC_ALL", "C", 1);
     setenv("QV_DSH_CMD", (g_bin + "/qvdsh -N").c_str(), 1);
     setenv("QV_POLICYRUN_CMD", (g_bin + "/policyrun").c_str(), 1);
+
+    if (deleting) {
+        int rc = deletions(files, runs, argc > 4 ? argv[4] : "",
+                           argc > 5 && std::strcmp(argv[5], "RAND") == 0);
+        std::string cleanup = "rm -rf '" + g_work + "'";
+        if (std::system(cleanup.c_str()) != 0 && rc == 0) rc = 1;
+        return rc;
+    }
 
     const std::vector<std::string> common = {"fs1", "-P", g_work + "/policy", "-L", "1"};
     const std::vector<std::string> helpers = {"-N", "localhost,127.0.0.1", "-X", "localhost"};
@@ -180,7 +264,7 @@ int main(int argc, char** argv) {
         args.insert(args.end(), s.extra.begin(), s.extra.end());
         std::vector<double> times;
         for (long r = 0; r < runs && rc == 0; r++) {
-            double t = timedRun(args, files);
+            double t = timedRun(args, files).wall;
             if (t < 0) rc = 1;
             times.push_back(t);
         }

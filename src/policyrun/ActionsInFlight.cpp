@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "policyrun/FileActions.h"
 #include "policyrun/MutexThing.h"
 #include "policyrun/PDR.h"
 #include "runtime/nls.h"
@@ -38,6 +39,8 @@ struct ActionRegistry {
     static void name(const ActionSlot* s);
     static bool begin(int action, const char* path);
     static void setAside(const char* aside);
+    static void keep(int dirfd, int privfd, const char* name, const char* shown);
+    static void leave(int dirfd, int privfd, const char* name, const char* shown);
     static void nameLeft();
 };
 
@@ -116,6 +119,39 @@ void ActionRegistry::setAside(const char* aside) {
     ActionRegistry::unlock();
 }
 
+void actionKeepsPrivateDir(int dirfd, int privfd, const char* name, const char* shown) {
+    ActionRegistry::keep(dirfd, privfd, name, shown);
+}
+
+void actionLeavesPrivateDir(int dirfd, int privfd, const char* name, const char* shown) {
+    ActionRegistry::leave(dirfd, privfd, name, shown);
+}
+
+void ActionRegistry::keep(int dirfd, int privfd, const char* name, const char* shown) {
+    ActionSlot* s = ActionRegistry::current;
+    if (s == nullptr) return;
+    reportLockError(pthread_mutex_lock(&s->keptLock_));
+    s->keptDir_ = dirfd;
+    s->privDir_ = privfd;
+    s->privName_ = name;
+    s->privShown_ = shown;
+    reportUnlockError(pthread_mutex_unlock(&s->keptLock_));
+}
+
+void ActionRegistry::leave(int dirfd, int privfd, const char* name, const char* shown) {
+    ActionSlot* s = ActionRegistry::current;
+    if (s == nullptr) {
+        removePrivateDir(dirfd, name, privfd, shown);
+        return;
+    }
+    // An ending holds the lock until the process ends, once it has
+    // removed the directory itself.
+    reportLockError(pthread_mutex_lock(&s->keptLock_));
+    if (s->privDir_ >= 0) removePrivateDir(dirfd, name, privfd, shown);
+    s->privDir_ = -1;
+    reportUnlockError(pthread_mutex_unlock(&s->keptLock_));
+}
+
 bool actionsStopped() { return ActionRegistry::stopped.load(); }
 
 bool actionsInFlight() {
@@ -184,4 +220,11 @@ void ActionRegistry::nameLeft() {
     ActionRegistry::lock();
     for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_)
         if (s->action_ != 0) ActionRegistry::name(s);
+    // The private directories kept, empty but for one that holds a file
+    // named above.
+    for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_) {
+        reportLockError(pthread_mutex_lock(&s->keptLock_));  // held too
+        if (s->privDir_ >= 0 && !(s->action_ != 0 && s->aside_[0] != '\0'))
+            removePrivateDir(s->keptDir_, s->privName_, s->privDir_, s->privShown_);
+    }
 }

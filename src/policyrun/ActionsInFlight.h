@@ -9,12 +9,15 @@
 // in flight (check, act, print its line) kActionGraceSeconds to finish;
 // then it names each action still in flight, with the private name of a
 // file that a deletion had set aside, and keeps those actions from going
-// on while the process ends. The ending itself touches no file: a file
-// system that stopped answering would hold it too.
+// on while the process ends. The only files the ending touches are the
+// private directories the executors keep for their deletions: each one
+// empty is removed, and one that cannot be is named.
 //
 // Every executor thread keeps one ActionSlot for its life; the calls below
 // act on the calling thread's slot and do nothing on a thread without one.
 #pragma once
+
+#include <pthread.h>
 
 // Seconds an ending waits for the actions in flight: shorter than the
 // 5 seconds an ending gives the commands it started, so that helpers sent
@@ -41,6 +44,15 @@ class ActionSlot {
     int action_ = 0;              // the record's action while in flight, else 0
     const char* path_ = nullptr;  // the file's full path while in flight
     char aside_[kAsideMax] = {};  // the file's private name, "" for none
+    // The private directory the thread keeps across deletions (see
+    // FileActor), privDir_ -1 for none; under keptLock_ (an ending takes
+    // it after the registry's and holds both), so that a thread leaving a
+    // directory does not wait for the others.
+    pthread_mutex_t keptLock_ = PTHREAD_MUTEX_INITIALIZER;
+    int keptDir_ = -1;
+    int privDir_ = -1;
+    const char* privName_ = nullptr;
+    const char* privShown_ = nullptr;
 };
 
 // Before the calling executor thread acts on a record: action (3 MIGRATE,
@@ -52,6 +64,16 @@ void actionEnds();
 // A deletion has set its file aside under the private name aside in the
 // file's directory; null once the file is no longer under it.
 void actionSetAside(const char* aside);
+
+// The calling executor thread keeps the private directory name of dirfd,
+// held open in privfd (shown: its path; neither string is copied, both must
+// stay valid until the thread leaves it), across its deletions; privfd -1:
+// it keeps none any more.
+void actionKeepsPrivateDir(int dirfd, int privfd, const char* name, const char* shown);
+// The calling thread leaves its private directory: it is removed
+// (removePrivateDir) under the registry's lock, so that an ending removes
+// it or this call does, never both; on a thread without a slot, at once.
+void actionLeavesPrivateDir(int dirfd, int privfd, const char* name, const char* shown);
 
 // True once the run is ending: no chosen record is handed out any more.
 bool actionsStopped();
@@ -71,7 +93,9 @@ bool stopActions();
 // for a deletion, or, for a file set aside, "Error deleting %1$s: the run
 // ended while the file was set aside; it may be left as %2$s\n") and
 // keeps every action from going on: the calling thread holds the registry
-// until the process ends. An action's step already under way when it is
+// until the process ends. It also removes the private directory each
+// executor thread keeps, unless the thread's file is set aside in it
+// (named above), and names those it cannot remove. An action's step already under way when it is
 // named (the library's request, an unlink) may still complete, and its
 // line may still be printed: the name says only that it had not finished.
 void nameActionsLeft();

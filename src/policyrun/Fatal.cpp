@@ -30,8 +30,9 @@ void fatalExit(int code) {
     }
     // No chosen record is handed out any more; the actions in flight get a
     // few seconds to finish and print their lines, and those that do not
-    // are named.
-    if (!stopActions()) nameActionsLeft();
+    // are named; the private directories the executors keep are removed.
+    stopActions();
+    nameActionsLeft();
     // The lines the walkers have listed so far go out before anything else.
     writeOutWalkerOutput();
     // Only the two standard streams: a thread may sit in a read of standard

@@ -1,8 +1,10 @@
 #include "policyrun/FileActions.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,6 +66,11 @@ constexpr int kNoGeneration = -102;
 // is not one that only this process's user may enter.
 constexpr int kNoPrivateDir = -103;
 
+// A directory just made under a private name that is not the one made (a
+// directory put there at once), and one of another owner.
+constexpr int kTaken = -104;
+constexpr int kOtherOwner = -105;
+
 // Set-aside refusals that name no room for the new directory entry.
 bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
@@ -77,6 +84,31 @@ void asidePathOf(const char* path, const char* aside, char* buf, size_t size) {
     const char* slash = std::strrchr(path, '/');
     int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
     snprintf(buf, size, "%.*s%s", dirLen, path, aside);
+}
+
+// Where the directory held open in fd is now, into buf: false when that is
+// not known (no /proc, or removed).
+bool whereNow(int fd, char* buf, size_t size) {
+    char proc[40];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = ::readlink(proc, buf, size - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= size - 1 || buf[0] != '/') return false;
+    buf[n] = '\0';
+    return std::strstr(buf, " (deleted)") == nullptr;
+}
+
+// Whether the directory open in fd holds nothing but "." and "..".
+bool isEmptyDir(int fd) {
+    alignas(8) char buf[1024];
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n <= 0) return n == 0;
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return false;
+            at += e->d_reclen;
+        }
+    }
 }
 
 }  // namespace
@@ -241,9 +273,12 @@ void primeInodeLookup(const char* fsPath) {
     tarq_free_fssnaphandle(h);
 }
 
-FileActor::FileActor(const char* fsPath) : fsPath_(fsPath), asideCount_(nextAsideCount()) {}
+FileActor::FileActor(const char* fsPath)
+    : fsPath_(fsPath), asideCount_(nextAsideCount()), euid_(::geteuid()), pid_(::getpid()) {}
 
 FileActor::~FileActor() {
+    leaveDirectory();
+    closeFd(root_);
     if (scan_ != nullptr) tarq_close_inodescan(scan_);
     if (handle_ != nullptr) tarq_free_fssnaphandle(handle_);
 }
@@ -261,8 +296,13 @@ int FileActor::openDir(const char* dirPath, int* dirfd) {
         if (std::strncmp(rel, fsPath_, n) != 0 || (rel[n] != '/' && rel[n] != '\0')) return EINVAL;
         rel += n;
     }
-    int fd = ::open(fsPath_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    // The file system's path, opened once for the actor's life: the walk
+    // of each record starts at the directory it named then.
+    if (root_ < 0) {
+        root_ = ::open(fsPath_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root_ < 0) return errno;
+    }
+    int fd = root_;
     char comp[kPDRMaxName + 1];
     for (const char* p = rel; *p != '\0';) {
         while (*p == '/') ++p;
@@ -271,24 +311,29 @@ int FileActor::openDir(const char* dirPath, int* dirfd) {
         size_t len = e != nullptr ? static_cast<size_t>(e - p) : std::strlen(p);
         p += len;
         if (len > kPDRMaxName) {
-            closeFd(fd);
+            if (fd != root_) closeFd(fd);
             return EINVAL;
         }
         std::memcpy(comp, p - len, len);
         comp[len] = '\0';
         if (std::strcmp(comp, ".") == 0) continue;
         if (std::strcmp(comp, "..") == 0) {
-            closeFd(fd);
+            if (fd != root_) closeFd(fd);
             return EINVAL;
         }
         int next = ::openat(fd, comp, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int err = errno;
-        closeFd(fd);
+        if (fd != root_) closeFd(fd);
         if (next < 0) {
             // A component replaced by a symbolic link or a file, or gone.
             return (err == ELOOP || err == ENOTDIR) ? ENOENT : err;
         }
         fd = next;
+    }
+    if (fd == root_) {
+        // The caller's own descriptor of the file system's directory.
+        fd = ::openat(root_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
     }
     size_t relLen = std::strlen(rel);
     dirRelFits_ = relLen < sizeof dirRel_;
@@ -546,50 +591,163 @@ int FileActor::migrate(const PDR& r, const char* path, bool restripe) {
 }
 
 void FileActor::privateName(char* buf) const {
-    snprintf(buf, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, static_cast<long>(getpid()),
-             asideCount_);
+    snprintf(buf, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, pid_, asideCount_);
 }
 
-int FileActor::makePrivateDir(int dirfd, char* priv, int* privfd) {
+void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown) {
+    // Removed only while its name still leads to it (and rmdir removes
+    // nothing but an empty directory).
+    struct stat held, named;
+    if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;  // removed already
+    if (::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev) {
+        char where[PATH_MAX];
+        if (!whereNow(privfd, where, sizeof where)) snprintf(where, sizeof where, "?");
+        fprintf(stderr,
+                nlsGetMsg(27, 259,
+                          "Error removing %1$s, a private directory made to delete files in its "
+                          "directory: it was moved from that name; it is left as %2$s\n"),
+                shown, where);
+        return;
+    }
+    if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0)
+        fprintf(stderr,
+                nlsGetMsg(27, 258,
+                          "Error removing %1$s, a private directory made to delete files in its "
+                          "directory: %2$s; it is left there\n"),
+                shown, strerror(errno));
+}
+
+bool FileActor::noPrivateDirIn(const struct stat& st) const {
+    for (const DirId& d : noPrivateDirs_)
+        if (d.ino == st.st_ino && d.dev == st.st_dev && d.ino != 0) return true;
+    return false;
+}
+
+int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, const char* path,
+                              int* privfd) {
+    // Opened for use at once where the umask left the owner that; else
+    // held without any permission on it, and made usable below.
+    auto taken = [](int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; };
+    int held = -1;
+    int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != EACCES) return taken(errno) ? kTaken : errno;
+        held = ::openat(dirfd, priv, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0) return taken(errno) ? kTaken : errno;
+    }
+    int at = fd >= 0 ? fd : held;
+    struct stat st;
+    int rc = 0;
+    if (::fstat(at, &st) != 0) {
+        rc = errno;
+    } else if (st.st_uid != euid_) {
+        // A file system that gives new directories another owner, or
+        // another user's directory put under the name at once: removed
+        // when empty, and the next name is tried.
+        rc = kOtherOwner;
+        struct stat named;
+        if (::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev && ::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 &&
+            errno != ENOENT)
+            rc = kTaken;  // not empty: named below
+        closeFd(fd);
+        fd = -1;
+        closeFd(held);
+        held = -1;
+    } else if ((st.st_mode & 07777) != 0700) {
+        // Whatever the umask took (or a set-group-id directory gave).
+        char proc[40];
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", at);
+        if (::chmod(proc, 0700) != 0) rc = errno == ENOENT ? EACCES : errno;
+        if (rc == 0 && fd < 0) {
+            fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) rc = errno;
+        }
+        struct stat now;
+        if (rc == 0 && ::fstat(fd, &now) != 0)
+            rc = errno;
+        else if (rc == 0 && (now.st_ino != st.st_ino || now.st_dev != st.st_dev ||
+                             now.st_uid != euid_ || (now.st_mode & 07777) != 0700))
+            rc = kTaken;
+    }
+    // Another directory of this user, renamed onto the name, holds files.
+    if (rc == 0 && !isEmptyDir(fd)) rc = kTaken;
+    if (rc == 0) {
+        closeFd(held);
+        *privfd = fd;
+        return 0;
+    }
+    if (rc == kTaken) {
+        fprintf(stderr,
+                nlsGetMsg(27, 266,
+                          "Deleting %1$s: another directory was put under %2$s as the private "
+                          "directory was made; that directory is left there and another name is "
+                          "used\n"),
+                path, shown);
+    } else if (rc != kOtherOwner) {
+        // Made by this run, and of no use: removed, or named.
+        removePrivateDir(dirfd, priv, fd >= 0 ? fd : held, shown);
+    }
+    closeFd(fd);
+    closeFd(held);
+    return rc;
+}
+
+int FileActor::makePrivateDir(int* dirfd, const struct stat& dirSt, const char* path, char* priv) {
+    int otherOwners = 0;
     for (int tries = 1;; tries++) {
         privateName(priv);
         int err;
-        if (::mkdirat(dirfd, priv, 0700) != 0) {
+        if (::mkdirat(*dirfd, priv, 0700) != 0) {
             err = errno;
         } else {
-            // Opened as made: a directory of this process's user that no
-            // one else may enter. Anything else under the name (another
-            // directory put there at once) is passed over.
-            int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat st;
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-                if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
-                    *privfd = fd;
-                    return 0;
-                }
-                // A file system that gives new directories another owner
-                // (or another user's directory put under the name at once):
-                // removed when empty, and no private directory here.
-                removePrivateDir(dirfd, priv, fd);
-                return kNoPrivateDir;
+            asidePathOf(path, priv, kept_.shown, sizeof kept_.shown);
+            int privfd = -1;
+            err = openPrivateDir(*dirfd, priv, kept_.shown, path, &privfd);
+            if (err == 0) {
+                std::memcpy(kept_.name, priv, sizeof kept_.name);
+                kept_.dir = *dirfd;
+                kept_.priv = privfd;
+                kept_.dev = dirSt.st_dev;
+                kept_.ino = dirSt.st_ino;
+                *dirfd = -1;
+                actionKeepsPrivateDir(kept_.dir, kept_.priv, kept_.name, kept_.shown);
+                return 0;
             }
-            closeFd(fd);
-            err = EEXIST;
+            if (err == kOtherOwner) otherOwners++;
+            if (err == kOtherOwner || err == kTaken) err = EEXIST;
         }
-        if (err != EEXIST || tries == kDeleteAsideTries) return err;
-        // A name left by an earlier run of the same process id.
+        if (err != EEXIST || tries == kDeleteAsideTries) {
+            if (otherOwners < kDeleteAsideTries) return err;
+            // Every directory made here was given another owner: the file
+            // system does so (it maps this user to another). Remembered for
+            // this directory.
+            noPrivateDirs_[noPrivateDirsNext_] = DirId{dirSt.st_dev, dirSt.st_ino};
+            noPrivateDirsNext_ = (noPrivateDirsNext_ + 1) % kNoPrivateDirsKept;
+            return kNoPrivateDir;
+        }
+        // A name left by an earlier run of the same process id, or taken.
         asideCount_ = nextAsideCount();
     }
 }
 
-void FileActor::removePrivateDir(int dirfd, const char* priv, int privfd) {
-    // Empty by now; removed only while its name still leads to it (and
-    // rmdir removes nothing but an empty directory).
-    struct stat held, named;
-    if (::fstat(privfd, &held) == 0 && ::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-        ::unlinkat(dirfd, priv, AT_REMOVEDIR);
-    closeFd(privfd);
+void FileActor::leaveDirectory() {
+    if (kept_.priv < 0) return;
+    actionLeavesPrivateDir(kept_.dir, kept_.priv, kept_.name, kept_.shown);
+    closeFd(kept_.priv);
+    closeFd(kept_.dir);
+    kept_.priv = -1;
+    kept_.dir = -1;
+}
+
+void FileActor::forgetDirectory() {
+    if (kept_.priv < 0) return;
+    actionKeepsPrivateDir(-1, -1, nullptr, nullptr);
+    closeFd(kept_.priv);
+    closeFd(kept_.dir);
+    kept_.priv = -1;
+    kept_.dir = -1;
 }
 
 int FileActor::setAsideInPlace(int dirfd, const char* name, char* aside) {
@@ -641,29 +799,38 @@ int FileActor::setAsideFailed(int err, const char* path, const char* asidePath, 
     return err;
 }
 
-int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, int pinned,
+int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked, int pinned,
                            const char* path, bool mayPutOff, bool* reported) {
     char priv[kAsideNameMax];
     char shown[kAsideNameMax + kPDRMaxName + 1];
     char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax + kPDRMaxName + 2];
-    int privfd = -1;
-    int err = makePrivateDir(dirfd, priv, &privfd);
+    struct stat dirSt;
+    if (::fstat(*dirfd, &dirSt) != 0) return errno;
+    int err = 0;
+    if (kept_.priv < 0 || dirSt.st_ino != kept_.ino || dirSt.st_dev != kept_.dev) {
+        // Another directory: the private directory of the last one goes.
+        leaveDirectory();
+        err = noPrivateDirIn(dirSt) ? kNoPrivateDir : makePrivateDir(dirfd, dirSt, path, priv);
+    }
     if (err == 0) {
         // The file goes into the private directory under its own name. No
         // one else may put a file there, so the name the unlink uses below
         // leads to the file checked there.
-        snprintf(shown, sizeof shown, "%s/%s", priv, r.name);
+        int dir = *dirfd >= 0 ? *dirfd : kept_.dir;
+        snprintf(shown, sizeof shown, "%s/%s", kept_.name, r.name);
         actionSetAside(shown);
-        if (::renameat2(dirfd, r.name, privfd, r.name, RENAME_NOREPLACE) != 0) {
+        if (::renameat2(dir, r.name, kept_.priv, r.name, RENAME_NOREPLACE) != 0) {
             err = errno;
             actionSetAside(nullptr);
-            removePrivateDir(dirfd, priv, privfd);
             asidePathOf(path, shown, asidePath, sizeof asidePath);
             return setAsideFailed(err, path, asidePath, mayPutOff, reported);
         }
-        int rc = deleteAside(dirfd, privfd, r.name, shown, r, checked, pinned, path, reported);
-        // Kept when it still holds the file (named in the message).
-        removePrivateDir(dirfd, priv, privfd);
+        int rc =
+            deleteAside(dir, kept_.priv, kept_.name, r.name, r, checked, pinned, path, reported);
+        // A file left in it (named in the message) keeps it.
+        struct stat left;
+        if (rc != 0 && ::fstatat(kept_.priv, r.name, &left, AT_SYMLINK_NOFOLLOW) == 0)
+            forgetDirectory();
         return rc;
     }
     if (!noRoom(err) && err != EMLINK && err != kNoPrivateDir) {
@@ -673,15 +840,15 @@ int FileActor::removeAside(int dirfd, const PDR& r, const struct stat& checked, 
     // No room for a directory (or no more subdirectories here, or none
     // private): the file is set aside under a private name in its own
     // directory.
-    err = setAsideInPlace(dirfd, r.name, priv);
+    err = setAsideInPlace(*dirfd, r.name, priv);
     if (err != 0) {
         asidePathOf(path, priv, asidePath, sizeof asidePath);
         return setAsideFailed(err, path, asidePath, mayPutOff, reported);
     }
-    return deleteAside(dirfd, dirfd, priv, priv, r, checked, pinned, path, reported);
+    return deleteAside(*dirfd, *dirfd, nullptr, priv, r, checked, pinned, path, reported);
 }
 
-int FileActor::deleteAside(int dirfd, int asideDir, const char* asideName, const char* shown,
+int FileActor::deleteAside(int dirfd, int asideDir, const char* priv, const char* asideName,
                            const PDR& r, const struct stat& checked, int pinned, const char* path,
                            bool* reported) {
     char asidePath[PATH_MAX + kPDRMaxDirPath + kAsideNameMax + kPDRMaxName + 2];
@@ -708,7 +875,23 @@ int FileActor::deleteAside(int dirfd, int asideDir, const char* asideName, const
     // Not deleted: back under its name, replacing nothing.
     int back = ::renameat2(asideDir, asideName, dirfd, r.name, RENAME_NOREPLACE) == 0 ? 0 : errno;
     actionSetAside(nullptr);
-    asidePathOf(path, shown, asidePath, sizeof asidePath);
+    asidePathOf(path, asideName, asidePath, sizeof asidePath);
+    if (priv != nullptr && back != 0) {
+        // Where the file is left: in its private directory, wherever that
+        // directory is now.
+        struct stat held, named;
+        char where[PATH_MAX];
+        if (::fstat(asideDir, &held) == 0 &&
+            (::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+             held.st_ino != named.st_ino || held.st_dev != named.st_dev) &&
+            whereNow(asideDir, where, sizeof where))
+            snprintf(asidePath, sizeof asidePath, "%s/%s", where, asideName);
+        else {
+            char shown[kAsideNameMax + kPDRMaxName + 1];
+            snprintf(shown, sizeof shown, "%s/%s", priv, asideName);
+            asidePathOf(path, shown, asidePath, sizeof asidePath);
+        }
+    }
     if (back == 0 && removed) {
         fprintf(stderr,
                 nlsGetMsg(27, 257,
@@ -752,7 +935,7 @@ int FileActor::remove(const PDR& r, const char* path, bool mayPutOff) {
     if (rc == 0) {
         // Directories are not unlinked (what unlinkat would say).
         rc = S_ISDIR(st.st_mode) ? EISDIR
-                                 : removeAside(dirfd, r, st, pinned, path, mayPutOff, &reported);
+                                 : removeAside(&dirfd, r, st, pinned, path, mayPutOff, &reported);
         closeFd(pinned);
         closeFd(dirfd);
     }

@@ -14,19 +14,23 @@
 // descriptor only when it is the file held open (device and inode; held,
 // the inode number cannot pass to another file meanwhile).
 //
-// A deletion sets the entry aside first: it makes a private directory
-// (mode 0700) in the file's directory under a private name
-// (kDeleteAsidePrefix, the process id and a count), holds it open, renames
-// the entry into it under its own name, replacing nothing, checks it there
-// and unlinks it through that descriptor, then removes the empty private
-// directory. A file swapped in under the old name meanwhile is never the
-// one deleted, and no other user can put a file under the name the unlink
-// uses. A file that is not the scanned one goes back under its name. Where
-// no directory can be made for lack of room (a full file system), the
-// entry is renamed to the private name itself in its own directory,
-// checked there and unlinked by that name.
+// A deletion sets the entry aside first: it renames the entry, replacing
+// nothing, into a private directory (mode 0700, of the process's user,
+// empty when opened) in the file's directory under a private name
+// (kDeleteAsidePrefix, the process id and a count), checks it there and
+// unlinks it through that directory's descriptor. The actor makes the
+// private directory at its first deletion in a directory and keeps it,
+// held open, while its deletions stay in that directory; it removes it,
+// empty again, when it deletes in another directory and when it ends. A
+// file swapped in under the old name meanwhile is never the one deleted,
+// and no other user can put a file under the name the unlink uses. A file
+// that is not the scanned one goes back under its name. Where no directory
+// can be made for lack of room (a full file system), or none that is
+// private, the entry is renamed to the private name itself in its own
+// directory, checked there and unlinked by that name.
 #pragma once
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -55,6 +59,13 @@ constexpr int kDeleteAsideTries = 8;
 // was. The deletion is to be tried again in full once others have freed
 // room.
 constexpr int kDeleteNoRoomYet = -3;
+
+// Removes the private directory `name` of dirfd, held open in privfd, when
+// its name still leads to it (rmdir removes nothing but an empty
+// directory); names it on standard error when it cannot be removed (shown:
+// its path). Closes nothing. Used by the actor as it leaves a directory and
+// by an ending for the directories the actors keep.
+void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown);
 
 // The request buffer of a migration: header and up to three hints.
 constexpr size_t kFcntlRequestBytes = 368;
@@ -104,6 +115,10 @@ class FileActor {
     // with mayPutOff, kDeleteNoRoomYet when there was no room to set the
     // file aside.
     int remove(const PDR& r, const char* path, bool mayPutOff = false);
+    // Removes the private directory kept for the directory of the last
+    // deletion, as a deletion in another directory and the end of the
+    // actor do.
+    void leaveDirectory();
 
   private:
     // Opens the record's directory into *dirfd and checks that the entry
@@ -125,20 +140,31 @@ class FileActor {
     // Lets the library learn where entry `name` of that directory is now.
     bool relearn(const char* name);
     // Sets the checked entry (status `checked`, held open in pinned) aside,
-    // checks it there and unlinks it. *reported: the failure's message is
-    // printed.
-    int removeAside(int dirfd, const PDR& r, const struct stat& checked, int pinned,
+    // checks it there and unlinks it. *dirfd: the file's directory (-1
+    // once the kept private directory took it over). *reported: the
+    // failure's message is printed.
+    int removeAside(int* dirfd, const PDR& r, const struct stat& checked, int pinned,
                     const char* path, bool mayPutOff, bool* reported);
     // The private name of this actor's count, into buf (kAsideNameMax).
     static constexpr size_t kAsideNameMax = 64;
     void privateName(char* buf) const;
-    // Makes a private directory (mode 0700) in dirfd under a private name,
-    // written into priv, and opens it into *privfd: 0 or the error number
-    // (EEXIST when every name tried was taken).
-    int makePrivateDir(int dirfd, char* priv, int* privfd);
-    // Removes the private directory priv of dirfd when it is empty and its
-    // name still leads to it; closes privfd.
-    static void removePrivateDir(int dirfd, const char* priv, int privfd);
+    // Makes a private directory in *dirfd (status dirSt) under a private
+    // name and keeps it (kept_, which takes *dirfd over): 0, the code of
+    // a directory where none is private, or the error number (EEXIST when
+    // every name tried was taken; the last one into priv). path: the
+    // file's path, for messages.
+    int makePrivateDir(int* dirfd, const struct stat& dirSt, const char* path, char* priv);
+    // Makes the directory just made under priv in dirfd private and opens
+    // it into *privfd: 0, kTaken or kOtherOwner for a directory that is
+    // not the one made, or the error number.
+    int openPrivateDir(int dirfd, const char* priv, const char* shown, const char* path,
+                       int* privfd);
+    // Closes the kept private directory without removing it (it holds a
+    // file named in a message).
+    void forgetDirectory();
+    // Whether every private directory made in the directory of status st
+    // was given another owner.
+    bool noPrivateDirIn(const struct stat& st) const;
     // Renames entry `name` of dirfd to a private name in dirfd, written
     // into aside: 0 or the error number (EEXIST when every name tried was
     // taken).
@@ -149,9 +175,10 @@ class FileActor {
     static int setAsideFailed(int err, const char* path, const char* asidePath, bool mayPutOff,
                               bool* reported);
     // Unlinks entry asideName of asideDir, the file set aside, when it is
-    // the checked file; else puts it back under its name in dirfd. shown:
-    // the private name relative to the file's directory, for messages.
-    int deleteAside(int dirfd, int asideDir, const char* asideName, const char* shown, const PDR& r,
+    // the checked file; else puts it back under its name in dirfd. priv:
+    // the name of the private directory asideDir in dirfd, null when
+    // asideDir is dirfd.
+    int deleteAside(int dirfd, int asideDir, const char* priv, const char* asideName, const PDR& r,
                     const struct stat& checked, int pinned, const char* path, bool* reported);
     // Prints why the file was not acted on (unless it merely vanished and
     // the verbosity is below 2); the error number for the caller.
@@ -162,6 +189,7 @@ class FileActor {
                     const struct stat& named);
 
     const char* fsPath_;
+    int root_ = -1;  // fsPath_ opened, from the first action on
     // The directory reach opened, below fsPath_ ("" when it is fsPath_;
     // dirRelFits_ false when it did not fit).
     char dirRel_[kPDRMaxDirPath + 1];
@@ -172,4 +200,25 @@ class FileActor {
     unsigned asideCount_;
     // Whether the file system is a user-space one (-1: not yet known).
     int userSpace_ = -1;
+    // What the process knows of itself, asked once.
+    uid_t euid_;
+    long pid_;
+    // The private directory kept while the deletions stay in one directory.
+    struct Kept {
+        int dir = -1;   // the directory it lies in
+        int priv = -1;  // itself, -1 for none
+        dev_t dev = 0;  // the directory's identity
+        ino_t ino = 0;
+        char name[kAsideNameMax] = {};
+        char shown[PATH_MAX + kPDRMaxDirPath + kAsideNameMax + 2] = {};  // its path
+    } kept_;
+    // The last directories where every private directory made was given
+    // another owner (a file system that maps this user to another).
+    struct DirId {
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    static constexpr int kNoPrivateDirsKept = 16;
+    DirId noPrivateDirs_[kNoPrivateDirsKept];
+    int noPrivateDirsNext_ = 0;
 };

@@ -12,8 +12,12 @@ int createThread(pthread_t* id, const pthread_attr_t* attr, void* (*start)(void*
 
 // How many of threads may compute at once: at most the processors the
 // calling thread may run on (its affinity mask, which the threads it
-// creates inherit), at least 1.
-int computingThreads(int threads);
+// creates inherit) and no more than the CPU quota of the process's control
+// group allows (the smallest quota from its group up to the hierarchy's
+// root, in whole processors rounded up), at least 1. root is put before
+// every path read (/proc/self and the control group file systems): empty
+// on a running system.
+int computingThreads(int threads, const char* root = "");
 
 // A group of n threads that all run the group's run(). The group's mutex
 // is for the subclasses' shared totals. Entry 0 of the identifier array

@@ -51,13 +51,32 @@ void pcStashWriterMap::dropShards() {
     }
 }
 
-// Called with the mutex held: the shards' files join the list.
+// Called with the mutex held: the shards' files join the list. Each shard
+// is dropped as soon as it has joined, so that no more than the list and
+// one shard are held at once; when the list is empty and one shard holds
+// every file (a walk of one thread), that shard becomes the list.
 void pcStashWriterMap::gather() {
     size_t n = files_.size();
-    for (const auto& sh : shards_) n += sh->size();
+    FileList* only = nullptr;
+    int holding = 0;
+    for (const auto& sh : shards_) {
+        if (sh->empty()) continue;
+        n += sh->size();
+        only = sh.get();
+        holding++;
+    }
+    if (files_.empty() && holding == 1) {
+        fileCount_ += static_cast<int64_t>(only->size());
+        files_.swap(*only);
+        FileList().swap(*only);
+        return;
+    }
     files_.reserve(n);
-    for (const auto& sh : shards_) files_.insert(files_.end(), sh->begin(), sh->end());
-    dropShards();
+    for (const auto& sh : shards_) {
+        files_.insert(files_.end(), sh->begin(), sh->end());
+        fileCount_ += static_cast<int64_t>(sh->size());
+        FileList().swap(*sh);
+    }
 }
 
 fcRC pcStashWriterMap::putDir(uint32_t inode, uint32_t, const char* name, uint32_t parentInode,

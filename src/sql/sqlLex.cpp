@@ -340,6 +340,7 @@ void sqlLex::scanToken() {
 bool sqlLex::scanOperator(int32_t start) {
     const char* p = at(start);
     for (const OperatorForm& op : kOperators) {
+        if (op.text[0] != *p) continue;
         size_t n = std::strlen(op.text);
         if (std::strncmp(p, op.text, n) == 0) {
             addToken(special_[op.index], op.tokenClass, start, start + static_cast<int32_t>(n),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -184,11 +185,14 @@ class TwoDirectories : public Inode2DirPathname {
     }
 };
 
-// A reader that ends its records with a code of its own.
+// A reader that ends its records with a code of its own, after the list's
+// last record or after a given count of records.
 class EndsWith : public PDRReader {
   public:
-    EndsWith(PDRReader* in, int code) : in_(in), code_(code) {}
+    EndsWith(PDRReader* in, int code, size_t after) : in_(in), code_(code), left_(after) {}
     int read(PDR& r) override {
+        if (left_ == 0) return code_;
+        left_--;
         int rc = in_->read(r);
         return rc == PDR_END ? code_ : rc;
     }
@@ -196,6 +200,7 @@ class EndsWith : public PDRReader {
   private:
     PDRReader* in_;
     int code_;
+    size_t left_;
 };
 
 TEST(DecisionScan, NamesOfOneFileAndWeightComeInFullPathOrder) {
@@ -211,6 +216,7 @@ TEST(DecisionScan, NamesOfOneFileAndWeightComeInFullPathOrder) {
         std::vector<Rec> in;
         std::vector<const char*> out;  // directory "/" name, as read
         int end = PDR_END;
+        size_t endAfter = SIZE_MAX;  // records the list gives before its end
     } cases[] = {
         {"names of one weight and inode by full path in byte order",
          {{9, 5, "a", 1, "bb"}, {9, 5, "b", 2, "c"}, {9, 5, "d9", 8, "x"}, {9, 5, "d10", 7, "x"}},
@@ -232,6 +238,11 @@ TEST(DecisionScan, NamesOfOneFileAndWeightComeInFullPathOrder) {
          {{9, 5, "b", 1, "b"}, {9, 5, "a", 1, "a"}},
          {"a/a", "b/b"},
          PDR_MALFORMED},
+        {"the reader's code in the middle of a run: the names read before it",
+         {{9, 4, "z", 1, "z"}, {9, 5, "c", 1, "c"}, {9, 5, "b", 1, "b"}, {9, 5, "a", 1, "a"}},
+         {"z/z", "b/b", "c/c"},
+         PDR_MALFORMED,
+         3},
     };
     TwoDirectories names;
     for (const Case& c : cases) {
@@ -247,7 +258,7 @@ TEST(DecisionScan, NamesOfOneFileAndWeightComeInFullPathOrder) {
             list.append(r, true);
         }
         PDRReaderVM vm(&list);
-        EndsWith source(&vm, c.end);
+        EndsWith source(&vm, c.end, c.endAfter);
         PDRTieOrderReader ordered(&source, "/fs", &names);
         std::vector<std::string> got;
         std::vector<uint32_t> dirInodes;

@@ -31,6 +31,7 @@
 
 #include "ChildRun.h"
 #include "LibraryGeneration.h"
+#include "policyrun/ActionsInFlight.h"
 #include "policyrun/ChosenSource.h"
 #include "policyrun/Executors.h"
 #include "policyrun/Fatal.h"
@@ -354,6 +355,67 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         std::sort(errLines.begin(), errLines.end());
         std::sort(expectLines.begin(), expectLines.end());
         EXPECT_EQ(errLines, expectLines) << o.err;
+    }
+}
+
+// An ending removes the private directory an executor thread keeps for
+// its deletions in a directory, and names one it cannot remove (here a
+// file was put into it); the thread itself never gets to leave it.
+TEST(ExecutionEnding, KeptPrivateDirectoriesAreRemovedOrNamed) {
+    for (bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a file put into the kept directory" : "empty");
+        TempDir top;
+        std::string fs = top.path() + "/fs";
+        std::string dir = fs + "/d";
+        ASSERT_EQ(mkdir(fs.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        std::ofstream(dir + "/a") << "a";
+        std::string cfg = top.path() + "/config";
+        std::ofstream(cfg) << "fs fs1 " << fs << "\n"
+                           << "pool fs1 0 system data total=100000 used=1000\n";
+        setenv("TARQ_CONFIG", cfg.c_str(), 1);
+        setenv("TARQ_JOURNAL", (top.path() + "/journal").c_str(), 1);
+        std::string errPath = top.path() + "/stderr";
+        fflush(stderr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(e, 2);
+            ActionSlot slot;
+            // Not destroyed: the thread is cut short by the ending.
+            auto* actor = new FileActor(fs.c_str());
+            struct stat st;
+            if (lstat((dir + "/a").c_str(), &st) != 0) _exit(90);
+            PDR r;
+            r.inode = static_cast<uint32_t>(st.st_ino);
+            r.generation = generationOf(r.inode, dir + "/a");
+            r.dirPath = "d";
+            r.name = "a";
+            r.action = PDR_DELETE;
+            if (actor->remove(r, (dir + "/a").c_str()) != 0) _exit(91);
+            if (planted)
+                for (const auto& en : std::filesystem::directory_iterator(dir))
+                    std::ofstream(en.path().string() + "/planted") << "p";
+            stopActions();
+            nameActionsLeft();
+            _exit(0);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> left;
+        for (const auto& en : std::filesystem::directory_iterator(dir)) left.push_back(en.path());
+        if (!planted) {
+            EXPECT_EQ(left, std::vector<std::string>{});
+            EXPECT_EQ(readAll(errPath), "");
+        } else {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].rfind(dir + "/" + kDeleteAsidePrefix, 0), 0u) << left[0];
+            EXPECT_EQ(readAll(errPath),
+                      "Error removing " + left[0] +
+                          ", a private directory made to delete files in its directory: " +
+                          strerror(ENOTEMPTY) + "; it is left there\n");
+        }
     }
 }
 

@@ -42,6 +42,8 @@ std::function<void()> afterLookup;
 std::function<void()> afterAside;
 // Run once, after the next private directory is made.
 std::function<void()> afterMkdir;
+// When set, run after every private directory made.
+std::function<void()> eachMkdir;
 // When set, the answers of the inode lookups, by inode alone.
 const std::map<uint32_t, uint32_t>* generations = nullptr;
 // When not 0, renameat2 fails with it.
@@ -50,6 +52,11 @@ int renameError = 0;
 int putBackError = 0;
 // When not 0, the making of a private directory fails with it.
 int mkdirError = 0;
+// When not 0, the removal of a private directory fails with it.
+int rmdirError = 0;
+// Where the last file set aside went: "private directory", "own
+// directory" (a private name beside its old one), "" none.
+std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
@@ -128,8 +135,20 @@ extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
         }
     }
     int rc = real(dirfd, name, mode);
-    if (rc == 0 && hooks::isPrivate(name)) hooks::runOnce(hooks::afterMkdir);
+    if (rc == 0 && hooks::isPrivate(name)) {
+        hooks::runOnce(hooks::afterMkdir);
+        if (hooks::eachMkdir) hooks::eachMkdir();
+    }
     return rc;
+}
+
+extern "C" int unlinkat(int dirfd, const char* name, int flags) noexcept {
+    static auto real = hooks::next<int (*)(int, const char*, int)>("unlinkat");
+    if ((flags & AT_REMOVEDIR) != 0 && hooks::isPrivate(name) && hooks::rmdirError != 0) {
+        errno = hooks::rmdirError;
+        return -1;
+    }
+    return real(dirfd, name, flags);
 }
 
 extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char* newName,
@@ -146,7 +165,10 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         return -1;
     }
     int rc = real(oldDir, oldName, newDir, newName, flags);
-    if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) hooks::runOnce(hooks::afterAside);
+    if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) {
+        hooks::asideIn = hooks::isPrivate(newName) ? "own directory" : "private directory";
+        hooks::runOnce(hooks::afterAside);
+    }
     return rc;
 }
 
@@ -546,6 +568,50 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
             if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
                 (void)!::chown(e.path().c_str(), 65534, 65534);
     };
+    // The private directory the run made, and an entry under its name.
+    auto privateEntry = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
+            if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0)
+                return e.path().string();
+        return std::string();
+    };
+    // Between the making and the opening: another user who may write the
+    // directory puts a directory of theirs under the new name.
+    auto theirDirectory = [&](bool full) {
+        return [&, full] {
+            std::string priv = privateEntry();
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+                ::umask(0);
+                if (::rmdir(priv.c_str()) != 0 || ::mkdir(priv.c_str(), 0777) != 0) _exit(2);
+                if (full) makeFile(priv + "/f", "theirs\n");
+                _exit(0);
+            }
+            int st = 0;
+            ::waitpid(pid, &st, 0);
+        };
+    };
+    // The same moment: a directory of this user, mode 0700, holding a
+    // file, renamed onto the new name.
+    auto ourFullDirectory = [&] {
+        std::string priv = privateEntry();
+        const std::string mine = scratch + "/race/mine";
+        ::mkdir(mine.c_str(), 0700);
+        makeFile(mine + "/f", "mine\n");
+        ::rmdir(priv.c_str());
+        ::rename(mine.c_str(), priv.c_str());
+    };
+    // Once the file is set aside: the private directory moved away, and
+    // maybe an empty directory put under its name.
+    const std::string elsewhere = scratch + "/race/elsewhere";
+    auto movePrivate = [&](bool plant) {
+        return [&, plant] {
+            std::string priv = privateEntry();
+            ::rename(priv.c_str(), elsewhere.c_str());
+            if (plant) ::mkdir(priv.c_str(), 0700);
+        };
+    };
     // The scanned file moved out of the library's reach, another under its
     // name: the library finds the inode nowhere.
     const std::string away = outside + "/away";
@@ -555,16 +621,27 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
     };
     struct Case {
         const char* what;
-        std::function<void()> afterCheck, afterAside;
-        int renameError, putBackError;
-        int rc;
-        std::string nameHolds;   // the text under the name afterwards ("" none)
-        std::string movedHolds;  // under name.moved
-        std::string asideHolds;  // under a private name
-        std::string err;         // "ASIDE" stands for the private name's path
+        std::function<void()> afterCheck = nullptr, afterAside = nullptr;
+        int renameError = 0, putBackError = 0;
+        int rc = 0;
+        std::string nameHolds = "";   // the text under the name afterwards ("" none)
+        std::string movedHolds = "";  // under name.moved
+        std::string asideHolds = "";  // under a private name
+        std::string err = "";         // "ASIDE" stands for the private name's path
         std::function<void()> beforeLookup = nullptr;
         int mkdirError = 0;
         std::function<void()> afterMkdir = nullptr;
+        // Run by another user (65534, who then owns the file) in a child
+        // process under this umask; -1: by this process.
+        int umask = -1;
+        std::function<void()> eachMkdir = nullptr;
+        int rmdirError = 0;
+        // Where the file was set aside ("" not checked): "private
+        // directory" or "own directory".
+        std::string asideIn = "";
+        // An empty directory is left under a private name (and named).
+        bool emptyLeft = false;
+        // "PRIVDIR" in err stands for the private name's path.
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -602,20 +679,84 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          renameOntoAside, 0, 0, 0, "", "", "", "", nullptr, 0},
         {"no room for a private directory: set aside in its own directory", nullptr, nullptr, 0, 0,
          0, "", "", "", "", nullptr, ENOSPC},
-        {"a private directory given another owner: set aside in its own directory", nullptr,
-         nullptr, 0, 0, 0, "", "", "", "", nullptr, 0, otherOwner},
+        {.what = "a private directory given another owner: the next name",
+         .rc = 0,
+         .afterMkdir = otherOwner,
+         .asideIn = "private directory"},
+        {.what = "every private directory given another owner: set aside in its own directory",
+         .rc = 0,
+         .eachMkdir = otherOwner,
+         .asideIn = "own directory"},
+        {.what = "a user other than root under umask 0177",
+         .rc = 0,
+         .umask = 0177,
+         .asideIn = "private directory"},
+        {.what = "a user other than root under umask 0777",
+         .rc = 0,
+         .umask = 0777,
+         .asideIn = "private directory"},
+        {.what = "another user puts a directory of theirs under the new name",
+         .rc = 0,
+         .afterMkdir = theirDirectory(false),
+         .asideIn = "private directory"},
+        {.what = "another user puts a directory of theirs holding a file under the new name",
+         .rc = 0,
+         .asideHolds = "theirs\n",
+         .err = "Deleting " + name +
+                ": another directory was put under PRIVDIR as the private directory was made; "
+                "that directory is left there and another name is used\n",
+         .afterMkdir = theirDirectory(true),
+         .asideIn = "private directory"},
+        {.what = "a full directory of this user renamed onto the new name",
+         .rc = 0,
+         .asideHolds = "mine\n",
+         .err = "Deleting " + name +
+                ": another directory was put under PRIVDIR as the private directory was made; "
+                "that directory is left there and another name is used\n",
+         .afterMkdir = ourFullDirectory,
+         .asideIn = "private directory"},
+        {.what = "swapped in, the name taken and the private directory moved while set aside",
+         .afterCheck = swapIn("intruder\n"),
+         .afterAside =
+             [&] {
+                 takeName("second\n")();
+                 movePrivate(false)();
+             },
+         .rc = EEXIST,
+         .nameHolds = "second\n",
+         .movedHolds = "scanned\n",
+         .err = "Error deleting " + name +
+                ": its name was taken while the file was set aside; the file is left as " +
+                elsewhere + "/f\n"},
+        {.what = "the private directory swapped for another empty one while the file is aside",
+         .afterAside = movePrivate(true),
+         .rc = 0,
+         .err = "Error removing PRIVDIR, a private directory made to delete files in its "
+                "directory: it was moved from that name; it is left as " +
+                elsewhere + "\n",
+         .emptyLeft = true},
+        {.what = "the file system turned read-only before the set-aside",
+         .renameError = EROFS,
+         .rc = EROFS,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name + ": " + strerror(EROFS) +
+                "\nError removing PRIVDIR, a private directory made to delete files in its "
+                "directory: " +
+                strerror(EROFS) + "; it is left there\n",
+         .rmdirError = EROFS,
+         .emptyLeft = true},
         {"no room for a private directory, and another user renames a file onto the private name",
          nullptr, renameOntoAside, 0, 0, ENOENT, "theirs\n", "", "",
          "Error deleting " + name + ": another file was renamed onto ASIDE, the private name it " +
              "was set aside under, which removed it; that other file is moved to " + name + "\n",
          nullptr, ENOSPC},
     };
-    FileActor actor(scratch.c_str());
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(scratch + "/race");
         ::mkdir((scratch + "/race").c_str(), 0755);
         makeFile(name, "scanned\n");
+        if (c.umask >= 0) (void)!::chown(name.c_str(), 65534, 65534);
         Rec rec("race", "f");
         ASSERT_NE(rec.pdr.generation, 0u);
         hooks::beforeLookup = c.beforeLookup;
@@ -625,13 +766,48 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::putBackError = c.putBackError;
         hooks::mkdirError = c.mkdirError;
         hooks::afterMkdir = c.afterMkdir;
+        hooks::eachMkdir = c.eachMkdir;
+        hooks::rmdirError = c.rmdirError;
+        hooks::asideIn.clear();
         // Others may write the directory (and reach it).
         ::chmod(topDir.c_str(), 0755);
         ::chmod((scratch + "/race").c_str(), 0777);
         std::filesystem::remove(theirs);
+        std::filesystem::remove_all(elsewhere);
         tried.clear();
         testing::internal::CaptureStderr();
-        int rc = actor.remove(rec.pdr, rec.path().c_str());
+        int rc = 0;
+        std::string asideIn;
+        if (c.umask < 0) {
+            // The actor leaves the directory as it ends.
+            FileActor actor(scratch.c_str());
+            rc = actor.remove(rec.pdr, rec.path().c_str());
+            asideIn = hooks::asideIn;
+        } else {
+            int report[2];
+            ASSERT_EQ(::pipe(report), 0);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(100);
+                ::umask(static_cast<mode_t>(c.umask));
+                int got;
+                {
+                    FileActor actor(scratch.c_str());
+                    got = actor.remove(rec.pdr, rec.path().c_str());
+                }
+                (void)!::write(report[1], hooks::asideIn.data(), hooks::asideIn.size());
+                fflush(stderr);
+                _exit(got);
+            }
+            ::close(report[1]);
+            char where[64];
+            ssize_t n = ::read(report[0], where, sizeof where);
+            ::close(report[0]);
+            if (n > 0) asideIn.assign(where, static_cast<size_t>(n));
+            int st = 0;
+            ::waitpid(pid, &st, 0);
+            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
         std::string err = testing::internal::GetCapturedStderr();
         if (c.beforeLookup) {
             EXPECT_EQ(readAll(away), "scanned\n");
@@ -643,7 +819,12 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::putBackError = 0;
         hooks::mkdirError = 0;
         hooks::afterMkdir = nullptr;
+        hooks::eachMkdir = nullptr;
+        hooks::rmdirError = 0;
         EXPECT_EQ(rc, c.rc);
+        if (!c.asideIn.empty()) {
+            EXPECT_EQ(asideIn, c.asideIn);
+        }
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race")) {
             std::string n = e.path().filename().string();
@@ -651,15 +832,19 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         }
         EXPECT_EQ(readAll(name), c.nameHolds);
         EXPECT_EQ(readAll(name + ".moved"), c.movedHolds);
+        std::string privdir = aside;
         if (!aside.empty()) {
-            EXPECT_EQ(
-                aside.substr(scratch.size() + 6),
-                kDeleteAsidePrefix + std::to_string(getpid()) + aside.substr(aside.rfind('.')));
+            if (c.umask < 0) {
+                EXPECT_EQ(
+                    aside.substr(scratch.size() + 6),
+                    kDeleteAsidePrefix + std::to_string(getpid()) + aside.substr(aside.rfind('.')));
+            }
             // A private directory holds the file under its own name.
             if (std::filesystem::is_directory(aside)) aside += "/f";
         }
         EXPECT_EQ(aside.empty() ? "" : readAll(aside), c.asideHolds);
-        EXPECT_EQ(aside.empty(), c.asideHolds.empty()) << "no private name left empty: " << aside;
+        EXPECT_EQ(aside.empty(), c.asideHolds.empty() && !c.emptyLeft)
+            << "no private name left empty: " << aside;
         if (!tried.empty()) {
             // The other user's file is deleted by no one.
             std::string kept = readAll(theirs) + readAll(name);
@@ -668,6 +853,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         }
         size_t at = c.err.find("ASIDE");
         if (at != std::string::npos) c.err.replace(at, 5, aside);
+        at = c.err.find("PRIVDIR");
+        if (at != std::string::npos) c.err.replace(at, 7, privdir);
         EXPECT_EQ(err, c.err);
     }
 }
@@ -743,6 +930,7 @@ TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
                 aside = e.path().string();
     };
     ASSERT_EQ(actor.remove(a.pdr, a.path().c_str()), 0);
+    actor.leaveDirectory();
     ASSERT_NE(aside, "");
     // The name this actor sets files aside under, as an earlier run left it.
     makeFile(aside, "leftover\n");
@@ -752,6 +940,7 @@ TEST_F(FileActions, ALeftoverPrivateNameIsPassedOver) {
     struct stat st;
     EXPECT_NE(::lstat(b.path().c_str(), &st), 0) << "b deleted under another count";
     EXPECT_EQ(readAll(aside), "leftover\n");
+    actor.leaveDirectory();
 
     hooks::mkdirError = EEXIST;
     hooks::asideAttempts = 0;

@@ -4,10 +4,19 @@
 #include "policyrun/pcStashMap.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARQ_SANITIZED 1
+#else
+#define TARQ_SANITIZED 0
+#endif
 
 namespace {
 struct Got {
@@ -172,4 +181,99 @@ TEST(pcStash, ThreadsInsertAndLookUpAtOnce) {
     }
     for (auto& t : ts) t.join();
     for (size_t len : lens) EXPECT_EQ(len, 3u + 500u * 2u);
+}
+
+namespace {
+// Puts count files, numbered from first down, from threads threads at once.
+void putFiles(pcStashWriterMap& w, int threads, uint32_t first, uint32_t count) {
+    std::vector<std::thread> ts;
+    for (int t = 0; t < threads; t++) {
+        ts.emplace_back([&w, t, threads, first, count] {
+            for (uint32_t i = static_cast<uint32_t>(t); i < count; i += threads)
+                w.putFile(first - i, 0, "f", 1, 0, 8);
+        });
+    }
+    for (auto& t : ts) t.join();
+}
+
+// A line of /proc/self/status in KB, or -1.
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::string(field).size();
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line[n] == ':') return std::stol(line.substr(n + 1));
+    return -1;
+}
+}  // namespace
+
+// Whatever the threads that put the files, and whatever an earlier sort
+// left, a sort gives every file once in inode order.
+TEST(pcStash, SortGathersEveryThreadsFiles) {
+    struct Round {
+        int threads;
+        uint32_t files;
+        bool clearFirst;  // drop the entries sorted so far before the round
+    };
+    struct Case {
+        const char* what;
+        std::vector<Round> rounds;
+    };
+    const Case cases[] = {
+        {"one thread", {{1, 1000, false}}},
+        {"four threads", {{4, 1000, false}}},
+        {"one thread after four", {{4, 1000, false}, {1, 500, false}}},
+        {"four threads after one", {{1, 500, false}, {4, 1000, false}}},
+        {"one thread after the entries were dropped", {{4, 1000, false}, {1, 700, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pcStashWriterMap w(true);
+        uint32_t next = 1000000;
+        int64_t put = 0;
+        size_t kept = 0;
+        uint32_t top = next;  // the largest inode held
+        for (const Round& round : c.rounds) {
+            if (round.clearFirst) {
+                w.clearEntries();
+                kept = 0;
+                top = next;
+            }
+            putFiles(w, round.threads, next, round.files);
+            next -= round.files;
+            put += round.files;
+            kept += round.files;
+            ASSERT_EQ(int(w.sort()), 0);
+            EXPECT_EQ(w.count(), put);
+            ASSERT_EQ(w.files().size(), kept);
+            for (size_t i = 1; i < kept; i++)
+                ASSERT_LT(w.files()[i - 1].inode, w.files()[i].inode) << i;
+            EXPECT_EQ(w.files().back().inode, top);
+        }
+    }
+}
+
+// Gathering the threads' files for the sort never holds a second copy of
+// them all: the resident memory a sort adds stays well under what the
+// files' entries take (the sort's own buffer is half of them).
+TEST(pcStash, SortHoldsTheFilesOnce) {
+    if (TARQ_SANITIZED) GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
+    // Lists this large are mapped and unmapped whole, as the lists of a
+    // large walk are.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    const uint32_t files = 400000;
+    const long entriesKb = static_cast<long>(files * sizeof(pcStashWriterMap::FileEntry) / 1024);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        pcStashWriterMap w(true);
+        putFiles(w, threads, files, files);
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5" << std::flush;
+        if (!reset) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+        const long before = statusKb("VmRSS");
+        ASSERT_EQ(int(w.sort()), 0);
+        const long added = statusKb("VmHWM") - before;
+        EXPECT_LT(added, entriesKb * 3 / 4) << "entries " << entriesKb << " KB";
+        ASSERT_EQ(w.files().size(), files);
+    }
 }

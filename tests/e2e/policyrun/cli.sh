@@ -139,7 +139,7 @@ cat >"$W/in-root" <<'SH'
 root=$1 build=$2
 shift 2
 mount -t tmpfs -o mode=755 root "$root" || exit 99
-mkdir -p "$root/sub/deeper" "$root/tmp" "$root/proc" "$root/dev" "$root$build" || exit 99
+mkdir -p "$root/sub/deeper" "$root/tmp" "$root/proc" "$root/dev" || exit 99
 echo a >"$root/a" && echo b >"$root/sub/b" && echo c >"$root/sub/deeper/c" || exit 99
 for d in bin sbin lib lib32 lib64 libx32 usr etc; do
   if [ -L "/$d" ]; then
@@ -148,8 +148,11 @@ for d in bin sbin lib lib32 lib64 libx32 usr etc; do
     mkdir "$root/$d" && mount --bind "/$d" "$root/$d" || exit 99
   fi
 done
+# The build directory's mount point is made once the tmpfs is on /tmp, so
+# that a build below /tmp is not hidden under it.
 mount --bind /dev "$root/dev" && mount -t proc proc "$root/proc" &&
-  mount -t tmpfs -o mode=755 work "$root/tmp" && mount --bind "$build" "$root$build" || exit 99
+  mount -t tmpfs -o mode=755 work "$root/tmp" && mkdir -p "$root$build" &&
+  mount --bind "$build" "$root$build" || exit 99
 exec chroot "$root" env QV_TMP_DIR=/tmp "$@"
 SH
 chmod +x "$W/in-root"
