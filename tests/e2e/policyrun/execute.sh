@@ -276,6 +276,16 @@ echo e >"$ovl/mnt/e/e.dat"
   >"$ovl/\$name.out" 2>"$ovl/\$name.err"
 echo \$? >"$ovl/\$name.rc"
 (cd "$ovl/mnt" && find . -type f | sort) >"$ovl/\$name.left"
+if [ \$kind = xino ]; then
+  # A lower directory of it, bind-mounted as the target: its own number
+  # does not fit either.
+  mkdir -p "$ovl/sub"
+  mount --bind "$ovl/mnt/d" "$ovl/sub" || exit 99
+  "$PR" "$ovl/sub" -P "$ovl/policy" -I yes -L 1 -m 3 -d \$mode </dev/null \
+    >"$ovl/sub-\$name.out" 2>"$ovl/sub-\$name.err"
+  echo \$? >"$ovl/sub-\$name.rc"
+  umount "$ovl/sub"
+fi
 umount "$ovl/mnt"
 [ \$kind != same ] && umount "$ovl/u"
 umount "$ovl/l"
@@ -317,6 +327,14 @@ DELETED $ovl/mnt/e/e.dat"
     expect_eq "$what: errors" "$(grep -v '^policyrun: driver revision' "$ovl/xino-$mode.err")" \
       "Error: $ovl/mnt is an overlay file system whose inode numbers do not fit in 32 bits (mounted with xino): its files cannot be carried in the records; nothing is chosen"
     expect_eq "$what: nothing acted on" "$(grep -c '^DELETED' "$ovl/xino-$mode.out")" 0
+    what="lower directory of an overlay with xino as the target, mode $mode"
+    expect_eq "$what: status" "$(cat "$ovl/sub-xino-$mode.rc")" 75
+    # (the two-pass modes add that the directory scan could not start)
+    expect_eq "$what: errors" "$(grep -v -e '^policyrun: driver revision' \
+      -e '^Error during directory scan (75)$' "$ovl/sub-xino-$mode.err")" \
+      "Error: $ovl/sub is an overlay file system whose inode numbers do not fit in 32 bits (mounted with xino): its files cannot be carried in the records; nothing is chosen"
+    expect_eq "$what: nothing acted on" "$(grep -c '^DELETED' "$ovl/sub-xino-$mode.out")" 0
+    what="overlay on two file systems with xino, mode $mode"
     expect_eq "$what: files left" "$(cat "$ovl/xino-$mode.left")" "./a.dat
 ./c.dat
 ./d/b.dat
