@@ -1108,6 +1108,7 @@ TEST_F(FileActions, OnAUserSpaceFileSystemTheHeldFileIsToldByItsHandle) {
         hooks::userSpace = false;
         hooks::afterLookup = nullptr;
         hooks::posing = hooks::posedAs = 0;
+        actor.leaveDirectory();
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(err, c.err);
         EXPECT_EQ(readAll(name), c.nameHolds);
