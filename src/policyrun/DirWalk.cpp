@@ -1,6 +1,7 @@
 #include "policyrun/DirWalk.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -40,6 +41,20 @@ struct WalkBatch {
 
 bool dotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Whether `path` is on an overlay (one mounted with xino, whose numbers
+// do not fit in 32 bits); if so, says so.
+bool overlayBeyond32Bits(const char* path) {
+    struct statfs sf;
+    if (::statfs(path, &sf) != 0 || sf.f_type != 0x794c7630) return false;
+    fprintf(stderr,
+            nlsGetMsg(27, 341,
+                      "Error: %s is an overlay file system whose inode numbers do not fit in 32 "
+                      "bits (mounted with xino): its files cannot be carried in the records; "
+                      "nothing is chosen\n"),
+            path);
+    return true;
 }
 
 // Not-found and not-a-directory mean the directory vanished or changed
@@ -328,8 +343,13 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
                         visitor_->path());
                 set_fatal(err);
             }
+            // On an overlay mounted with xino the numbers of a lower
+            // layer's files carry the layer above 32 bits: none of them
+            // fits a record, so the run ends as for the overlay above.
+            bool overlayOverflow = err == EOVERFLOW && overlayBeyond32Bits(visitor_->path());
+            if (overlayOverflow) set_fatal(err);
             flush(batch, ctx);
-            if (err != EXDEV && reportDirError(err))
+            if (err != EXDEV && !overlayOverflow && reportDirError(err))
                 fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
                         visitor_->path(), dir->path, strerror(err));
             countDirError(ctx);
@@ -407,6 +427,13 @@ int dirInodeWalk(MTDR* visitor) {
         fprintf(stderr, nlsGetMsg(27, 157, "Error starting directory scan(%s): %s\n"), path,
                 strerror(ENOTDIR));
         return ENOTDIR;
+    }
+    if (st.st_ino > UINT32_MAX) {
+        // The records carry 32-bit numbers: the root's is never cut.
+        if (!overlayBeyond32Bits(path))
+            fprintf(stderr, nlsGetMsg(27, 156, "Error on tarq_stat(%s): %s\n"), path,
+                    strerror(EOVERFLOW));
+        return EOVERFLOW;
     }
     const uint32_t rootInode = static_cast<uint32_t>(st.st_ino);
     visitor->setRoot(rootInode, 0);

@@ -249,7 +249,7 @@ ovl=$W/ovl
 mkdir -p "$ovl/mnt" "$ovl/l" "$ovl/u"
 cat >"$ovl/run" <<SH
 #!/bin/sh
-# run same|split MODE: a fresh overlay (a.dat, d/b.dat and d/keep in the
+# run same|split|xino MODE: a fresh overlay (xino: split, mounted with xino on) (a.dat, d/b.dat and d/keep in the
 # lower layer, c.dat and e/e.dat written through it); the run's output in
 # KIND-MODE.out and .err, its status in .rc, the files left in .left.
 kind=\$1 mode=\$2
@@ -257,7 +257,9 @@ name=\$kind-\$mode
 unset TARQ_CONFIG TARQ_JOURNAL
 mount -t tmpfs tmpfs "$ovl/l" || exit 99
 up=$ovl/l
-if [ \$kind = split ]; then
+xino=off
+[ \$kind = xino ] && xino=on
+if [ \$kind != same ]; then
   mount -t tmpfs tmpfs "$ovl/u" || exit 99
   up=$ovl/u
 fi
@@ -266,7 +268,7 @@ echo a >"$ovl/l/lower/a.dat"
 echo b >"$ovl/l/lower/d/b.dat"
 echo k >"$ovl/l/lower/d/keep"
 mount -t overlay overlay \
-  -o "lowerdir=$ovl/l/lower,upperdir=\$up/upper,workdir=\$up/work,xino=off" "$ovl/mnt" || exit 99
+  -o "lowerdir=$ovl/l/lower,upperdir=\$up/upper,workdir=\$up/work,xino=\$xino" "$ovl/mnt" || exit 99
 echo c >"$ovl/mnt/c.dat"
 mkdir "$ovl/mnt/e"
 echo e >"$ovl/mnt/e/e.dat"
@@ -274,8 +276,18 @@ echo e >"$ovl/mnt/e/e.dat"
   >"$ovl/\$name.out" 2>"$ovl/\$name.err"
 echo \$? >"$ovl/\$name.rc"
 (cd "$ovl/mnt" && find . -type f | sort) >"$ovl/\$name.left"
+if [ \$kind = xino ]; then
+  # A lower directory of it, bind-mounted as the target: its own number
+  # does not fit either.
+  mkdir -p "$ovl/sub"
+  mount --bind "$ovl/mnt/d" "$ovl/sub" || exit 99
+  "$PR" "$ovl/sub" -P "$ovl/policy" -I yes -L 1 -m 3 -d \$mode </dev/null \
+    >"$ovl/sub-\$name.out" 2>"$ovl/sub-\$name.err"
+  echo \$? >"$ovl/sub-\$name.rc"
+  umount "$ovl/sub"
+fi
 umount "$ovl/mnt"
-[ \$kind = split ] && umount "$ovl/u"
+[ \$kind != same ] && umount "$ovl/u"
 umount "$ovl/l"
 SH
 chmod +x "$ovl/run"
@@ -286,6 +298,7 @@ else
   for mode in 0 0x8 0x10 0x18; do
     [ $mode = 0 ] || unshare --mount --propagation private "$ovl/run" same $mode
     unshare --mount --propagation private "$ovl/run" split $mode
+    unshare --mount --propagation private "$ovl/run" xino $mode
   done
   for mode in 0 0x8 0x10 0x18; do
     what="overlay on one file system, mode $mode"
@@ -303,6 +316,26 @@ DELETED $ovl/mnt/e/e.dat"
       "Error: $ovl/mnt is an overlay file system whose layers lie on different file systems (mounted without xino): its files cannot be told apart by their inode numbers; nothing is chosen"
     expect_eq "$what: nothing acted on" "$(grep -c '^DELETED' "$ovl/split-$mode.out")" 0
     expect_eq "$what: files left" "$(cat "$ovl/split-$mode.left")" "./a.dat
+./c.dat
+./d/b.dat
+./d/keep
+./e/e.dat"
+    # With xino the lower layer's numbers carry the layer above 32 bits:
+    # no record can hold them, and the run ends likewise.
+    what="overlay on two file systems with xino, mode $mode"
+    expect_eq "$what: status" "$(cat "$ovl/xino-$mode.rc")" 75
+    expect_eq "$what: errors" "$(grep -v '^policyrun: driver revision' "$ovl/xino-$mode.err")" \
+      "Error: $ovl/mnt is an overlay file system whose inode numbers do not fit in 32 bits (mounted with xino): its files cannot be carried in the records; nothing is chosen"
+    expect_eq "$what: nothing acted on" "$(grep -c '^DELETED' "$ovl/xino-$mode.out")" 0
+    what="lower directory of an overlay with xino as the target, mode $mode"
+    expect_eq "$what: status" "$(cat "$ovl/sub-xino-$mode.rc")" 75
+    # (the two-pass modes add that the directory scan could not start)
+    expect_eq "$what: errors" "$(grep -v -e '^policyrun: driver revision' \
+      -e '^Error during directory scan (75)$' "$ovl/sub-xino-$mode.err")" \
+      "Error: $ovl/sub is an overlay file system whose inode numbers do not fit in 32 bits (mounted with xino): its files cannot be carried in the records; nothing is chosen"
+    expect_eq "$what: nothing acted on" "$(grep -c '^DELETED' "$ovl/sub-xino-$mode.out")" 0
+    what="overlay on two file systems with xino, mode $mode"
+    expect_eq "$what: files left" "$(cat "$ovl/xino-$mode.left")" "./a.dat
 ./c.dat
 ./d/b.dat
 ./d/keep
