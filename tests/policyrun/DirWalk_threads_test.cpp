@@ -4,6 +4,7 @@
 // not walked. Also the inode list written by the walk and read back by the
 // inode scan.
 #include "policyrun/DirWalk.h"
+#include "processorMask.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -57,30 +58,6 @@ class Watchdog {
   private:
     std::atomic<bool> done_{false};
     std::thread t_;
-};
-
-// Lets the calling thread (and the threads it starts) run on the first
-// `count` processors of its mask for the object's life.
-class ProcessorMask {
-  public:
-    explicit ProcessorMask(int count) {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        cpu_set_t fewer;
-        CPU_ZERO(&fewer);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; cpu++) {
-            if (!CPU_ISSET(cpu, &saved_)) continue;
-            CPU_SET(cpu, &fewer);
-            taken++;
-        }
-        set_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
-    }
-    ~ProcessorMask() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    bool set() const { return set_; }
-
-  private:
-    cpu_set_t saved_;
-    bool set_ = false;
 };
 
 // The processors the process may run on.

@@ -2,6 +2,7 @@
 // no more than the CPU quota of the process's control group allows. The
 // control group files are read under a root the test builds.
 #include "policyrun/Threads.h"
+#include "processorMask.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -16,29 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lets the calling thread run on the first `count` processors of its mask
-// for the object's life (0: the mask as it is).
-class ProcessorMask {
-  public:
-    explicit ProcessorMask(int count) {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        if (count == 0) return;
-        cpu_set_t fewer;
-        CPU_ZERO(&fewer);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; cpu++) {
-            if (!CPU_ISSET(cpu, &saved_)) continue;
-            CPU_SET(cpu, &fewer);
-            taken++;
-        }
-        sched_setaffinity(0, sizeof fewer, &fewer);
-    }
-    ~ProcessorMask() { sched_setaffinity(0, sizeof saved_, &saved_); }
-
-  private:
-    cpu_set_t saved_;
-};
 
 int maskCount() {
     cpu_set_t mask;
