@@ -25,26 +25,20 @@ int afterOpen(int fd, const char* path, int flags) {
 }
 }  // namespace
 
-extern "C" int open(const char* path, int flags, ...) {
-    static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
-    mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
+// open and open64 alike: the real call of that name, then the signal.
+#define TARQ_SIGNALLING_OPEN(fn)                                                     \
+    extern "C" int fn(const char* path, int flags, ...) {                            \
+        static auto real =                                                           \
+            reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, #fn)); \
+        mode_t mode = 0;                                                             \
+        if ((flags & (O_CREAT | O_TMPFILE)) != 0) {                                  \
+            va_list ap;                                                              \
+            va_start(ap, flags);                                                     \
+            mode = static_cast<mode_t>(va_arg(ap, int));                             \
+            va_end(ap);                                                              \
+        }                                                                            \
+        return afterOpen(real(path, flags, mode), path, flags);                      \
     }
-    return afterOpen(real(path, flags, mode), path, flags);
-}
 
-extern "C" int open64(const char* path, int flags, ...) {
-    static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open64"));
-    mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    return afterOpen(real(path, flags, mode), path, flags);
-}
+TARQ_SIGNALLING_OPEN(open)
+TARQ_SIGNALLING_OPEN(open64)
