@@ -165,6 +165,19 @@ expect_eq "killed: the distributed shell's exit status shown" \
 for threads in 1 2; do
   start_hanging 2 "$threads"
   [ -n "$hung" ] || fail "master gone, -m $threads: no helper reached the hanging request"
+  # The other helper is served before the master goes: it has acted on a
+  # file or already ended. (One still waiting for the master's first answer
+  # when the master dies ends with 71, which is not what this row is about;
+  # a slow start of that helper under load gave it.)
+  for _ in $(seq 600); do
+    served=1
+    for p in $(cat "$W/pids" 2>/dev/null); do
+      [ "$p" = "$hung" ] && continue
+      grep -q "pid=$p " "$TARQ_JOURNAL" 2>/dev/null || grep -q "^$p " "$W/statuses" 2>/dev/null || served=0
+    done
+    [ "$served" = 1 ] && [ -s "$W/pids" ] && break
+    sleep 0.1
+  done
   kill -9 "$master"
   wait "$master" 2>/dev/null
   master=""
