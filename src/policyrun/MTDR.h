@@ -63,7 +63,6 @@ struct alignas(64) WalkerContext {
     uint32_t dirsOpened;
     uint32_t visits;
     uint32_t errors;
-    bool busy;  // counted among the busy walkers
     // The output block, allocated on first use and freed by releaseOutput.
     char* out;
     size_t outLen;
