@@ -97,6 +97,13 @@ bool whereNow(int fd, char* buf, size_t size) {
     return std::strstr(buf, " (deleted)") == nullptr;
 }
 
+// Whether entry `name` of dirfd (not followed) is the object of `held`.
+bool nameLeadsTo(int dirfd, const char* name, const struct stat& held) {
+    struct stat named;
+    return ::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+}
+
 // Whether the directory open in fd holds nothing but "." and "..".
 bool isEmptyDir(int fd) {
     alignas(8) char buf[1024];
@@ -597,10 +604,9 @@ void FileActor::privateName(char* buf) const {
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown) {
     // Removed only while its name still leads to it (and rmdir removes
     // nothing but an empty directory).
-    struct stat held, named;
+    struct stat held;
     if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;  // removed already
-    if (::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev) {
+    if (!nameLeadsTo(dirfd, name, held)) {
         char where[PATH_MAX];
         if (!whereNow(privfd, where, sizeof where)) snprintf(where, sizeof where, "?");
         fprintf(stderr,
@@ -646,9 +652,7 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
         // another user's directory put under the name at once: removed
         // when empty, and the next name is tried.
         rc = kOtherOwner;
-        struct stat named;
-        if (::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
-            named.st_dev == st.st_dev && ::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 &&
+        if (nameLeadsTo(dirfd, priv, st) && ::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 &&
             errno != ENOENT)
             rc = kTaken;  // not empty: named below
         closeFd(fd);
@@ -879,11 +883,9 @@ int FileActor::deleteAside(int dirfd, int asideDir, const char* priv, const char
     if (priv != nullptr && back != 0) {
         // Where the file is left: in its private directory, wherever that
         // directory is now.
-        struct stat held, named;
+        struct stat held;
         char where[PATH_MAX];
-        if (::fstat(asideDir, &held) == 0 &&
-            (::fstatat(dirfd, priv, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-             held.st_ino != named.st_ino || held.st_dev != named.st_dev) &&
+        if (::fstat(asideDir, &held) == 0 && !nameLeadsTo(dirfd, priv, held) &&
             whereNow(asideDir, where, sizeof where))
             snprintf(asidePath, sizeof asidePath, "%s/%s", where, asideName);
         else {
