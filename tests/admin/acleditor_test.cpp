@@ -230,6 +230,10 @@ TEST_F(Acleditor, EditOnAFileSystemOfWholeSeconds) {
          "unshare -m /bin/sh -c 'mount --make-rprivate / && mount -o loop \"$0\" /mnt' \"$0\"",
          image});
     if (made.status != 0) GTEST_SKIP() << "no file system of whole seconds here: " << made.err;
+    // That file system is mounted over /tmp, which would hide this test's
+    // own files there.
+    if (image.rfind("/tmp/", 0) == 0)
+        GTEST_SKIP() << "the test's files lie under /tmp, where the file system is mounted";
     const std::string mount =
         "mount -o loop '" + image + "' /tmp || exit 99; rm -rf /tmp/lost+found;";
     const std::string get = "dxgetacl -o TEMP f\n", ed = "editor TEMP\n",
