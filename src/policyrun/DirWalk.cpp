@@ -205,7 +205,8 @@ void Walk::run() {
     for (int i = 0; i < n; i++) {
         int rc = pthread_join(threads_[i].ctx.thread, nullptr);
         if (rc != 0) {
-            fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i, strerror(rc));
+            fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i + 1,
+                    strerror(rc));
             fatalExit(rc);
         }
     }
