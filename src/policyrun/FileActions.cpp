@@ -280,8 +280,12 @@ void primeInodeLookup(const char* fsPath) {
     tarq_free_fssnaphandle(h);
 }
 
-FileActor::FileActor(const char* fsPath)
-    : fsPath_(fsPath), asideCount_(nextAsideCount()), euid_(::geteuid()), pid_(::getpid()) {}
+FileActor::FileActor(const char* fsPath, unsigned scanDirs)
+    : fsPath_(fsPath),
+      scanDirs_(scanDirs),
+      asideCount_(nextAsideCount()),
+      euid_(::geteuid()),
+      pid_(::getpid()) {}
 
 FileActor::~FileActor() {
     leaveDirectory();
@@ -357,6 +361,8 @@ int FileActor::lookupGeneration(uint32_t inode, uint32_t* generation) {
     if (scan_ == nullptr) {
         scan_ = tarq_open_inodescan(handle_, nullptr, nullptr);
         if (scan_ == nullptr) return errno != 0 ? errno : EIO;
+        // Only a count out of range is refused, and the default then stays.
+        (void)tarq_set_inodescan_dirs(scan_, scanDirs_);
     }
     if (tarq_seek_inode(scan_, inode) != 0) return errno != 0 ? errno : EIO;
     const tarq_iattr_t* ia = nullptr;

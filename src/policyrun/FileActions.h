@@ -37,6 +37,7 @@
 #include <cstdint>
 
 #include "policyrun/PDR.h"
+#include "tarq.h"
 
 struct tarq_fssnap_handle;
 struct tarq_iscan;
@@ -101,8 +102,11 @@ void primeInodeLookup(const char* fsPath);
 class FileActor {
   public:
     // fsPath: the file system's path that every directory path lies under
-    // (not owned).
-    explicit FileActor(const char* fsPath);
+    // (not owned). scanDirs: the directories the actor's inode scan (of
+    // the generations) keeps open.
+    // An actor holds at most kActorDescriptors descriptors besides them.
+    static constexpr int kActorDescriptors = 8;
+    explicit FileActor(const char* fsPath, unsigned scanDirs = TARQ_ISCAN_DIRS_MAX);
     ~FileActor();
     FileActor(const FileActor&) = delete;
     FileActor& operator=(const FileActor&) = delete;
@@ -196,6 +200,7 @@ class FileActor {
     bool dirRelFits_ = false;
     tarq_fssnap_handle* handle_ = nullptr;
     tarq_iscan* scan_ = nullptr;
+    unsigned scanDirs_;
     // The count of this actor's private name.
     unsigned asideCount_;
     // Whether the file system is a user-space one (-1: not yet known).

@@ -178,5 +178,20 @@ for limit in 256 128; do
     expect_eq "$what: no error (the first lines)" "$(grep -v revision "$W/err" | head -n 3)" ""
   done
 done
+# And the 200 executors delete them all, each holding what it acts on.
+printf 'fs many %s\n' "$M" >"$W/many.conf"
+printf '#!/bin/sh\nulimit -n 256 || exit 99\nexec "%s" "$@"\n' "$PR" >"$W/low"
+cp -a "$M" "$W/many.kept"
+for mode in 0 0x10; do
+  what="mode $mode, 200 executors under 256 descriptors"
+  rm -rf "$M" && cp -a "$W/many.kept" "$M"
+  TARQ_CONFIG=$W/many.conf PR=$W/low ROW=$what \
+    run_pr many -P "$W/many.policy" -I yes -L 1 -D $D -d "$mode" -m 200
+  expect_eq "$what: status" "$rc" 0
+  expect_eq "$what: every file deleted" "$(printf '%s\n' "$out" | tail -n 1)" \
+    "A total of 10000 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+  expect_eq "$what: no error (the first lines)" "$(grep -v revision "$W/err" | head -n 3)" ""
+  expect_eq "$what: files left" "$(find "$M" -type f | wc -l)" 0
+done
 
 finish
