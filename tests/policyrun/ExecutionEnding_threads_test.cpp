@@ -614,8 +614,8 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
 
 // One TCP connection of this network namespace as /proc/net/tcp shows it.
 struct TcpEntry {
-    int localPort = 0, remotePort = 0;
-    int state = 0;        // 1 established, 5 FIN_WAIT2, 6 TIME_WAIT, 8 CLOSE_WAIT
+    unsigned localPort = 0, remotePort = 0;
+    unsigned state = 0;   // 1 established, 5 FIN_WAIT2, 6 TIME_WAIT, 8 CLOSE_WAIT
     unsigned unread = 0;  // bytes received and not yet read
 };
 
@@ -661,8 +661,8 @@ bool awaitBytes(int fd, const std::string& wanted) {
     return true;
 }
 
-// A chosen list that, when stall is set, waits at its end until a byte
-// comes on release, having said 'b' on notify: a master still reading its
+// A chosen list that, given a release descriptor, waits at its end until a
+// byte comes on it, having said 'b' on notify: a master still reading its
 // list.
 class StallingReader : public PDRReaderVM {
   public:
@@ -687,9 +687,12 @@ class StallingReader : public PDRReaderVM {
 // the master's listener and serving threads hand out the deletions of the
 // files names, each of which the helper puts off for lack of room, and the
 // master is killed (SIGKILL: its kernel ends its connections) or stopped
-// at a chosen moment, with everything the helper sent read. A helper whose
-// master's connection is gone when a put-off deletion would be tried again
-// tries none and ends with 104; one whose master is stopped waits.
+// at a chosen moment, with everything the helper sent read. The master's
+// end reaches the helper as a reset, even when the master had shut down
+// its sending side (a plain end of that side is the end of the list): a
+// helper whose master's connection is gone when a put-off deletion would
+// be tried again tries none and ends with 104; one whose master is stopped
+// waits.
 TEST(ExecutionEnding, HelperOfAKilledMasterTriesNoPutOffDeletion) {
     const HelperFs& top = helperFs();
     ASSERT_TRUE(std::filesystem::is_directory(top.dir));
@@ -816,15 +819,17 @@ TEST(ExecutionEnding, HelperOfAKilledMasterTriesNoPutOffDeletion) {
             _exit(rc);
         }
 
-        // The master's connection, and the helper's end of it.
-        auto masterSide = [&](int state) {
+        // The master's connection with nothing unread, and the helper's end
+        // of it.
+        const unsigned served = static_cast<unsigned>(port);
+        auto masterSide = [&](unsigned state) {
             return [=](const TcpEntry& e) {
-                return e.localPort == port && e.remotePort != 0 && e.state == state &&
+                return e.localPort == served && e.remotePort != 0 && e.state == state &&
                        e.unread == 0;
             };
         };
         auto helperSide = [&](const TcpEntry& e) {
-            return e.remotePort == port && e.localPort != port && e.state != 6;
+            return e.remotePort == served && e.localPort != served && e.state != 6;
         };
         // SIGKILL, and the kernel's end of the master's connection reaches
         // the helper as a reset: its end of the connection is gone.
@@ -848,7 +853,8 @@ TEST(ExecutionEnding, HelperOfAKilledMasterTriesNoPutOffDeletion) {
         switch (c.when) {
             case KilledBeforeItsEnd:
                 EXPECT_TRUE(awaitBytes(masterSays[0], "b"));
-                // With two threads the other one's request waits unread.
+                // With two threads one request stays unread: the serving
+                // thread waits in the list with the other one.
                 if (c.threads == 1) {
                     EXPECT_TRUE(awaitConnection(masterSide(1)));
                 }
