@@ -636,11 +636,24 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
     // held without any permission on it, and made usable below.
     auto taken = [](int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; };
     int held = -1;
+    // One that cannot be opened at all (no descriptor left) is removed by
+    // its name, which is this run's: rmdir removes nothing but an empty
+    // directory.
+    auto unopened = [&](int err) {
+        if (taken(err)) return kTaken;
+        if (::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            fprintf(stderr,
+                    nlsGetMsg(27, 258,
+                              "Error removing %1$s, a private directory made to delete files in "
+                              "its directory: %2$s; it is left there\n"),
+                    shown, strerror(errno));
+        return err;
+    };
     int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != EACCES) return taken(errno) ? kTaken : errno;
+        if (errno != EACCES) return unopened(errno);
         held = ::openat(dirfd, priv, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (held < 0) return taken(errno) ? kTaken : errno;
+        if (held < 0) return unopened(errno);
     }
     int at = fd >= 0 ? fd : held;
     struct stat st;
@@ -811,12 +824,14 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
     struct stat dirSt;
     if (::fstat(*dirfd, &dirSt) != 0) return errno;
     int err = 0;
-    if (kept_.priv < 0 || dirSt.st_ino != kept_.ino || dirSt.st_dev != kept_.dev) {
-        // Another directory: the private directory of the last one goes.
-        leaveDirectory();
-        err = noPrivateDirIn(dirSt) ? kNoPrivateDir : makePrivateDir(dirfd, dirSt, path, priv);
-    }
-    if (err == 0) {
+    for (int made = 1;; made++) {
+        err = 0;
+        if (kept_.priv < 0 || dirSt.st_ino != kept_.ino || dirSt.st_dev != kept_.dev) {
+            // Another directory: the private directory of the last one goes.
+            leaveDirectory();
+            err = noPrivateDirIn(dirSt) ? kNoPrivateDir : makePrivateDir(dirfd, dirSt, path, priv);
+        }
+        if (err != 0) break;
         // The file goes into the private directory under its own name. No
         // one else may put a file there, so the name the unlink uses below
         // leads to the file checked there.
@@ -826,6 +841,25 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
         if (::renameat2(dir, r.name, kept_.priv, r.name, RENAME_NOREPLACE) != 0) {
             err = errno;
             actionSetAside(nullptr);
+            struct stat privSt;
+            if (err == ENOENT && ::fstat(kept_.priv, &privSt) == 0 && privSt.st_nlink == 0) {
+                // The private directory was removed (by whoever may write
+                // its directory) while kept: another is made.
+                if (*dirfd < 0) {
+                    *dirfd = kept_.dir;
+                    kept_.dir = -1;
+                }
+                asidePathOf(path, kept_.name, asidePath, sizeof asidePath);
+                forgetDirectory();
+                if (made < kDeleteAsideTries) continue;
+                fprintf(stderr,
+                        nlsGetMsg(27, 289,
+                                  "Error deleting %1$s: the private directory made to set it "
+                                  "aside was removed each time, the last %2$s; not deleted\n"),
+                        path, asidePath);
+                *reported = true;
+                return err;
+            }
             asidePathOf(path, shown, asidePath, sizeof asidePath);
             return setAsideFailed(err, path, asidePath, mayPutOff, reported);
         }

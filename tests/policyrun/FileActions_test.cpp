@@ -60,6 +60,8 @@ std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// Descriptors a case took, to be closed.
+std::vector<int> taken;
 // When set, fstatfs calls every file system a user-space one.
 bool userSpace = false;
 // When not 0, fstat and fstatat give the file of inode posing the number
@@ -612,6 +614,24 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
             if (plant) ::mkdir(priv.c_str(), 0700);
         };
     };
+    // What another user (65534) who may write the directory does.
+    auto asOther = [](std::function<void()> act) {
+        return [act] {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+                act();
+                _exit(0);
+            }
+            int st = 0;
+            ::waitpid(pid, &st, 0);
+        };
+    };
+    // Every descriptor the process may still open, taken (given back once
+    // the deletion returns).
+    auto takeEveryDescriptor = [] {
+        for (int fd; (fd = ::open("/", O_RDONLY | O_CLOEXEC)) >= 0;) hooks::taken.push_back(fd);
+    };
     // The scanned file moved out of the library's reach, another under its
     // name: the library finds the inode nowhere.
     const std::string away = outside + "/away";
@@ -642,6 +662,9 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         // An empty directory is left under a private name (and named).
         bool emptyLeft = false;
         // "PRIVDIR" in err stands for the private name's path.
+        // When set, the actor first deletes another file of the directory
+        // (keeping its private directory), then this is run.
+        std::function<void()> betweenFiles = nullptr;
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -745,6 +768,27 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
                 strerror(EROFS) + "; it is left there\n",
          .rmdirError = EROFS,
          .emptyLeft = true},
+        {.what = "the kept private directory removed by another user between two files",
+         .rc = 0,
+         .asideIn = "private directory",
+         .betweenFiles = asOther([&] { ::rmdir(privateEntry().c_str()); })},
+        {.what = "the kept private directory moved by another user between two files, a symbolic "
+                 "link under its name",
+         .rc = 0,
+         .err = "Error removing PRIVDIR, a private directory made to delete files in its "
+                "directory: it was moved from that name; it is left as " +
+                elsewhere + "\n",
+         .emptyLeft = true,
+         .betweenFiles = asOther([&] {
+             std::string priv = privateEntry();
+             ::rename(priv.c_str(), elsewhere.c_str());
+             ::symlink("/nonexistent", priv.c_str());
+         })},
+        {.what = "no descriptor left to open the private directory just made",
+         .rc = EMFILE,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name + ": " + strerror(EMFILE) + "\n",
+         .afterMkdir = takeEveryDescriptor},
         {"no room for a private directory, and another user renames a file onto the private name",
          nullptr, renameOntoAside, 0, 0, ENOENT, "theirs\n", "", "",
          "Error deleting " + name + ": another file was renamed onto ASIDE, the private name it " +
@@ -781,7 +825,16 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         if (c.umask < 0) {
             // The actor leaves the directory as it ends.
             FileActor actor(scratch.c_str());
+            if (c.betweenFiles) {
+                makeFile(scratch + "/race/e", "first\n");
+                Rec first("race", "e");
+                EXPECT_EQ(actor.remove(first.pdr, first.path().c_str()), 0);
+                c.betweenFiles();
+                hooks::asideIn.clear();
+            }
             rc = actor.remove(rec.pdr, rec.path().c_str());
+            for (int fd : hooks::taken) ::close(fd);
+            hooks::taken.clear();
             asideIn = hooks::asideIn;
         } else {
             int report[2];
