@@ -673,10 +673,16 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
         closeFd(held);
         held = -1;
     } else if ((st.st_mode & 07777) != 0700) {
-        // Whatever the umask took (or a set-group-id directory gave).
-        char proc[40];
-        snprintf(proc, sizeof proc, "/proc/self/fd/%d", at);
-        if (::chmod(proc, 0700) != 0) rc = errno == ENOENT ? EACCES : errno;
+        // Whatever the umask took (or a set-group-id directory gave):
+        // through the directory opened, or, where the umask took the
+        // owner's read permission too, through its descriptor's path.
+        if (fd >= 0) {
+            if (::fchmod(fd, 0700) != 0) rc = errno;
+        } else {
+            char proc[40];
+            snprintf(proc, sizeof proc, "/proc/self/fd/%d", held);
+            if (::chmod(proc, 0700) != 0) rc = errno == ENOENT ? EACCES : errno;
+        }
         if (rc == 0 && fd < 0) {
             fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) rc = errno;

@@ -60,6 +60,9 @@ std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// When set, a path under /proc is not there (as where /proc is not
+// mounted), for chmod.
+bool noProc = false;
 // Descriptors a case took, to be closed.
 std::vector<int> taken;
 // When set, fstatfs calls every file system a user-space one.
@@ -172,6 +175,15 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         hooks::runOnce(hooks::afterAside);
     }
     return rc;
+}
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept {
+    static auto real = hooks::next<int (*)(const char*, mode_t)>("chmod");
+    if (hooks::noProc && std::strncmp(path, "/proc/", 6) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real(path, mode);
 }
 
 namespace hooks {
@@ -665,6 +677,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         // When set, the actor first deletes another file of the directory
         // (keeping its private directory), then this is run.
         std::function<void()> betweenFiles = nullptr;
+        // /proc is not there.
+        bool noProc = false;
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -714,6 +728,11 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          .rc = 0,
          .umask = 0177,
          .asideIn = "private directory"},
+        {.what = "a user other than root under umask 0177, no /proc",
+         .rc = 0,
+         .umask = 0177,
+         .asideIn = "private directory",
+         .noProc = true},
         {.what = "a user other than root under umask 0777",
          .rc = 0,
          .umask = 0777,
@@ -812,6 +831,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterMkdir = c.afterMkdir;
         hooks::eachMkdir = c.eachMkdir;
         hooks::rmdirError = c.rmdirError;
+        hooks::noProc = c.noProc;
         hooks::asideIn.clear();
         // Others may write the directory (and reach it).
         ::chmod(topDir.c_str(), 0755);
@@ -874,6 +894,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterMkdir = nullptr;
         hooks::eachMkdir = nullptr;
         hooks::rmdirError = 0;
+        hooks::noProc = false;
         EXPECT_EQ(rc, c.rc);
         if (!c.asideIn.empty()) {
             EXPECT_EQ(asideIn, c.asideIn);
