@@ -60,6 +60,8 @@ std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// When set, run before every rename to a private place.
+std::function<void()> beforeEachAside;
 // When set, a path under /proc is not there (as where /proc is not
 // mounted), for chmod.
 bool noProc = false;
@@ -169,6 +171,7 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         errno = hooks::renameError;
         return -1;
     }
+    if (hooks::beforeEachAside && hooks::inPrivatePlace(newDir, newName)) hooks::beforeEachAside();
     int rc = real(oldDir, oldName, newDir, newName, flags);
     if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) {
         hooks::asideIn = hooks::isPrivate(newName) ? "own directory" : "private directory";
@@ -679,6 +682,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::function<void()> betweenFiles = nullptr;
         // /proc is not there.
         bool noProc = false;
+        // When set, run before every rename into a private directory.
+        std::function<void()> beforeEachAside = nullptr;
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -803,6 +808,18 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
              ::rename(priv.c_str(), elsewhere.c_str());
              ::symlink("/nonexistent", priv.c_str());
          })},
+        {.what = "every private directory removed before the file is set aside in it",
+         .rc = ENOENT,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name +
+                ": the private directory made to set it aside was removed each time, the last "
+                "REMOVED; not deleted\n",
+         .beforeEachAside =
+             [&] {
+                 tried = privateEntry();
+                 hooks::asideAttempts++;
+                 ::rmdir(tried.c_str());
+             }},
         {.what = "no descriptor left to open the private directory just made",
          .rc = EMFILE,
          .nameHolds = "scanned\n",
@@ -832,6 +849,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::eachMkdir = c.eachMkdir;
         hooks::rmdirError = c.rmdirError;
         hooks::noProc = c.noProc;
+        hooks::beforeEachAside = c.beforeEachAside;
+        hooks::asideAttempts = 0;
         hooks::asideIn.clear();
         // Others may write the directory (and reach it).
         ::chmod(topDir.c_str(), 0755);
@@ -895,6 +914,12 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::eachMkdir = nullptr;
         hooks::rmdirError = 0;
         hooks::noProc = false;
+        if (c.beforeEachAside) {
+            EXPECT_EQ(hooks::asideAttempts, 2 * kDeleteAsideTries) << "a directory made each time";
+            c.err.replace(c.err.find("REMOVED"), 7, tried);
+            tried.clear();
+        }
+        hooks::beforeEachAside = nullptr;
         EXPECT_EQ(rc, c.rc);
         if (!c.asideIn.empty()) {
             EXPECT_EQ(asideIn, c.asideIn);
