@@ -601,14 +601,20 @@ void FileActor::privateName(char* buf) const {
     snprintf(buf, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, pid_, asideCount_);
 }
 
+bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size) {
+    struct stat held;
+    if (::fstat(privfd, &held) != 0 || nameLeadsTo(dirfd, name, held)) return false;
+    if (!whereNow(privfd, where, size)) snprintf(where, size, "?");
+    return true;
+}
+
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown) {
     // Removed only while its name still leads to it (and rmdir removes
     // nothing but an empty directory).
     struct stat held;
     if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;  // removed already
-    if (!nameLeadsTo(dirfd, name, held)) {
-        char where[PATH_MAX];
-        if (!whereNow(privfd, where, sizeof where)) snprintf(where, sizeof where, "?");
+    char where[PATH_MAX];
+    if (privateDirMoved(dirfd, name, privfd, where, sizeof where)) {
         fprintf(stderr,
                 nlsGetMsg(27, 259,
                           "Error removing %1$s, a private directory made to delete files in its "

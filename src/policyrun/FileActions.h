@@ -66,6 +66,10 @@ constexpr int kDeleteNoRoomYet = -3;
 // its path). Closes nothing. Used by the actor as it leaves a directory and
 // by an ending for the directories the actors keep.
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown);
+// Whether the private directory `name` of dirfd, held open in privfd, was
+// moved from that name: true with where it is now in where ("?" when that
+// is not known).
+bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size);
 
 // The request buffer of a migration: header and up to three hints.
 constexpr size_t kFcntlRequestBytes = 368;
