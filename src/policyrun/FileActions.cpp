@@ -67,9 +67,11 @@ constexpr int kNoGeneration = -102;
 constexpr int kNoPrivateDir = -103;
 
 // A directory just made under a private name that is not the one made (a
-// directory put there at once), and one of another owner.
+// directory put there at once), one of another owner, and one removed
+// as soon as it was made (nothing is left under the name).
 constexpr int kTaken = -104;
 constexpr int kOtherOwner = -105;
+constexpr int kGone = -106;
 
 // Set-aside refusals that name no room for the new directory entry.
 bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
@@ -104,15 +106,18 @@ bool nameLeadsTo(int dirfd, const char* name, const struct stat& held) {
            named.st_ino == held.st_ino && named.st_dev == held.st_dev;
 }
 
-// Whether the directory open in fd holds nothing but "." and "..".
-bool isEmptyDir(int fd) {
+// Whether the directory open in fd holds nothing but "." and "..": 1, 0
+// when it holds more, or the error number negated (-ENOENT: it was
+// removed).
+int isEmptyDir(int fd) {
     alignas(8) char buf[1024];
     for (;;) {
         long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
-        if (n <= 0) return n == 0;
+        if (n < 0) return -errno;
+        if (n == 0) return 1;
         for (long at = 0; at < n;) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return false;
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return 0;
             at += e->d_reclen;
         }
     }
@@ -614,20 +619,30 @@ void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown
     struct stat held;
     if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;  // removed already
     char where[PATH_MAX];
-    if (privateDirMoved(dirfd, name, privfd, where, sizeof where)) {
+    bool moved = privateDirMoved(dirfd, name, privfd, where, sizeof where);
+    int err = 0;
+    if (!moved) {
+        if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0) return;
+        err = errno;
+        // Removed, or moved from the name, by whoever may write its
+        // directory since the name was looked at.
+        if (err == ENOENT) {
+            if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;
+            moved = privateDirMoved(dirfd, name, privfd, where, sizeof where);
+        }
+    }
+    if (moved)
         fprintf(stderr,
                 nlsGetMsg(27, 259,
                           "Error removing %1$s, a private directory made to delete files in its "
                           "directory: it was moved from that name; it is left as %2$s\n"),
                 shown, where);
-        return;
-    }
-    if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0)
+    else
         fprintf(stderr,
                 nlsGetMsg(27, 258,
                           "Error removing %1$s, a private directory made to delete files in its "
                           "directory: %2$s; it is left there\n"),
-                shown, strerror(errno));
+                shown, strerror(err));
 }
 
 bool FileActor::noPrivateDirIn(const struct stat& st) const {
@@ -700,8 +715,14 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                              now.st_uid != euid_ || (now.st_mode & 07777) != 0700))
             rc = kTaken;
     }
-    // Another directory of this user, renamed onto the name, holds files.
-    if (rc == 0 && !isEmptyDir(fd)) rc = kTaken;
+    // Another directory of this user, renamed onto the name, holds files;
+    // the one made may have been removed at once by whoever may write its
+    // directory.
+    if (rc == 0) {
+        int empty = isEmptyDir(fd);
+        if (empty == 0) rc = kTaken;
+        if (empty < 0) rc = empty == -ENOENT ? kGone : -empty;
+    }
     if (rc == 0) {
         closeFd(held);
         *privfd = fd;
@@ -714,7 +735,7 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                           "directory was made; that directory is left there and another name is "
                           "used\n"),
                 path, shown);
-    } else if (rc != kOtherOwner) {
+    } else if (rc != kOtherOwner && rc != kGone) {
         // Made by this run, and of no use: removed, or named.
         removePrivateDir(dirfd, priv, fd >= 0 ? fd : held, shown);
     }
@@ -745,7 +766,7 @@ int FileActor::makePrivateDir(int* dirfd, const struct stat& dirSt, const char* 
                 return 0;
             }
             if (err == kOtherOwner) otherOwners++;
-            if (err == kOtherOwner || err == kTaken) err = EEXIST;
+            if (err == kOtherOwner || err == kTaken || err == kGone) err = EEXIST;
         }
         if (err != EEXIST || tries == kDeleteAsideTries) {
             if (otherOwners < kDeleteAsideTries) return err;

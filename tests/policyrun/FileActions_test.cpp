@@ -60,6 +60,10 @@ std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// Run once, before the next fstat.
+std::function<void()> beforeFstat;
+// Run once, before the next removal of a private directory.
+std::function<void()> beforeRmdir;
 // When set, run before every rename to a private place.
 std::function<void()> beforeEachAside;
 // When set, a path under /proc is not there (as where /proc is not
@@ -151,9 +155,12 @@ extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
 
 extern "C" int unlinkat(int dirfd, const char* name, int flags) noexcept {
     static auto real = hooks::next<int (*)(int, const char*, int)>("unlinkat");
-    if ((flags & AT_REMOVEDIR) != 0 && hooks::isPrivate(name) && hooks::rmdirError != 0) {
-        errno = hooks::rmdirError;
-        return -1;
+    if ((flags & AT_REMOVEDIR) != 0 && hooks::isPrivate(name)) {
+        if (hooks::rmdirError != 0) {
+            errno = hooks::rmdirError;
+            return -1;
+        }
+        hooks::runOnce(hooks::beforeRmdir);
     }
     return real(dirfd, name, flags);
 }
@@ -198,6 +205,7 @@ int fakeStat(int rc, struct stat* st) {
 
 extern "C" int fstat(int fd, struct stat* st) noexcept {
     static auto real = hooks::next<int (*)(int, struct stat*)>("fstat");
+    hooks::runOnce(hooks::beforeFstat);
     return hooks::fakeStat(real(fd, st), st);
 }
 
@@ -561,6 +569,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
     // deletion would unlink.
     const std::string theirs = scratch + "/race/theirs";
     std::string tried;
+    std::string seen;
     auto renameOntoAside = [&] {
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
@@ -684,6 +693,9 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         bool noProc = false;
         // When set, run before every rename into a private directory.
         std::function<void()> beforeEachAside = nullptr;
+        // Run before the private directory is removed.
+        std::function<void()> beforeRmdir = nullptr;
+        // "SEEN" in err stands for the private directory a hook saw last.
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -813,12 +825,31 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          .nameHolds = "scanned\n",
          .err = "Error deleting " + name +
                 ": the private directory made to set it aside was removed each time, the last "
-                "REMOVED; not deleted\n",
+                "SEEN; not deleted\n",
          .beforeEachAside =
              [&] {
-                 tried = privateEntry();
+                 seen = privateEntry();
                  hooks::asideAttempts++;
-                 ::rmdir(tried.c_str());
+                 ::rmdir(seen.c_str());
+             }},
+        {.what = "the private directory just made removed by another user once it is opened",
+         .rc = 0,
+         .afterMkdir =
+             [&] { hooks::beforeFstat = asOther([&] { ::rmdir(privateEntry().c_str()); }); },
+         .asideIn = "private directory"},
+        {.what = "the private directory removed by another user as the run removes it",
+         .rc = 0,
+         .asideIn = "private directory",
+         .beforeRmdir = asOther([&] { ::rmdir(privateEntry().c_str()); })},
+        {.what = "the private directory moved by another user as the run removes it",
+         .rc = 0,
+         .err = "Error removing SEEN, a private directory made to delete files in its "
+                "directory: it was moved from that name; it is left as " +
+                elsewhere + "\n",
+         .beforeRmdir =
+             [&] {
+                 seen = privateEntry();
+                 asOther([&] { ::rename(seen.c_str(), elsewhere.c_str()); })();
              }},
         {.what = "no descriptor left to open the private directory just made",
          .rc = EMFILE,
@@ -850,6 +881,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::rmdirError = c.rmdirError;
         hooks::noProc = c.noProc;
         hooks::beforeEachAside = c.beforeEachAside;
+        hooks::beforeRmdir = c.beforeRmdir;
+        seen.clear();
         hooks::asideAttempts = 0;
         hooks::asideIn.clear();
         // Others may write the directory (and reach it).
@@ -916,10 +949,11 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::noProc = false;
         if (c.beforeEachAside) {
             EXPECT_EQ(hooks::asideAttempts, 2 * kDeleteAsideTries) << "a directory made each time";
-            c.err.replace(c.err.find("REMOVED"), 7, tried);
-            tried.clear();
         }
+        if (size_t at = c.err.find("SEEN"); at != std::string::npos) c.err.replace(at, 4, seen);
         hooks::beforeEachAside = nullptr;
+        hooks::beforeRmdir = nullptr;
+        hooks::beforeFstat = nullptr;
         EXPECT_EQ(rc, c.rc);
         if (!c.asideIn.empty()) {
             EXPECT_EQ(asideIn, c.asideIn);
