@@ -609,7 +609,10 @@ void FileActor::privateName(char* buf) const {
 bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size) {
     struct stat held;
     if (::fstat(privfd, &held) != 0 || nameLeadsTo(dirfd, name, held)) return false;
-    if (!whereNow(privfd, where, size)) snprintf(where, size, "?");
+    if (whereNow(privfd, where, size)) return true;
+    // Not moved but removed, since its name was looked at.
+    if (::fstat(privfd, &held) == 0 && held.st_nlink == 0) return false;
+    snprintf(where, size, "?");
     return true;
 }
 

@@ -68,7 +68,7 @@ constexpr int kDeleteNoRoomYet = -3;
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown);
 // Whether the private directory `name` of dirfd, held open in privfd, was
 // moved from that name: true with where it is now in where ("?" when that
-// is not known).
+// is not known); false while the name leads to it and once it is removed.
 bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size);
 
 // The request buffer of a migration: header and up to three hints.

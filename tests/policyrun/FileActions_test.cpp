@@ -60,6 +60,8 @@ std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// Run once, before the next fstatat of a private name.
+std::function<void()> beforePrivateFstatat;
 // Run once, before the next fstat.
 std::function<void()> beforeFstat;
 // Run once, before the next removal of a private directory.
@@ -211,6 +213,7 @@ extern "C" int fstat(int fd, struct stat* st) noexcept {
 
 extern "C" int fstatat(int dirfd, const char* name, struct stat* st, int flags) noexcept {
     static auto real = hooks::next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    if (hooks::isPrivate(name)) hooks::runOnce(hooks::beforePrivateFstatat);
     return hooks::fakeStat(real(dirfd, name, st, flags), st);
 }
 
@@ -695,6 +698,8 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         std::function<void()> beforeEachAside = nullptr;
         // Run before the private directory is removed.
         std::function<void()> beforeRmdir = nullptr;
+        // Run before the private directory's name is looked at.
+        std::function<void()> beforePrivateFstatat = nullptr;
         // "SEEN" in err stands for the private directory a hook saw last.
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
@@ -841,6 +846,11 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          .rc = 0,
          .asideIn = "private directory",
          .beforeRmdir = asOther([&] { ::rmdir(privateEntry().c_str()); })},
+        {.what = "the private directory removed by another user as the run looks at its name",
+         .rc = 0,
+         .asideIn = "private directory",
+         .beforeRmdir = nullptr,
+         .beforePrivateFstatat = asOther([&] { ::rmdir(privateEntry().c_str()); })},
         {.what = "the private directory moved by another user as the run removes it",
          .rc = 0,
          .err = "Error removing SEEN, a private directory made to delete files in its "
@@ -882,6 +892,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::noProc = c.noProc;
         hooks::beforeEachAside = c.beforeEachAside;
         hooks::beforeRmdir = c.beforeRmdir;
+        hooks::beforePrivateFstatat = c.beforePrivateFstatat;
         seen.clear();
         hooks::asideAttempts = 0;
         hooks::asideIn.clear();
@@ -954,6 +965,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::beforeEachAside = nullptr;
         hooks::beforeRmdir = nullptr;
         hooks::beforeFstat = nullptr;
+        hooks::beforePrivateFstatat = nullptr;
         EXPECT_EQ(rc, c.rc);
         if (!c.asideIn.empty()) {
             EXPECT_EQ(asideIn, c.asideIn);
