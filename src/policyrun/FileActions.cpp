@@ -658,12 +658,13 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                               int* privfd) {
     // Opened for use at once where the umask left the owner that; else
     // held without any permission on it, and made usable below.
-    auto taken = [](int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; };
+    auto taken = [](int err) { return err == ENOTDIR || err == ELOOP; };
     int held = -1;
     // One that cannot be opened at all (no descriptor left) is removed by
     // its name, which is this run's: rmdir removes nothing but an empty
     // directory.
     auto unopened = [&](int err) {
+        if (err == ENOENT) return kGone;
         if (taken(err)) return kTaken;
         if (::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 && errno != ENOENT)
             fprintf(stderr,
@@ -748,7 +749,7 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
 }
 
 int FileActor::makePrivateDir(int* dirfd, const struct stat& dirSt, const char* path, char* priv) {
-    int otherOwners = 0;
+    int otherOwners = 0, gone = 0;
     for (int tries = 1;; tries++) {
         privateName(priv);
         int err;
@@ -769,9 +770,11 @@ int FileActor::makePrivateDir(int* dirfd, const struct stat& dirSt, const char* 
                 return 0;
             }
             if (err == kOtherOwner) otherOwners++;
+            if (err == kGone) gone++;
             if (err == kOtherOwner || err == kTaken || err == kGone) err = EEXIST;
         }
         if (err != EEXIST || tries == kDeleteAsideTries) {
+            if (gone == kDeleteAsideTries) return kGone;
             if (otherOwners < kDeleteAsideTries) return err;
             // Every directory made here was given another owner: the file
             // system does so (it maps this user to another). Remembered for
@@ -852,6 +855,16 @@ int FileActor::setAsideFailed(int err, const char* path, const char* asidePath, 
     return err;
 }
 
+int FileActor::removedEachTime(const char* path, const char* asidePath, bool* reported) {
+    fprintf(stderr,
+            nlsGetMsg(27, 289,
+                      "Error deleting %1$s: the private directory made to set it aside was "
+                      "removed each time, the last %2$s; not deleted\n"),
+            path, asidePath);
+    *reported = true;
+    return ENOENT;
+}
+
 int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked, int pinned,
                            const char* path, bool mayPutOff, bool* reported) {
     char priv[kAsideNameMax];
@@ -888,13 +901,7 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
                 asidePathOf(path, kept_.name, asidePath, sizeof asidePath);
                 forgetDirectory();
                 if (made < kDeleteAsideTries) continue;
-                fprintf(stderr,
-                        nlsGetMsg(27, 289,
-                                  "Error deleting %1$s: the private directory made to set it "
-                                  "aside was removed each time, the last %2$s; not deleted\n"),
-                        path, asidePath);
-                *reported = true;
-                return err;
+                return removedEachTime(path, asidePath, reported);
             }
             asidePathOf(path, shown, asidePath, sizeof asidePath);
             return setAsideFailed(err, path, asidePath, mayPutOff, reported);
@@ -906,6 +913,10 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
         if (rc != 0 && ::fstatat(kept_.priv, r.name, &left, AT_SYMLINK_NOFOLLOW) == 0)
             forgetDirectory();
         return rc;
+    }
+    if (err == kGone) {
+        asidePathOf(path, priv, asidePath, sizeof asidePath);
+        return removedEachTime(path, asidePath, reported);
     }
     if (!noRoom(err) && err != EMLINK && err != kNoPrivateDir) {
         asidePathOf(path, priv, asidePath, sizeof asidePath);

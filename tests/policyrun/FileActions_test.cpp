@@ -837,6 +837,17 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
                  hooks::asideAttempts++;
                  ::rmdir(seen.c_str());
              }},
+        {.what = "every private directory made removed by another user at once",
+         .rc = ENOENT,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name +
+                ": the private directory made to set it aside was removed each time, the last "
+                "SEEN; not deleted\n",
+         .eachMkdir =
+             [&] {
+                 seen = privateEntry();
+                 asOther([&] { ::rmdir(seen.c_str()); })();
+             }},
         {.what = "the private directory just made removed by another user once it is opened",
          .rc = 0,
          .afterMkdir =
