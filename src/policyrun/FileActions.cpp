@@ -658,14 +658,13 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                               int* privfd) {
     // Opened for use at once where the umask left the owner that; else
     // held without any permission on it, and made usable below.
-    auto taken = [](int err) { return err == ENOTDIR || err == ELOOP; };
     int held = -1;
     // One that cannot be opened at all (no descriptor left) is removed by
     // its name, which is this run's: rmdir removes nothing but an empty
     // directory.
     auto unopened = [&](int err) {
         if (err == ENOENT) return kGone;
-        if (taken(err)) return kTaken;
+        if (err == ENOTDIR || err == ELOOP) return kTaken;  // something else is under the name
         if (::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 && errno != ENOENT)
             fprintf(stderr,
                     nlsGetMsg(27, 258,
