@@ -606,14 +606,23 @@ void FileActor::privateName(char* buf) const {
     snprintf(buf, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, pid_, asideCount_);
 }
 
-bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size) {
-    struct stat held;
-    if (::fstat(privfd, &held) != 0 || nameLeadsTo(dirfd, name, held)) return false;
+namespace {
+// privateDirMoved, for the directory's status held.
+bool movedFrom(int dirfd, const char* name, int privfd, const struct stat& held, char* where,
+               size_t size) {
+    if (nameLeadsTo(dirfd, name, held)) return false;
     if (whereNow(privfd, where, size)) return true;
     // Not moved but removed, since its name was looked at.
-    if (::fstat(privfd, &held) == 0 && held.st_nlink == 0) return false;
+    struct stat now;
+    if (::fstat(privfd, &now) == 0 && now.st_nlink == 0) return false;
     snprintf(where, size, "?");
     return true;
+}
+}  // namespace
+
+bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size) {
+    struct stat held;
+    return ::fstat(privfd, &held) == 0 && movedFrom(dirfd, name, privfd, held, where, size);
 }
 
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown) {
@@ -622,7 +631,7 @@ void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown
     struct stat held;
     if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;  // removed already
     char where[PATH_MAX];
-    bool moved = privateDirMoved(dirfd, name, privfd, where, sizeof where);
+    bool moved = movedFrom(dirfd, name, privfd, held, where, sizeof where);
     int err = 0;
     if (!moved) {
         if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0) return;
