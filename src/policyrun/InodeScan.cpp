@@ -325,20 +325,20 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
         WalkerScan scan(&ctx);
         rc = scan.open();
         if (rc == 0) {
-            int helpers =
+            int readers =
                 prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount : 0;
-            if (helpers > 0) {
+            if (readers > 0) {
                 const int evaluators =
                     visitor->putsOnHelpers() ? computingThreads(prShared.threadCount) : 0;
-                auto* scan = new (std::nothrow) Scan(reader, visitor, helpers, evaluators);
+                auto* scan = new (std::nothrow) Scan(reader, visitor, readers, evaluators);
                 if (scan != nullptr && scan->prepare()) {
                     rc = scan->run(&ctx);
                 } else {
-                    helpers = 0;
+                    readers = 0;
                 }
                 delete scan;
             }
-            if (helpers == 0) {
+            if (readers == 0) {
                 // Private strings: each record is copied into the same storage.
                 fcString name(1);
                 fcString dirPath(1);
