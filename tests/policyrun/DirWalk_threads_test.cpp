@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@
 #include "WalkTree.h"
 #include "policyrun/Fatal.h"
 #include "policyrun/Interrupt.h"
+#include "policyrun/OutOfMemory.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/SimpFileListMTDR.h"
 #include "policyrun/SimpFileListReader.h"
@@ -456,6 +458,65 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
                         EXPECT_LE(listed.size(), logged.size() + static_cast<size_t>(threads));
                     }
                 }
+            }
+        }
+    }
+}
+
+namespace {
+// Reads attributes as AttrReadingRecorder does and asks for far more memory
+// than there is at the given entry.
+class ExhaustingRecorder : public AttrReadingRecorder {
+  public:
+    ExhaustingRecorder(const std::string& start, int at) : AttrReadingRecorder(start, 0), at_(at) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
+        if (++count_ == at_) kept = new char[size_t{1} << 34];
+        return AttrReadingRecorder::put(inode, generation, type, name, dirInode, dirGeneration,
+                                        dirPath, ctx);
+    }
+    char* volatile kept = nullptr;
+
+  private:
+    int at_;
+    std::atomic<int> count_{0};
+};
+}  // namespace
+
+// An evaluator (or the one reader at -m 1) that runs out of memory ends the
+// run with the walk's out-of-memory message and ENOMEM, whatever the other
+// threads wait for.
+TEST(DirWalk, OutOfMemoryOnAnEvaluatorEndsTheRun) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+    const std::string start = fsRoot() + "/exhausting";
+    for (int d = 0; d < 20; d++) {
+        const std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 50; f++) writeFile(dir + "/f" + std::to_string(f));
+    }
+    for (int processors : {1, 0}) {
+        for (int threads : {1, 3, 24}) {
+            for (int at : {1, 40, 900}) {
+                SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
+                             std::to_string(threads) + " walkers, at entry " + std::to_string(at));
+                ChildResult r = runInChild([&] {
+                    alarm(60);
+                    ProcessorMask mask(processors);
+                    installOutOfMemoryHandling();
+                    setRunPhase(RunPhase::Walk);
+                    Settings s(threads, REPORT_SUMMARY);
+                    auto* v = new ExhaustingRecorder(start, at);
+                    // Room for every thread's stack, far less than the request.
+                    rlimit limit = {rlim_t{1} << 32, rlim_t{1} << 32};
+                    setrlimit(RLIMIT_AS, &limit);
+                    dirInodeWalk(v);
+                    _exit(99);
+                });
+                EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+                EXPECT_EQ(r.status, ENOMEM);
+                EXPECT_EQ(r.err, "Error: Out of memory, Code: 301\n");
             }
         }
     }
