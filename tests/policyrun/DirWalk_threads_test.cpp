@@ -382,9 +382,11 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
 }
 
 // SIGINT or SIGTERM sent from outside at any moment of a walk listing, with
-// up to 200 walkers on one processor or all: the run ends with the
-// signal's status, and every line handed over is written out whole and
-// once (or the walk ends first and lists every entry).
+// up to 200 walkers on one processor or all, to a run whose caller left
+// the signal as it is, blocked it or ignored it: the run ends with the
+// signal's status (a SIGTERM the caller ignored stays ignored), and every
+// line handed over is written out whole and once (or the walk ends first
+// and lists every entry).
 TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
     const std::string start = fsRoot() + "/signalled";
     for (int d = 0; d < 40; d++) {
@@ -397,11 +399,12 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
         for (bool attributes : {false, true}) {
             for (int threads : {1, 3, 200}) {
                 for (int sig : {SIGINT, SIGTERM}) {
-                    for (int round = 0; round < 3; round++) {
+                    for (const char* caller : {"", "blocked", "ignored"}) {
                         const unsigned delay = gen() % 30000;
+                        const bool ends = !(sig == SIGTERM && strcmp(caller, "ignored") == 0);
                         SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
                                      (attributes ? "attributes, " : "") + std::to_string(threads) +
-                                     " walkers, " + strsignal(sig) + " after " +
+                                     " walkers, " + strsignal(sig) + " " + caller + " after " +
                                      std::to_string(delay) + " us");
                         TempDir dir;
                         const std::string outPath = dir.file("out");
@@ -417,6 +420,14 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
                             alarm(60);
                             int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                             dup2(err, 2);
+                            if (strcmp(caller, "blocked") == 0) {
+                                sigset_t set;
+                                sigemptyset(&set);
+                                sigaddset(&set, sig);
+                                pthread_sigmask(SIG_BLOCK, &set, nullptr);
+                            } else if (strcmp(caller, "ignored") == 0) {
+                                signal(sig, SIG_IGN);
+                            }
                             startInterruptHandling();
                             Settings s(threads, REPORT_SUMMARY);
                             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -445,7 +456,8 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
                         std::multiset<std::string> l(listed.begin(), listed.end());
                         std::multiset<std::string> g(logged.begin(), logged.end());
                         EXPECT_EQ(std::set<std::string>(l.begin(), l.end()).size(), l.size());
-                        if (WEXITSTATUS(status) == 99) {
+                        if (WEXITSTATUS(status) == 99 || !ends) {
+                            EXPECT_EQ(WEXITSTATUS(status), 99);
                             EXPECT_EQ(listed.size(), 4040u);
                             continue;
                         }
