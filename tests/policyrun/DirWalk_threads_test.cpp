@@ -381,6 +381,20 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Whether every report of ThreadSanitizer in err is of threads leaked.
+bool onlyThreadLeaks(const std::string& err) {
+    size_t reports = 0;
+    size_t leaks = 0;
+    for (size_t at = 0; (at = err.find("WARNING: ThreadSanitizer: ", at)) != std::string::npos;
+         at++) {
+        reports++;
+        leaks += err.compare(at, 38, "WARNING: ThreadSanitizer: thread leak ") == 0;
+    }
+    return reports > 0 && reports == leaks;
+}
+#endif
+
 // SIGINT or SIGTERM sent from outside at any moment of a walk listing, with
 // up to 200 walkers on one processor or all, to a run whose caller left
 // the signal as it is, blocked it or ignored it: the run ends with the
@@ -395,9 +409,15 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
         for (int f = 0; f < 100; f++) writeFile(dir + "/f" + std::to_string(f));
     }
     std::mt19937 gen(5);
+#if defined(__SANITIZE_THREAD__)
+    // Each ending, with the sanitizer's own, takes seconds at 200 walkers.
+    const int many = 24;
+#else
+    const int many = 200;
+#endif
     for (int processors : {1, 0}) {
         for (bool attributes : {false, true}) {
-            for (int threads : {1, 3, 200}) {
+            for (int threads : {1, 3, many}) {
                 for (int sig : {SIGINT, SIGTERM}) {
                     for (const char* caller : {"", "blocked", "ignored"}) {
                         const unsigned delay = gen() % 30000;
@@ -448,6 +468,14 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
                         int status = 0;
                         ASSERT_EQ(waitpid(pid, &status, 0), pid);
                         ASSERT_TRUE(WIFEXITED(status)) << status;
+                        int code = WEXITSTATUS(status);
+                        const std::string err = readWholeFile(errPath);
+#if defined(__SANITIZE_THREAD__)
+                        // The ending joins no walker: the sanitizer reports
+                        // those that had ended as leaked and exits with 66.
+                        if (code == 66 && ends && onlyThreadLeaks(err))
+                            code = sig == SIGINT ? 2 : 128 + sig;
+#endif
                         const std::string out = readWholeFile(outPath);
                         const std::vector<std::string> logged = linesOf(readWholeFile(logPath));
                         std::vector<std::string> listed;
@@ -456,13 +484,12 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
                         std::multiset<std::string> l(listed.begin(), listed.end());
                         std::multiset<std::string> g(logged.begin(), logged.end());
                         EXPECT_EQ(std::set<std::string>(l.begin(), l.end()).size(), l.size());
-                        if (WEXITSTATUS(status) == 99 || !ends) {
-                            EXPECT_EQ(WEXITSTATUS(status), 99);
+                        if (code == 99 || !ends) {
+                            EXPECT_EQ(code, 99) << err;
                             EXPECT_EQ(listed.size(), 4040u);
                             continue;
                         }
-                        EXPECT_EQ(WEXITSTATUS(status), sig == SIGINT ? 2 : 128 + sig)
-                            << readWholeFile(errPath);
+                        EXPECT_EQ(code, sig == SIGINT ? 2 : 128 + sig) << err;
                         if (!out.empty()) {
                             EXPECT_EQ(out.back(), '\n');
                         }
