@@ -450,6 +450,8 @@ int dirInodeWalk(MTDR* visitor) {
         printOutOfMemory();
         return rc;
     }
+    // The evaluators hand entries over; without them, each reader.
+    visitor->prepareEvaluators(evaluators > 0 ? evaluators : readers);
     walk.run();
     if (prDebug(DEBUG_THREAD_STATS)) walk.printStats();
     return 0;

@@ -332,6 +332,9 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
                     visitor->putsOnHelpers() ? computingThreads(prShared.threadCount) : 0;
                 auto* scan = new (std::nothrow) Scan(reader, visitor, readers, evaluators);
                 if (scan != nullptr && scan->prepare()) {
+                    // The calling thread (0) and the evaluators hand
+                    // entries over.
+                    visitor->prepareEvaluators(1 + evaluators);
                     rc = scan->run(&ctx);
                 } else {
                     readers = 0;
@@ -344,6 +347,7 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
                 fcString dirPath(1);
                 uint32_t inode = 0, generation = 0, dirInode = 0, dirGeneration = 0;
                 uint16_t type = 0;
+                visitor->prepareEvaluators(1);
                 rc = reader->start(0, 0);
                 while (rc == 0) {
                     rc = reader->nextWithPath(inode, generation, dirInode, dirGeneration, &name,

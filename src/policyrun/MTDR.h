@@ -182,6 +182,11 @@ class MTDR : public virtual Cleanable {
     // walkers at once and sends everything it writes through outPiece,
     // printError and passDecision.
     virtual bool putsOnHelpers() const { return false; }
+    // Told by the walk and the scan, on the calling thread before their
+    // first put and before they start a thread, how many threads will call
+    // put: each passes its own context number, from 0 to threads - 1. A
+    // visitor that keeps state for each such thread makes it here.
+    virtual void prepareEvaluators(int threads) { (void)threads; }
     // Writes a decision record the visitor made (through passDecision) and
     // handles the writer's result; on the calling thread for a kept one.
     virtual int writeDecision(const PDR& r, WalkerContext* ctx) {

@@ -115,10 +115,10 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
                 nlsGetMsg(27, 184, "Error while loading policy rules from file %s: code %d\n"),
                 policyFile, loadStatus_);
         if (const char* e = package_->errorText()) fputs(e, stderr);
-        // Nothing for the walkers: a call of put finds no rule.
-        walkerCount_ = 1;
-        walkers_.reset(new Walker[1]);
-        walkers_[0].hits.reset(new uint32_t[1]());
+        // One evaluator without a run: a call of put finds no rule.
+        evaluatorCount_ = 1;
+        evaluators_.reset(new Evaluator[1]);
+        evaluators_[0].hits.reset(new uint32_t[1]());
         return;
     }
     pcRules& rules = package_->rules();
@@ -151,61 +151,86 @@ MigPolicyMTDR::MigPolicyMTDR(const fcString& startPath, const char* policyFile,
         }
     }
     drawsUnseeded_ = package_->drawsUnseededRandom();
-    prepareWalkers();
+    // One compiled policy for every evaluator; put works before a walk or
+    // a scan tells how many threads evaluate, as on one.
+    package_->shareStatements();
+    prepareEvaluators(1);
 }
 
-void MigPolicyMTDR::prepareWalkers() {
-    walkerCount_ = prShared.threadCount > 1 ? prShared.threadCount : 1;
-    // One compiled policy for every walker, each evaluating in a run (and
-    // frame) of its own; only a rule that cannot run in frames is taken
-    // under its lock, when there are several walkers.
-    package_->shareStatements();
+void MigPolicyMTDR::prepareEvaluators(int threads) {
+    // Without a loaded policy the one evaluator made at the load serves.
+    if (loadStatus_ != 0) return;
+    const int count = threads > 1 ? threads : 1;
+    // The states of an earlier walk or scan serve a smaller one as they are.
+    if (count <= evaluatorCount_) return;
+    // Each evaluator evaluates in a run (and frame) of its own; only a rule
+    // that cannot run in frames is taken under its lock, when there are
+    // several.
     const pcRuleBindings* bindings = package_->bindings();
-    if (walkerCount_ > 1 && bindings->framedRules() < ruleCount_)
-        locks_.reset(new RuleLocks(ruleCount_));
-    if (walkerCount_ > 1 && bindings->rulesPastSlotLimit() > 0)
-        fprintf(stderr,
-                nlsGetMsg(27, 288,
-                          "Attention: %1$d of %2$d MIGRATE/DELETE/EXCLUDE rules did not fit in the "
-                          "walkers' evaluation frames (at most %3$d values); these rules are "
-                          "evaluated by one walker at a time.\n"),
-                bindings->rulesPastSlotLimit(), ruleCount_,
-                static_cast<int>(sqlFrameLayout::kSlotLimit));
-    walkers_.reset(new Walker[static_cast<size_t>(walkerCount_)]);
+    if (count > 1 && evaluatorCount_ <= 1) {
+        if (bindings->framedRules() < ruleCount_) locks_.reset(new RuleLocks(ruleCount_));
+        if (bindings->rulesPastSlotLimit() > 0)
+            fprintf(stderr,
+                    nlsGetMsg(27, 288,
+                              "Attention: %1$d of %2$d MIGRATE/DELETE/EXCLUDE rules did not fit in "
+                              "the walkers' evaluation frames (at most %3$d values); these rules "
+                              "are evaluated by one walker at a time.\n"),
+                    bindings->rulesPastSlotLimit(), ruleCount_,
+                    static_cast<int>(sqlFrameLayout::kSlotLimit));
+    }
+    std::unique_ptr<Evaluator[]> made(new Evaluator[static_cast<size_t>(count)]);
     const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
-    for (int i = 0; i < walkerCount_; i++) {
-        Walker& w = walkers_[i];
+    for (int i = 0; i < count; i++) {
+        Evaluator& w = made[i];
         w.ruleCount = ruleCount_;
+        if (i < evaluatorCount_) {
+            // What an earlier state counted stays; its run goes (made again
+            // at its next file, under the rule locks made now).
+            Evaluator& old = evaluators_[i];
+            w.hits = std::move(old.hits);
+            w.failedFiles = old.failedFiles;
+            w.failureSlot = std::move(old.failureSlot);
+            w.failures = std::move(old.failures);
+            continue;
+        }
         w.failureSlot.reset(new int32_t[rules]);
         std::fill_n(w.failureSlot.get(), rules, -1);
     }
+    evaluators_ = std::move(made);
+    evaluatorCount_ = count;
 }
 
-void MigPolicyMTDR::startWalker(Walker& w) {
-    // Made by the walker's thread, what it writes for every file lies in
-    // memory of that thread's, away from what the other walkers read.
+void MigPolicyMTDR::startEvaluator(Evaluator& w) {
+    // Made by the evaluator's thread, what it writes for every file lies in
+    // memory of that thread's, away from what the other evaluators read.
     const size_t rules = static_cast<size_t>(ruleCount_ > 0 ? ruleCount_ : 1);
-    w.hits.reset(new uint32_t[rules]());
+    if (w.hits == nullptr) w.hits.reset(new uint32_t[rules]());
     w.run.reset(new pcMigrateRun(*package_, locks_.get()));
     w.run->setFailureSink(&w);
 }
 
 MigPolicyMTDR::~MigPolicyMTDR() = default;
 
+int MigPolicyMTDR::runsMade() const {
+    int runs = 0;
+    for (int i = 0; i < evaluatorCount_; i++) runs += evaluators_[i].run != nullptr;
+    return runs;
+}
+
 int MigPolicyMTDR::init() { return loadStatus_ >= 0 && loadStatus_ <= 126 ? loadStatus_ : 22; }
 
 int MigPolicyMTDR::finish() {
-    for (int i = 0; i < walkerCount_ && stats_ != nullptr; i++) {
-        if (walkers_[i].hits == nullptr) continue;  // it never evaluated
+    for (int i = 0; i < evaluatorCount_ && stats_ != nullptr; i++) {
+        if (evaluators_[i].hits == nullptr) continue;  // it never evaluated
         for (int r = 0; r < ruleCount_; r++) {
-            stats_[r].hits += walkers_[i].hits[r];
-            walkers_[i].hits[r] = 0;
+            stats_[r].hits += evaluators_[i].hits[r];
+            evaluators_[i].hits[r] = 0;
         }
     }
     return writer_->close();
 }
 
-void MigPolicyMTDR::Walker::failed(int32_t rule, const char* message) {
+void MigPolicyMTDR::Evaluator::failed(int32_t rule, const char* message) {
     if (rule < 0 || rule >= ruleCount) return;
     // The text as the decision line would show it at most.
     constexpr size_t kTextMax = 1023;
@@ -234,18 +259,18 @@ void MigPolicyMTDR::Walker::failed(int32_t rule, const char* message) {
 
 void MigPolicyMTDR::reportFailures() {
     uint64_t failed = 0;
-    for (int i = 0; i < walkerCount_; i++) {
-        failed += walkers_[i].failedFiles;
-        walkers_[i].failedFiles = 0;
+    for (int i = 0; i < evaluatorCount_; i++) {
+        failed += evaluators_[i].failedFiles;
+        evaluators_[i].failedFiles = 0;
     }
     if (failed != 0) countSkipped(failed);
     for (int r = 0; r < ruleCount_; r++) {
         uint64_t files = 0;
         const Failure* first = nullptr;
-        for (int i = 0; i < walkerCount_; i++) {
-            const int32_t slot = walkers_[i].failureSlot[r];
+        for (int i = 0; i < evaluatorCount_; i++) {
+            const int32_t slot = evaluators_[i].failureSlot[r];
             if (slot < 0) continue;
-            const Failure& f = walkers_[i].failures[static_cast<size_t>(slot)];
+            const Failure& f = evaluators_[i].failures[static_cast<size_t>(slot)];
             files += f.files;
             if (first == nullptr || f.before(first->inode, first->path)) first = &f;
         }
@@ -257,15 +282,15 @@ void MigPolicyMTDR::reportFailures() {
                 package_->rules().migrateRule(r)->name(), r, static_cast<unsigned long long>(files),
                 first->text.c_str());
     }
-    for (int i = 0; i < walkerCount_; i++) {
-        Walker& w = walkers_[i];
+    for (int i = 0; i < evaluatorCount_; i++) {
+        Evaluator& w = evaluators_[i];
         for (int r = 0; r < ruleCount_; r++) w.failureSlot[r] = -1;
         w.failures.clear();
     }
 }
 
 // Locks only when shared: beyond what the lock analysis follows.
-NO_THREAD_SAFETY_ANALYSIS int MigPolicyMTDR::occupancyOf(Walker& w, const char* pool) {
+NO_THREAD_SAFETY_ANALYSIS int MigPolicyMTDR::occupancyOf(Evaluator& w, const char* pool) {
     if (w.havePool && strcmp(pool, w.lastPool) == 0) return w.lastOccupancy;
     copyName(w.lastPool, pool);
     w.havePool = true;
@@ -336,9 +361,9 @@ NO_THREAD_SAFETY_ANALYSIS int MigPolicyMTDR::put(uint32_t inode, uint32_t genera
     char line[1024];
     line[0] = '\0';
 
-    // Every walker evaluates in its own run; a number beyond the walkers
-    // shares a walker under its lock.
-    Walker& w = walkers_[ctx->number >= 0 ? ctx->number % walkerCount_ : 0];
+    // Every thread evaluates in its own evaluator; a number beyond the
+    // evaluators shares one under its lock.
+    Evaluator& w = evaluators_[ctx->number >= 0 ? ctx->number % evaluatorCount_ : 0];
     pcPolicyMig* package = package_.get();
     const bool shared = prShared.threadCount > 1;
     if (shared) w.lock.lock();
@@ -348,7 +373,7 @@ NO_THREAD_SAFETY_ANALYSIS int MigPolicyMTDR::put(uint32_t inode, uint32_t genera
     int32_t result = 0;
     const char* errorText = nullptr;
     // Without a loaded policy there is no run, and no rule applies.
-    if (w.run == nullptr && loadStatus_ == 0) startWalker(w);
+    if (w.run == nullptr && loadStatus_ == 0) startEvaluator(w);
     if (w.run != nullptr) {
         w.run->clearTexts();
         result = w.run->evaluate(&ruleIndex, evaluationTime_, name, full, fileset, pool, 0,
@@ -363,7 +388,7 @@ NO_THREAD_SAFETY_ANALYSIS int MigPolicyMTDR::put(uint32_t inode, uint32_t genera
     if (ruleIndex >= 0 && w.hits != nullptr) w.hits[ruleIndex]++;
     if (result != 0) w.failedFiles++;
     // The error text belongs to the package or run, which the next file of
-    // the walker clears: the line takes its copy here.
+    // the evaluator clears: the line takes its copy here.
     if (result != 0 && wantLine)
         snprintf(line, sizeof line, "%s", errorText != nullptr ? errorText : "");
     if (shared) w.lock.unlock();

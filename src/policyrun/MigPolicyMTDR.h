@@ -52,9 +52,13 @@ class MigPolicyMTDR : public FindlsMTDR {
     // Writes the record; a failed write is printed (27/185), a skipped one
     // counted. The writer's result.
     int writeDecision(const PDR& r, WalkerContext* ctx) override;
-    // Adds the walkers' rule hits to the statistics; the writer's close
+    // Adds the evaluators' rule hits to the statistics; the writer's close
     // result.
     int finish() override;
+    // Makes the evaluation state of each thread that calls put (its
+    // context's number), and with several the locks of the rules that
+    // cannot run in frames.
+    void prepareEvaluators(int threads) override;
     // A policy that draws unseeded RAND numbers is evaluated in the list's
     // order on the inode scan's calling thread (the helpers still read the
     // attributes ahead), so that every file gets the same draw at any
@@ -80,6 +84,10 @@ class MigPolicyMTDR : public FindlsMTDR {
     RuleStats* ruleStats() { return stats_.get(); }
     PDRWriter* writer() const { return writer_; }
     const char* className() const override { return "MigPolicyMTDR"; }
+    // The evaluation states made, one per thread that may call put, and of
+    // them those whose thread evaluated a file (and so made its run).
+    int statesMade() const { return evaluatorCount_; }
+    int runsMade() const;
 
   private:
     // The locks of the rules that cannot run in frames, one per
@@ -95,10 +103,10 @@ class MigPolicyMTDR : public FindlsMTDR {
         std::unique_ptr<MutexThing[]> locks_;
     };
 
-    // The failures of one rule in one walker's evaluations: the files, and
-    // the full path and failure text of the first in order of inode number,
-    // then of full path in byte order (a file of several links is evaluated
-    // at each; which link a walker meets first varies).
+    // The failures of one rule in one evaluator's evaluations: the files,
+    // and the full path and failure text of the first in order of inode
+    // number, then of full path in byte order (a file of several links is
+    // evaluated at each; which link an evaluator meets first varies).
     struct Failure {
         uint64_t files = 0;
         uint32_t inode = 0;
@@ -110,12 +118,12 @@ class MigPolicyMTDR : public FindlsMTDR {
         }
     };
 
-    // One walker's evaluation: its run over the shared policy, its pool
-    // cache, its rule hits, which finish adds to the statistics, and its
-    // failures, which reportFailures adds up. Its lock is taken only with
-    // several walkers; each walker takes its own, so it is never contended
-    // while every walker has a distinct number.
-    struct alignas(64) Walker : pcFailureSink {
+    // The evaluation state of one thread that calls put: its run over the
+    // shared policy, its pool cache, its rule hits, which finish adds to
+    // the statistics, and its failures, which reportFailures adds up. Its
+    // lock is taken only with several walkers; each thread takes its own,
+    // so it is never contended while every thread has a distinct number.
+    struct alignas(64) Evaluator : pcFailureSink {
         std::unique_ptr<pcMigrateRun> run;
         std::unique_ptr<uint32_t[]> hits;
         MutexThing lock;
@@ -136,13 +144,11 @@ class MigPolicyMTDR : public FindlsMTDR {
         void failed(int32_t rule, const char* message) override;
     };
 
-    // Shares the loaded policy and makes the walkers.
-    void prepareWalkers();
-    // The walker's run and rule hits, made at its first file.
-    void startWalker(Walker& w);
-    // The walker's cached fullness of pool (whole percent, INT_MIN when
+    // The evaluator's run, and its rule hits, made at its first file.
+    void startEvaluator(Evaluator& w);
+    // The evaluator's cached fullness of pool (whole percent, INT_MIN when
     // unknown); the pool map itself is shared and read under mutex_.
-    int occupancyOf(Walker& w, const char* pool);
+    int occupancyOf(Evaluator& w, const char* pool);
 
     int loadStatus_ = 0;
     unsigned reportFlags_;
@@ -154,7 +160,7 @@ class MigPolicyMTDR : public FindlsMTDR {
     int ruleCount_ = 0;
     PoolMap* pools_;
     std::unique_ptr<RuleLocks> locks_;
-    std::unique_ptr<Walker[]> walkers_;
-    int walkerCount_ = 0;
+    std::unique_ptr<Evaluator[]> evaluators_;
+    int evaluatorCount_ = 0;
     bool drawsUnseeded_ = false;
 };

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,9 +62,14 @@ int napMs = 0;
 std::string heldDelete, heldMigrate;
 // The name whose migration meets a stale handle (which ends the run).
 std::string staleMigrate;
-// The name whose first setting aside finds no room (its deletion is put
-// off); it says so with 'n'.
-std::string noRoomOnce;
+// The names whose first setting aside finds no room (their deletions are
+// put off); each says so with 'n'. Under noRoomLock.
+std::set<std::string> noRoomOnce;
+std::mutex noRoomLock;
+// In a helper: its check of the master's connection before it tries a
+// put-off deletion again (the only poll that does not wait) says so with
+// 'r' and waits for a byte on this descriptor; -1 for no wait.
+int checkGoFd = -1;
 
 template <class F>
 F next(const char* name) {
@@ -103,8 +109,12 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
                          unsigned flags) noexcept {
     static auto real =
         hooks::next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    if (oldName == hooks::noRoomOnce && hooks::toPrivatePlace(newDir, newName)) {
-        hooks::noRoomOnce.clear();
+    bool noRoom = false;
+    if (hooks::toPrivatePlace(newDir, newName)) {
+        std::lock_guard<std::mutex> hold(hooks::noRoomLock);
+        noRoom = hooks::noRoomOnce.erase(oldName) != 0;
+    }
+    if (noRoom) {
         hooks::tell('n');
         errno = ENOSPC;
         return -1;
@@ -121,6 +131,16 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         }
     }
     return rc;
+}
+
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
+    static auto real = hooks::next<int (*)(pollfd*, nfds_t, int)>("poll");
+    if (timeout == 0 && hooks::checkGoFd >= 0) {
+        hooks::tell('r');
+        char go;
+        (void)!read(hooks::checkGoFd, &go, 1);
+    }
+    return real(fds, count, timeout);
 }
 
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size,
@@ -419,6 +439,29 @@ TEST(ExecutionEnding, KeptPrivateDirectoriesAreRemovedOrNamed) {
     }
 }
 
+// The file system of the tests with helpers, made once: the library of
+// this process keeps the configuration it read first.
+struct HelperFs {
+    TempDir top;
+    std::string fs = top.path() + "/fs";
+    std::string dir = fs + "/d";
+    HelperFs() {
+        mkdir(fs.c_str(), 0755);
+        mkdir(dir.c_str(), 0755);
+        std::string cfg = top.path() + "/config";
+        std::ofstream(cfg) << "fs fs1 " << fs << "\n"
+                           << "pool fs1 0 system data total=100000 used=1000\n"
+                           << "pool fs1 1 gold data total=100000 used=0\n";
+        setenv("TARQ_CONFIG", cfg.c_str(), 1);
+        setenv("TARQ_JOURNAL", (top.path() + "/journal").c_str(), 1);
+    }
+};
+
+const HelperFs& helperFs() {
+    static HelperFs fs;
+    return fs;
+}
+
 // A helper whose master goes away while one of its actions hangs names the
 // action and ends with 104 (the connection was lost), however the master's
 // end reaches it: a reset alone, or the end of the master's sending side
@@ -427,19 +470,10 @@ TEST(ExecutionEnding, KeptPrivateDirectoriesAreRemovedOrNamed) {
 // put off for lack of room, whose master goes away before its retry, is
 // not tried again: the file stays.
 TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
-    // One file system for every case: the library of this process keeps
-    // the configuration it read first.
-    TempDir top;
-    std::string fs = top.path() + "/fs";
-    std::string dir = fs + "/d";
-    ASSERT_EQ(mkdir(fs.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-    std::string cfg = top.path() + "/config";
-    std::ofstream(cfg) << "fs fs1 " << fs << "\n"
-                       << "pool fs1 0 system data total=100000 used=1000\n"
-                       << "pool fs1 1 gold data total=100000 used=0\n";
-    setenv("TARQ_CONFIG", cfg.c_str(), 1);
-    setenv("TARQ_JOURNAL", (top.path() + "/journal").c_str(), 1);
+    const HelperFs& top = helperFs();
+    const std::string& fs = top.fs;
+    const std::string& dir = top.dir;
+    ASSERT_TRUE(std::filesystem::is_directory(dir));
     int round = 0;
     enum Case { HeldMigration, HeldMigrationFinFirst, PutOffDeletion };
     for (int threads : {1, 2}) {
@@ -456,7 +490,8 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
             hooks::heldMigrate = putOff ? "" : name;
             hooks::heldDelete = "";
             hooks::staleMigrate = "";
-            hooks::noRoomOnce = putOff ? name : "";
+            hooks::noRoomOnce = {};
+            if (putOff) hooks::noRoomOnce.insert(name);
 
             int lfd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
@@ -468,8 +503,8 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
             getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
             int port = ntohs(a.sin_port);
 
-            std::string outPath = top.path() + "/stdout" + name,
-                        errPath = top.path() + "/stderr" + name;
+            std::string outPath = top.top.path() + "/stdout" + name,
+                        errPath = top.top.path() + "/stderr" + name;
             int pipeFds[2];
             ASSERT_EQ(pipe(pipeFds), 0);
             fflush(stdout);
@@ -574,6 +609,333 @@ TEST(ExecutionEnding, HelperWhoseMasterWentAwayEndsWith104) {
             EXPECT_EQ(err, "Error on socket poll(localhost:" + std::to_string(port) +
                                "): " + strerror(ECONNRESET) + "\n" + named);
         }
+    }
+}
+
+// One TCP connection of this network namespace as /proc/net/tcp shows it.
+struct TcpEntry {
+    unsigned localPort = 0, remotePort = 0;
+    unsigned state = 0;   // 1 established, 5 FIN_WAIT2, 6 TIME_WAIT, 8 CLOSE_WAIT
+    unsigned unread = 0;  // bytes received and not yet read
+};
+
+std::vector<TcpEntry> tcpEntries() {
+    std::vector<TcpEntry> out;
+    std::ifstream in("/proc/net/tcp");
+    std::string l;
+    std::getline(in, l);
+    while (std::getline(in, l)) {
+        TcpEntry e;
+        unsigned txQueue = 0;
+        if (sscanf(l.c_str(), " %*d: %*x:%x %*x:%x %x %x:%x", &e.localPort, &e.remotePort, &e.state,
+                   &txQueue, &e.unread) == 5)
+            out.push_back(e);
+    }
+    return out;
+}
+
+// Waits up to 10 s until some connection of this namespace satisfies
+// wanted (or, with none, until none does).
+template <class F>
+bool awaitConnection(F wanted, bool none = false) {
+    for (int i = 0; i < 2000; i++) {
+        std::vector<TcpEntry> all = tcpEntries();
+        bool some = std::any_of(all.begin(), all.end(), wanted);
+        if (some != none) return true;
+        timespec t = {0, 5 * 1000 * 1000};
+        nanosleep(&t, nullptr);
+    }
+    return false;
+}
+
+// Reads single bytes from fd until each of wanted has come (10 s at most).
+bool awaitBytes(int fd, const std::string& wanted) {
+    std::multiset<char> need(wanted.begin(), wanted.end());
+    while (!need.empty()) {
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        if (poll(&p, 1, 10000) != 1 || read(fd, &c, 1) != 1) return false;
+        auto it = need.find(c);
+        if (it != need.end()) need.erase(it);
+    }
+    return true;
+}
+
+// A chosen list that, given a release descriptor, waits at its end until a
+// byte comes on it, having said 'b' on notify: a master still reading its
+// list.
+class StallingReader : public PDRReaderVM {
+  public:
+    StallingReader(const PDRList* list, int notify, int release)
+        : PDRReaderVM(list), notify_(notify), release_(release) {}
+    int read(PDR& r) override {
+        int rc = PDRReaderVM::read(r);
+        if (rc == PDR_END && release_ >= 0) {
+            (void)!::write(notify_, "b", 1);
+            char c;
+            (void)!::read(release_, &c, 1);
+            release_ = -1;
+        }
+        return rc;
+    }
+
+  private:
+    int notify_, release_;
+};
+
+// A helper run against the master of a real run, in two child processes:
+// the master's listener and serving threads hand out the deletions of the
+// files names, each of which the helper puts off for lack of room, and the
+// master is killed (SIGKILL: its kernel ends its connections) or stopped
+// at a chosen moment, with everything the helper sent read. The master's
+// end reaches the helper as a reset, even when the master had shut down
+// its sending side (a plain end of that side is the end of the list): a
+// helper whose master's connection is gone when a put-off deletion would
+// be tried again tries none and ends with 104; one whose master is stopped
+// waits.
+TEST(ExecutionEnding, HelperOfAKilledMasterTriesNoPutOffDeletion) {
+    const HelperFs& top = helperFs();
+    ASSERT_TRUE(std::filesystem::is_directory(top.dir));
+    enum When {
+        // Killed while it reads its chosen list, the helper waiting for a
+        // record.
+        KilledBeforeItsEnd,
+        // Killed after its end of list (its sending side shut down), the
+        // helper about to try its deletion again.
+        KilledAfterItsEnd,
+        // Killed after the helper tried its first deletion again and
+        // answered, before the second.
+        KilledBetweenTwoRetries,
+        // Killed while the helper tries its deletion again (the file is
+        // already set aside): the deletion finishes with its line, and
+        // the answer that finds the connection gone ends the helper as
+        // the master's normal end would.
+        KilledDuringTheRetry,
+        // Stopped while it reads its chosen list, continued later.
+        StoppedBeforeItsEnd,
+        // Stopped after its end of list, the helper trying its deletion
+        // again meanwhile.
+        StoppedAfterItsEnd,
+    };
+    const std::string lost = "Error during policy execution (104)\n";
+    const struct {
+        const char* what;
+        When when;
+        int threads;
+        int files;     // put-off deletions
+        int status;    // the helper's
+        int deleted;   // how many of the files, in order
+        bool endLine;  // "Error during policy execution (104)"
+    } cases[] = {
+        {"killed before its end of list", KilledBeforeItsEnd, 1, 1, ECONNRESET, 0, true},
+        {"killed before its end of list", KilledBeforeItsEnd, 2, 1, ECONNRESET, 0, true},
+        {"killed after its end of list", KilledAfterItsEnd, 1, 1, ECONNRESET, 0, true},
+        {"killed after its end of list", KilledAfterItsEnd, 2, 1, ECONNRESET, 0, true},
+        {"killed between two retries", KilledBetweenTwoRetries, 1, 2, ECONNRESET, 1, true},
+        {"killed during the retry", KilledDuringTheRetry, 1, 1, 0, 1, false},
+        {"stopped before its end of list", StoppedBeforeItsEnd, 2, 1, 0, 1, false},
+        {"stopped after its end of list", StoppedAfterItsEnd, 1, 1, 0, 1, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", -m " + std::to_string(c.threads));
+        std::vector<std::string> names, paths;
+        round++;
+        for (int i = 0; i < c.files; i++) {
+            names.push_back("gone" + std::to_string(round) + char('a' + i));
+            paths.push_back(top.dir + "/" + names.back());
+            std::ofstream(paths.back()) << round;
+        }
+        const bool stall = c.when == KilledBeforeItsEnd || c.when == StoppedBeforeItsEnd;
+        const bool checkHeld = !stall;
+        std::string base = top.top.path() + "/" + names[0];
+        int masterSays[2], release[2], finish[2], helperSays[2], go[2];
+        for (int* p : {masterSays, release, finish, helperSays, go}) ASSERT_EQ(pipe(p), 0);
+        fflush(stdout);
+        fflush(stderr);
+
+        pid_t master = fork();
+        if (master == 0) {
+            // Ends once the test has gone, at the latest.
+            for (int fd : {release[1], finish[1], go[1]}) close(fd);
+            signal(SIGPIPE, SIG_IGN);
+            int e = open((base + ".master").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(e, 2);
+            PDRList list;
+            for (int i = 0; i < c.files; i++) {
+                struct stat st;
+                if (lstat(paths[i].c_str(), &st) != 0) _exit(90);
+                PDR r;
+                r.inode = static_cast<uint32_t>(st.st_ino);
+                r.generation = generationOf(r.inode, paths[i]);
+                r.dirPath = "d";
+                r.name = names[i].c_str();
+                r.action = PDR_DELETE;
+                r.ruleIndex = 0;
+                r.fromPool = "system";
+                r.toPool = "";
+                list.append(r, true);
+            }
+            StallingReader reader(&list, masterSays[1], stall ? release[0] : -1);
+            ChosenSource source(&reader);
+            auto* service = new XService(0, false, fcString(top.fs.c_str()), "localhost");
+            if (startListener(service) != 0) _exit(91);
+            service->lock();
+            int port = service->port;
+            service->chosen = &source;
+            service->broadcast();
+            service->unlock();
+            (void)!write(masterSays[1], &port, sizeof port);
+            char c0;
+            (void)!read(finish[0], &c0, 1);
+            waitServiceDone(service);
+            _exit(static_cast<int>(std::min<uint64_t>(reader.failures(), 100)));
+        }
+        int port = 0;
+        pollfd pp{masterSays[0], POLLIN, 0};
+        ASSERT_EQ(poll(&pp, 1, 10000), 1);
+        ASSERT_EQ(read(masterSays[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+
+        pid_t helper = fork();
+        if (helper == 0) {
+            for (int fd : {release[1], finish[1], go[1]}) close(fd);
+            hooks::notifyFd = helperSays[1];
+            hooks::checkGoFd = checkHeld ? go[0] : -1;
+            hooks::napMs = c.when == KilledDuringTheRetry ? 1000 : 0;
+            hooks::heldMigrate = hooks::heldDelete = hooks::staleMigrate = "";
+            hooks::noRoomOnce = std::set<std::string>(names.begin(), names.end());
+            int o = open((base + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open((base + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(e, 2);
+            prShared.reportFlags = REPORT_SUMMARY | REPORT_ACTIONS;
+            prShared.threadCount = c.threads;
+            startInterruptHandling();
+            XService h(port, false, fcString(), "");
+            h.peerTimeout = 10;
+            int rc = h.client("localhost", port, true);
+            awaitFatalEnding();
+            fflush(stdout);
+            _exit(rc);
+        }
+
+        // The master's connection with nothing unread, and the helper's end
+        // of it.
+        const unsigned served = static_cast<unsigned>(port);
+        auto masterSide = [&](unsigned state) {
+            return [=](const TcpEntry& e) {
+                return e.localPort == served && e.remotePort != 0 && e.state == state &&
+                       e.unread == 0;
+            };
+        };
+        auto helperSide = [&](const TcpEntry& e) {
+            return e.remotePort == served && e.localPort != served && e.state != 6;
+        };
+        // SIGKILL, and the kernel's end of the master's connection reaches
+        // the helper as a reset: its end of the connection is gone.
+        auto kill9 = [&] {
+            kill(master, SIGKILL);
+            waitpid(master, nullptr, 0);
+            master = -1;
+            EXPECT_TRUE(awaitConnection(helperSide, true))
+                << "the master's end reached the helper as no reset";
+        };
+        auto stop = [&] {
+            kill(master, SIGSTOP);
+            int st = 0;
+            waitpid(master, &st, WUNTRACED);
+            EXPECT_TRUE(WIFSTOPPED(st));
+        };
+        auto letGo = [&] { (void)!write(go[1], "g", 1); };
+
+        EXPECT_TRUE(awaitBytes(helperSays[0], std::string(c.files, 'n')))
+            << "the deletions were never put off";
+        switch (c.when) {
+            case KilledBeforeItsEnd:
+                EXPECT_TRUE(awaitBytes(masterSays[0], "b"));
+                // With two threads one request stays unread: the serving
+                // thread waits in the list with the other one.
+                if (c.threads == 1) {
+                    EXPECT_TRUE(awaitConnection(masterSide(1)));
+                }
+                kill9();
+                break;
+            case KilledAfterItsEnd:
+                EXPECT_TRUE(awaitBytes(helperSays[0], "r"));
+                EXPECT_TRUE(awaitConnection(masterSide(5)));
+                kill9();
+                letGo();
+                break;
+            case KilledBetweenTwoRetries:
+                EXPECT_TRUE(awaitBytes(helperSays[0], "r"));
+                letGo();
+                EXPECT_TRUE(awaitBytes(helperSays[0], "r"));
+                EXPECT_TRUE(awaitConnection(masterSide(5)));
+                kill9();
+                letGo();
+                break;
+            case KilledDuringTheRetry:
+                EXPECT_TRUE(awaitBytes(helperSays[0], "r"));
+                letGo();
+                EXPECT_TRUE(awaitBytes(helperSays[0], "s"));
+                kill9();
+                break;
+            case StoppedBeforeItsEnd: {
+                EXPECT_TRUE(awaitBytes(masterSays[0], "b"));
+                stop();
+                (void)!write(release[1], "r", 1);
+                timespec t = {0, 500 * 1000 * 1000};
+                nanosleep(&t, nullptr);
+                EXPECT_EQ(waitpid(helper, nullptr, WNOHANG), 0) << "the helper did not wait";
+                kill(master, SIGCONT);
+                break;
+            }
+            case StoppedAfterItsEnd:
+                EXPECT_TRUE(awaitBytes(helperSays[0], "r"));
+                stop();
+                letGo();
+                break;
+        }
+
+        // The helper ends by itself.
+        int st = 0;
+        for (int i = 0; i < 400 && waitpid(helper, &st, WNOHANG) == 0; i++) {
+            timespec t = {0, 50 * 1000 * 1000};
+            nanosleep(&t, nullptr);
+        }
+        if (waitpid(helper, &st, WNOHANG) == 0) {
+            ADD_FAILURE() << "the helper did not end";
+            kill(helper, SIGKILL);
+            waitpid(helper, &st, 0);
+        }
+        if (master > 0) {
+            // The master served the helper to the end: nothing it sent is
+            // counted as failed.
+            kill(master, SIGCONT);
+            (void)!write(finish[1], "f", 1);
+            int mst = 0;
+            waitpid(master, &mst, 0);
+            EXPECT_TRUE(WIFEXITED(mst) && WEXITSTATUS(mst) == 0)
+                << mst << " " << readAll(base + ".master");
+        }
+        for (int* p : {masterSays, release, finish, helperSays, go}) {
+            close(p[0]);
+            close(p[1]);
+        }
+
+        std::string out = readAll(base + ".stdout"), err = readAll(base + ".stderr");
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), c.status) << err;
+        std::string deletedLines;
+        for (int i = 0; i < c.files; i++) {
+            bool left = access(paths[i].c_str(), F_OK) == 0;
+            EXPECT_EQ(left, i >= c.deleted) << paths[i];
+            if (i < c.deleted) deletedLines += "DELETED " + paths[i] + "\n";
+        }
+        EXPECT_EQ(out, deletedLines);
+        EXPECT_EQ(err.find(lost) != std::string::npos, c.endLine) << err;
+        for (int i = c.deleted; i < c.files; i++)
+            EXPECT_EQ(err.find(names[i]), std::string::npos) << err;
     }
 }
 

@@ -26,6 +26,8 @@
 #include "policyrun/MigPolicyMTDR.h"
 #include "policyrun/PDRMemory.h"
 #include "policyrun/SharedSettings.h"
+#include "policyrun/pcStashMap.h"
+#include "processorMask.h"
 
 using namespace walktest;
 
@@ -41,6 +43,10 @@ struct RunResult {
     std::vector<std::string> lines;  // sorted
     std::vector<uint32_t> hits;
     std::vector<std::string> pools;
+    // The evaluation states the visitor made, and of them those that
+    // evaluated (with a run and frame).
+    int states = 0;
+    int runs = 0;
 };
 
 // The evaluation instant: 40 days after the files were made.
@@ -68,7 +74,9 @@ std::string makeTree() {
     return start;
 }
 
-RunResult runWalk(const std::string& start, const std::string& policy, int walkers) {
+// The one-pass walk over start; with a name list, the inode scan of it.
+RunResult runWalk(const std::string& start, const std::string& policy, int walkers,
+                  Inode2NameDBReader* names = nullptr) {
     Settings s(walkers, reportFlagsForLevel(6));
     PoolMap pools;
     pools[fcString("system")] = PoolStats{100000, 60000, true};
@@ -80,8 +88,13 @@ RunResult runWalk(const std::string& start, const std::string& policy, int walke
         MigPolicyMTDR v(fcString(start.c_str()), policy.c_str(), kEvaluationTime, &pools, false,
                         false, reportFlagsForLevel(6), &writer);
         ASSERT_EQ(v.init(), 0);
-        ASSERT_EQ(dirInodeWalk(&v), 0);
+        if (names != nullptr)
+            ASSERT_EQ(inodeScan(start.c_str(), names, &v), 0);
+        else
+            ASSERT_EQ(dirInodeWalk(&v), 0);
         ASSERT_EQ(v.finish(), 0);
+        run.states = v.statesMade();
+        run.runs = v.runsMade();
         for (int i = 0; i < v.ruleCount(); i++) run.hits.push_back(v.ruleStats()[i].hits);
     });
     std::istringstream in(out);
@@ -151,4 +164,97 @@ TEST(MigPolicyWalkers, EveryWalkerCountGivesTheSameRun) {
             EXPECT_EQ(many.pools, one.pools) << walkers << " walkers, round " << round;
         }
     }
+}
+
+// However many walkers -m asks for, evaluation state (a run and frame, rule
+// hits, failure records) is made only for the threads that evaluate: in
+// the one-pass walk one per processor the process may run on; in the
+// inode scan those and the calling thread, or the calling thread alone
+// for a policy that must be evaluated in the list's order (an unseeded
+// RAND). The runs are the same as with one walker, and a visitor that
+// walks and then scans keeps what it counted in the walk.
+TEST(MigPolicyWalkers, EvaluationStateOnlyForTheThreadsThatEvaluate) {
+    std::string start = makeTree();
+    const std::string ordered = fsRoot() + "/ordered.pol";
+    std::ofstream(ordered)
+        << "RULE 'r' DELETE WEIGHT(RAND()) WHERE RAND() < 2 AND NAME LIKE '%3'\n";
+    pcStashWriterMap stash(true);
+    {
+        Settings s(4, 0);
+        StowNamesMTDR collector(fcString(start.c_str()), &stash);
+        ASSERT_EQ(dirInodeWalk(&collector), 0);
+        stash.sort();
+    }
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    struct Row {
+        const char* name;
+        std::string policy;
+        bool scan;
+        int scanCaller;  // evaluating threads beside one per processor
+        int alone;       // or all of them, whatever the processors
+    };
+    const Row rows[] = {
+        {"one-pass walk", writePolicy(), false, 0, 0},
+        {"inode scan", writePolicy(), true, 1, 0},
+        {"one-pass walk, unseeded RAND", ordered, false, 0, 0},
+        {"inode scan, unseeded RAND", ordered, true, 0, 1},
+    };
+    for (const Row& row : rows) {
+        pcStashReaderMap onceNames(&stash);
+        const RunResult once = runWalk(start, row.policy, 1, row.scan ? &onceNames : nullptr);
+        EXPECT_EQ(once.states, 1) << row.name;
+        EXPECT_EQ(once.runs, 1) << row.name;
+        ASSERT_FALSE(once.decisions.empty()) << row.name;
+        for (int processors : {1, 2}) {
+            if (processors > CPU_COUNT(&all)) continue;
+            ProcessorMask mask(processors);
+            ASSERT_TRUE(mask.set());
+            for (int walkers : {processors + 1, 64}) {
+                const std::string what = std::string(row.name) + ", " + std::to_string(walkers) +
+                                         " walkers on " + std::to_string(processors) +
+                                         " processors";
+                pcStashReaderMap names(&stash);
+                const RunResult many =
+                    runWalk(start, row.policy, walkers, row.scan ? &names : nullptr);
+                EXPECT_LE(many.states, row.alone > 0 ? row.alone : processors + row.scanCaller)
+                    << what;
+                EXPECT_GE(many.runs, 1) << what;
+                EXPECT_LE(many.runs, many.states) << what;
+                if (row.policy == ordered) continue;  // RAND draws differ by order
+                EXPECT_EQ(many.decisions, once.decisions) << what;
+                EXPECT_EQ(many.hits, once.hits) << what;
+            }
+        }
+    }
+
+    // One visitor walks with fewer evaluators than it then scans with.
+    const int processors = CPU_COUNT(&all) >= 2 ? 2 : 1;
+    ProcessorMask mask(processors);
+    ASSERT_TRUE(mask.set());
+    const std::string policy = writePolicy();
+    pcStashReaderMap onceNames(&stash);
+    const RunResult walked = runWalk(start, policy, 1);
+    const RunResult scanned = runWalk(start, policy, 1, &onceNames);
+    Settings s(64, 0);
+    PoolMap pools;
+    pools[fcString("system")] = PoolStats{100000, 60000, true};
+    pools[fcString("data")] = PoolStats{200000, 1000, true};
+    PDRList list;
+    PDRWriterVM writer(&list, true);
+    MigPolicyMTDR v(fcString(start.c_str()), policy.c_str(), kEvaluationTime, &pools, false, false,
+                    0, &writer);
+    ASSERT_EQ(v.init(), 0);
+    ASSERT_EQ(dirInodeWalk(&v), 0);
+    EXPECT_EQ(v.statesMade(), processors);
+    pcStashReaderMap names(&stash);
+    ASSERT_EQ(inodeScan(start.c_str(), &names, &v), 0);
+    EXPECT_EQ(v.statesMade(), processors + 1);
+    ASSERT_EQ(v.finish(), 0);
+    EXPECT_EQ(list.size(), walked.decisions.size() + scanned.decisions.size());
+    for (int i = 0; i < v.ruleCount(); i++)
+        EXPECT_EQ(v.ruleStats()[i].hits,
+                  walked.hits[static_cast<size_t>(i)] + scanned.hits[static_cast<size_t>(i)])
+            << "rule " << i;
 }

@@ -123,6 +123,9 @@ done
 # value for each, past the 65,535 a frame holds) runs on one walker at
 # a time: with several walkers the load says so once, and the run chooses
 # what one walker chooses, in every mode (its fileset keeps the run short).
+# On one processor the one-pass walk evaluates on one thread, as with one
+# walker, and says nothing; the inode scan's calling thread evaluates
+# beside its one evaluator.
 L=$W/large
 awk 'BEGIN {
   printf "RULE '\''small'\'' DELETE WHERE NAME LIKE '\''%%3'\'' AND (DAYS(CURRENT_TIMESTAMP) - DAYS(ACCESS_TIME)) > 10\n"
@@ -145,6 +148,18 @@ for mode in 0 0x8 0x10 0x18; do
     "$(grep -v revision "$W/err")" \
     "$limit_message"
   expect_eq "mode $mode, a rule past the frames' limit, 8 walkers: decisions" \
+    "$(printf '%s\n' "$out" | sort)" "$(printf '%s\n' "$out1" | sort)"
+  printf '#!/bin/sh\nexec taskset -c %s "%s" "$@"\n' "$one" "$PR" >"$W/held"
+  chmod +x "$W/held"
+  PR=$W/held run_pr fs1 -P "$L" -I test -L 2 -D $D -d "$mode" -m 8
+  what="mode $mode, a rule past the frames' limit, 8 walkers on one processor"
+  expect_eq "$what: status" "$rc" 0
+  if [ $((mode & 0x10)) -ne 0 ]; then
+    expect_eq "$what: no message" "$(grep -v revision "$W/err")" ""
+  else
+    expect_eq "$what: the message once" "$(grep -v revision "$W/err")" "$limit_message"
+  fi
+  expect_eq "$what: decisions" \
     "$(printf '%s\n' "$out" | sort)" "$(printf '%s\n' "$out1" | sort)"
 done
 
