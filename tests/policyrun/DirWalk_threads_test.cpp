@@ -215,6 +215,12 @@ TEST(DirWalk, EveryEntryOnceForAnyTreeShape) {
          }},
         {"nothing", [](const std::string& p) { std::filesystem::create_directories(p); }},
     };
+#if defined(__SANITIZE_THREAD__)
+    // Starting 200 walkers takes the sanitizer long.
+    const int many = 24;
+#else
+    const int many = 200;
+#endif
     Watchdog dog(240);
     int k = 0;
     for (const Shape& shape : shapes) {
@@ -224,7 +230,7 @@ TEST(DirWalk, EveryEntryOnceForAnyTreeShape) {
         for (int processors : {1, 0}) {
             ProcessorMask mask(processors);
             for (bool attributes : {false, true}) {
-                for (int threads : {1, 3, 200}) {
+                for (int threads : {1, 3, many}) {
                     SCOPED_TRACE(std::string(shape.name) +
                                  (processors == 1 ? ", 1 processor" : "") +
                                  (attributes ? ", attributes, " : ", ") + std::to_string(threads) +
