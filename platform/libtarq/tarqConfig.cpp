@@ -410,7 +410,8 @@ class Loader {
 
     std::string faultLine(const std::vector<std::string>& w) {
         const char* usage =
-            "usage: fault OPERATION TARGET ERROR|generation|nogeneration|hang|reason=N[,V1,V2] "
+            "usage: fault OPERATION TARGET "
+            "ERROR|generation|nogeneration|hang|delay=US|reason=N[,V1,V2] "
             "[hint=replication|pool|"
             "restripe] [after=N] [count=N]";
         if (w.size() < 4) return usage;
@@ -436,6 +437,10 @@ class Loader {
         } else if (w[3] == "hang") {
             if (f->op != Op::Fcntl) return "a hang applies to fcntl only";
             f->kind = FaultRule::Hang;
+        } else if (keyValue(w[3], "delay", &v)) {
+            if (f->op != Op::Next) return "a delay applies to next only";
+            if (!parseU64(v, &f->delayUs) || f->delayUs > 10000000) return "bad delay '" + v + "'";
+            f->kind = FaultRule::Delay;
         } else if (keyValue(w[3], "reason", &v)) {
             if (f->op != Op::Fcntl) return "reasons apply to fcntl only";
             f->kind = FaultRule::Reason;

@@ -91,10 +91,11 @@ enum class Op : unsigned {
 struct FaultRule {
     Op op = Op::Stat;
     std::string target;  // "*", an absolute path, a name or an id
-    enum Kind { Error, Generation, NoGeneration, Reason, Hang } kind = Error;
+    enum Kind { Error, Generation, NoGeneration, Reason, Hang, Delay } kind = Error;
     int err = 0;  // Error
     int reason = 0, value1 = 0, value2 = 0;
     int hint = 0;        // Reason: TARQ_HINT_* the reason goes to (0: first present)
+    uint64_t delayUs = 0;  // Delay: the call succeeds this much later
     uint64_t after = 0;  // let this many matching calls pass first
     uint64_t count = UINT64_MAX;
     std::atomic<uint64_t> seen{0};

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "tarqCore.h"
@@ -26,8 +27,9 @@ using namespace tarq;
 
 struct tarq_iscan {
     // Directories of recently read inodes, kept open (O_PATH) by entry
-    // index: files are read relative to them, one name lookup each.
-    static constexpr unsigned DIR_SLOTS = 16;
+    // index: files are read relative to them, one name lookup each. At
+    // most `slots` of them (tarq_set_inodescan_dirs) are open at once.
+    static constexpr unsigned DIR_SLOTS = TARQ_ISCAN_DIRS_MAX;
     struct DirSlot {
         uint32_t idx = tarq::InodeIndex::NONE;
         int fd = -1;
@@ -36,6 +38,7 @@ struct tarq_iscan {
     FsInfo* fs = nullptr;
     uint64_t pos = 0;
     bool overflowReported = false;
+    unsigned slots = DIR_SLOTS;
     tarq_iattr_t rec;
     DirSlot dirs[DIR_SLOTS];
     char name[NAME_MAX + 1];  // of the file being read ("." for the root)
@@ -92,7 +95,7 @@ int dirFd(tarq_iscan* s, uint32_t dirIdx, int* err) {
     FsInfo& fs = *s->fs;
     int fd = currentDirFd(&fs, dirIdx);
     if (fd >= 0) return fd;
-    tarq_iscan::DirSlot& slot = s->dirs[dirIdx % tarq_iscan::DIR_SLOTS];
+    tarq_iscan::DirSlot& slot = s->dirs[dirIdx % s->slots];
     if (slot.idx == dirIdx && slot.fd >= 0) return slot.fd;
     if (slot.fd >= 0) ::close(slot.fd);
     slot.fd = -1;
@@ -131,12 +134,18 @@ int fill(tarq_iscan* s, uint32_t idx, uint64_t ino) {
             return err == ENOENT ? VANISHED : err;
         if (!joinPath(fs.root, s->rel, s->path, sizeof s->path)) return ENAMETOOLONG;
         if (FaultRule* f = fireFault(Op::Next, s->path)) {
-            if (f->kind == FaultRule::Generation)
+            if (f->kind == FaultRule::Generation) {
                 bumpGeneration = true;
-            else if (f->kind == FaultRule::NoGeneration)
+            } else if (f->kind == FaultRule::NoGeneration) {
                 noGeneration = true;
-            else
+            } else if (f->kind == FaultRule::Delay) {
+                struct timespec t = {static_cast<time_t>(f->delayUs / 1000000),
+                                     static_cast<long>(f->delayUs % 1000000) * 1000};
+                while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+                }
+            } else {
                 return f->err;
+            }
         }
     }
     InodeIndex::Place at;
@@ -237,6 +246,16 @@ extern "C" tarq_iscan_t* tarq_open_inodescan(tarq_fssnap_handle_t* fsHandle,
 }
 
 extern "C" void tarq_close_inodescan(tarq_iscan_t* iscan) { delete iscan; }
+
+extern "C" int tarq_set_inodescan_dirs(tarq_iscan_t* iscan, unsigned int dirs) {
+    if (!iscan || dirs < 1 || dirs > tarq_iscan::DIR_SLOTS) return fail(EINVAL);
+    for (tarq_iscan::DirSlot& d : iscan->dirs) {
+        if (d.fd >= 0) ::close(d.fd);
+        d = tarq_iscan::DirSlot{};
+    }
+    iscan->slots = dirs;
+    return 0;
+}
 
 extern "C" int tarq_seek_inode(tarq_iscan_t* iscan, tarq_ino_t ino) {
     if (!iscan) return fail(EINVAL);

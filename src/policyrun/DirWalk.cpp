@@ -90,12 +90,14 @@ class Walk {
   public:
     // readers: -m; evaluators: threads that hand batches to the visitor (0:
     // each reader hands over what it reads); batched: the visitor reads
-    // attribute records, so its entries are read in batches with them.
-    Walk(MTDR* visitor, int readers, int evaluators, bool batched)
+    // attribute records, so its entries are read in batches with them;
+    // scanDirs: the directories each thread's inode scan keeps open.
+    Walk(MTDR* visitor, int readers, int evaluators, bool batched, unsigned scanDirs)
         : visitor_(visitor),
           readers_(readers),
           evaluators_(evaluators),
           batched_(batched),
+          scanDirs_(scanDirs),
           readersLeft_(readers) {}
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -135,6 +137,7 @@ class Walk {
     const int readers_;
     const int evaluators_;
     const bool batched_;
+    const unsigned scanDirs_;
     Thread* threads_ = nullptr;  // readers_ readers, then the evaluators
     WalkBatch* batches_ = nullptr;
     MutexThing lock_;
@@ -202,7 +205,8 @@ void Walk::run() {
     for (int i = 0; i < n; i++) {
         int rc = pthread_join(threads_[i].ctx.thread, nullptr);
         if (rc != 0) {
-            fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i, strerror(rc));
+            fprintf(stderr, nlsGetMsg(27, 190, "Error on pthread_join #%d: %s\n"), i + 1,
+                    strerror(rc));
             fatalExit(rc);
         }
     }
@@ -213,7 +217,7 @@ void* Walk::threadMain(void* arg) {
     WalkerContext* ctx = &t->ctx;
     int result = 0;
     {
-        WalkerScan scan(ctx);
+        WalkerScan scan(ctx, t->walk->scanDirs_);
         result = scan.open();
         if (result == 0) {
             if (t->evaluates)
@@ -324,7 +328,7 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
             fprintf(stderr, nlsGetMsg(27, 162, "Error on tarq_iopen([%s/%s],%d): %s\n"),
                     visitor_->path(), dir->path, static_cast<int>(dir->inode), strerror(err));
         countDirError(ctx);
-        return chk_fatal(err);
+        return chk_fatal_read(err);
     }
     ctx->dirsOpened++;
     for (;;) {
@@ -354,7 +358,7 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
                         visitor_->path(), dir->path, strerror(err));
             countDirError(ctx);
             tarq_iclose(idir);
-            return chk_fatal(err);
+            return chk_fatal_read(err);
         }
         if (de == nullptr) break;
         if (de->d_type == TARQ_DE_DIR && dotOrDotDot(de->d_name)) continue;
@@ -438,13 +442,20 @@ int dirInodeWalk(MTDR* visitor) {
     const uint32_t rootInode = static_cast<uint32_t>(st.st_ino);
     visitor->setRoot(rootInode, 0);
 
-    const int readers = prShared.threadCount > 0 ? prShared.threadCount : 1;
+    int readers = prShared.threadCount > 0 ? prShared.threadCount : 1;
     // A visitor that reads attributes is handed its entries in batches, by
     // evaluators of their own when there are several readers: as many as
     // there are processors to run on, at most one per reader.
     const bool batched = visitor->readsInodes();
+    // Each reader holds the directory it reads; in a batched walk every
+    // thread reads records through its inode scan too. No more readers
+    // start than the process may hold open.
+    const DescriptorShare share =
+        shareDescriptors(descriptorsForWalk(), readers, 1, batched,
+                         batched && readers > 1 ? computingThreads(readers) : 0);
+    readers = share.readers;
     const int evaluators = batched && readers > 1 ? computingThreads(readers) : 0;
-    Walk walk(visitor, readers, evaluators, batched);
+    Walk walk(visitor, readers, evaluators, batched, share.scanDirs);
     int rc = walk.prepare(rootInode);
     if (rc != 0) {
         printOutOfMemory();

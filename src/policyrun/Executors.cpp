@@ -77,7 +77,7 @@ int pdrExecuteMulti::run() {
     if (!execute_ || prDebug(DEBUG_DISPLAY))
         writer.reset(new PDRWriterDisplay(start_, names_, stdout));
     else
-        writer.reset(new PDRWriterExec(start_, names_, restripe_));
+        writer.reset(new PDRWriterExec(start_, names_, restripe_, scanDirs_));
     auto rec = std::make_unique<ChosenRecord>();
     int previous = 0;
     int end = 0;

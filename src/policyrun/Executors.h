@@ -8,9 +8,11 @@
 #include <cstdint>
 
 #include "policyrun/ChosenSource.h"
+#include "policyrun/FileActions.h"
 #include "policyrun/Inode2NameDB.h"
 #include "policyrun/PDR.h"
 #include "policyrun/Threads.h"
+#include "policyrun/WalkerScan.h"
 
 // A record taken from the chosen source, with its own copies of the texts.
 struct ChosenRecord {
@@ -43,17 +45,16 @@ class pdrRequestReport {
     virtual bool connectionClosed() { return false; }
 };
 
+// n executors, or fewer when the process may not hold the descriptors of
+// n: each holds what its FileActor holds, and its inode scan keeps fewer
+// directories open first.
 class pdrExecuteMulti : public Threads {
   public:
     pdrExecuteMulti(int n, const char* startPath, ChosenSource* source, Inode2DirPathname* names,
                     bool restripe, pdrRequestReport* report, bool execute)
-        : Threads(n),
-          start_(startPath),
-          source_(source),
-          names_(names),
-          restripe_(restripe),
-          report_(report),
-          execute_(execute) {}
+        : pdrExecuteMulti(
+              shareDescriptors(descriptorsForWalk(), n, FileActor::kActorDescriptors, true, 0),
+              startPath, source, names, restripe, report, execute) {}
 
     int run() override;
     // True once every thread has ended (it may still have to be joined).
@@ -67,6 +68,18 @@ class pdrExecuteMulti : public Threads {
     }
 
   private:
+    pdrExecuteMulti(DescriptorShare share, const char* startPath, ChosenSource* source,
+                    Inode2DirPathname* names, bool restripe, pdrRequestReport* report, bool execute)
+        : Threads(share.readers),
+          scanDirs_(share.scanDirs),
+          start_(startPath),
+          source_(source),
+          names_(names),
+          restripe_(restripe),
+          report_(report),
+          execute_(execute) {}
+
+    const unsigned scanDirs_;
     const char* start_;
     ChosenSource* source_;
     Inode2DirPathname* names_;

@@ -62,6 +62,11 @@ int set_fatal(int code) {
 
 int fatalStatus() { return fatalCode.load(); }
 
+int chk_fatal_read(int code) {
+    if (code == EMFILE || code == ENFILE) set_fatal(code);
+    return chk_fatal(code);
+}
+
 int chk_fatal(int code) {
     if (code == ESTALE) set_fatal(code);
     int status = fatalCode.load();

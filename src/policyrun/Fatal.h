@@ -58,3 +58,9 @@ int fatalStatus();
 // ends with it (after "Exiting via chk_fatal(%d)\n" with -d 0x1); else
 // returns code unchanged.
 int chk_fatal(int code);
+
+// As chk_fatal for a file or directory that a walk or a scan could not
+// read, where a shortage of descriptors (EMFILE, ENFILE) is recorded as
+// the fatal status too: the run would otherwise pass the file by for a
+// cause that is none of the file's, and end as though all was read.
+int chk_fatal_read(int code);

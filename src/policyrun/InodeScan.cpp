@@ -56,11 +56,13 @@ struct ScanBatch {
 // processors.
 class Scan {
   public:
-    Scan(Inode2NameDBReader* reader, MTDR* visitor, int readers, int evaluators)
+    // scanDirs: the directories each thread's inode scan keeps open.
+    Scan(Inode2NameDBReader* reader, MTDR* visitor, int readers, int evaluators, unsigned scanDirs)
         : reader_(reader),
           visitor_(visitor),
           readers_(readers),
           evaluators_(evaluators),
+          scanDirs_(scanDirs),
           readersLeft_(readers) {}
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
@@ -95,6 +97,7 @@ class Scan {
     MTDR* visitor_;
     const int readers_;
     const int evaluators_;
+    const unsigned scanDirs_;
     ScanBatch* batches_ = nullptr;
     int batchCount_ = 0;
     Thread* threads_ = nullptr;  // the readers, then the evaluators
@@ -140,7 +143,7 @@ void* Scan::threadMain(void* arg) {
     {
         // A thread that cannot have its own scan passes its batches on
         // untouched: the calling thread then hands their entries over.
-        WalkerScan scan(ctx);
+        WalkerScan scan(ctx, t->scan->scanDirs_);
         WalkerContext* with = scan.open() == 0 ? ctx : nullptr;
         if (t->evaluates)
             t->scan->evaluate(with);
@@ -321,16 +324,22 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
     ctx.visitor = visitor;
     ctx.thread = pthread_self();
     int rc = 0;
+    // Every thread reads records through an inode scan of its own, the
+    // calling thread's among them; no more readers start than the process
+    // may hold open.
+    int helpers = prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount : 0;
+    const bool evaluate = helpers > 0 && visitor->putsOnHelpers();
+    const DescriptorShare share = shareDescriptors(descriptorsForWalk(), helpers, 0, true,
+                                                   1 + (evaluate ? computingThreads(helpers) : 0));
+    helpers = share.readers;
     {
-        WalkerScan scan(&ctx);
+        WalkerScan scan(&ctx, share.scanDirs);
         rc = scan.open();
         if (rc == 0) {
-            int helpers =
-                prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount : 0;
             if (helpers > 0) {
-                const int evaluators =
-                    visitor->putsOnHelpers() ? computingThreads(prShared.threadCount) : 0;
-                auto* scan = new (std::nothrow) Scan(reader, visitor, helpers, evaluators);
+                const int evaluators = evaluate ? computingThreads(helpers) : 0;
+                auto* scan =
+                    new (std::nothrow) Scan(reader, visitor, helpers, evaluators, share.scanDirs);
                 if (scan != nullptr && scan->prepare()) {
                     // The calling thread (0) and the evaluators hand
                     // entries over.

@@ -441,7 +441,7 @@ int fetchInode(MTDR* visitor, uint32_t inode, uint32_t& generation, const char* 
                 dirPath, name, inode, generation, strerror(error));
     ctx->errors++;
     visitor->countSkipped();
-    return chk_fatal(error);
+    return chk_fatal_read(error);
 }
 
 namespace {

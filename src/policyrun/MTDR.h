@@ -325,7 +325,8 @@ class StowNamesMTDR : public SimpleMTDR {
 // Positions the context's inode scan on the inode and reads its attribute
 // record (or takes the context's record read ahead for it): 0 with *attr set and generation
 // updated, or an error number (2 when the inode vanished or was reused), printed (27/164; not-found
-// only at -L 2 and above) and counted as skipped. A stale handle ends the run.
+// only at -L 2 and above) and counted as skipped. A stale handle, or a
+// shortage of descriptors, ends the run.
 int fetchInode(MTDR* visitor, uint32_t inode, uint32_t& generation, const char* name,
                const char* dirPath, WalkerContext* ctx, const tarq_iattr_t** attr);
 

@@ -10,8 +10,10 @@
 
 class PDRWriterExec : public PDRWriterXHelper {
   public:
-    PDRWriterExec(const char* startPath, Inode2DirPathname* names, bool restripe)
-        : PDRWriterXHelper(startPath, names), restripe_(restripe), actor_(startPath) {}
+    // scanDirs: as for FileActor.
+    PDRWriterExec(const char* startPath, Inode2DirPathname* names, bool restripe,
+                  unsigned scanDirs = TARQ_ISCAN_DIRS_MAX)
+        : PDRWriterXHelper(startPath, names), restripe_(restripe), actor_(startPath, scanDirs) {}
 
     // MIGRATE and DELETE are counted and carried out: 0 or the error
     // number (a stale handle ends the run); any other action does nothing.

@@ -224,6 +224,17 @@ int tarq_igetstoragepool(tarq_iscan_t* iscan, unsigned int poolId, char* buffer,
 int tarq_igetfilesetname(tarq_iscan_t* iscan, unsigned int filesetId, char* buffer, int bufferSize);
 
 /*
+ * Not among the platform library's own calls: the directories an inode
+ * scan keeps open (one descriptor each) to read the files in them, 1 to
+ * TARQ_ISCAN_DIRS_MAX (the default). Fewer cost a lookup of the directory
+ * more often; a caller with many scans at once bounds its descriptors so.
+ * The scan's thread's directory being read (tarq_iopen) is used besides.
+ * 0, or -1 with EINVAL for a count out of range.
+ */
+#define TARQ_ISCAN_DIRS_MAX 16
+int tarq_set_inodescan_dirs(tarq_iscan_t* iscan, unsigned int dirs);
+
+/*
  * Directories by inode number. openFlags must be 0; iattr and symlink are
  * reserved (NULL). tarq_ireaddir gives each entry ("." and ".." included)
  * and NULL at the end; the entry stays valid until the next call.

@@ -46,6 +46,8 @@ while IFS='|' read -r what fault status lines sortcmd opts; do
 done <<TABLE
 stale handle in the one-pass walk|fault ireaddir * ESTALE after=150|116|112||-d 0x50
 stale handle in the inode scan|fault next * ESTALE after=40|116|40||-d 0x80
+descriptors short in the one-pass walk|fault ireaddir * 24 after=150|24|112||-d 0x50
+descriptors short in the inode scan|fault next * 23 after=40|23|40||-d 0x80
 malformed name list||71|100|$corrupt|-d 0x40
 TABLE
 config

@@ -163,4 +163,49 @@ for mode in 0 0x8 0x10 0x18; do
     "$(printf '%s\n' "$out" | sort)" "$(printf '%s\n' "$out1" | sort)"
 done
 
+# Many walkers under a low limit of open descriptors: 10,000 files in
+# 1,000 directories at -m 200 under `ulimit -n 256` (and 128, below one
+# descriptor per walker, in one pass and in two), with reads slow enough
+# that every walker holds what it reads at once, are all chosen in every
+# mode, and no read fails for want of a descriptor.
+M=$W/many
+python3 - "$M" <<'PY'
+import os, sys
+for d in range(1000):
+    p = f"{sys.argv[1]}/d{d // 100}/e{d}"
+    os.makedirs(p)
+    for i in range(10):
+        open(f"{p}/f{i}", "w").close()
+PY
+printf 'fs many %s\nfault next * delay=2000\n' "$M" >"$W/many.conf"
+printf "RULE 'all' DELETE WHERE NAME LIKE 'f%%'\n" >"$W/many.policy"
+for limit in 256 128; do
+  printf '#!/bin/sh\nulimit -n %s || exit 99\nexec "%s" "$@"\n' "$limit" "$PR" >"$W/low"
+  chmod +x "$W/low"
+  modes="0 0x8 0x10 0x18"
+  [ "$limit" = 256 ] || modes="0 0x10"
+  for mode in $modes; do
+    what="mode $mode, 200 walkers under $limit descriptors"
+    TARQ_CONFIG=$W/many.conf PR=$W/low ROW=$what \
+      run_pr many -P "$W/many.policy" -I test -L 1 -D $D -d "$mode" -m 200
+    expect_eq "$what: status" "$rc" 0
+    expect_eq "$what: every file chosen" \
+      "$(printf '%s\n' "$out" | grep 'Chose to delete')" \
+      " Chose to delete 0KB: 10000 of 10000 candidates;"
+    expect_eq "$what: no error (the first lines)" "$(grep -v revision "$W/err" | head -n 3)" ""
+  done
+done
+# And 200 executors delete them all, each holding what it acts on (the
+# executors are the same in every mode: one pass here).
+printf 'fs many %s\n' "$M" >"$W/many.conf"
+printf '#!/bin/sh\nulimit -n 256 || exit 99\nexec "%s" "$@"\n' "$PR" >"$W/low"
+what="200 executors under 256 descriptors"
+TARQ_CONFIG=$W/many.conf PR=$W/low ROW=$what \
+  run_pr many -P "$W/many.policy" -I yes -L 1 -D $D -d 0x10 -m 200
+expect_eq "$what: status" "$rc" 0
+expect_eq "$what: every file deleted" "$(printf '%s\n' "$out" | tail -n 1)" \
+  "A total of 10000 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
+expect_eq "$what: no error (the first lines)" "$(grep -v revision "$W/err" | head -n 3)" ""
+expect_eq "$what: files left" "$(find "$M" -type f | wc -l)" 0
+
 finish

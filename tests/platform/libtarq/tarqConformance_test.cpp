@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -372,6 +373,55 @@ TEST(TarqScan, WholeScanInInodeOrderWithBound) {
     }
     EXPECT_EQ(rc, 0) << std::strerror(errno);
     EXPECT_EQ(below, seen.size() / 2);
+    tarq_close_inodescan(scan);
+    tarq_free_fssnaphandle(h);
+}
+
+// Descriptors open in the process now.
+int openDescriptors() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        n += !e.path().empty();
+    return n - 1;  // the iterator's own
+}
+
+TEST(TarqScan, DirectoriesKeptOpenAreAsManyAsSet) {
+    tarq_fssnap_handle_t* h = tarq_get_fssnaphandle_by_name("fs3", nullptr);
+    ASSERT_NE(h, nullptr) << std::strerror(errno);
+    // Every record of fs3 (its files lie in three directories) with `dirs`
+    // directories kept open: the inodes, and in *most the descriptors the
+    // scan held at once.
+    auto scanAll = [&](unsigned dirs, int* most) {
+        std::vector<uint32_t> seen;
+        tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+        EXPECT_NE(scan, nullptr);
+        if (scan == nullptr) return seen;
+        EXPECT_EQ(tarq_set_inodescan_dirs(scan, dirs), 0);
+        const int before = openDescriptors();
+        *most = 0;
+        const tarq_iattr_t* r = nullptr;
+        while (tarq_next_inode(scan, 0, &r) == 0 && r) {
+            seen.push_back(r->ia_inode);
+            *most = std::max(*most, openDescriptors() - before);
+        }
+        tarq_close_inodescan(scan);
+        return seen;
+    };
+    int mostOne = 0, mostAll = 0;
+    std::vector<uint32_t> one = scanAll(1, &mostOne);
+    std::vector<uint32_t> all = scanAll(TARQ_ISCAN_DIRS_MAX, &mostAll);
+    EXPECT_EQ(one, all);
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(mostOne, 1);
+    EXPECT_EQ(mostAll, 3);  // the top, d and d/s
+    tarq_iscan_t* scan = tarq_open_inodescan(h, nullptr, nullptr);
+    ASSERT_NE(scan, nullptr);
+    for (unsigned bad : {0u, TARQ_ISCAN_DIRS_MAX + 1u}) {
+        errno = 0;
+        EXPECT_EQ(tarq_set_inodescan_dirs(scan, bad), -1) << bad;
+        EXPECT_EQ(errno, EINVAL) << bad;
+    }
+    EXPECT_EQ(tarq_set_inodescan_dirs(nullptr, 1), -1);
     tarq_close_inodescan(scan);
     tarq_free_fssnaphandle(h);
 }
