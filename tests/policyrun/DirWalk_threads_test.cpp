@@ -280,17 +280,21 @@ TEST(DirWalk, EmptyDirectoryAndBadStarts) {
 }
 
 namespace {
+// How EndingMTDR ends the process.
+enum class Ending { Interrupt, Fatal, OutOfMemory };
+
 // Lists as the walk listing does and notes each entry's path in a log once
 // its line is handed over; at the given count it ends the process (by an
-// interrupt or a fatal status) and waits for the ending. One that says it
-// reads attributes is handed its entries in batches.
+// interrupt, a fatal status or running out of memory) and waits for the
+// ending. One that says it reads attributes is handed its entries in
+// batches.
 class EndingMTDR : public SimpleMTDR {
   public:
-    EndingMTDR(const std::string& start, int log, int endAt, bool interrupt, bool attributes)
+    EndingMTDR(const std::string& start, int log, int endAt, Ending ending, bool attributes)
         : SimpleMTDR(fcString(start.c_str())),
           log_(log),
           endAt_(endAt),
-          interrupt_(interrupt),
+          ending_(ending),
           attributes_(attributes) {}
     bool readsInodes() const override { return attributes_; }
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
@@ -301,11 +305,14 @@ class EndingMTDR : public SimpleMTDR {
         line += "\n";
         if (write(log_, line.data(), line.size()) < 0) _exit(97);
         if (++count_ == endAt_) {
-            if (interrupt_) {
+            if (ending_ == Ending::Interrupt) {
                 kill(getpid(), SIGINT);
-            } else {
+            } else if (ending_ == Ending::Fatal) {
                 set_fatal(5);
                 chk_fatal(0);
+            } else {
+                // What a failed allocation on this thread comes to.
+                outOfMemory();
             }
             for (;;) pause();
         }
@@ -315,7 +322,7 @@ class EndingMTDR : public SimpleMTDR {
   private:
     int log_;
     int endAt_;
-    bool interrupt_;
+    Ending ending_;
     bool attributes_;
     std::atomic<int> count_{0};
 };
@@ -343,11 +350,13 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
     // No watchdog thread here: the children are forked, and a child that
     // does not end is ended by its alarm instead.
     for (bool attributes : {false, true}) {
-        for (bool interrupt : {true, false}) {
+        for (Ending ending : {Ending::Interrupt, Ending::Fatal, Ending::OutOfMemory}) {
             for (int threads : {1, 3}) {
-                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") +
-                             (interrupt ? "interrupt, " : "fatal, ") + std::to_string(threads) +
-                             " walkers");
+                const char* how = ending == Ending::Interrupt ? "interrupt, "
+                                  : ending == Ending::Fatal   ? "fatal, "
+                                                              : "out of memory, ";
+                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") + how +
+                             std::to_string(threads) + " walkers");
                 TempDir dir;
                 std::string outPath = dir.file("out");
                 std::string logPath = dir.file("log");
@@ -358,12 +367,19 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
                     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
                     dup2(out, 1);
-                    auto* v = new EndingMTDR(start, log, 40, interrupt, attributes);
+                    auto* v = new EndingMTDR(start, log, 40, ending, attributes);
                     dirInodeWalk(v);
                     _exit(99);
                 });
                 EXPECT_TRUE(r.exited);
-                EXPECT_EQ(r.status, interrupt ? 2 : 5) << r.err;
+                EXPECT_EQ(r.status, ending == Ending::Interrupt ? 2
+                                    : ending == Ending::Fatal   ? 5
+                                                                : ENOMEM)
+                    << r.err;
+                if (ending == Ending::OutOfMemory) {
+                    EXPECT_NE(r.err.find("Error: Out of memory, Code: "), std::string::npos)
+                        << r.err;
+                }
                 std::string out = readWholeFile(outPath);
                 std::vector<std::string> logged = linesOf(readWholeFile(logPath));
                 std::vector<std::string> listed;
