@@ -475,7 +475,7 @@ TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
                             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                             int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
                             dup2(out, 1);
-                            auto* v = new EndingMTDR(start, log, -1, true, attributes);
+                            auto* v = new EndingMTDR(start, log, -1, Ending::Interrupt, attributes);
                             if (write(ready[1], "x", 1) != 1) _exit(98);
                             dirInodeWalk(v);
                             fflush(nullptr);
