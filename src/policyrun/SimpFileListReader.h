@@ -11,6 +11,8 @@ class SimpFileListReader : public Inode2NameDBReader, public WorkFile {
     // Same, with the work file's flags chosen by the caller.
     SimpFileListReader(const fcString& listPath, char terminator, bool exitFlag);
 
+    // The reader's error text is the work file's; both forms stay callable.
+    using WorkFile::errorText;
     const char* errorText() override { return WorkFile::errorText(); }
     // Rewinds the list: 0 for a start at (0, 0), else 38.
     fcRC start(int64_t a, int64_t b) override;
