@@ -186,11 +186,18 @@ bool stopActions() {
 void ActionRegistry::name(const ActionSlot* s) {
     const char* path = s->path_ != nullptr ? s->path_ : "";
     if (s->aside_[0] != '\0') {
-        // The private name lies in the file's own directory.
+        // The private name lies in the file's own directory, in the private
+        // directory the thread keeps there unless that was moved.
         const char* slash = std::strrchr(path, '/');
         int dirLen = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
         char aside[4096 + kPDRMaxDirPath + kPDRMaxName + ActionSlot::kAsideMax + 3];
         snprintf(aside, sizeof aside, "%.*s%s", dirLen, path, s->aside_);
+        size_t privLen = s->privName_ != nullptr ? std::strlen(s->privName_) : 0;
+        char where[4096];
+        if (s->privDir_ >= 0 && privLen > 0 &&
+            std::strncmp(s->aside_, s->privName_, privLen) == 0 && s->aside_[privLen] == '/' &&
+            privateDirMoved(s->keptDir_, s->privName_, s->privDir_, where, sizeof where))
+            snprintf(aside, sizeof aside, "%s%s", where, s->aside_ + privLen);
         fprintf(stderr,
                 nlsGetMsg(27, 287,
                           "Error deleting %1$s: the run ended while the file was set aside; it "
@@ -218,13 +225,13 @@ void ActionRegistry::nameLeft() {
     // Held until the process ends: an action that comes back now goes no
     // further than its next step here.
     ActionRegistry::lock();
-    for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_)
-        if (s->action_ != 0) ActionRegistry::name(s);
-    // The private directories kept, empty but for one that holds a file
-    // named above.
     for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_) {
         reportLockError(pthread_mutex_lock(&s->keptLock_));  // held too
+        if (s->action_ != 0) ActionRegistry::name(s);
+    }
+    // The private directories kept, empty but for one that holds a file
+    // named above.
+    for (ActionSlot* s = ActionRegistry::head; s != nullptr; s = s->next_)
         if (s->privDir_ >= 0 && !(s->action_ != 0 && s->aside_[0] != '\0'))
             removePrivateDir(s->keptDir_, s->privName_, s->privDir_, s->privShown_);
-    }
 }

@@ -20,15 +20,16 @@
 // counted as skipped and not walked. Only a fatal status (a stale handle,
 // a failed file-system handle or inode scan) ends the run.
 //
-// inodeScan reads a name list in inode order on the calling thread and
-// hands every record to the visitor, in the list's order. When the visitor
-// reads attribute records and -m is above 1, -m - 1 helpers read the
-// records of the entries coming next ahead of it, each through its own
-// inode scan; for a visitor that lets them (putsOnHelpers) those that may
-// compute (as many as there are processors to run on) also hand those
-// entries to the visitor, each with a context of its own, and keep what
-// it writes, which the calling thread writes out in the list's order. The
-// visitor's output is the same with any thread count.
+// inodeScan reads a name list in inode order and hands every record to the
+// visitor, in the list's order. When the visitor reads attribute records
+// and -m is above 1, the calling thread fills batches from the list, -m
+// readers read their entries' records, each through its own inode scan,
+// and, for a visitor that lets them (putsOnHelpers), evaluators (as many as
+// there are processors to run on, at most -m) hand the entries to the
+// visitor, each with a context of its own, and keep what it writes. The
+// calling thread writes each batch out in the list's order, handing over
+// itself every entry that no evaluator did. The visitor's output is the
+// same with any thread count.
 #pragma once
 
 #include "policyrun/Inode2NameDB.h"

@@ -67,9 +67,11 @@ constexpr int kNoGeneration = -102;
 constexpr int kNoPrivateDir = -103;
 
 // A directory just made under a private name that is not the one made (a
-// directory put there at once), and one of another owner.
+// directory put there at once), one of another owner, and one removed
+// as soon as it was made (nothing is left under the name).
 constexpr int kTaken = -104;
 constexpr int kOtherOwner = -105;
+constexpr int kGone = -106;
 
 // Set-aside refusals that name no room for the new directory entry.
 bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
@@ -104,15 +106,18 @@ bool nameLeadsTo(int dirfd, const char* name, const struct stat& held) {
            named.st_ino == held.st_ino && named.st_dev == held.st_dev;
 }
 
-// Whether the directory open in fd holds nothing but "." and "..".
-bool isEmptyDir(int fd) {
+// Whether the directory open in fd holds nothing but "." and "..": 1, 0
+// when it holds more, or the error number negated (-ENOENT: it was
+// removed).
+int isEmptyDir(int fd) {
     alignas(8) char buf[1024];
     for (;;) {
         long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
-        if (n <= 0) return n == 0;
+        if (n < 0) return -errno;
+        if (n == 0) return 1;
         for (long at = 0; at < n;) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return false;
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return 0;
             at += e->d_reclen;
         }
     }
@@ -607,27 +612,55 @@ void FileActor::privateName(char* buf) const {
     snprintf(buf, kAsideNameMax, "%s%ld.%u", kDeleteAsidePrefix, pid_, asideCount_);
 }
 
+namespace {
+// privateDirMoved, for the directory's status held.
+bool movedFrom(int dirfd, const char* name, int privfd, const struct stat& held, char* where,
+               size_t size) {
+    if (nameLeadsTo(dirfd, name, held)) return false;
+    if (whereNow(privfd, where, size)) return true;
+    // Not moved but removed, since its name was looked at.
+    struct stat now;
+    if (::fstat(privfd, &now) == 0 && now.st_nlink == 0) return false;
+    snprintf(where, size, "?");
+    return true;
+}
+}  // namespace
+
+bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size) {
+    struct stat held;
+    return ::fstat(privfd, &held) == 0 && movedFrom(dirfd, name, privfd, held, where, size);
+}
+
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown) {
     // Removed only while its name still leads to it (and rmdir removes
     // nothing but an empty directory).
     struct stat held;
     if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;  // removed already
-    if (!nameLeadsTo(dirfd, name, held)) {
-        char where[PATH_MAX];
-        if (!whereNow(privfd, where, sizeof where)) snprintf(where, sizeof where, "?");
+    char where[PATH_MAX];
+    bool moved = movedFrom(dirfd, name, privfd, held, where, sizeof where);
+    int err = 0;
+    if (!moved) {
+        if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0) return;
+        err = errno;
+        // Removed, or moved from the name, by whoever may write its
+        // directory since the name was looked at.
+        if (err == ENOENT) {
+            if (::fstat(privfd, &held) != 0 || held.st_nlink == 0) return;
+            moved = privateDirMoved(dirfd, name, privfd, where, sizeof where);
+        }
+    }
+    if (moved)
         fprintf(stderr,
                 nlsGetMsg(27, 259,
                           "Error removing %1$s, a private directory made to delete files in its "
                           "directory: it was moved from that name; it is left as %2$s\n"),
                 shown, where);
-        return;
-    }
-    if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0)
+    else
         fprintf(stderr,
                 nlsGetMsg(27, 258,
                           "Error removing %1$s, a private directory made to delete files in its "
                           "directory: %2$s; it is left there\n"),
-                shown, strerror(errno));
+                shown, strerror(err));
 }
 
 bool FileActor::noPrivateDirIn(const struct stat& st) const {
@@ -640,13 +673,26 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                               int* privfd) {
     // Opened for use at once where the umask left the owner that; else
     // held without any permission on it, and made usable below.
-    auto taken = [](int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; };
     int held = -1;
+    // One that cannot be opened at all (no descriptor left) is removed by
+    // its name, which is this run's: rmdir removes nothing but an empty
+    // directory.
+    auto unopened = [&](int err) {
+        if (err == ENOENT) return kGone;
+        if (err == ENOTDIR || err == ELOOP) return kTaken;  // something else is under the name
+        if (::unlinkat(dirfd, priv, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            fprintf(stderr,
+                    nlsGetMsg(27, 258,
+                              "Error removing %1$s, a private directory made to delete files in "
+                              "its directory: %2$s; it is left there\n"),
+                    shown, strerror(errno));
+        return err;
+    };
     int fd = ::openat(dirfd, priv, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != EACCES) return taken(errno) ? kTaken : errno;
+        if (errno != EACCES) return unopened(errno);
         held = ::openat(dirfd, priv, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (held < 0) return taken(errno) ? kTaken : errno;
+        if (held < 0) return unopened(errno);
     }
     int at = fd >= 0 ? fd : held;
     struct stat st;
@@ -666,10 +712,16 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
         closeFd(held);
         held = -1;
     } else if ((st.st_mode & 07777) != 0700) {
-        // Whatever the umask took (or a set-group-id directory gave).
-        char proc[40];
-        snprintf(proc, sizeof proc, "/proc/self/fd/%d", at);
-        if (::chmod(proc, 0700) != 0) rc = errno == ENOENT ? EACCES : errno;
+        // Whatever the umask took (or a set-group-id directory gave):
+        // through the directory opened, or, where the umask took the
+        // owner's read permission too, through its descriptor's path.
+        if (fd >= 0) {
+            if (::fchmod(fd, 0700) != 0) rc = errno;
+        } else {
+            char proc[40];
+            snprintf(proc, sizeof proc, "/proc/self/fd/%d", held);
+            if (::chmod(proc, 0700) != 0) rc = errno == ENOENT ? EACCES : errno;
+        }
         if (rc == 0 && fd < 0) {
             fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) rc = errno;
@@ -681,8 +733,14 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                              now.st_uid != euid_ || (now.st_mode & 07777) != 0700))
             rc = kTaken;
     }
-    // Another directory of this user, renamed onto the name, holds files.
-    if (rc == 0 && !isEmptyDir(fd)) rc = kTaken;
+    // Another directory of this user, renamed onto the name, holds files;
+    // the one made may have been removed at once by whoever may write its
+    // directory.
+    if (rc == 0) {
+        int empty = isEmptyDir(fd);
+        if (empty == 0) rc = kTaken;
+        if (empty < 0) rc = empty == -ENOENT ? kGone : -empty;
+    }
     if (rc == 0) {
         closeFd(held);
         *privfd = fd;
@@ -695,7 +753,7 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
                           "directory was made; that directory is left there and another name is "
                           "used\n"),
                 path, shown);
-    } else if (rc != kOtherOwner) {
+    } else if (rc != kOtherOwner && rc != kGone) {
         // Made by this run, and of no use: removed, or named.
         removePrivateDir(dirfd, priv, fd >= 0 ? fd : held, shown);
     }
@@ -705,7 +763,7 @@ int FileActor::openPrivateDir(int dirfd, const char* priv, const char* shown, co
 }
 
 int FileActor::makePrivateDir(int* dirfd, const struct stat& dirSt, const char* path, char* priv) {
-    int otherOwners = 0;
+    int otherOwners = 0, gone = 0;
     for (int tries = 1;; tries++) {
         privateName(priv);
         int err;
@@ -726,9 +784,11 @@ int FileActor::makePrivateDir(int* dirfd, const struct stat& dirSt, const char* 
                 return 0;
             }
             if (err == kOtherOwner) otherOwners++;
-            if (err == kOtherOwner || err == kTaken) err = EEXIST;
+            if (err == kGone) gone++;
+            if (err == kOtherOwner || err == kTaken || err == kGone) err = EEXIST;
         }
         if (err != EEXIST || tries == kDeleteAsideTries) {
+            if (gone == kDeleteAsideTries) return kGone;
             if (otherOwners < kDeleteAsideTries) return err;
             // Every directory made here was given another owner: the file
             // system does so (it maps this user to another). Remembered for
@@ -809,6 +869,16 @@ int FileActor::setAsideFailed(int err, const char* path, const char* asidePath, 
     return err;
 }
 
+int FileActor::removedEachTime(const char* path, const char* asidePath, bool* reported) {
+    fprintf(stderr,
+            nlsGetMsg(27, 289,
+                      "Error deleting %1$s: the private directory made to set it aside was "
+                      "removed each time, the last %2$s; not deleted\n"),
+            path, asidePath);
+    *reported = true;
+    return ENOENT;
+}
+
 int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked, int pinned,
                            const char* path, bool mayPutOff, bool* reported) {
     char priv[kAsideNameMax];
@@ -817,12 +887,14 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
     struct stat dirSt;
     if (::fstat(*dirfd, &dirSt) != 0) return errno;
     int err = 0;
-    if (kept_.priv < 0 || dirSt.st_ino != kept_.ino || dirSt.st_dev != kept_.dev) {
-        // Another directory: the private directory of the last one goes.
-        leaveDirectory();
-        err = noPrivateDirIn(dirSt) ? kNoPrivateDir : makePrivateDir(dirfd, dirSt, path, priv);
-    }
-    if (err == 0) {
+    for (int made = 1;; made++) {
+        err = 0;
+        if (kept_.priv < 0 || dirSt.st_ino != kept_.ino || dirSt.st_dev != kept_.dev) {
+            // Another directory: the private directory of the last one goes.
+            leaveDirectory();
+            err = noPrivateDirIn(dirSt) ? kNoPrivateDir : makePrivateDir(dirfd, dirSt, path, priv);
+        }
+        if (err != 0) break;
         // The file goes into the private directory under its own name. No
         // one else may put a file there, so the name the unlink uses below
         // leads to the file checked there.
@@ -832,6 +904,19 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
         if (::renameat2(dir, r.name, kept_.priv, r.name, RENAME_NOREPLACE) != 0) {
             err = errno;
             actionSetAside(nullptr);
+            struct stat privSt;
+            if (err == ENOENT && ::fstat(kept_.priv, &privSt) == 0 && privSt.st_nlink == 0) {
+                // The private directory was removed (by whoever may write
+                // its directory) while kept: another is made.
+                if (*dirfd < 0) {
+                    *dirfd = kept_.dir;
+                    kept_.dir = -1;
+                }
+                asidePathOf(path, kept_.name, asidePath, sizeof asidePath);
+                forgetDirectory();
+                if (made < kDeleteAsideTries) continue;
+                return removedEachTime(path, asidePath, reported);
+            }
             asidePathOf(path, shown, asidePath, sizeof asidePath);
             return setAsideFailed(err, path, asidePath, mayPutOff, reported);
         }
@@ -842,6 +927,10 @@ int FileActor::removeAside(int* dirfd, const PDR& r, const struct stat& checked,
         if (rc != 0 && ::fstatat(kept_.priv, r.name, &left, AT_SYMLINK_NOFOLLOW) == 0)
             forgetDirectory();
         return rc;
+    }
+    if (err == kGone) {
+        asidePathOf(path, priv, asidePath, sizeof asidePath);
+        return removedEachTime(path, asidePath, reported);
     }
     if (!noRoom(err) && err != EMLINK && err != kNoPrivateDir) {
         asidePathOf(path, priv, asidePath, sizeof asidePath);

@@ -67,6 +67,10 @@ constexpr int kDeleteNoRoomYet = -3;
 // its path). Closes nothing. Used by the actor as it leaves a directory and
 // by an ending for the directories the actors keep.
 void removePrivateDir(int dirfd, const char* name, int privfd, const char* shown);
+// Whether the private directory `name` of dirfd, held open in privfd, was
+// moved from that name: true with where it is now in where ("?" when that
+// is not known); false while the name leads to it and once it is removed.
+bool privateDirMoved(int dirfd, const char* name, int privfd, char* where, size_t size);
 
 // The request buffer of a migration: header and up to three hints.
 constexpr size_t kFcntlRequestBytes = 368;
@@ -154,13 +158,14 @@ class FileActor {
     void privateName(char* buf) const;
     // Makes a private directory in *dirfd (status dirSt) under a private
     // name and keeps it (kept_, which takes *dirfd over): 0, the code of
-    // a directory where none is private, or the error number (EEXIST when
-    // every name tried was taken; the last one into priv). path: the
-    // file's path, for messages.
+    // a directory where none is private, the code of one removed at once
+    // every time, or the error number (EEXIST when every name tried was
+    // taken; the last one into priv). path: the file's path, for messages.
     int makePrivateDir(int* dirfd, const struct stat& dirSt, const char* path, char* priv);
     // Makes the directory just made under priv in dirfd private and opens
     // it into *privfd: 0, kTaken or kOtherOwner for a directory that is
-    // not the one made, or the error number.
+    // not the one made, kGone for none left under the name, or the error
+    // number.
     int openPrivateDir(int dirfd, const char* priv, const char* shown, const char* path,
                        int* privfd);
     // Closes the kept private directory without removing it (it holds a
@@ -173,6 +178,9 @@ class FileActor {
     // into aside: 0 or the error number (EEXIST when every name tried was
     // taken).
     int setAsideInPlace(int dirfd, const char* name, char* aside);
+    // Reports a deletion given up because every private directory made
+    // for it was removed at once (asidePath: the last one): ENOENT.
+    static int removedEachTime(const char* path, const char* asidePath, bool* reported);
     // Reports a set-aside that failed with err (asidePath: the last private
     // name tried): err, or kDeleteNoRoomYet when mayPutOff and there was no
     // room.

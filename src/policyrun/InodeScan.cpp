@@ -327,30 +327,30 @@ int inodeScan(const char* fsPath, Inode2NameDBReader* reader, MTDR* visitor) {
     // Every thread reads records through an inode scan of its own, the
     // calling thread's among them; no more readers start than the process
     // may hold open.
-    int helpers = prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount : 0;
-    const bool evaluate = helpers > 0 && visitor->putsOnHelpers();
-    const DescriptorShare share = shareDescriptors(descriptorsForWalk(), helpers, 0, true,
-                                                   1 + (evaluate ? computingThreads(helpers) : 0));
-    helpers = share.readers;
+    int readers = prShared.threadCount > 1 && visitor->readsInodes() ? prShared.threadCount : 0;
+    const bool evaluate = readers > 0 && visitor->putsOnHelpers();
+    const DescriptorShare share = shareDescriptors(descriptorsForWalk(), readers, 0, true,
+                                                   1 + (evaluate ? computingThreads(readers) : 0));
+    readers = share.readers;
     {
         WalkerScan scan(&ctx, share.scanDirs);
         rc = scan.open();
         if (rc == 0) {
-            if (helpers > 0) {
-                const int evaluators = evaluate ? computingThreads(helpers) : 0;
+            if (readers > 0) {
+                const int evaluators = evaluate ? computingThreads(readers) : 0;
                 auto* scan =
-                    new (std::nothrow) Scan(reader, visitor, helpers, evaluators, share.scanDirs);
+                    new (std::nothrow) Scan(reader, visitor, readers, evaluators, share.scanDirs);
                 if (scan != nullptr && scan->prepare()) {
                     // The calling thread (0) and the evaluators hand
                     // entries over.
                     visitor->prepareEvaluators(1 + evaluators);
                     rc = scan->run(&ctx);
                 } else {
-                    helpers = 0;
+                    readers = 0;
                 }
                 delete scan;
             }
-            if (helpers == 0) {
+            if (readers == 0) {
                 // Private strings: each record is copied into the same storage.
                 fcString name(1);
                 fcString dirPath(1);

@@ -9,10 +9,9 @@
 // Output: every walker thread collects the lines (or records) its visitor
 // produces in its context's output block and writes whole blocks, so
 // threads neither wait on one lock per line nor cut each other's lines.
-// The helpers of the inode scan that evaluate entries for the calling
-// thread keep what put produces (lines, error texts, decision records) in
-// a KeptOutput instead, which the calling thread writes in the list's
-// order.
+// The evaluators of the inode scan keep what put produces (lines, error
+// texts, decision records) in a KeptOutput instead, which the calling
+// thread writes in the list's order.
 // Blocks are written when full and when the walker or the scan ends, and
 // when the process ends early (a fatal status, an interrupt): the ending
 // writes out every walker's block before it cleans up. A block's own lock,
@@ -37,8 +36,8 @@ class MTDR;
 class KeptOutput;
 
 // The outcome of positioning an inode scan on one inode and reading it,
-// got ahead of time by a helper of the inode scan (its own scan, the same
-// two calls fetchInode makes).
+// got ahead of time by a reader of the walk or the inode scan (its own
+// scan, the same two calls fetchInode makes).
 struct PrefetchedInode {
     uint32_t inode;
     bool seekFailed;  // tarq_seek_inode failed with `error`
@@ -94,12 +93,12 @@ struct alignas(64) WalkerContext {
     };
     NameText textPool;
     NameText textFileset;
-    // Set while a helper of the inode scan evaluates an entry: where the
+    // Set while an evaluator of the inode scan evaluates an entry: where the
     // visitor's output for it is kept (else null: output goes out at once).
     KeptOutput* kept;
 };
 
-// The output of the entries that one helper of the inode scan evaluated,
+// The output of the entries that one evaluator of the inode scan evaluated,
 // kept for the calling thread: the standard output and standard error
 // texts and the decision records, each entry's in the order its put made
 // them, as pieces in one buffer. The buffer grows as needed and is reused
@@ -177,7 +176,7 @@ class MTDR : public virtual Cleanable {
     // batches, and with more than one thread hand the batches to
     // evaluating threads of their own.
     virtual bool readsInodes() const { return false; }
-    // Whether put may run on the inode scan's helpers for entries they read
+    // Whether put may run on the inode scan's evaluators for entries read
     // ahead, its output kept (the context's KeptOutput) and written by the
     // calling thread in the list's order. Such a put takes any number of
     // walkers at once and sends everything it writes through outPiece,

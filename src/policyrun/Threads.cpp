@@ -3,10 +3,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -36,14 +38,23 @@ int quotaProcessors(long long quota, long long period) {
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
+// The next word of in as a whole decimal number; false for a word that is
+// none (or none beyond 64 bits) and at the end.
+bool readNumber(std::istream& in, long long& value) {
+    std::string word;
+    if (!(in >> word)) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(word.c_str(), &end, 10);
+    return end != word.c_str() && *end == '\0' && errno == 0;
+}
+
 int cpuMaxProcessors(const std::string& dir) {
     std::ifstream in(dir + "/cpu.max");
-    std::string quota;
+    long long quota = 0;
     long long period = 0;
-    if (!(in >> quota >> period) || quota == "max") return 0;
-    char* end = nullptr;
-    const long long q = std::strtoll(quota.c_str(), &end, 10);
-    return *end == '\0' ? quotaProcessors(q, period) : 0;
+    if (!readNumber(in, quota) || !readNumber(in, period)) return 0;
+    return quotaProcessors(quota, period);
 }
 
 int cfsProcessors(const std::string& dir) {
@@ -51,7 +62,7 @@ int cfsProcessors(const std::string& dir) {
     std::ifstream periodIn(dir + "/cpu.cfs_period_us");
     long long quota = 0;
     long long period = 0;
-    if (!(quotaIn >> quota) || !(periodIn >> period)) return 0;
+    if (!readNumber(quotaIn, quota) || !readNumber(periodIn, period)) return 0;
     return quotaProcessors(quota, period);
 }
 

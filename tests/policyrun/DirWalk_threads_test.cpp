@@ -1,15 +1,20 @@
-// The directory walk with 1, 2, 3 and 24 walker threads: every entry is
-// handed over exactly once, the walk always ends, failed directories are
+// The directory walk with 1 to 200 walker threads: every entry is handed
+// over exactly once whatever the tree's shape and however it changes, the
+// walk always ends, an ending (an interrupt, a fatal status, a signal from
+// outside) writes out every line handed over, failed directories are
 // counted and passed by, and directories too deep for a name record are
 // not walked. Also the inode list written by the walk and read back by the
-// inode scan.
+// inode scan, and the scan's output in the list's order.
 #include "policyrun/DirWalk.h"
 #include "processorMask.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +22,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -27,6 +34,7 @@
 #include "WalkTree.h"
 #include "policyrun/Fatal.h"
 #include "policyrun/Interrupt.h"
+#include "policyrun/OutOfMemory.h"
 #include "policyrun/SharedSettings.h"
 #include "policyrun/SimpFileListMTDR.h"
 #include "policyrun/SimpFileListReader.h"
@@ -175,6 +183,70 @@ TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
     }
 }
 
+// Every entry once, whatever the tree's shape, with up to 200 walkers on
+// one processor or all: one directory far larger than a batch, a chain of
+// directories each read by whichever walker takes it next, many empty
+// directories (each ending its walker's batch with nothing in it) and a
+// tree of nothing but its start.
+TEST(DirWalk, EveryEntryOnceForAnyTreeShape) {
+    struct Shape {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Shape shapes[] = {
+        {"one large directory",
+         [](const std::string& p) {
+             std::filesystem::create_directories(p + "/big");
+             for (int i = 0; i < 2000; i++) writeFile(p + "/big/f" + std::to_string(i));
+         }},
+        {"a chain of directories",
+         [](const std::string& p) {
+             std::string d = p;
+             for (int i = 0; i < 200; i++) {
+                 d += "/d";
+                 std::filesystem::create_directories(d);
+                 writeFile(d + "/f");
+             }
+         }},
+        {"empty directories",
+         [](const std::string& p) {
+             for (int i = 0; i < 300; i++)
+                 std::filesystem::create_directories(p + "/e" + std::to_string(i));
+         }},
+        {"nothing", [](const std::string& p) { std::filesystem::create_directories(p); }},
+    };
+#if defined(__SANITIZE_THREAD__)
+    // Starting 200 walkers takes the sanitizer long.
+    const int many = 24;
+#else
+    const int many = 200;
+#endif
+    Watchdog dog(240);
+    int k = 0;
+    for (const Shape& shape : shapes) {
+        const std::string start = fsRoot() + "/shape" + std::to_string(k++);
+        shape.make(start);
+        const std::multiset<Entry> expected = expectedEntries(start);
+        for (int processors : {1, 0}) {
+            ProcessorMask mask(processors);
+            for (bool attributes : {false, true}) {
+                for (int threads : {1, 3, many}) {
+                    SCOPED_TRACE(std::string(shape.name) +
+                                 (processors == 1 ? ", 1 processor" : "") +
+                                 (attributes ? ", attributes, " : ", ") + std::to_string(threads) +
+                                 " walkers");
+                    Settings s(threads, REPORT_SUMMARY);
+                    std::unique_ptr<RecordingMTDR> v(attributes ? new AttrReadingRecorder(start, 0)
+                                                                : new RecordingMTDR(start));
+                    ASSERT_EQ(dirInodeWalk(v.get()), 0);
+                    ASSERT_EQ(v->seen, expected);
+                    EXPECT_EQ(v->skipped(), 0u);
+                }
+            }
+        }
+    }
+}
+
 TEST(DirWalk, EmptyDirectoryAndBadStarts) {
     std::string start = fsRoot() + "/empty";
     std::filesystem::create_directories(start);
@@ -208,17 +280,21 @@ TEST(DirWalk, EmptyDirectoryAndBadStarts) {
 }
 
 namespace {
+// How EndingMTDR ends the process.
+enum class Ending { Interrupt, Fatal, OutOfMemory };
+
 // Lists as the walk listing does and notes each entry's path in a log once
 // its line is handed over; at the given count it ends the process (by an
-// interrupt or a fatal status) and waits for the ending. One that says it
-// reads attributes is handed its entries in batches.
+// interrupt, a fatal status or running out of memory) and waits for the
+// ending. One that says it reads attributes is handed its entries in
+// batches.
 class EndingMTDR : public SimpleMTDR {
   public:
-    EndingMTDR(const std::string& start, int log, int endAt, bool interrupt, bool attributes)
+    EndingMTDR(const std::string& start, int log, int endAt, Ending ending, bool attributes)
         : SimpleMTDR(fcString(start.c_str())),
           log_(log),
           endAt_(endAt),
-          interrupt_(interrupt),
+          ending_(ending),
           attributes_(attributes) {}
     bool readsInodes() const override { return attributes_; }
     int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
@@ -229,11 +305,14 @@ class EndingMTDR : public SimpleMTDR {
         line += "\n";
         if (write(log_, line.data(), line.size()) < 0) _exit(97);
         if (++count_ == endAt_) {
-            if (interrupt_) {
+            if (ending_ == Ending::Interrupt) {
                 kill(getpid(), SIGINT);
-            } else {
+            } else if (ending_ == Ending::Fatal) {
                 set_fatal(5);
                 chk_fatal(0);
+            } else {
+                // What a failed allocation on this thread comes to.
+                outOfMemory();
             }
             for (;;) pause();
         }
@@ -243,7 +322,7 @@ class EndingMTDR : public SimpleMTDR {
   private:
     int log_;
     int endAt_;
-    bool interrupt_;
+    Ending ending_;
     bool attributes_;
     std::atomic<int> count_{0};
 };
@@ -271,11 +350,13 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
     // No watchdog thread here: the children are forked, and a child that
     // does not end is ended by its alarm instead.
     for (bool attributes : {false, true}) {
-        for (bool interrupt : {true, false}) {
+        for (Ending ending : {Ending::Interrupt, Ending::Fatal, Ending::OutOfMemory}) {
             for (int threads : {1, 3}) {
-                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") +
-                             (interrupt ? "interrupt, " : "fatal, ") + std::to_string(threads) +
-                             " walkers");
+                const char* how = ending == Ending::Interrupt ? "interrupt, "
+                                  : ending == Ending::Fatal   ? "fatal, "
+                                                              : "out of memory, ";
+                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") + how +
+                             std::to_string(threads) + " walkers");
                 TempDir dir;
                 std::string outPath = dir.file("out");
                 std::string logPath = dir.file("log");
@@ -286,12 +367,19 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
                     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
                     dup2(out, 1);
-                    auto* v = new EndingMTDR(start, log, 40, interrupt, attributes);
+                    auto* v = new EndingMTDR(start, log, 40, ending, attributes);
                     dirInodeWalk(v);
                     _exit(99);
                 });
                 EXPECT_TRUE(r.exited);
-                EXPECT_EQ(r.status, interrupt ? 2 : 5) << r.err;
+                EXPECT_EQ(r.status, ending == Ending::Interrupt ? 2
+                                    : ending == Ending::Fatal   ? 5
+                                                                : ENOMEM)
+                    << r.err;
+                if (ending == Ending::OutOfMemory) {
+                    EXPECT_NE(r.err.find("Error: Out of memory, Code: "), std::string::npos)
+                        << r.err;
+                }
                 std::string out = readWholeFile(outPath);
                 std::vector<std::string> logged = linesOf(readWholeFile(logPath));
                 std::vector<std::string> listed;
@@ -315,6 +403,186 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Whether every report of ThreadSanitizer in err is of threads leaked.
+bool onlyThreadLeaks(const std::string& err) {
+    size_t reports = 0;
+    size_t leaks = 0;
+    for (size_t at = 0; (at = err.find("WARNING: ThreadSanitizer: ", at)) != std::string::npos;
+         at++) {
+        reports++;
+        leaks += err.compare(at, 38, "WARNING: ThreadSanitizer: thread leak ") == 0;
+    }
+    return reports > 0 && reports == leaks;
+}
+#endif
+
+// SIGINT or SIGTERM sent from outside at any moment of a walk listing, with
+// up to 200 walkers on one processor or all, to a run whose caller left
+// the signal as it is, blocked it or ignored it: the run ends with the
+// signal's status (a SIGTERM the caller ignored stays ignored), and every
+// line handed over is written out whole and once (or the walk ends first
+// and lists every entry).
+TEST(DirWalk, SignalAtAnyMomentWritesOutWholeLines) {
+    const std::string start = fsRoot() + "/signalled";
+    for (int d = 0; d < 40; d++) {
+        const std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 100; f++) writeFile(dir + "/f" + std::to_string(f));
+    }
+    std::mt19937 gen(5);
+#if defined(__SANITIZE_THREAD__)
+    // Each ending, with the sanitizer's own, takes seconds at 200 walkers.
+    const int many = 24;
+#else
+    const int many = 200;
+#endif
+    for (int processors : {1, 0}) {
+        for (bool attributes : {false, true}) {
+            for (int threads : {1, 3, many}) {
+                for (int sig : {SIGINT, SIGTERM}) {
+                    for (const char* caller : {"", "blocked", "ignored"}) {
+                        const unsigned delay = gen() % 30000;
+                        const bool ends = !(sig == SIGTERM && strcmp(caller, "ignored") == 0);
+                        SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
+                                     (attributes ? "attributes, " : "") + std::to_string(threads) +
+                                     " walkers, " + strsignal(sig) + " " + caller + " after " +
+                                     std::to_string(delay) + " us");
+                        TempDir dir;
+                        const std::string outPath = dir.file("out");
+                        const std::string logPath = dir.file("log");
+                        const std::string errPath = dir.file("err");
+                        int ready[2];
+                        ASSERT_EQ(pipe(ready), 0);
+                        fflush(nullptr);
+                        const pid_t pid = fork();
+                        ASSERT_GE(pid, 0);
+                        if (pid == 0) {
+                            ProcessorMask mask(processors);
+                            alarm(60);
+                            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                            dup2(err, 2);
+                            if (strcmp(caller, "blocked") == 0) {
+                                sigset_t set;
+                                sigemptyset(&set);
+                                sigaddset(&set, sig);
+                                pthread_sigmask(SIG_BLOCK, &set, nullptr);
+                            } else if (strcmp(caller, "ignored") == 0) {
+                                signal(sig, SIG_IGN);
+                            }
+                            startInterruptHandling();
+                            Settings s(threads, REPORT_SUMMARY);
+                            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                            dup2(out, 1);
+                            auto* v = new EndingMTDR(start, log, -1, Ending::Interrupt, attributes);
+                            if (write(ready[1], "x", 1) != 1) _exit(98);
+                            dirInodeWalk(v);
+                            fflush(nullptr);
+                            _exit(99);
+                        }
+                        close(ready[1]);
+                        char c;
+                        EXPECT_EQ(read(ready[0], &c, 1), 1);
+                        close(ready[0]);
+                        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                        kill(pid, sig);
+                        int status = 0;
+                        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                        ASSERT_TRUE(WIFEXITED(status)) << status;
+                        int code = WEXITSTATUS(status);
+                        const std::string err = readWholeFile(errPath);
+#if defined(__SANITIZE_THREAD__)
+                        // The ending joins no walker: the sanitizer reports
+                        // those that had ended as leaked and exits with 66.
+                        if (code == 66 && ends && onlyThreadLeaks(err))
+                            code = sig == SIGINT ? 2 : 128 + sig;
+#endif
+                        const std::string out = readWholeFile(outPath);
+                        const std::vector<std::string> logged = linesOf(readWholeFile(logPath));
+                        std::vector<std::string> listed;
+                        for (const std::string& l : linesOf(out))
+                            listed.push_back(l.substr(0, l.find('\t')));
+                        std::multiset<std::string> l(listed.begin(), listed.end());
+                        std::multiset<std::string> g(logged.begin(), logged.end());
+                        EXPECT_EQ(std::set<std::string>(l.begin(), l.end()).size(), l.size());
+                        if (code == 99 || !ends) {
+                            EXPECT_EQ(code, 99) << err;
+                            EXPECT_EQ(listed.size(), 4040u);
+                            continue;
+                        }
+                        EXPECT_EQ(code, sig == SIGINT ? 2 : 128 + sig) << err;
+                        if (!out.empty()) {
+                            EXPECT_EQ(out.back(), '\n');
+                        }
+                        EXPECT_TRUE(std::includes(l.begin(), l.end(), g.begin(), g.end()));
+                        EXPECT_LE(listed.size(), logged.size() + static_cast<size_t>(threads));
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+// Reads attributes as AttrReadingRecorder does and asks for far more memory
+// than there is at the given entry.
+class ExhaustingRecorder : public AttrReadingRecorder {
+  public:
+    ExhaustingRecorder(const std::string& start, int at) : AttrReadingRecorder(start, 0), at_(at) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
+        if (++count_ == at_) kept = new char[size_t{1} << 34];
+        return AttrReadingRecorder::put(inode, generation, type, name, dirInode, dirGeneration,
+                                        dirPath, ctx);
+    }
+    char* volatile kept = nullptr;
+
+  private:
+    int at_;
+    std::atomic<int> count_{0};
+};
+}  // namespace
+
+// An evaluator (or the one reader at -m 1) that runs out of memory ends the
+// run with the walk's out-of-memory message and ENOMEM, whatever the other
+// threads wait for.
+TEST(DirWalk, OutOfMemoryOnAnEvaluatorEndsTheRun) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+    const std::string start = fsRoot() + "/exhausting";
+    for (int d = 0; d < 20; d++) {
+        const std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 50; f++) writeFile(dir + "/f" + std::to_string(f));
+    }
+    for (int processors : {1, 0}) {
+        for (int threads : {1, 3, 24}) {
+            for (int at : {1, 40, 900}) {
+                SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
+                             std::to_string(threads) + " walkers, at entry " + std::to_string(at));
+                ChildResult r = runInChild([&] {
+                    alarm(60);
+                    ProcessorMask mask(processors);
+                    installOutOfMemoryHandling();
+                    setRunPhase(RunPhase::Walk);
+                    Settings s(threads, REPORT_SUMMARY);
+                    auto* v = new ExhaustingRecorder(start, at);
+                    // Room for every thread's stack, far less than the request.
+                    rlimit limit = {rlim_t{1} << 32, rlim_t{1} << 32};
+                    setrlimit(RLIMIT_AS, &limit);
+                    dirInodeWalk(v);
+                    _exit(99);
+                });
+                EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+                EXPECT_EQ(r.status, ENOMEM);
+                EXPECT_EQ(r.err, "Error: Out of memory, Code: 301\n");
+            }
+        }
+    }
+}
+
 // A directory that cannot be read is counted (and reported from -L 2 on)
 // and the walk goes on with every other directory, for one walker too.
 TEST(DirWalk, FailedDirectoryIsCountedAndPassedBy) {
@@ -325,29 +593,151 @@ TEST(DirWalk, FailedDirectoryIsCountedAndPassedBy) {
          {"a/f1", "a/deep/f2", "gone/f3", "gone/below/f4", "broken/f5", "z/f6", "f7"})
         writeFile(start + "/" + f);
     Watchdog dog(120);
-    for (int threads : {1, 2, 24}) {
-        for (unsigned report : {unsigned(REPORT_SUMMARY),
-                                unsigned(REPORT_SUMMARY | REPORT_ACTIONS | REPORT_VANISHED)}) {
-            Settings s(threads, report);
-            RecordingMTDR v(start);
-            testing::internal::CaptureStderr();
-            ASSERT_EQ(dirInodeWalk(&v), 0);
-            std::string err = testing::internal::GetCapturedStderr();
-            std::multiset<Entry> expected = {{"a", 4},         {"a/deep", 4}, {"a/f1", 8},
-                                             {"a/deep/f2", 8}, {"gone", 4},   {"broken", 4},
-                                             {"z", 4},         {"z/f6", 8},   {"f7", 8}};
-            EXPECT_EQ(v.seen, expected) << threads;
-            EXPECT_EQ(v.skipped(), 2u);
-            std::string ioErr =
-                "Error on tarq_ireaddir(" + start + "/broken): " + strerror(EIO) + "\n";
-            std::string goneErr = "Error on tarq_iopen([" + start + "/gone]," +
-                                  std::to_string(v.inodes["gone"]) + "): " + strerror(ENOENT) +
-                                  "\n";
-            EXPECT_NE(err.find(ioErr), std::string::npos) << err;
-            if (report & REPORT_VANISHED)
-                EXPECT_NE(err.find(goneErr), std::string::npos) << err;
-            else
-                EXPECT_EQ(err, ioErr);
+    for (bool attributes : {false, true}) {
+        for (int threads : {1, 2, 24}) {
+            for (unsigned report : {unsigned(REPORT_SUMMARY),
+                                    unsigned(REPORT_SUMMARY | REPORT_ACTIONS | REPORT_VANISHED)}) {
+                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") +
+                             std::to_string(threads) + " walkers");
+                Settings s(threads, report);
+                std::unique_ptr<RecordingMTDR> owned(attributes ? new AttrReadingRecorder(start, 0)
+                                                                : new RecordingMTDR(start));
+                RecordingMTDR& v = *owned;
+                testing::internal::CaptureStderr();
+                ASSERT_EQ(dirInodeWalk(&v), 0);
+                std::string err = testing::internal::GetCapturedStderr();
+                std::multiset<Entry> expected = {{"a", 4},         {"a/deep", 4}, {"a/f1", 8},
+                                                 {"a/deep/f2", 8}, {"gone", 4},   {"broken", 4},
+                                                 {"z", 4},         {"z/f6", 8},   {"f7", 8}};
+                EXPECT_EQ(v.seen, expected) << threads;
+                EXPECT_EQ(v.skipped(), 2u);
+                std::string ioErr =
+                    "Error on tarq_ireaddir(" + start + "/broken): " + strerror(EIO) + "\n";
+                std::string goneErr = "Error on tarq_iopen([" + start + "/gone]," +
+                                      std::to_string(v.inodes["gone"]) + "): " + strerror(ENOENT) +
+                                      "\n";
+                EXPECT_NE(err.find(ioErr), std::string::npos) << err;
+                if (report & REPORT_VANISHED)
+                    EXPECT_NE(err.find(goneErr), std::string::npos) << err;
+                else
+                    EXPECT_EQ(err, ioErr);
+            }
+        }
+    }
+}
+
+// A directory whose reading fails part way, in the middle of a batch: the
+// entries read before the failure are handed over once each, the failure
+// is reported and counted, and the rest of the tree is walked.
+TEST(DirWalk, DirectoryFailingPartWayHandsOverWhatWasRead) {
+    struct Row {
+        bool attributes;
+        int threads;
+    };
+    const Row rows[] = {{false, 1}, {false, 2}, {false, 24}, {true, 1}, {true, 2}, {true, 24}};
+    Watchdog dog(120);
+    int k = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.attributes ? "attributes, " : "") +
+                     std::to_string(row.threads) + " walkers");
+        ASSERT_LT(k, kFailingLate);
+        const std::string start = fsRoot() + "/late/" + std::to_string(k++);
+        for (const char* d : {"big", "other"}) {
+            std::filesystem::create_directories(start + "/" + d);
+            for (int f = 0; f < 100; f++) writeFile(start + "/" + d + "/f" + std::to_string(f));
+        }
+        // What the library reads before the failure: the first 45 entries
+        // in the directory's own order, "." and ".." among them.
+        std::multiset<Entry> expected = {{"big", 4}, {"other", 4}};
+        for (const Entry& e : expectedEntries(start + "/other"))
+            expected.insert({"other/" + e.path, e.type});
+        DIR* d = opendir((start + "/big").c_str());
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < 45; i++) {
+            const dirent* de = readdir(d);
+            ASSERT_NE(de, nullptr);
+            if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
+                expected.insert({std::string("big/") + de->d_name, 8});
+        }
+        closedir(d);
+        Settings s(row.threads, REPORT_SUMMARY);
+        std::unique_ptr<RecordingMTDR> v(row.attributes ? new AttrReadingRecorder(start, 0)
+                                                        : new RecordingMTDR(start));
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(dirInodeWalk(v.get()), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Error on tarq_ireaddir(" + start + "/big): " + strerror(EIO) + "\n");
+        EXPECT_EQ(v->skipped(), 1u);
+        EXPECT_EQ(v->seen, expected);
+    }
+}
+
+namespace {
+// Reads attributes as AttrReadingRecorder does and, when handed the entry
+// named "trigger", changes the tree.
+class ChangingRecorder : public AttrReadingRecorder {
+  public:
+    ChangingRecorder(const std::string& start, std::function<void()> change)
+        : AttrReadingRecorder(start, 0), change_(std::move(change)) {}
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
+        if (strcmp(name, "trigger") == 0) change_();
+        return AttrReadingRecorder::put(inode, generation, type, name, dirInode, dirGeneration,
+                                        dirPath, ctx);
+    }
+
+  private:
+    std::function<void()> change_;
+};
+}  // namespace
+
+// Directories removed, replaced by a file or moved elsewhere while the walk
+// runs: whatever of them the walk still meets, no entry is handed over
+// twice, every entry of the unchanged part exactly once, nothing is
+// reported below -L 2, and the walk ends.
+TEST(DirWalk, DirectoriesChangingUnderTheWalk) {
+    Watchdog dog(240);
+    int n = 0;
+    for (int processors : {1, 0}) {
+        ProcessorMask mask(processors);
+        for (int threads : {1, 3, 200}) {
+            for (int round = 0; round < 2; round++) {
+                SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
+                             std::to_string(threads) + " walkers, round " + std::to_string(round));
+                const std::string start = fsRoot() + "/changing/" + std::to_string(n++);
+                std::filesystem::create_directories(start + "/kept");
+                for (int i = 0; i < 50; i++) writeFile(start + "/kept/f" + std::to_string(i));
+                writeFile(start + "/trigger");
+                for (const char* kind : {"gone", "file", "moved"}) {
+                    for (int d = 0; d < 10; d++) {
+                        const std::string dir = start + "/" + kind + "/d" + std::to_string(d);
+                        std::filesystem::create_directories(dir + "/sub");
+                        for (int i = 0; i < 40; i++) writeFile(dir + "/f" + std::to_string(i));
+                        for (int i = 0; i < 5; i++) writeFile(dir + "/sub/g" + std::to_string(i));
+                    }
+                }
+                std::filesystem::create_directories(start + "/elsewhere");
+                const std::multiset<Entry> kept = expectedEntries(start + "/kept");
+                Settings s(threads, REPORT_SUMMARY);
+                ChangingRecorder v(start, [&] {
+                    std::error_code ec;
+                    for (int d = 0; d < 10; d++) {
+                        const std::string name = "/d" + std::to_string(d);
+                        std::filesystem::remove_all(start + "/gone" + name, ec);
+                        std::filesystem::remove_all(start + "/file" + name, ec);
+                        writeFile(start + "/file" + name);
+                        std::filesystem::rename(start + "/moved" + name,
+                                                start + "/elsewhere" + name, ec);
+                    }
+                });
+                testing::internal::CaptureStderr();
+                ASSERT_EQ(dirInodeWalk(&v), 0);
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+                EXPECT_EQ(std::set<Entry>(v.seen.begin(), v.seen.end()).size(), v.seen.size());
+                for (const Entry& e : kept)
+                    EXPECT_EQ(v.seen.count({"kept/" + e.path, e.type}), 1u) << e.path;
+                EXPECT_EQ(v.seen.count({"trigger", 8}), 1u);
+            }
         }
     }
 }
@@ -676,6 +1066,48 @@ TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
         EXPECT_EQ(out, out1) << threads << " threads";
         EXPECT_EQ(err, err1) << threads << " threads";
         EXPECT_EQ(v.records, records1) << threads << " threads";
+    }
+}
+
+// A long name list with many links (entries of one inode side by side in
+// the list, each with a name of its own), scanned with up to 200 threads
+// on one processor or all: the listing is that of one thread.
+TEST(DirWalk, ScanOfALongListIsTheSameForAnyThreadCount) {
+    const std::string start = fsRoot() + "/longlist";
+    for (int d = 0; d < 20; d++) {
+        const std::string dir = start + "/d" + std::to_string(d);
+        std::filesystem::create_directories(dir);
+        for (int f = 0; f < 500; f++)
+            writeFile(dir + "/f" + std::to_string(f), std::string(static_cast<size_t>(f % 7), 'x'));
+    }
+    std::filesystem::create_directories(start + "/links");
+    for (int f = 0; f < 500; f += 3)
+        ASSERT_EQ(link((start + "/d0/f" + std::to_string(f)).c_str(),
+                       (start + "/links/l" + std::to_string(f)).c_str()),
+                  0);
+    pcStashWriterMap stash(true);
+    {
+        Settings walkers(24, 0);
+        StowNamesMTDR collector(fcString(start.c_str()), &stash);
+        ASSERT_EQ(dirInodeWalk(&collector), 0);
+        stash.sort();
+    }
+    Watchdog dog(240);
+    std::string first;
+    for (int processors : {1, 0}) {
+        ProcessorMask mask(processors);
+        for (int threads : {1, 3, 200}) {
+            SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
+                         std::to_string(threads) + " threads");
+            Settings s(threads, 0);
+            pcStashReaderMap reader(&stash);
+            FindlsMTDR v{fcString(start.c_str())};
+            const std::string out =
+                captureStdout([&] { ASSERT_EQ(inodeScan(start.c_str(), &reader, &v), 0); });
+            EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), 10167u);
+            if (first.empty()) first = out;
+            EXPECT_TRUE(out == first);
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -206,9 +207,11 @@ struct Outcome {
 
 // Runs the chosen records mig0, del0, mig1, del1, ... over dir's files on
 // kThreads executor threads in a child with the interrupt handling of a
-// run, sends sig (none for 0) once `wanted` hooks have reported, and
-// collects what the child printed and how it ended.
-Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted) {
+// run, sends sig (none for 0) once `wanted` hooks have reported (and
+// beforeSignal has run), and collects what the child printed and how it
+// ended.
+Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted,
+                     const std::function<void()>& beforeSignal = nullptr) {
     std::string outPath = root + "/stdout", errPath = root + "/stderr";
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
@@ -268,6 +271,7 @@ Outcome runAndSignal(const std::string& root, int sig, const std::string& wanted
         auto it = need.find(c);
         if (it != need.end()) need.erase(it);
     }
+    if (beforeSignal) beforeSignal();
     if (sig != 0) kill(pid, sig);
     int st = 0;
     waitpid(pid, &st, 0);
@@ -285,15 +289,22 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         int sig;
         int status;
         bool held;
+        // The private directory that holds the held deletion's file is
+        // moved (by another user who may write its directory) before the
+        // signal.
+        bool moved = false;
     } cases[] = {
         {SIGTERM, 143, false},
         {SIGINT, 2, false},
         {SIGHUP, 129, true},
+        // Held, and the private directory of the file set aside moved.
+        {SIGTERM, 143, true, true},
         {0, ESTALE, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.sig != 0 ? strsignal(c.sig) : "stale handle") +
-                     std::string(c.held ? ", two actions held" : ""));
+                     std::string(c.held ? ", two actions held" : "") +
+                     (c.moved ? ", the private directory moved" : ""));
         TempDir top;
         std::string fs = top.path() + "/fs";
         std::string dir = fs + "/d";
@@ -315,7 +326,16 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         hooks::heldMigrate = c.held ? "mig1" : "";
         hooks::staleMigrate = c.sig == 0 ? "mig2" : "";
         // Slowed actions of several threads in flight, and the held ones.
-        Outcome o = runAndSignal(top.path(), c.sig, c.sig == 0 ? "" : c.held ? "hhsss" : "sss");
+        const std::string elsewhere = dir + "/elsewhere";
+        auto move = [&] {
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                if (e.path().filename().string().rfind(kDeleteAsidePrefix, 0) == 0 &&
+                    std::filesystem::exists(e.path() / "del1"))
+                    std::filesystem::rename(e.path(), elsewhere);
+        };
+        const char* wanted = c.sig == 0 ? "" : c.held ? "hhsss" : "sss";
+        Outcome o = runAndSignal(top.path(), c.sig, wanted,
+                                 c.moved ? std::function<void()>(move) : nullptr);
         EXPECT_EQ(o.status, c.status) << o.err;
 
         // Every file deleted has its line; no private name is left but the
@@ -333,11 +353,13 @@ TEST(ExecutionEnding, ActionsInFlightFinishOrAreNamed) {
         std::string expectErr;
         if (c.held) {
             std::string held = dir + "/del1";
+            if (c.moved) asides.insert(elsewhere);
             ASSERT_EQ(asides.size(), 1u);
             gone.erase(held);
             // A private directory holds the file under its own name.
             std::string left = *asides.begin();
             if (std::filesystem::is_directory(left)) left += "/del1";
+            EXPECT_EQ(readAll(left), "1");
             expectErr = "Error deleting " + held +
                         ": the run ended while the file was set aside; it may be left as " + left +
                         "\n";

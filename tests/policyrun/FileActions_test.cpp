@@ -60,6 +60,19 @@ std::string asideIn;
 // Private names tried (directories made and renames to a private name).
 int asideAttempts = 0;
 uint32_t sought = 0;
+// Run once, before the next fstatat of a private name.
+std::function<void()> beforePrivateFstatat;
+// Run once, before the next fstat.
+std::function<void()> beforeFstat;
+// Run once, before the next removal of a private directory.
+std::function<void()> beforeRmdir;
+// When set, run before every rename to a private place.
+std::function<void()> beforeEachAside;
+// When set, a path under /proc is not there (as where /proc is not
+// mounted), for chmod.
+bool noProc = false;
+// Descriptors a case took, to be closed.
+std::vector<int> taken;
 // When set, fstatfs calls every file system a user-space one.
 bool userSpace = false;
 // When not 0, fstat and fstatat give the file of inode posing the number
@@ -144,9 +157,12 @@ extern "C" int mkdirat(int dirfd, const char* name, mode_t mode) noexcept {
 
 extern "C" int unlinkat(int dirfd, const char* name, int flags) noexcept {
     static auto real = hooks::next<int (*)(int, const char*, int)>("unlinkat");
-    if ((flags & AT_REMOVEDIR) != 0 && hooks::isPrivate(name) && hooks::rmdirError != 0) {
-        errno = hooks::rmdirError;
-        return -1;
+    if ((flags & AT_REMOVEDIR) != 0 && hooks::isPrivate(name)) {
+        if (hooks::rmdirError != 0) {
+            errno = hooks::rmdirError;
+            return -1;
+        }
+        hooks::runOnce(hooks::beforeRmdir);
     }
     return real(dirfd, name, flags);
 }
@@ -164,12 +180,22 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
         errno = hooks::renameError;
         return -1;
     }
+    if (hooks::beforeEachAside && hooks::inPrivatePlace(newDir, newName)) hooks::beforeEachAside();
     int rc = real(oldDir, oldName, newDir, newName, flags);
     if (rc == 0 && hooks::inPrivatePlace(newDir, newName)) {
         hooks::asideIn = hooks::isPrivate(newName) ? "own directory" : "private directory";
         hooks::runOnce(hooks::afterAside);
     }
     return rc;
+}
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept {
+    static auto real = hooks::next<int (*)(const char*, mode_t)>("chmod");
+    if (hooks::noProc && std::strncmp(path, "/proc/", 6) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real(path, mode);
 }
 
 namespace hooks {
@@ -181,11 +207,13 @@ int fakeStat(int rc, struct stat* st) {
 
 extern "C" int fstat(int fd, struct stat* st) noexcept {
     static auto real = hooks::next<int (*)(int, struct stat*)>("fstat");
+    hooks::runOnce(hooks::beforeFstat);
     return hooks::fakeStat(real(fd, st), st);
 }
 
 extern "C" int fstatat(int dirfd, const char* name, struct stat* st, int flags) noexcept {
     static auto real = hooks::next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    if (hooks::isPrivate(name)) hooks::runOnce(hooks::beforePrivateFstatat);
     return hooks::fakeStat(real(dirfd, name, st, flags), st);
 }
 
@@ -544,6 +572,7 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
     // deletion would unlink.
     const std::string theirs = scratch + "/race/theirs";
     std::string tried;
+    std::string seen;
     auto renameOntoAside = [&] {
         std::string aside;
         for (const auto& e : std::filesystem::directory_iterator(scratch + "/race"))
@@ -612,6 +641,24 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
             if (plant) ::mkdir(priv.c_str(), 0700);
         };
     };
+    // What another user (65534) who may write the directory does.
+    auto asOther = [](std::function<void()> act) {
+        return [act] {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+                act();
+                _exit(0);
+            }
+            int st = 0;
+            ::waitpid(pid, &st, 0);
+        };
+    };
+    // Every descriptor the process may still open, taken (given back once
+    // the deletion returns).
+    auto takeEveryDescriptor = [] {
+        for (int fd; (fd = ::open("/", O_RDONLY | O_CLOEXEC)) >= 0;) hooks::taken.push_back(fd);
+    };
     // The scanned file moved out of the library's reach, another under its
     // name: the library finds the inode nowhere.
     const std::string away = outside + "/away";
@@ -642,6 +689,18 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         // An empty directory is left under a private name (and named).
         bool emptyLeft = false;
         // "PRIVDIR" in err stands for the private name's path.
+        // When set, the actor first deletes another file of the directory
+        // (keeping its private directory), then this is run.
+        std::function<void()> betweenFiles = nullptr;
+        // /proc is not there.
+        bool noProc = false;
+        // When set, run before every rename into a private directory.
+        std::function<void()> beforeEachAside = nullptr;
+        // Run before the private directory is removed.
+        std::function<void()> beforeRmdir = nullptr;
+        // Run before the private directory's name is looked at.
+        std::function<void()> beforePrivateFstatat = nullptr;
+        // "SEEN" in err stands for the private directory a hook saw last.
     } cases[] = {
         {"swapped in between the pin and the generation read", nullptr, nullptr, 0, 0, ENOENT,
          "intruder\n", "", "",
@@ -691,6 +750,11 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
          .rc = 0,
          .umask = 0177,
          .asideIn = "private directory"},
+        {.what = "a user other than root under umask 0177, no /proc",
+         .rc = 0,
+         .umask = 0177,
+         .asideIn = "private directory",
+         .noProc = true},
         {.what = "a user other than root under umask 0777",
          .rc = 0,
          .umask = 0777,
@@ -745,6 +809,74 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
                 strerror(EROFS) + "; it is left there\n",
          .rmdirError = EROFS,
          .emptyLeft = true},
+        {.what = "the kept private directory removed by another user between two files",
+         .rc = 0,
+         .asideIn = "private directory",
+         .betweenFiles = asOther([&] { ::rmdir(privateEntry().c_str()); })},
+        {.what = "the kept private directory moved by another user between two files, a symbolic "
+                 "link under its name",
+         .rc = 0,
+         .err = "Error removing PRIVDIR, a private directory made to delete files in its "
+                "directory: it was moved from that name; it is left as " +
+                elsewhere + "\n",
+         .emptyLeft = true,
+         .betweenFiles = asOther([&] {
+             std::string priv = privateEntry();
+             ::rename(priv.c_str(), elsewhere.c_str());
+             ::symlink("/nonexistent", priv.c_str());
+         })},
+        {.what = "every private directory removed before the file is set aside in it",
+         .rc = ENOENT,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name +
+                ": the private directory made to set it aside was removed each time, the last "
+                "SEEN; not deleted\n",
+         .beforeEachAside =
+             [&] {
+                 seen = privateEntry();
+                 hooks::asideAttempts++;
+                 ::rmdir(seen.c_str());
+             }},
+        {.what = "every private directory made removed by another user at once",
+         .rc = ENOENT,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name +
+                ": the private directory made to set it aside was removed each time, the last "
+                "SEEN; not deleted\n",
+         .eachMkdir =
+             [&] {
+                 seen = privateEntry();
+                 asOther([&] { ::rmdir(seen.c_str()); })();
+             }},
+        {.what = "the private directory just made removed by another user once it is opened",
+         .rc = 0,
+         .afterMkdir =
+             [&] { hooks::beforeFstat = asOther([&] { ::rmdir(privateEntry().c_str()); }); },
+         .asideIn = "private directory"},
+        {.what = "the private directory removed by another user as the run removes it",
+         .rc = 0,
+         .asideIn = "private directory",
+         .beforeRmdir = asOther([&] { ::rmdir(privateEntry().c_str()); })},
+        {.what = "the private directory removed by another user as the run looks at its name",
+         .rc = 0,
+         .asideIn = "private directory",
+         .beforeRmdir = nullptr,
+         .beforePrivateFstatat = asOther([&] { ::rmdir(privateEntry().c_str()); })},
+        {.what = "the private directory moved by another user as the run removes it",
+         .rc = 0,
+         .err = "Error removing SEEN, a private directory made to delete files in its "
+                "directory: it was moved from that name; it is left as " +
+                elsewhere + "\n",
+         .beforeRmdir =
+             [&] {
+                 seen = privateEntry();
+                 asOther([&] { ::rename(seen.c_str(), elsewhere.c_str()); })();
+             }},
+        {.what = "no descriptor left to open the private directory just made",
+         .rc = EMFILE,
+         .nameHolds = "scanned\n",
+         .err = "Error deleting " + name + ": " + strerror(EMFILE) + "\n",
+         .afterMkdir = takeEveryDescriptor},
         {"no room for a private directory, and another user renames a file onto the private name",
          nullptr, renameOntoAside, 0, 0, ENOENT, "theirs\n", "", "",
          "Error deleting " + name + ": another file was renamed onto ASIDE, the private name it " +
@@ -768,6 +900,12 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterMkdir = c.afterMkdir;
         hooks::eachMkdir = c.eachMkdir;
         hooks::rmdirError = c.rmdirError;
+        hooks::noProc = c.noProc;
+        hooks::beforeEachAside = c.beforeEachAside;
+        hooks::beforeRmdir = c.beforeRmdir;
+        hooks::beforePrivateFstatat = c.beforePrivateFstatat;
+        seen.clear();
+        hooks::asideAttempts = 0;
         hooks::asideIn.clear();
         // Others may write the directory (and reach it).
         ::chmod(topDir.c_str(), 0755);
@@ -781,7 +919,16 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         if (c.umask < 0) {
             // The actor leaves the directory as it ends.
             FileActor actor(scratch.c_str());
+            if (c.betweenFiles) {
+                makeFile(scratch + "/race/e", "first\n");
+                Rec first("race", "e");
+                EXPECT_EQ(actor.remove(first.pdr, first.path().c_str()), 0);
+                c.betweenFiles();
+                hooks::asideIn.clear();
+            }
             rc = actor.remove(rec.pdr, rec.path().c_str());
+            for (int fd : hooks::taken) ::close(fd);
+            hooks::taken.clear();
             asideIn = hooks::asideIn;
         } else {
             int report[2];
@@ -821,6 +968,15 @@ TEST_F(FileActions, DeletesOnlyTheFileItChecked) {
         hooks::afterMkdir = nullptr;
         hooks::eachMkdir = nullptr;
         hooks::rmdirError = 0;
+        hooks::noProc = false;
+        if (c.beforeEachAside) {
+            EXPECT_EQ(hooks::asideAttempts, 2 * kDeleteAsideTries) << "a directory made each time";
+        }
+        if (size_t at = c.err.find("SEEN"); at != std::string::npos) c.err.replace(at, 4, seen);
+        hooks::beforeEachAside = nullptr;
+        hooks::beforeRmdir = nullptr;
+        hooks::beforeFstat = nullptr;
+        hooks::beforePrivateFstatat = nullptr;
         EXPECT_EQ(rc, c.rc);
         if (!c.asideIn.empty()) {
             EXPECT_EQ(asideIn, c.asideIn);

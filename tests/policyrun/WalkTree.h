@@ -30,6 +30,10 @@ namespace walktest {
 inline const char* const kGenerationChanged[] = {"kept/d0/f200", "kept/d1/f57", "kept/d2/f311",
                                                  "kept/d3/f120"};
 
+// Directories late/0/big, late/1/big, ... below the root fail to be read
+// further once, after 45 entries.
+constexpr int kFailingLate = 12;
+
 // The root of the test file system; faults are injected below faulty/.
 inline std::string& fsRoot() {
     static std::string root;
@@ -46,6 +50,9 @@ class FsEnvironment : public testing::Environment {
         out << "fs walktest " << fsRoot() << "\n"
             << "fault iopen " << fsRoot() << "/faulty/gone ENOENT\n"
             << "fault ireaddir " << fsRoot() << "/faulty/broken EIO\n";
+        // Directories that fail once, after 45 entries read.
+        for (int k = 0; k < kFailingLate; k++)
+            out << "fault ireaddir " << fsRoot() << "/late/" << k << "/big EIO after=45 count=1\n";
         // Files whose inode the scan finds with another generation than
         // the walk's, as after the inode was reused.
         for (const char* file : kGenerationChanged)

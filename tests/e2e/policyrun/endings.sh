@@ -395,10 +395,15 @@ config
 echo "RULE 'all' DELETE WHERE NAME = 'none'" >"$W/none"
 while read -r list opts; do
   what="a termination signal as the $list is made"
-  TARQ_SIGNAL_AT_CREATE=policyrun.$list. LD_PRELOAD=${TARQ_SIGNAL_AT_CREATE_SHIM:?} \
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+  # Under the deadline, the shim set for policyrun alone (through env, not
+  # for the shell that starts it).
+  PR=env pr_watched "$what" TARQ_SIGNAL_AT_CREATE=policyrun.$list. \
+    LD_PRELOAD="${TARQ_SIGNAL_AT_CREATE_SHIM:?}" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$PR" "$FS" $opts </dev/null >"$W/out" 2>"$W/err"
-  expect_eq "$what: status" "$?" 143
+  rc=$?
+  unwatch_run
+  expect_eq "$what: status" "$rc" 143
   expect_eq "$what: work files" "$(workfiles)" ""
   rm -f "$W"/policyrun.*
 done <<TABLE
