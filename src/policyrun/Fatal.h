@@ -60,7 +60,8 @@ int fatalStatus();
 int chk_fatal(int code);
 
 // As chk_fatal for a file or directory that a walk or a scan could not
-// read, where a shortage of descriptors (EMFILE, ENFILE) is recorded as
-// the fatal status too: the run would otherwise pass the file by for a
-// cause that is none of the file's, and end as though all was read.
+// read, or a file an executor could not act on, where a shortage of
+// descriptors (EMFILE, ENFILE) is recorded as the fatal status too: the
+// run would otherwise pass the file by for a cause that is none of the
+// file's, and end as though all was read or done.
 int chk_fatal_read(int code);

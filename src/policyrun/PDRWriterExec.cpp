@@ -24,7 +24,7 @@ int PDRWriterExec::write(const PDR& r) {
         deferred_.push_back(Deferred{target, target.dirPath, target.name, path});
         return PDR_DEFERRED;
     }
-    return rc != 0 ? chk_fatal(rc) : 0;
+    return rc != 0 ? chk_fatal_read(rc) : 0;
 }
 
 int PDRWriterExec::retryDeferred() {
@@ -38,5 +38,5 @@ int PDRWriterExec::retryDeferred() {
     if (!actionBegins(d.pdr.action, d.path.c_str())) return ECANCELED;
     int rc = actor_.remove(d.pdr, d.path.c_str());
     actionEnds();
-    return rc != 0 ? chk_fatal(rc) : 0;
+    return rc != 0 ? chk_fatal_read(rc) : 0;
 }

@@ -16,7 +16,8 @@ class PDRWriterExec : public PDRWriterXHelper {
         : PDRWriterXHelper(startPath, names), restripe_(restripe), actor_(startPath, scanDirs) {}
 
     // MIGRATE and DELETE are counted and carried out: 0 or the error
-    // number (a stale handle ends the run); any other action does nothing.
+    // number (a stale handle or a shortage of descriptors ends the run);
+    // any other action does nothing.
     // A deletion that finds no room to set the file aside is kept for
     // retryDeferred (PDR_DEFERRED).
     int write(const PDR& r) override;

@@ -207,5 +207,23 @@ expect_eq "$what: every file deleted" "$(printf '%s\n' "$out" | tail -n 1)" \
   "A total of 10000 files have been migrated and/or deleted; 0 'skipped' files and/or errors."
 expect_eq "$what: no error (the first lines)" "$(grep -v revision "$W/err" | head -n 3)" ""
 expect_eq "$what: files left" "$(find "$M" -type f | wc -l)" 0
+# A caller that leaves the run only six descriptors: the walk reads with
+# one reader, but the executors cannot hold what they act on. The run
+# ends with the error number rather than pass every file by with status 0.
+for d in 0 1 2 3 4 5 6 7 8 9; do
+  mkdir -p "$M/s$d"
+  for i in 0 1 2 3 4 5 6 7 8 9; do : >"$M/s$d/f$i"; done
+done
+cat >"$W/low" <<SH
+#!/bin/bash
+ulimit -n 64 || exit 99
+for ((fd = 3; fd < 64 - 6; fd++)); do [ -e /proc/\$\$/fd/\$fd ] || eval "exec \$fd</dev/null"; done
+exec "$PR" "\$@"
+SH
+what="executors short of descriptors"
+TARQ_CONFIG=$W/many.conf PR=$W/low ROW=$what \
+  run_pr many -P "$W/many.policy" -I yes -L 1 -D $D -d 0x10 -m 200
+expect_eq "$what: status" "$rc" 24
+expect_has "$what: the error" "$err" "Too many open files"
 
 finish
