@@ -120,7 +120,7 @@ TEST(fetchInode, VanishedOrReusedInodes) {
     ASSERT_EQ(fetchInode(&v, ino, g, "f", "fetch", &s.ctx, &a), 0);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->ia_inode, ino);
-    EXPECT_EQ(a->ia_size, 1u);
+    EXPECT_EQ(+a->ia_size, 1u);  // a copy: the field is only 4-byte aligned
 
     for (unsigned report : {unsigned(REPORT_SUMMARY), unsigned(REPORT_SUMMARY | REPORT_VANISHED)}) {
         prShared.reportFlags = report;

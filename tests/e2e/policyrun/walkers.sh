@@ -221,9 +221,15 @@ for ((fd = 3; fd < 64 - 6; fd++)); do [ -e /proc/\$\$/fd/\$fd ] || eval "exec \$
 exec "$PR" "\$@"
 SH
 what="executors short of descriptors"
-TARQ_CONFIG=$W/many.conf PR=$W/low ROW=$what \
-  run_pr many -P "$W/many.policy" -I yes -L 1 -D $D -d 0x10 -m 200
-expect_eq "$what: status" "$rc" 24
-expect_has "$what: the error" "$err" "Too many open files"
+# Not in a sanitized build: its runtime needs descriptors of its own (a
+# pipe to test memory it reports on) and fails for want of them first.
+if grep -qa __ubsan_handle "$PR"; then
+  echo "skipped: $what (a sanitized build)"
+else
+  TARQ_CONFIG=$W/many.conf PR=$W/low ROW=$what \
+    run_pr many -P "$W/many.policy" -I yes -L 1 -D $D -d 0x10 -m 200
+  expect_eq "$what: status" "$rc" 24
+  expect_has "$what: the error" "$err" "Too many open files"
+fi
 
 finish
