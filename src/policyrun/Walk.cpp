@@ -51,16 +51,20 @@ void countDirError(WalkerContext* ctx) {
     ctx->visitor->countSkipped();
 }
 
-// Hands a batch's entries to the visitor in their order.
-void handOver(const WalkBatch* b, WalkerContext* ctx) {
-    const WalkDir* dir = b->dir;
+// Hands a batch's entries to the visitor in their order, then lets their
+// directories go; the batch is left empty.
+void handOver(WalkBatch* b, WalkerContext* ctx) {
     for (int i = 0; i < b->count; i++) {
         const WalkItem& it = b->items[i];
+        const WalkDir* dir = it.dir;
         ctx->ahead = it.type == TARQ_DE_REG ? &it.ahead : nullptr;
         ctx->visitor->put(it.inode, it.generation, it.type, it.name, dir->inode, dir->generation,
                           dir->path, ctx);
         ctx->ahead = nullptr;
     }
+    for (int i = 0; i < b->dirCount; i++) releaseDir(b->dirs[i]);
+    b->count = 0;
+    b->dirCount = 0;
 }
 
 }  // namespace
@@ -168,8 +172,15 @@ void Walk::read(WalkerContext* ctx) {
         walkDir(dir, ctx, batch);
         releaseDir(dir);
     }
+    // What is left in the reader's batch goes on the queue before the
+    // reader leaves.
     MutexHold hold(lock_);
-    if (batch != nullptr) queue_.giveBack(lock_, batch);
+    if (batch != nullptr) {
+        if (batch->count > 0)
+            queue_.put(lock_, batch);
+        else
+            queue_.giveBack(lock_, batch);
+    }
     if (--readersLeft_ == 0) queue_.close(lock_);
 }
 
@@ -182,27 +193,24 @@ void Walk::evaluate(WalkerContext* ctx) {
         if (b == nullptr) break;
         lock_.unlock();
         handOver(b, ctx);
-        WalkDir* dir = b->dir;
-        b->dir = nullptr;
-        b->count = 0;
-        releaseDir(dir);
         lock_.lock();
         queue_.giveBack(lock_, b);
     }
     lock_.unlock();
 }
 
-// The reader's batch is full or its directory ends: with evaluators it
-// goes on the queue (holding its directory) and the reader takes a free
-// one when it next reads an entry; without, the reader hands it over.
+// The reader's batch is full, or its directory ends or fails: with
+// evaluators a full batch goes on the queue (holding its directories) and
+// the reader takes a free one when it next reads an entry, while one that
+// is not full stays with the reader for the next directory; without
+// evaluators, the reader hands it over.
 void Walk::flush(WalkBatch*& batch, WalkerContext* ctx) {
     if (batch == nullptr || batch->count == 0) return;
     if (evaluators_ == 0) {
         handOver(batch, ctx);
-        batch->count = 0;
         return;
     }
-    holdDir(batch->dir);
+    if (batch->count < kWalkBatch) return;
     MutexHold hold(lock_);
     queue_.put(lock_, batch);
     batch = nullptr;
@@ -295,11 +303,16 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
                 batch = queue_.takeFree(lock_);
             }
             batch->count = 0;
+            batch->dirCount = 0;
         }
         // The entry waits in the batch, a regular file with its record,
-        // read while the directory is open.
-        if (batch->count == 0) batch->dir = dir;
+        // read while the directory is open; the batch holds its directory.
+        if (batch->dirCount == 0 || batch->dirs[batch->dirCount - 1] != dir) {
+            holdDir(dir);
+            batch->dirs[batch->dirCount++] = dir;
+        }
         WalkItem& it = batch->items[batch->count++];
+        it.dir = dir;
         it.inode = de->d_ino;
         it.generation = de->d_gen;
         it.type = de->d_type;

@@ -18,19 +18,25 @@
 // One entry read with its directory: a regular file's attribute record is
 // read with it.
 struct WalkItem {
+    const WalkDir* dir;
     uint32_t inode;
     uint32_t generation;
     uint16_t type;
     char name[256];
     PrefetchedInode ahead;
 };
-constexpr int kWalkBatch = 32;
+// A batch is handed over whole: the larger it is, the less the hand-over
+// costs per entry.
+constexpr int kWalkBatch = 512;
 
-// Entries of one directory, in the order read.
+// Entries in the order read, of one directory or of several read one after
+// another by one reader (with evaluators, a reader's batch goes on from one
+// directory to the next until it is full).
 struct WalkBatch {
     WalkBatch* next;
-    WalkDir* dir;  // held for the batch while it is on the queue
     int count;
+    int dirCount;
+    WalkDir* dirs[kWalkBatch];  // the directories of its entries, held for the batch
     WalkItem items[kWalkBatch];
 };
 

@@ -1201,8 +1201,9 @@ TEST(DirWalk, NoMoreThreadsComputeThanProcessors) {
 TEST(DirWalk, LargeDirectoryIsEvaluatedOnEveryProcessor) {
     std::string start = fsRoot() + "/large";
     pcStashWriterMap stash(true);
-    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 1, 600, 2, stash));
-    const std::multiset<std::string> expected = stashedTreeFiles(1, 600);
+    // Several batches' worth, so that each evaluator can have one.
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 1, 2000, 2, stash));
+    const std::multiset<std::string> expected = stashedTreeFiles(1, 2000);
     if (availableProcessors() < 3) GTEST_SKIP() << "needs three processors";
     Watchdog dog(240);
     ProcessorMask mask(3);
