@@ -125,12 +125,20 @@ TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
         for (const Entry& e : t.expected) t.dirs += e.type == 4;
         trees.push_back(std::move(t));
     }
+    // A tree of many batches for every reader: the readers run out of free
+    // batches and wait for the evaluators, which must have been woken.
+    Tree large;
+    large.start = fsRoot() + "/random-large";
+    makeRandomTree(large.start, 3000, 11u);
+    large.expected = expectedEntries(large.start);
+    for (const Entry& e : large.expected) large.dirs += e.type == 4;
     struct Row {
         const char* name;
         bool attributes;
         int slowMicros;
         int processors;  // 0: as many as the process has
         int rounds;
+        bool large = false;
     };
     const Row rows[] = {
         {"no attributes", false, 0, 0, 12},
@@ -139,6 +147,8 @@ TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
         {"attributes, 2 processors", true, 0, 2, 12},
         {"attributes, slow, 1 processor", true, 30, 1, 3},
         {"attributes, slow, 2 processors", true, 30, 2, 3},
+        {"attributes, 1 processor, many batches", true, 0, 1, 2, true},
+        {"attributes, 2 processors, many batches", true, 0, 2, 2, true},
     };
     const int available = availableProcessors();
     Watchdog dog(240);
@@ -154,7 +164,8 @@ TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
             for (int round = 0; round < row.rounds; round++) {
                 SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(threads) +
                              " walkers, round " + std::to_string(round));
-                const Tree& t = trees[static_cast<size_t>(round) % trees.size()];
+                const Tree& t =
+                    row.large ? large : trees[static_cast<size_t>(round) % trees.size()];
                 std::unique_ptr<RecordingMTDR> v;
                 AttrReadingRecorder* reading = nullptr;
                 if (row.attributes)
