@@ -291,6 +291,20 @@ TEST(DirWalk, EmptyDirectoryAndBadStarts) {
 }
 
 namespace {
+#if defined(__SANITIZE_THREAD__)
+// Whether every report of ThreadSanitizer in err is of threads leaked.
+bool onlyThreadLeaks(const std::string& err) {
+    size_t reports = 0;
+    size_t leaks = 0;
+    for (size_t at = 0; (at = err.find("WARNING: ThreadSanitizer: ", at)) != std::string::npos;
+         at++) {
+        reports++;
+        leaks += err.compare(at, 38, "WARNING: ThreadSanitizer: thread leak ") == 0;
+    }
+    return reports > 0 && reports == leaks;
+}
+#endif
+
 // How EndingMTDR ends the process.
 enum class Ending { Interrupt, Fatal, OutOfMemory };
 
@@ -383,10 +397,16 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
                     _exit(99);
                 });
                 EXPECT_TRUE(r.exited);
-                EXPECT_EQ(r.status, ending == Ending::Interrupt ? 2
-                                    : ending == Ending::Fatal   ? 5
-                                                                : ENOMEM)
-                    << r.err;
+                const int expected = ending == Ending::Interrupt ? 2
+                                     : ending == Ending::Fatal   ? 5
+                                                                 : ENOMEM;
+                int status = r.status;
+#if defined(__SANITIZE_THREAD__)
+                // The ending joins no walker: the sanitizer reports those
+                // that had ended as leaked and exits with 66.
+                if (status == 66 && onlyThreadLeaks(r.err)) status = expected;
+#endif
+                EXPECT_EQ(status, expected) << r.err;
                 if (ending == Ending::OutOfMemory) {
                     EXPECT_NE(r.err.find("Error: Out of memory, Code: "), std::string::npos)
                         << r.err;
@@ -413,20 +433,6 @@ TEST(DirWalk, EndingWritesOutTheWalkersBlocks) {
         }
     }
 }
-
-#if defined(__SANITIZE_THREAD__)
-// Whether every report of ThreadSanitizer in err is of threads leaked.
-bool onlyThreadLeaks(const std::string& err) {
-    size_t reports = 0;
-    size_t leaks = 0;
-    for (size_t at = 0; (at = err.find("WARNING: ThreadSanitizer: ", at)) != std::string::npos;
-         at++) {
-        reports++;
-        leaks += err.compare(at, 38, "WARNING: ThreadSanitizer: thread leak ") == 0;
-    }
-    return reports > 0 && reports == leaks;
-}
-#endif
 
 // SIGINT or SIGTERM sent from outside at any moment of a walk listing, with
 // up to 200 walkers on one processor or all, to a run whose caller left
