@@ -6,6 +6,7 @@
 
 #include "policyrun/MutexThing.h"
 #include "policyrun/ThreadSafety.h"
+#include "policyrun/Wakeups.h"
 
 // Batches (of any type with a `next` pointer) move between the queue's
 // free list and its ready list under the mutex of its walk or scan, which
@@ -22,7 +23,16 @@
 //  - once closed, nothing is put on the ready list any more; a taker ends
 //    only when the queue is closed and the ready list is empty, so every
 //    batch put is taken exactly once;
-//  - nothing is allocated or freed and no run is ended with the mutex held.
+//  - nothing is allocated or freed and no run is ended with the mutex held;
+//    the wake-ups a change calls for are noted in the caller's Wakeups and
+//    made once the mutex is released.
+//
+// A waiter is counted from when it waits until a change wakes it: the waker
+// takes it off the count, so that a second change wakes a second waiter
+// rather than the one already woken and not yet running (a waiter that
+// wakes without being woken stays counted, which costs only a wake-up of
+// nobody later). So whenever a batch is ready and a taker waits, a wake-up
+// is on its way to a taker, or a taker is running and will take the batch.
 //
 // Who waits where, and who wakes them (one wake-up per change of state):
 //   a filler with no batch   takeFree()    giveBack(): one filler
@@ -42,11 +52,11 @@ class BatchQueue {
         free_ = b;
     }
     // A free batch, waiting while there is none.
-    Batch* takeFree(MutexThing& held) REQUIRES(held) {
+    Batch* takeFree(MutexThing& held, Wakeups& wake) REQUIRES(held) {
         while (free_ == nullptr) {
+            if (wake.wakeBeforeWaiting(held)) continue;
             fillersWaiting_++;
             int rc = pthread_cond_wait(&freed_, held.mutex());
-            fillersWaiting_--;
             if (rc != 0) reportWaitError(rc);
         }
         Batch* b = free_;
@@ -61,7 +71,7 @@ class BatchQueue {
     }
     // Puts a filled batch on the ready list, after those put before it,
     // and wakes one taker.
-    void put(MutexThing& held, Batch* b) REQUIRES(held) {
+    void put(MutexThing& held, Batch* b, Wakeups& wake) REQUIRES(held) {
         (void)held;
         b->next = nullptr;
         if (tail_ != nullptr)
@@ -70,18 +80,18 @@ class BatchQueue {
             head_ = b;
         tail_ = b;
         if (takersWaiting_ > 0) {
-            int rc = pthread_cond_signal(&ready_);
-            if (rc != 0) reportSignalError(rc);
+            takersWaiting_--;
+            wake.signal(&ready_);
         }
     }
     // The oldest ready batch, waiting while there is none; nullptr once
     // the queue is closed and no batch is ready.
-    Batch* takeReady(MutexThing& held) REQUIRES(held) {
+    Batch* takeReady(MutexThing& held, Wakeups& wake) REQUIRES(held) {
         while (head_ == nullptr) {
             if (closed_) return nullptr;
+            if (wake.wakeBeforeWaiting(held)) continue;
             takersWaiting_++;
             int rc = pthread_cond_wait(&ready_, held.mutex());
-            takersWaiting_--;
             if (rc != 0) reportWaitError(rc);
         }
         Batch* b = head_;
@@ -92,23 +102,23 @@ class BatchQueue {
     }
     // A batch taken over and done with: free again; wakes one filler
     // waiting for one.
-    void giveBack(MutexThing& held, Batch* b) REQUIRES(held) {
+    void giveBack(MutexThing& held, Batch* b, Wakeups& wake) REQUIRES(held) {
         (void)held;
         b->next = free_;
         free_ = b;
         if (fillersWaiting_ > 0) {
-            int rc = pthread_cond_signal(&freed_);
-            if (rc != 0) reportSignalError(rc);
+            fillersWaiting_--;
+            wake.signal(&freed_);
         }
     }
     // The last filler is done: wakes every taker to empty the ready list
     // and end.
-    void close(MutexThing& held) REQUIRES(held) {
+    void close(MutexThing& held, Wakeups& wake) REQUIRES(held) {
         (void)held;
         closed_ = true;
         if (takersWaiting_ > 0) {
-            int rc = pthread_cond_broadcast(&ready_);
-            if (rc != 0) reportBroadcastError(rc);
+            takersWaiting_ = 0;
+            wake.broadcast(&ready_);
         }
     }
 
@@ -118,7 +128,7 @@ class BatchQueue {
     Batch* free_ = nullptr;
     Batch* head_ = nullptr;
     Batch* tail_ = nullptr;
-    int fillersWaiting_ = 0;
-    int takersWaiting_ = 0;
+    int fillersWaiting_ = 0;  // fillers waiting and not yet woken
+    int takersWaiting_ = 0;   // takers waiting and not yet woken
     bool closed_ = false;
 };

@@ -38,16 +38,25 @@ DirStack::~DirStack() {
     }
 }
 
-void DirStack::push(MutexThing& /*held*/, WalkDir* d) {
+void DirStack::push(MutexThing& /*held*/, WalkDir* d, Wakeups& wake) {
     d->next = head_;
     head_ = d;
-    if (idle_ > 0) {
-        int rc = pthread_cond_signal(&pushed_);
-        if (rc != 0) reportSignalError(rc);
-    }
+    if (idle_ > 0) wake.signal(&pushed_);
 }
 
-WalkDir* DirStack::next(MutexThing& held, bool wasBusy) {
+void DirStack::pushChain(MutexThing& /*held*/, WalkDir* first, WalkDir* last, int count,
+                         Wakeups& wake) {
+    last->next = head_;
+    head_ = first;
+    if (idle_ == 0) return;
+    if (count >= idle_) {
+        wake.broadcast(&pushed_);
+        return;
+    }
+    for (int i = 0; i < count; i++) wake.signal(&pushed_);
+}
+
+WalkDir* DirStack::next(MutexThing& held, bool wasBusy, Wakeups& wake) {
     if (wasBusy) busy_--;
     for (;;) {
         if (head_ != nullptr) {
@@ -57,13 +66,11 @@ WalkDir* DirStack::next(MutexThing& held, bool wasBusy) {
             return d;
         }
         if (busy_ == 0 || over_) {
-            if (!over_ && idle_ > 0) {
-                int rc = pthread_cond_broadcast(&pushed_);
-                if (rc != 0) reportBroadcastError(rc);
-            }
+            if (!over_ && idle_ > 0) wake.broadcast(&pushed_);
             over_ = true;
             return nullptr;
         }
+        if (wake.wakeBeforeWaiting(held)) continue;
         idle_++;
         int rc = pthread_cond_wait(&pushed_, held.mutex());
         idle_--;

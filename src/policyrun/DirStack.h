@@ -8,6 +8,7 @@
 
 #include "policyrun/MutexThing.h"
 #include "policyrun/ThreadSafety.h"
+#include "policyrun/Wakeups.h"
 
 // One directory to read: its inode, generation and path below the starting
 // directory, in one allocation. Once taken from the stack it is held by
@@ -36,9 +37,11 @@ void releaseDir(WalkDir* d);
 // readers push. The walk is over when the stack is empty and no reader is
 // busy: nobody can push any more.
 //
-// Who waits where, and who wakes them:
-//   a reader with no directory   in next()   a push (one reader), the end
-//                                             of the walk (every reader)
+// Who waits where, and who wakes them (through the caller's Wakeups, once
+// the mutex is released):
+//   a reader with no directory   in next()   a push (one reader per
+//                                             directory), the end of the
+//                                             walk (every reader)
 class DirStack {
   public:
     DirStack() = default;
@@ -48,11 +51,16 @@ class DirStack {
     ~DirStack();
 
     // Pushes d and wakes one reader waiting for a directory.
-    void push(MutexThing& held, WalkDir* d) REQUIRES(held);
+    void push(MutexThing& held, WalkDir* d, Wakeups& wake) REQUIRES(held);
+    // Pushes the chain `first`..`last` (count directories, linked by next,
+    // `last` pushed first) as if one by one, and wakes as many waiting
+    // readers as there are directories.
+    void pushChain(MutexThing& held, WalkDir* first, WalkDir* last, int count, Wakeups& wake)
+        REQUIRES(held);
     // The caller's next directory, waiting while the stack is empty and
     // another reader is busy; nullptr once the walk is over. `wasBusy`: the
     // caller is done with the directory it had.
-    WalkDir* next(MutexThing& held, bool wasBusy) REQUIRES(held);
+    WalkDir* next(MutexThing& held, bool wasBusy, Wakeups& wake) REQUIRES(held);
 
   private:
     pthread_cond_t pushed_ = PTHREAD_COND_INITIALIZER;

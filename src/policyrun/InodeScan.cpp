@@ -89,7 +89,7 @@ class Scan {
     static void* threadMain(void* arg);
     void read(WalkerContext* ctx);
     void evaluate(WalkerContext* ctx);
-    void finish(ScanBatch* b) REQUIRES(lock_);
+    void finish(ScanBatch* b, Wakeups& wake) REQUIRES(lock_);
     int fill(ScanBatch& b);
     void writeOut(ScanBatch& b, WalkerContext* ctx);
 
@@ -158,11 +158,13 @@ void* Scan::threadMain(void* arg) {
 // context: reads nothing), then leaves; the last reader to leave closes
 // the queue to the evaluators.
 void Scan::read(WalkerContext* ctx) {
+    Wakeups wake;
     lock_.lock();
     for (;;) {
-        ScanBatch* b = toRead_.takeReady(lock_);
+        ScanBatch* b = toRead_.takeReady(lock_, wake);
         if (b == nullptr) break;
         lock_.unlock();
+        wake.wake();
         for (int i = 0; i < b->count; i++) {
             ScanItem& it = b->items[i];
             it.handed = false;
@@ -171,22 +173,24 @@ void Scan::read(WalkerContext* ctx) {
         }
         lock_.lock();
         if (evaluators_ > 0)
-            toEvaluate_.put(lock_, b);
+            toEvaluate_.put(lock_, b, wake);
         else
-            finish(b);
+            finish(b, wake);
     }
-    if (--readersLeft_ == 0) toEvaluate_.close(lock_);
+    if (--readersLeft_ == 0) toEvaluate_.close(lock_, wake);
     lock_.unlock();
 }
 
 // Hands over the entries of every batch read whose record is the entry's
 // (with no context: none), keeping what the visitor writes.
 void Scan::evaluate(WalkerContext* ctx) {
+    Wakeups wake;
     lock_.lock();
     for (;;) {
-        ScanBatch* b = toEvaluate_.takeReady(lock_);
+        ScanBatch* b = toEvaluate_.takeReady(lock_, wake);
         if (b == nullptr) break;
         lock_.unlock();
+        wake.wake();
         b->kept.clear();
         for (int i = 0; ctx != nullptr && i < b->count; i++) {
             ScanItem& it = b->items[i];
@@ -204,19 +208,16 @@ void Scan::evaluate(WalkerContext* ctx) {
             it.keptTo = b->kept.position();
         }
         lock_.lock();
-        finish(b);
+        finish(b, wake);
     }
     lock_.unlock();
 }
 
 // A batch is ready to be written out: the calling thread, when it waits
 // for one, looks whether it is the oldest.
-void Scan::finish(ScanBatch* b) {
+void Scan::finish(ScanBatch* b, Wakeups& wake) {
     b->done = true;
-    if (callerWaiting_) {
-        int rc = pthread_cond_signal(&doneCond_);
-        if (rc != 0) reportSignalError(rc);
-    }
+    if (callerWaiting_) wake.signal(&doneCond_);
 }
 
 // Reads the next entries of the list into b: 0 when full, else the
@@ -268,21 +269,22 @@ int Scan::run(WalkerContext* ctx) {
         // Every free batch filled from the list while it lasts.
         while (rc == 0) {
             ScanBatch* b = nullptr;
+            Wakeups wake;
             {
                 MutexHold hold(lock_);
-                if (toRead_.hasFree(lock_)) b = toRead_.takeFree(lock_);
+                if (toRead_.hasFree(lock_)) b = toRead_.takeFree(lock_, wake);
             }
             if (b == nullptr) break;
             rc = fill(*b);
             MutexHold hold(lock_);
             if (b->count == 0) {
-                toRead_.giveBack(lock_, b);
+                toRead_.giveBack(lock_, b, wake);
                 break;
             }
             b->number = number++;
             b->done = false;
             outstanding_[(oldest + outstanding++) % batchCount_] = b;
-            toRead_.put(lock_, b);
+            toRead_.put(lock_, b, wake);
         }
         if (outstanding == 0) break;
         ScanBatch* b = outstanding_[oldest];
@@ -297,12 +299,14 @@ int Scan::run(WalkerContext* ctx) {
         }
         lock_.unlock();
         writeOut(*b, ctx);
+        Wakeups wake;
         MutexHold hold(lock_);
-        toRead_.giveBack(lock_, b);
+        toRead_.giveBack(lock_, b, wake);
     }
     {
+        Wakeups wake;
         MutexHold hold(lock_);
-        toRead_.close(lock_);
+        toRead_.close(lock_, wake);
     }
     for (int i = 0; i < n; i++) {
         int jrc = pthread_join(threads_[i].ctx.thread, nullptr);

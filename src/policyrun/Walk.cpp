@@ -96,9 +96,10 @@ int Walk::prepare(uint32_t rootInode) {
     }
     WalkDir* root = makeWalkDir("", 0, "", 0, rootInode, 0);
     if (root == nullptr) return ENOMEM;
+    Wakeups wake;
     MutexHold hold(lock_);
     for (int i = 0; i < batches; i++) queue_.addFree(lock_, &batches_[i]);
-    stack_.push(lock_, root);
+    stack_.push(lock_, root, wake);
     return 0;
 }
 
@@ -162,14 +163,21 @@ void* Walk::threadMain(void* arg) {
 // the walk), then leaves it; the last reader to leave closes the queue.
 void Walk::read(WalkerContext* ctx) {
     WalkBatch* batch = nullptr;
+    FoundDirs found;
     bool busy = false;
+    Wakeups wake;
     while (ctx != nullptr) {
         lock_.lock();
-        WalkDir* dir = stack_.next(lock_, busy);
+        // What the reader found goes on the stack before it asks for its
+        // next directory: a busy reader's subdirectories are pushed before
+        // it may see the walk's end.
+        pushFound(found, wake);
+        WalkDir* dir = stack_.next(lock_, busy, wake);
         lock_.unlock();
+        wake.wake();
         if (dir == nullptr) break;
         busy = true;
-        walkDir(dir, ctx, batch);
+        walkDir(dir, ctx, batch, found);
         releaseDir(dir);
     }
     // What is left in the reader's batch goes on the queue before the
@@ -177,24 +185,32 @@ void Walk::read(WalkerContext* ctx) {
     MutexHold hold(lock_);
     if (batch != nullptr) {
         if (batch->count > 0)
-            queue_.put(lock_, batch);
+            queue_.put(lock_, batch, wake);
         else
-            queue_.giveBack(lock_, batch);
+            queue_.giveBack(lock_, batch, wake);
     }
-    if (--readersLeft_ == 0) queue_.close(lock_);
+    if (--readersLeft_ == 0) queue_.close(lock_, wake);
+}
+
+void Walk::pushFound(FoundDirs& found, Wakeups& wake) {
+    if (found.count == 0) return;
+    stack_.pushChain(lock_, found.first, found.last, found.count, wake);
+    found = FoundDirs();
 }
 
 // Takes ready batches and hands them to the visitor until the queue is
 // closed and empty.
 void Walk::evaluate(WalkerContext* ctx) {
+    Wakeups wake;
     lock_.lock();
     for (;;) {
-        WalkBatch* b = queue_.takeReady(lock_);
+        WalkBatch* b = queue_.takeReady(lock_, wake);
         if (b == nullptr) break;
         lock_.unlock();
+        wake.wake();
         handOver(b, ctx);
         lock_.lock();
-        queue_.giveBack(lock_, b);
+        queue_.giveBack(lock_, b, wake);
     }
     lock_.unlock();
 }
@@ -204,23 +220,25 @@ void Walk::evaluate(WalkerContext* ctx) {
 // the reader takes a free one when it next reads an entry, while one that
 // is not full stays with the reader for the next directory; without
 // evaluators, the reader hands it over.
-void Walk::flush(WalkBatch*& batch, WalkerContext* ctx) {
+void Walk::flush(WalkBatch*& batch, WalkerContext* ctx, FoundDirs& found) {
     if (batch == nullptr || batch->count == 0) return;
     if (evaluators_ == 0) {
         handOver(batch, ctx);
         return;
     }
     if (batch->count < kWalkBatch) return;
+    Wakeups wake;
     MutexHold hold(lock_);
-    queue_.put(lock_, batch);
+    queue_.put(lock_, batch, wake);
     batch = nullptr;
+    pushFound(found, wake);
 }
 
-// Pushes a subdirectory of dir; one whose path below the starting
+// Adds a subdirectory of dir to those found; one whose path below the starting
 // directory would be longer than a name record carries is reported and
 // counted instead. Without memory it is counted and the run ends.
 void Walk::queueSubdir(const WalkDir* dir, uint32_t inode, uint32_t generation, const char* name,
-                       size_t nameLen, WalkerContext* ctx) {
+                       size_t nameLen, WalkerContext* ctx, FoundDirs& found) {
     const size_t len = dir->pathLen > 0 ? dir->pathLen + 1 + nameLen : nameLen;
     if (len > static_cast<size_t>(kNameRecordMaxDirPath)) {
         fprintf(
@@ -239,15 +257,20 @@ void Walk::queueSubdir(const WalkDir* dir, uint32_t inode, uint32_t generation, 
         chk_fatal(ENOMEM);
         return;
     }
+    d->next = found.first;
+    found.first = d;
+    if (found.last == nullptr) found.last = d;
+    if (++found.count < kPushFound) return;
+    Wakeups wake;
     MutexHold hold(lock_);
-    stack_.push(lock_, d);
+    pushFound(found, wake);
 }
 
 // Reads one directory and hands its entries to the visitor (in batches
 // read with their records when the walk is batched). 0 when read to its
 // end; otherwise the error, reported and counted (a fatal one ends the
 // run).
-int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
+int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch, FoundDirs& found) {
     tarq_ifile_t* idir = tarq_iopen(ctx->fsHandle, dir->inode, 0, nullptr, nullptr);
     if (idir == nullptr) {
         int err = errno;
@@ -279,7 +302,7 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
             // fits a record, so the run ends as for the overlay above.
             bool overlayOverflow = err == EOVERFLOW && overlayBeyond32Bits(visitor_->path());
             if (overlayOverflow) set_fatal(err);
-            flush(batch, ctx);
+            flush(batch, ctx, found);
             if (err != EXDEV && !overlayOverflow && reportDirError(err))
                 fprintf(stderr, nlsGetMsg(27, 163, "Error on tarq_ireaddir(%s/%s): %s\n"),
                         visitor_->path(), dir->path, strerror(err));
@@ -294,13 +317,14 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
             visitor_->put(de->d_ino, de->d_gen, de->d_type, de->d_name, dir->inode, dir->generation,
                           dir->path, ctx);
             if (de->d_type == TARQ_DE_DIR)
-                queueSubdir(dir, de->d_ino, de->d_gen, de->d_name, de->d_namelen, ctx);
+                queueSubdir(dir, de->d_ino, de->d_gen, de->d_name, de->d_namelen, ctx, found);
             continue;
         }
         if (batch == nullptr) {
             {
+                Wakeups wake;
                 MutexHold hold(lock_);
-                batch = queue_.takeFree(lock_);
+                batch = queue_.takeFree(lock_, wake);
             }
             batch->count = 0;
             batch->dirCount = 0;
@@ -320,14 +344,14 @@ int Walk::walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch) {
         memcpy(it.name, de->d_name, n);
         it.name[n] = '\0';
         if (it.type == TARQ_DE_REG) readInodeAhead(ctx->iscan, it.inode, it.ahead);
-        // A subdirectory is pushed as soon as it is read, not when its
-        // batch is handed over: the other readers have its entries to read
-        // meanwhile.
+        // A subdirectory is pushed with those found before it (at the
+        // latest when the directory ends), not when its batch is handed
+        // over: the other readers have its entries to read meanwhile.
         if (it.type == TARQ_DE_DIR)
-            queueSubdir(dir, it.inode, it.generation, de->d_name, de->d_namelen, ctx);
-        if (batch->count == kWalkBatch) flush(batch, ctx);
+            queueSubdir(dir, it.inode, it.generation, de->d_name, de->d_namelen, ctx, found);
+        if (batch->count == kWalkBatch) flush(batch, ctx, found);
     }
-    flush(batch, ctx);
+    flush(batch, ctx, found);
     tarq_iclose(idir);
     return 0;
 }

@@ -80,13 +80,26 @@ class Walk {
         WalkerContext ctx;
     };
 
+    // Subdirectories a reader has found and not pushed yet, the last found
+    // first: pushed together under the lock the reader takes anyway (for
+    // its next directory or to put a full batch), or once kPushFound of
+    // them have gathered, so that the lock is taken about once per
+    // directory rather than once more per subdirectory.
+    struct FoundDirs {
+        WalkDir* first = nullptr;
+        WalkDir* last = nullptr;
+        int count = 0;
+    };
+    static constexpr int kPushFound = 16;
+
     static void* threadMain(void* arg);
+    void pushFound(FoundDirs& found, Wakeups& wake) REQUIRES(lock_);
     void read(WalkerContext* ctx);
     void evaluate(WalkerContext* ctx);
-    int walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch);
+    int walkDir(WalkDir* dir, WalkerContext* ctx, WalkBatch*& batch, FoundDirs& found);
     void queueSubdir(const WalkDir* dir, uint32_t inode, uint32_t generation, const char* name,
-                     size_t nameLen, WalkerContext* ctx);
-    void flush(WalkBatch*& batch, WalkerContext* ctx);
+                     size_t nameLen, WalkerContext* ctx, FoundDirs& found);
+    void flush(WalkBatch*& batch, WalkerContext* ctx, FoundDirs& found);
     void startThread(Thread& t, int number);
 
     MTDR* visitor_;
