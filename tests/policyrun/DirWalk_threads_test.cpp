@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -46,15 +47,18 @@ using namespace walktest;
 namespace {
 testing::Environment* const fsEnv = testing::AddGlobalTestEnvironment(new FsEnvironment);
 
-// Ends the whole test program when a walk does not end in time.
+// Ends the whole test program when a walk does not end in time, naming the
+// test and the case it was at (as given to at()).
 class Watchdog {
   public:
     explicit Watchdog(int seconds)
-        : t_([this, seconds] {
+        : test_(testing::UnitTest::GetInstance()->current_test_info()->name()), t_([this, seconds] {
               for (int i = 0; i < seconds * 10 && !done_; i++)
                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
               if (!done_) {
-                  fprintf(stderr, "walk did not end within %d seconds\n", seconds);
+                  std::lock_guard<std::mutex> hold(m_);
+                  fprintf(stderr, "walk did not end within %d seconds: %s%s%s\n", seconds,
+                          test_.c_str(), at_.empty() ? "" : ", ", at_.c_str());
                   _exit(124);
               }
           }) {}
@@ -62,8 +66,16 @@ class Watchdog {
         done_ = true;
         t_.join();
     }
+    // The case the test is at now.
+    void at(const std::string& what) {
+        std::lock_guard<std::mutex> hold(m_);
+        at_ = what;
+    }
 
   private:
+    const std::string test_;
+    std::mutex m_;
+    std::string at_;
     std::atomic<bool> done_{false};
     std::thread t_;
 };
@@ -162,8 +174,10 @@ TEST(DirWalk, EveryEntryOnceForAnyWalkerCount) {
         for (int threads : {1, 2, 3, 24}) {
             Settings s(threads, REPORT_SUMMARY);
             for (int round = 0; round < row.rounds; round++) {
-                SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(threads) +
-                             " walkers, round " + std::to_string(round));
+                const std::string where = std::string(row.name) + ", " + std::to_string(threads) +
+                                          " walkers, round " + std::to_string(round);
+                SCOPED_TRACE(where);
+                dog.at(where);
                 const Tree& t =
                     row.large ? large : trees[static_cast<size_t>(round) % trees.size()];
                 std::unique_ptr<RecordingMTDR> v;
@@ -242,10 +256,12 @@ TEST(DirWalk, EveryEntryOnceForAnyTreeShape) {
             ProcessorMask mask(processors);
             for (bool attributes : {false, true}) {
                 for (int threads : {1, 3, many}) {
-                    SCOPED_TRACE(std::string(shape.name) +
-                                 (processors == 1 ? ", 1 processor" : "") +
-                                 (attributes ? ", attributes, " : ", ") + std::to_string(threads) +
-                                 " walkers");
+                    const std::string where = std::string(shape.name) +
+                                              (processors == 1 ? ", 1 processor" : "") +
+                                              (attributes ? ", attributes, " : ", ") +
+                                              std::to_string(threads) + " walkers";
+                    SCOPED_TRACE(where);
+                    dog.at(where);
                     Settings s(threads, REPORT_SUMMARY);
                     std::unique_ptr<RecordingMTDR> v(attributes ? new AttrReadingRecorder(start, 0)
                                                                 : new RecordingMTDR(start));
@@ -614,8 +630,10 @@ TEST(DirWalk, FailedDirectoryIsCountedAndPassedBy) {
         for (int threads : {1, 2, 24}) {
             for (unsigned report : {unsigned(REPORT_SUMMARY),
                                     unsigned(REPORT_SUMMARY | REPORT_ACTIONS | REPORT_VANISHED)}) {
-                SCOPED_TRACE(std::string(attributes ? "attributes, " : "") +
-                             std::to_string(threads) + " walkers");
+                const std::string where = std::string(attributes ? "attributes, " : "") +
+                                          std::to_string(threads) + " walkers";
+                SCOPED_TRACE(where);
+                dog.at(where);
                 Settings s(threads, report);
                 std::unique_ptr<RecordingMTDR> owned(attributes ? new AttrReadingRecorder(start, 0)
                                                                 : new RecordingMTDR(start));
@@ -655,8 +673,10 @@ TEST(DirWalk, DirectoryFailingPartWayHandsOverWhatWasRead) {
     Watchdog dog(120);
     int k = 0;
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.attributes ? "attributes, " : "") +
-                     std::to_string(row.threads) + " walkers");
+        const std::string where = std::string(row.attributes ? "attributes, " : "") +
+                                  std::to_string(row.threads) + " walkers";
+        SCOPED_TRACE(where);
+        dog.at(where);
         ASSERT_LT(k, kFailingLate);
         const std::string start = fsRoot() + "/late/" + std::to_string(k++);
         for (const char* d : {"big", "other"}) {
@@ -719,8 +739,11 @@ TEST(DirWalk, DirectoriesChangingUnderTheWalk) {
         ProcessorMask mask(processors);
         for (int threads : {1, 3, 200}) {
             for (int round = 0; round < 2; round++) {
-                SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
-                             std::to_string(threads) + " walkers, round " + std::to_string(round));
+                const std::string where = std::string(processors == 1 ? "1 processor, " : "") +
+                                          std::to_string(threads) + " walkers, round " +
+                                          std::to_string(round);
+                SCOPED_TRACE(where);
+                dog.at(where);
                 const std::string start = fsRoot() + "/changing/" + std::to_string(n++);
                 std::filesystem::create_directories(start + "/kept");
                 for (int i = 0; i < 50; i++) writeFile(start + "/kept/f" + std::to_string(i));
@@ -1114,8 +1137,10 @@ TEST(DirWalk, ScanOfALongListIsTheSameForAnyThreadCount) {
     for (int processors : {1, 0}) {
         ProcessorMask mask(processors);
         for (int threads : {1, 3, 200}) {
-            SCOPED_TRACE(std::string(processors == 1 ? "1 processor, " : "") +
-                         std::to_string(threads) + " threads");
+            const std::string where = std::string(processors == 1 ? "1 processor, " : "") +
+                                      std::to_string(threads) + " threads";
+            SCOPED_TRACE(where);
+            dog.at(where);
             Settings s(threads, 0);
             pcStashReaderMap reader(&stash);
             FindlsMTDR v{fcString(start.c_str())};
