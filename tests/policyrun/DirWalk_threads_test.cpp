@@ -976,7 +976,9 @@ TEST(DirWalk, ScanWithHelpersHandsOverWhatOneThreadWould) {
     writeFile(start + "/d4/f250", "new");
 
     std::vector<std::string> first;
+    Watchdog dog(240);
     for (int threads : {1, 2, 5}) {
+        dog.at(std::to_string(threads) + " threads");
         Settings s(threads, 0);
         pcStashReaderMap reader(&stash);
         AttrRecordingMTDR v(start);
@@ -1071,7 +1073,9 @@ TEST(DirWalk, ScanHelpersOutputComesInTheListsOrder) {
     std::string out1, err1;
     std::vector<std::string> records1;
     const size_t changed = std::size(kGenerationChanged);
+    Watchdog dog(240);
     for (int threads : {1, 3, 8, 24}) {
+        dog.at(std::to_string(threads) + " threads");
         Settings s(threads, REPORT_VANISHED);
         pcStashReaderMap reader(&stash);
         KeepingMTDR v(start);
@@ -1256,6 +1260,62 @@ TEST(DirWalk, LargeDirectoryIsEvaluatedOnEveryProcessor) {
         ASSERT_EQ(dirInodeWalk(&walked), 0);
         EXPECT_EQ(walked.seen, expected) << threads << " walkers";
         EXPECT_EQ(walked.most.load(), 3) << threads << " walkers";
+    }
+}
+
+namespace {
+// Records every entry as RecordingMTDR does, staying a while in each file's
+// put and counting how many walkers are in one at once. It reads no
+// attributes, so each entry is handed over by the walker that reads it.
+class SlowListingMTDR : public RecordingMTDR {
+  public:
+    using RecordingMTDR::RecordingMTDR;
+    int put(uint32_t inode, uint32_t generation, uint16_t type, const char* name, uint32_t dirInode,
+            uint32_t dirGeneration, const char* dirPath, WalkerContext* ctx) override {
+        if (type == TARQ_DE_REG) {
+            const int now = inside_.fetch_add(1) + 1;
+            int high = most.load();
+            while (now > high && !most.compare_exchange_weak(high, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            inside_.fetch_sub(1);
+        }
+        return RecordingMTDR::put(inode, generation, type, name, dirInode, dirGeneration, dirPath,
+                                  ctx);
+    }
+    std::atomic<int> most{0};
+
+  private:
+    std::atomic<int> inside_{0};
+};
+}  // namespace
+
+// The subdirectories one walker finds are taken up by as many of the
+// walkers waiting for work, not by one more walker per time they are
+// queued: a directory of many subdirectories, each slow to hand over, has
+// most of the walkers reading at once, on one processor or all. The
+// start's own files keep its walker long enough for every other walker to
+// be waiting when the subdirectories are found.
+TEST(DirWalk, FoundSubdirectoriesWakeAsManyWalkers) {
+    const std::string start = fsRoot() + "/wide";
+    for (int d = 0; d < 48; d++) {
+        const std::string sub = start + "/a/s" + std::to_string(d);
+        std::filesystem::create_directories(sub);
+        for (int f = 0; f < 20; f++) writeFile(sub + "/f" + std::to_string(f));
+    }
+    for (int f = 0; f < 30; f++) writeFile(start + "/f" + std::to_string(f));
+    const std::multiset<Entry> expected = expectedEntries(start);
+    Watchdog dog(240);
+    for (int processors : {1, 0}) {
+        ProcessorMask mask(processors);
+        const std::string where = processors == 1 ? "1 processor" : "every processor";
+        SCOPED_TRACE(where);
+        dog.at(where);
+        Settings s(24, REPORT_SUMMARY);
+        SlowListingMTDR v(start);
+        ASSERT_EQ(dirInodeWalk(&v), 0);
+        ASSERT_EQ(v.seen, expected);
+        EXPECT_GE(v.most.load(), 12);
     }
 }
 
