@@ -30,7 +30,7 @@ struct ScanItem {
     bool handed = false;
     size_t keptFrom = 0, keptTo = 0;
 };
-constexpr int kScanBatch = 32;
+constexpr int kScanBatch = 256;
 
 // Entries of the list in its order, numbered as filled.
 struct ScanBatch {

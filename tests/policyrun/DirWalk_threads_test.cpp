@@ -1348,7 +1348,9 @@ extern "C" int tarq_next_inode(tarq_iscan_t* iscan, tarq_ino_t termIno,
 TEST(DirWalk, SlowReadsAreMadeByEveryScanThread) {
     std::string start = fsRoot() + "/slowreads";
     pcStashWriterMap stash(true);
-    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 5, 400, 4, stash));
+    // A list of more batches than there are readers: readers take whole
+    // batches, so a shorter list would leave some of them nothing to read.
+    ASSERT_NO_FATAL_FAILURE(makeStashedTree(start, 16, 400, 4, stash));
     ProcessorMask mask(1);
     ASSERT_TRUE(mask.set());
     Watchdog dog(240);
@@ -1360,7 +1362,7 @@ TEST(DirWalk, SlowReadsAreMadeByEveryScanThread) {
     const int rc = inodeScan(start.c_str(), &reader, &scanned);
     slowReads = false;
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(scanned.seen.size(), 2000u);
+    EXPECT_EQ(scanned.seen.size(), 6400u);
     EXPECT_LE(scanned.most.load(), 1);
     // Of the calling thread and 23 helpers, more than the batches open at
     // once (each of which wakes one reading helper) have reads under way.
