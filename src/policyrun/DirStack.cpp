@@ -38,12 +38,6 @@ DirStack::~DirStack() {
     }
 }
 
-void DirStack::push(MutexThing& /*held*/, WalkDir* d, Wakeups& wake) {
-    d->next = head_;
-    head_ = d;
-    if (idle_ > 0) wake.signal(&pushed_);
-}
-
 void DirStack::pushChain(MutexThing& /*held*/, WalkDir* first, WalkDir* last, int count,
                          Wakeups& wake) {
     last->next = head_;

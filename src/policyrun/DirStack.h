@@ -50,8 +50,6 @@ class DirStack {
     // Frees the directories left (when every reader stopped early).
     ~DirStack();
 
-    // Pushes d and wakes one reader waiting for a directory.
-    void push(MutexThing& held, WalkDir* d, Wakeups& wake) REQUIRES(held);
     // Pushes the chain `first`..`last` (count directories, linked by next,
     // `last` pushed first) as if one by one, and wakes as many waiting
     // readers as there are directories.

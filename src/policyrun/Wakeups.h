@@ -28,8 +28,6 @@ class Wakeups {
     // Every thread waiting on c.
     void broadcast(pthread_cond_t* c) { note(c, true); }
 
-    // Whether wake-ups are noted and not yet made.
-    bool pending() const { return count_ > 0; }
     // A thread about to wait under `held` first makes the wake-ups it has
     // noted, releasing the lock to make them (the thread it wakes may be
     // the one it is about to wait for): true when it did, and the caller

@@ -99,7 +99,7 @@ int Walk::prepare(uint32_t rootInode) {
     Wakeups wake;
     MutexHold hold(lock_);
     for (int i = 0; i < batches; i++) queue_.addFree(lock_, &batches_[i]);
-    stack_.push(lock_, root, wake);
+    stack_.pushChain(lock_, root, root, 1, wake);
     return 0;
 }
 
